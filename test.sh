@@ -158,6 +158,7 @@ whole_release() {
 }
 # The program's hooks and service implementations use every parameter their callers hand them, or
 # say in a comment why they need nothing from it (parsed with libclang from the build's commands).
+# The same pass reports every data member of app/ that is written but never read.
 hook_parameters() {
   /usr/bin/python3 .ci/check-hook-parameters.py "$build"
 }

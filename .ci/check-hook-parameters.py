@@ -1,5 +1,6 @@
 #!/usr/bin/python3
-"""Fails when a hook or service implementation of the program's wiring drops a parameter.
+"""Fails when a hook or service implementation of the program's wiring drops a parameter, or when
+a data member of the program is written but never read.
 
 The program fills its components' hooks and service interfaces with lambdas and overriding
 methods (app/shell and app/services, and every component of app/ that implements an interface of
@@ -7,6 +8,13 @@ another or hands a lambda to it). A parameter such a function leaves unnamed, na
 reads, silences with a cast to void or marks [[maybe_unused]] is something its caller handed over
 and the program drops. That is allowed only where a comment on the parameter (inside or right
 after it on its line, or on the line of the cast) says why nothing is needed from it.
+
+Data members: every data member declared in app/ (not in tests or tools) must be read somewhere
+in the program's sources (the same .cpp files and the app/ headers they include). A member that is
+only ever assigned (by its initializer, a constructor's member initializer, an assignment, an
+increment, or a call of a non-const void method on a plain value such as a CRect) keeps a value
+nothing looks at: a setting that does nothing, or a second copy of a state. Tests do not count as
+readers. The member check runs when the script checks the whole program (no files given).
 
 Usage: check-hook-parameters.py <build folder with compile_commands.json> [source files...]
 Without files it checks every .cpp directly inside each folder of app/ (not their tests or
@@ -145,6 +153,219 @@ class Source:
         return "\n".join(parts)
 
 
+_realpaths = {}
+
+
+def realpath(name):
+    r = _realpaths.get(name)
+    if r is None:
+        r = _realpaths[name] = os.path.realpath(name)
+    return r
+
+
+APP = os.path.join(ROOT, "app") + os.sep
+K = ci.CursorKind
+ASSIGNMENTS = {"=", "+=", "-=", "*=", "/=", "%=", "&=", "|=", "^=", "<<=", ">>="}
+# Expressions that only carry an lvalue through: the member under them is what they are.
+TRANSPARENT = {K.PAREN_EXPR}
+# Places where an expression is a statement of its own, its value taken by nothing.
+STATEMENTS = {K.COMPOUND_STMT, K.FOR_STMT, K.IF_STMT, K.WHILE_STMT, K.DO_STMT, K.CASE_STMT, K.DEFAULT_STMT,
+              K.LABEL_STMT}
+
+
+def program_file(name):
+    """A source or header of the program: under app/, not a test or a tool."""
+    r = realpath(name)
+    return r.startswith(APP) and os.sep + "tests" + os.sep not in r and os.sep + "tools" + os.sep not in r
+
+
+class Members:
+    """Data members of app/ and how the program's sources use them: written, read."""
+
+    def __init__(self):
+        self.declared = {}   # USR -> "file:line: Class::member"
+        self.names = {}      # USR -> member name
+        self.exempt = set()  # USRs whose comment says how the member is read
+        self.read_names = set()
+        self.read = set()
+        self.written = set()
+        self.headers_done = set()
+        self.sources = {}
+        self.value_types = {}
+
+    def source(self, name):
+        s = self.sources.get(name)
+        if s is None:
+            s = self.sources[name] = Source(name)
+        return s
+
+    def scan_headers(self, tu, own):
+        # Each header of app/ the first time a source includes it (the source itself is visited
+        # by check_file's walk).
+        fresh = set()
+        for top in tu.cursor.get_children():
+            f = top.location.file
+            if f is None:
+                continue
+            r = realpath(f.name)
+            if r == own or r in self.headers_done or not program_file(f.name):
+                continue
+            fresh.add(r)
+            self.visit(top, [])
+        self.headers_done |= fresh
+
+    def visit(self, c, parents):
+        self.node(c, parents)
+        parents.append(c)
+        for k in c.get_children():
+            self.visit(k, parents)
+        parents.pop()
+
+    def node(self, c, parents):
+        kind = c.kind
+        if kind == K.FIELD_DECL:
+            self.declare(c)
+        elif kind in (K.MEMBER_REF_EXPR, K.MEMBER_REF, K.DECL_REF_EXPR):
+            field = c.referenced
+            if field is None and kind == K.MEMBER_REF_EXPR:
+                # A member of a template's dependent type: only its name is known (libclang may
+                # give it only as the expression's last token), and every member of that name
+                # counts as read.
+                name = c.spelling
+                if not name:
+                    tokens = [t.spelling for t in c.get_tokens()]
+                    name = tokens[-1] if tokens and tokens[-1].isidentifier() else ""
+                if name:
+                    self.read_names.add(name)
+            elif field is not None and field.kind == K.FIELD_DECL:
+                usr = field.get_usr()
+                if self.is_write(c, parents, field):
+                    self.written.add(usr)
+                else:
+                    self.read.add(usr)
+
+    def declare(self, field):
+        f = field.location.file
+        if f is None or not program_file(f.name):
+            return
+        usr = field.get_usr()
+        if usr in self.declared:
+            return
+        # A reference member names another object: what is written through it is that object's.
+        # An owning pointer keeps its object alive: its destructor is its reader.
+        if field.type.kind in (ci.TypeKind.LVALUEREFERENCE, ci.TypeKind.RVALUEREFERENCE) or \
+                field.type.get_canonical().spelling.startswith(("std::unique_ptr<", "std::shared_ptr<")):
+            return
+        parent = field.semantic_parent
+        owner = parent.spelling if parent is not None else ""
+        where = f"{os.path.relpath(realpath(f.name), ROOT)}:{field.location.line}"
+        self.declared[usr] = f"{where}: {owner + '::' if owner else ''}{field.spelling}"
+        self.names[usr] = field.spelling
+        src = self.source(f.name)
+        if self.says_how_read(src, field.location.line) or \
+                (parent is not None and parent.location.file is not None and
+                 realpath(parent.location.file.name) == realpath(f.name) and
+                 self.says_how_read(src, parent.extent.start.line)):
+            self.exempt.add(usr)
+        # A default member initializer writes it.
+        if any(k.kind.is_expression() for k in field.get_children()):
+            self.written.add(usr)
+
+    # A member whose comment (on its line, or in the comment block right above it or above its
+    # class) says that it is read as a whole (a record compared or written as bytes) or only by
+    # the tests (the hook census) is left alone.
+    HOW_READ = re.compile(r"\b(read|compared|written|copied) as (a whole|bytes)\b|not (read )?by the program")
+
+    def says_how_read(self, src, line):
+        text = src.line(line)
+        comment = text[text.find("//"):] if "//" in text else ""
+        n = line - 1
+        while n > 0 and src.line(n).strip().startswith("//"):
+            comment += " " + src.line(n).strip()
+            n -= 1
+        return bool(self.HOW_READ.search(comment))
+
+    def operator(self, node, lhs, rhs):
+        """The operator between two operands, read from the source text."""
+        f = lhs.extent.end.file
+        if f is None or rhs.extent.start.file is None or f.name != rhs.extent.start.file.name:
+            return None
+        s, e = lhs.extent.end, rhs.extent.start
+        src = self.source(f.name)
+        if s.line == e.line:
+            text = src.line(s.line)[s.column - 1:e.column - 1]
+        else:
+            text = src.line(s.line)[s.column - 1:] + " ".join(src.line(n) for n in range(s.line + 1, e.line + 1))
+        return text.strip() or None
+
+    def value_type(self, field):
+        """A plain value (no destructor of its own, as CRect, CPoint2D): its void non-const methods
+        only set its value."""
+        t = field.type.get_canonical()
+        if t.kind != ci.TypeKind.RECORD:
+            return False
+        decl = t.get_declaration()
+        key = decl.get_usr()
+        known = self.value_types.get(key)
+        if known is None:
+            known = not any(k.kind == K.DESTRUCTOR or (k.kind == K.CXX_METHOD and k.is_virtual_method())
+                            for k in decl.get_children())
+            self.value_types[key] = known
+        return known
+
+    def is_write(self, c, parents, field):
+        i = len(parents) - 1
+        child = c
+        while i >= 0 and parents[i].kind in TRANSPARENT:
+            child = parents[i]
+            i -= 1
+        if i < 0:
+            return False
+        p = parents[i]
+        kind = p.kind
+        if c.kind == K.MEMBER_REF:
+            # A constructor's member initializer.
+            return kind == K.CONSTRUCTOR
+        if kind in (K.BINARY_OPERATOR, K.COMPOUND_ASSIGNMENT_OPERATOR):
+            kids = list(p.get_children())
+            if len(kids) != 2 or kids[0] != child:
+                return False
+            if kind == K.COMPOUND_ASSIGNMENT_OPERATOR:
+                return True
+            return self.operator(p, kids[0], kids[1]) == "="
+        if kind == K.UNARY_OPERATOR:
+            # An increment whose value nothing takes (a statement of its own) only writes.
+            statement = i == 0 or parents[i - 1].kind in STATEMENTS
+            tokens = [t.spelling for t in p.get_tokens()]
+            return statement and bool(tokens) and (tokens[0] in ("++", "--") or tokens[-1] in ("++", "--"))
+        if kind == K.CALL_EXPR and p.spelling.startswith("operator"):
+            op = p.spelling[len("operator"):].strip()
+            kids = list(p.get_children())
+            return op in ASSIGNMENTS and bool(kids) and kids[0] == child
+        if kind == K.MEMBER_REF_EXPR:
+            target = p.referenced
+            if target is None:
+                return False
+            if target.kind == K.FIELD_DECL:
+                # A part of the member written is the member written.
+                return self.is_write(p, parents[:i], target)
+            if target.kind == K.CXX_METHOD and not target.is_const_method() and \
+                    target.result_type.kind == ci.TypeKind.VOID and self.value_type(field):
+                return True
+            return False
+        if kind == K.ARRAY_SUBSCRIPT_EXPR and field.type.kind == ci.TypeKind.CONSTANTARRAY:
+            kids = list(p.get_children())
+            if kids and kids[0] == child:
+                return self.is_write(p, parents[:i], field)
+        return False
+
+    def findings(self):
+        unread = [u for u in self.declared
+                  if u not in self.read and u not in self.exempt and self.names[u] not in self.read_names]
+        return sorted(f"{self.declared[u]} is written but never read" for u in unread if u in self.written) + \
+            sorted(f"{self.declared[u]} is never used" for u in unread if u not in self.written)
+
+
 COMMENT = re.compile(r"/\*.*?\S.*?\*/|//\s*\S", re.S)
 
 
@@ -273,7 +494,7 @@ def check_function(src, path, cursor, params, body, what, findings):
             findings.append(f"{where}: {what} never reads parameter '{p.spelling}'")
 
 
-def check_file(index, database, path, findings):
+def check_file(index, database, path, findings, members=None):
     args, directory = compile_args(database, path)
     if args is None:
         findings.append(f"{os.path.relpath(path, ROOT)}: not in the compilation database")
@@ -291,25 +512,32 @@ def check_file(index, database, path, findings):
     src = Source(path)
     real = os.path.realpath(path)
     def in_file(c):
-        return c.location.file is not None and os.path.realpath(c.location.file.name) == real
+        f = c.location.file
+        return f is not None and realpath(f.name) == real
 
-    def walk(c):
-        yield c
+    def visit(c, parents, own):
+        if own and c.kind == ci.CursorKind.LAMBDA_EXPR:
+            check_function(src, path, c, lambda_call_params(c), body_of(c), "a lambda", findings)
+        elif own and is_override(c) and c.is_definition():
+            params = [k for k in c.get_children() if k.kind == ci.CursorKind.PARM_DECL]
+            check_function(src, path, c, params, body_of(c), f"'{c.spelling}' (override)", findings)
+        if members is not None:
+            members.node(c, parents)
+        elif not own:
+            return
+        parents.append(c)
         for k in c.get_children():
             # Namespaces and classes of this file may be reopened from headers: only this
-            # file's declarations are the program's wiring here.
-            if in_file(k):
-                yield from walk(k)
+            # file's declarations are the program's wiring here. The members' uses are read in
+            # all of them (implicit expressions and macro expansions may carry other places).
+            visit(k, parents, own and in_file(k))
+        parents.pop()
 
     for top in tu.cursor.get_children():
-        if not in_file(top):
-            continue
-        for c in walk(top):
-            if c.kind == ci.CursorKind.LAMBDA_EXPR:
-                check_function(src, path, c, lambda_call_params(c), body_of(c), "a lambda", findings)
-            elif is_override(c) and c.is_definition():
-                params = [k for k in c.get_children() if k.kind == ci.CursorKind.PARM_DECL]
-                check_function(src, path, c, params, body_of(c), f"'{c.spelling}' (override)", findings)
+        if in_file(top):
+            visit(top, [], True)
+    if members is not None:
+        members.scan_headers(tu, real)
 
 
 def main():
@@ -319,16 +547,24 @@ def main():
     with open(os.path.join(sys.argv[1], "compile_commands.json")) as f:
         database = json.load(f)
     files = [os.path.abspath(p) for p in sys.argv[2:]] or default_sources()
+    # Members are read across the whole program: only a whole run can tell one is never read.
+    members = Members() if len(sys.argv) == 2 else None
     index = ci.Index.create()
     findings = []
     for path in files:
-        check_file(index, database, path, findings)
-    for line in findings:
+        check_file(index, database, path, findings, members)
+    unread = members.findings() if members is not None else []
+    for line in findings + unread:
         print(line)
     if findings:
         print(f"{len(findings)} parameter(s) dropped by the program's hooks and services")
+    if unread:
+        print(f"{len(unread)} data member(s) of the program never read")
+    if findings or unread:
         return 1
     print(f"hook parameters: {len(files)} files, nothing dropped")
+    if members is not None:
+        print(f"data members: {len(members.declared)}, every one read")
     return 0
 
 

@@ -173,7 +173,6 @@ BOOL CAttributeGeneralPage::OnCommand(WPARAM wParam, LPARAM lParam)
 void CAttributeGeneralPage::OnSetAutomatic()
 {
     const bool on = IsDlgButtonChecked(IDC_ATTR_AUTOMATIC) == BST_CHECKED;
-    m_bAutomatic = on ? 1 : 0;
     EnableControl(this, IDC_ATTR_AUTO_NAMES, on);
     EnableControl(this, IDC_ATTR_NAME, !on);
     EnableControl(this, IDC_ATTR_KIND, !on);

@@ -42,7 +42,6 @@ public:
     CComboBox m_Kinds;
     CString m_strName;
     int m_nKindIndex = -1;
-    int m_bAutomatic = 0;
     CFeatureType* m_pFeature;
 };
 

@@ -74,7 +74,6 @@ bool CEmbeddedNmeaStore::AddSentence(const CString& input, std::uint32_t time)
         return true;
     }
     auto* entry = new CEmbeddedNmeaEntry;
-    entry->m_strMnemonic = mnemonic;
     entry->m_strBody = body;
     entry->m_nTime = time;
     m_Entries.emplace(mnemonic.Str(), entry);

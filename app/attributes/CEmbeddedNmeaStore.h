@@ -19,7 +19,6 @@ class CUdfFeatureRecord;
 struct CEmbeddedNmeaEntry
 {
     std::uint32_t m_nTime = 0;
-    CString m_strMnemonic;
     CString m_strBody; // from the delimiter after the mnemonic on, without a checksum
 };
 

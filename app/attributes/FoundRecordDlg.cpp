@@ -112,7 +112,6 @@ void CFoundRecordDlg::ShowCurrent()
     if (entry->kind == 1)
     {
         auto* f = static_cast<CUdfFeatureRecord*>(entry->object);
-        m_pFeature = f;
         m_List.DeleteAllItems();
         CString name = LoadResString(IDS_RECORD_NAME);
         name.MakeUpper();
@@ -147,8 +146,6 @@ void CFoundRecordDlg::ShowCurrent()
     }
     else if (entry->kind == 2)
     {
-        m_pLayer = entry->object;
-        m_nElement = entry->element;
         if (env.setForceFeatureLabels)
             env.setForceFeatureLabels(true);
         m_List.DeleteAllItems();

@@ -68,9 +68,6 @@ private:
     void AddRow(const CString& name, const CString& value);
 
     std::vector<CFoundEntry*>* m_pEntries = nullptr;
-    void* m_pLayer = nullptr;
-    CUdfFeatureRecord* m_pFeature = nullptr;
-    int64_t m_nElement = -1;
     size_t m_nPosition = 0;
     bool m_bSavedFollow = false;
     CFoundEntry* m_pShown = nullptr;

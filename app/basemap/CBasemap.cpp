@@ -117,7 +117,7 @@ CBasemap::CBasemap()
         g_appBasemap = this;
     m_Extents.Reset();
     SetLabelFontSize(12);
-    m_FeatureDlg = std::make_unique<CBasemapFeatureDlg>(this);
+    m_FeatureDlg = std::make_unique<CBasemapFeatureDlg>();
 }
 
 CBasemap::~CBasemap()

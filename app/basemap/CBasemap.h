@@ -129,11 +129,19 @@ public:
     // True when the published picture is the one of the last view asked for: no pass is running
     // and none is waiting (a completion counted for an older request does not make it current).
     bool IsPictureCurrent() const { return !m_Drawing.load() && m_RequestPublished.load() == m_DrawRequests.load(); }
+    // True when the published picture, finished or in progress, was drawn for the last view asked
+    // for: a picture of a pass that a newer request overtook shows features where they were in an
+    // older view.
+    bool IsPictureOfLastRequest() const { return m_PictureRequest.load() == m_DrawRequests.load(); }
     bool IsThreadRunning() const { return m_Thread != nullptr; }
     void CreateOffscreen(CDC* dc, int minWidth = 0, int minHeight = 0);
     void DeleteOffscreen();
-    // The last published picture of the thread (user-interface thread), or null before any.
+    // The last published picture of the thread (user-interface thread), or null before any. White
+    // from the moment a newer view is asked for until its pass publishes a picture.
     CDC* GetPicture();
+    // The same for a map window with this view: null while the picture was drawn for another view
+    // (a pass for a view the window has left since, whose messages are still on their way).
+    CDC* GetPictureOf(const CTransformer& view);
     int GetScreenWidth() const { return m_ScreenWidth; }
     int GetScreenHeight() const { return m_ScreenHeight; }
     static UINT DrawThreadProc(LPVOID basemap);
@@ -178,6 +186,9 @@ public:
     bool SetSelection(CBasemapElement* element, CVectorLayer* layer, int vertexIndex);
     void ClearSelection();
     bool ShowSelectedAttributes(CBasemapElement* element);
+    // The attribute lists let go of the record they show: a new selection's record is not shown
+    // (its layer shows pop-ups, or it lies on another layer than the active one).
+    void ShowNoAttributes();
     bool MoveSelectedPoint(const CPoint2D& position);
     bool MoveSelectedElement(const CPoint2D& position);
     bool GetSelectedPointPosition(CPoint2D& out) const;
@@ -276,7 +287,8 @@ public:
 private:
     void DrawLabel(CDC* dc, const CTransformer& transformer, CVectorLayer* layer, CBasemapElement* element,
                    const POINT* points, int32_t count, COLORREF colour);
-    void PublishPicture();
+    // Publishes the off-screen picture, drawn for this view.
+    void PublishPicture(const PassView& view);
     // Device points of an element without a device context into the buffer (grown as needed).
     uint32_t ElementDevicePoints(CBasemapElement* e, const CTransformer& transformer, std::vector<POINT>& buffer);
     void DeleteLayer(CVectorLayer* layer);
@@ -294,6 +306,9 @@ private:
     int m_PublishedWidth = 0;
     int m_PublishedHeight = 0;
     uint64_t m_PublishedGeneration = 0;
+    // The request whose view the published picture shows, and that view.
+    std::atomic<int> m_PictureRequest{0};
+    CTransformer m_PictureView;
     // The user-interface thread's copy that GetPicture gives.
     CDC m_PictureDC;
     CBitmap m_PictureBitmap;
@@ -301,6 +316,8 @@ private:
     int m_PictureWidth = 0;
     int m_PictureHeight = 0;
     uint64_t m_PictureGeneration = 0;
+    // The copy was whitened for a newer request (it shows nothing until the next publication).
+    bool m_PictureBlank = false;
     // Guards the pick grid between the thread and picks.
     mutable std::mutex m_PickLock;
     // The pass's stop and restart flags.

@@ -187,7 +187,7 @@ void CBasemap::DeleteOffscreen()
     m_OldBitmap = nullptr;
 }
 
-void CBasemap::PublishPicture()
+void CBasemap::PublishPicture(const PassView& view)
 {
     std::vector<DWORD> bits(static_cast<size_t>(m_ScreenWidth) * static_cast<size_t>(m_ScreenHeight));
     m_OffscreenBitmap.GetBitmapBits(static_cast<DWORD>(bits.size() * sizeof(DWORD)), bits.data());
@@ -195,6 +195,8 @@ void CBasemap::PublishPicture()
     m_PublishedBits.swap(bits);
     m_PublishedWidth = m_ScreenWidth;
     m_PublishedHeight = m_ScreenHeight;
+    m_PictureRequest = view.request;
+    m_PictureView = view.transformer;
     ++m_PublishedGeneration;
 }
 
@@ -203,14 +205,38 @@ CDC* CBasemap::GetPicture()
     if (!m_PictureDC.m_hDC)
         return nullptr;
     std::lock_guard<std::mutex> lock(m_PictureLock);
-    if (m_PublishedGeneration != m_PictureGeneration && m_PublishedWidth == m_PictureWidth &&
+    // Once a newer view is asked for, the picture of an older one is laid under nothing: its
+    // features stand where they were before the zoom or pan.
+    if (!IsPictureOfLastRequest())
+    {
+        if (!m_PictureBlank)
+        {
+            m_PictureDC.PatBlt(0, 0, m_PictureWidth, m_PictureHeight, WHITENESS);
+            m_PictureBlank = true;
+        }
+        return &m_PictureDC;
+    }
+    if ((m_PublishedGeneration != m_PictureGeneration || m_PictureBlank) && m_PublishedWidth == m_PictureWidth &&
         m_PublishedHeight == m_PictureHeight && !m_PublishedBits.empty())
     {
         m_PictureBitmap.SetBitmapBits(static_cast<DWORD>(m_PublishedBits.size() * sizeof(DWORD)),
                                       m_PublishedBits.data());
         m_PictureGeneration = m_PublishedGeneration;
+        m_PictureBlank = false;
     }
     return &m_PictureDC;
+}
+
+CDC* CBasemap::GetPictureOf(const CTransformer& view)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_PictureLock);
+        const CTransformer& drawn = m_PictureView;
+        if (drawn.GetMinWorldX() != view.GetMinWorldX() || drawn.GetMaxWorldX() != view.GetMaxWorldX() ||
+            drawn.GetMinWorldY() != view.GetMinWorldY() || drawn.GetMaxWorldY() != view.GetMaxWorldY())
+            return nullptr;
+    }
+    return GetPicture();
 }
 
 UINT CBasemap::DrawThreadProc(LPVOID basemap)
@@ -254,7 +280,7 @@ void CBasemap::DrawAllLayers()
         m_Drawing = false;
         if (complete)
         {
-            PublishPicture();
+            PublishPicture(view);
             m_RequestPublished = view.request;
             // Counted once posted: whoever sees the count can then find the message queued.
             BasemapHost().PostDrawMessage(0);
@@ -392,7 +418,7 @@ bool CBasemap::DrawPass(CDC* dc, int width, int height, const PassView& view, bo
                     progress = 0;
                     if (onThread)
                     {
-                        PublishPicture();
+                        PublishPicture(view);
                         ++m_ProgressPosted;
                         host.PostDrawMessage(1);
                     }

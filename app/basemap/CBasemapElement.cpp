@@ -384,6 +384,34 @@ bool CBasemapContainer::ConvertLatLonToGrid()
     return true;
 }
 
+bool CBasemapMultiPart::DeletePoint(uint32_t index)
+{
+    uint32_t before = 0;
+    for (auto it = m_Parts.begin(); it != m_Parts.end(); ++it)
+    {
+        CBasemapElement* part = *it;
+        const uint32_t n = part->GetPointCount();
+        if (index >= before + n)
+        {
+            before += n;
+            continue;
+        }
+        if (!part->DeletePoint(index - before))
+            return false;
+        --m_nPointCount;
+        if (part->GetPointCount() == 0)
+        {
+            m_Parts.erase(it);
+            delete part;
+        }
+        else if (auto* extent = dynamic_cast<CBasemapExtentElement*>(part))
+            extent->RecomputeExtents();
+        RecomputeExtentsFromParts();
+        return true;
+    }
+    return false;
+}
+
 double CBasemapContainer::GetArea() const
 {
     double a = 0.0;

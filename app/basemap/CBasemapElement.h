@@ -484,6 +484,9 @@ public:
     CBasemapMultiPart() = default;
     CBasemapMultiPart(const CBasemapMultiPart&) = default;
     bool HasMeasures() const override { return true; }
+    // Removes vertex i (counted over all parts, as GetPoint counts); a part left without
+    // vertices goes. As the shapefile library edits the record, so that both stay in step.
+    bool DeletePoint(uint32_t i) override;
     uint32_t Draw(CDC* dc, const CTransformer* transformer, POINT* buffer, uint32_t capacity,
                   uint32_t parameter) override;
     uint32_t DrawClipped(CDC* dc, const CTransformer* transformer, POINT* buffer, uint32_t capacity,
@@ -598,8 +601,6 @@ public:
     CBasemapElement* Clone() const override;
     bool IsSupported() const override { return false; }
 
-    CBasemapVertex m_Centre;
-    CBasemapVertex m_Second;
     uint16_t m_nLineWidth = 1;
     int32_t m_nLineStyle = 0;
     COLORREF m_Color = 0;

@@ -5,6 +5,7 @@
 #include "basemap/BasemapServices.h"
 #include "basemap/CBasemap.h"
 #include "basemap/CBasemapAttrTable.h"
+#include "basemap/CBasemapElement.h"
 #include "basemap/CVectorLayer.h"
 
 #include "foundation/FileHelpers.h"
@@ -138,6 +139,12 @@ void CAttributeValueList::Clear()
     m_NameShown.Empty();
 }
 
+bool CAttributeValueList::ShowsSelection(const CBasemap* basemap) const
+{
+    return basemap && m_LayerShown && basemap->m_SelLayer == m_LayerShown && basemap->m_SelElement &&
+           basemap->m_SelElement->GetNumber() == static_cast<uint32_t>(m_RecordNumber);
+}
+
 void CAttributeValueList::OnUpdate(UINT hint, LPARAM data)
 {
     if (hint != BM_HINT_LAYER_CHANGED || !m_hWnd)
@@ -149,7 +156,12 @@ void CAttributeValueList::OnUpdate(UINT hint, LPARAM data)
     auto* layer = reinterpret_cast<CVectorLayer*>(data);
     if (!layer || !layer->m_AttrTable)
     {
+        // The selection's record is shown nowhere: the list empties, and a docked list that
+        // showed a record leaves the map its room.
+        const bool shown = m_LayerShown != nullptr;
         Clear();
+        if (shown)
+            BasemapHost().LayoutPanel();
         return;
     }
     CBasemapAttrTable* table = layer->m_AttrTable;
@@ -164,11 +176,12 @@ void CAttributeValueList::OnUpdate(UINT hint, LPARAM data)
         InsertColumn(1, LoadResString(IDS_BM_COL_VALUE), LVCFMT_LEFT, 100);
         ModifyStyle(0, LVS_SINGLESEL | LVS_OWNERDRAWFIXED | LVS_SHOWSELALWAYS);
         SetExtendedStyle(GetExtendedStyle() | 0x20);
-        if (m_Editable)
-            ModifyStyle(0, LVS_EDITLABELS);
-        else
-            ModifyStyle(LVS_EDITLABELS, 0);
     }
+    // A table that cannot be written never offers editing, also when it follows one that can.
+    if (m_Editable)
+        ModifyStyle(0, LVS_EDITLABELS);
+    else
+        ModifyStyle(LVS_EDITLABELS, 0);
     bool rebuild = layer != m_LayerShown;
     const int type = layer->GetFileType();
     if (type == BM_FILE_UDF)
@@ -192,13 +205,15 @@ void CAttributeValueList::OnUpdate(UINT hint, LPARAM data)
     }
     for (size_t i = 0; i < pairs.size() && static_cast<int>(i) < GetItemCount(); ++i)
         SetItemText(static_cast<int>(i), 1, pairs[i]->m_strValue);
+    // The columns fit their contents, and never get narrower than their titles.
     if (rebuild)
     {
-        SetColumnWidth(0, LVSCW_AUTOSIZE);
-        SetColumnWidth(1, LVSCW_AUTOSIZE);
+        SetColumnWidth(0, LVSCW_AUTOSIZE_USEHEADER);
+        SetColumnWidth(1, LVSCW_AUTOSIZE_USEHEADER);
     }
-    BasemapHost().LayoutPanel();
+    // The layer is remembered first: the view's layout asks whether the list shows the selection.
     m_LayerShown = layer;
+    BasemapHost().LayoutPanel();
 }
 
 // The list view destroys its edit control when the edit ends: the editor lets go of it either way.
@@ -244,6 +259,12 @@ void CAttributeValueList::OnBeginLabelEdit(NMHDR* pNMHDR, LRESULT* pResult)
 {
     auto* info = reinterpret_cast<NMLVDISPINFO*>(pNMHDR);
     const int row = info->item.iItem;
+    // Values are typed only for the selected element, into a table that can be written.
+    if (!m_Editable || !ShowsSelection(CBasemap::GetApp()))
+    {
+        *pResult = 1;
+        return;
+    }
     PrepareEdit(row);
     if (CEdit* edit = GetEditControl())
     {
@@ -273,7 +294,8 @@ bool CAttributeValueList::CommitEdit(int row, const CString* text)
 {
     bool written = false;
     CBasemapAttrTable* table = m_LayerShown ? m_LayerShown->m_AttrTable : nullptr;
-    if (text && *text != m_ValueBefore && table)
+    // A value is written only into the record of the element selected now.
+    if (text && *text != m_ValueBefore && table && ShowsSelection(CBasemap::GetApp()))
     {
         bool go = true;
         if (s_AskBeforeWriting)
@@ -323,7 +345,7 @@ void CAttributeValueList::OnEndLabelEdit(NMHDR* pNMHDR, LRESULT* pResult)
 // ---------------------------------------------------------------------------------------------
 // The dialog.
 
-CBasemapFeatureDlg::CBasemapFeatureDlg(CBasemap* basemap) : CStackDialog(IDD_BM_FEATURE_ATTRIBUTES, nullptr), m_Basemap(basemap)
+CBasemapFeatureDlg::CBasemapFeatureDlg() : CStackDialog(IDD_BM_FEATURE_ATTRIBUTES, nullptr)
 {
     SetCloseOnly();
 }

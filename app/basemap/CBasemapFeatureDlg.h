@@ -45,6 +45,9 @@ public:
 
     void OnUpdate(UINT hint, LPARAM data) override;
     void Clear();
+    // Whether the list shows the record of the element selected now in the basemap: only then
+    // does a value typed into it belong to that element.
+    bool ShowsSelection(const CBasemap* basemap) const;
     // The end of an edit of row with the new text (null: cancelled): confirms, writes and shows
     // it. True when the value was written.
     bool CommitEdit(int row, const CString* text);
@@ -71,7 +74,7 @@ protected:
 class CBasemapFeatureDlg : public CStackDialog
 {
 public:
-    explicit CBasemapFeatureDlg(CBasemap* basemap);
+    CBasemapFeatureDlg();
     ~CBasemapFeatureDlg() override;
 
     void Show();
@@ -87,7 +90,4 @@ protected:
     void OnOK() override;
     void OnCancel() override;
     void PostNcDestroy() override;
-
-private:
-    CBasemap* m_Basemap;
 };

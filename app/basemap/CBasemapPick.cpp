@@ -213,15 +213,14 @@ void CBasemap::PickAt(int x, int y, const CTransformer& transformer)
     uint32_t candidates[6] = {0, 0, 0, 0, 0, 0};
     int32_t entry = -1;
     bool cycle = false;
+    bool noGrid = false;
     {
         std::lock_guard<std::mutex> lock(m_PickLock);
         const PickGridCells* g = ReadablePickGrid();
         if (!g)
+            noGrid = true;
+        else
         {
-            m_SelElement = nullptr;
-            m_SelLayer = nullptr;
-            return;
-        }
         const CRect r = g->rect;
         const int col = (x - r.left) >> 3;
         const int row = (y - r.top) >> 3;
@@ -256,6 +255,14 @@ void CBasemap::PickAt(int x, int y, const CTransformer& transformer)
                 }
             }
         }
+        }
+    }
+    if (noGrid)
+    {
+        m_SelElement = nullptr;
+        m_SelLayer = nullptr;
+        ShowNoAttributes();
+        return;
     }
     auto layerOf = [this](uint32_t key) -> CVectorLayer*
     { return m_PickAllLayers ? GetLayerAt(static_cast<int>(key >> 24)) : m_ActiveLayer; };
@@ -292,7 +299,10 @@ void CBasemap::PickAt(int x, int y, const CTransformer& transformer)
     CBasemapElement* e = layer && (key & 0xFFFFFFu) ? layer->GetElement(key & 0xFFFFFFu) : nullptr;
     m_SelElement = e;
     if (!e)
+    {
+        ShowNoAttributes();
         return;
+    }
     const bool table = m_ActiveLayer && m_ActiveLayer->m_AttrTable;
     const bool popup = table && m_ActiveLayer->m_ShowPopup;
     if (m_PickAllLayers)
@@ -304,8 +314,15 @@ void CBasemap::PickAt(int x, int y, const CTransformer& transformer)
     }
     else if (popup)
         m_LastPick = CPoint(x, y);
-    if (!m_PickAllLayers && table && !m_ActiveLayer->m_ShowPopup)
-        ShowSelectedAttributes(nullptr);
+    // The attribute lists show the new selection's record, or none: never the one picked before.
+    // A layer with pop-ups shows the record when its info box is tapped, except in the docked
+    // list: it stands beside the map and follows the selection at once.
+    bool docked = false;
+    int height = 0, width = 0;
+    BasemapHost().GetAttrWindow(docked, height, width);
+    const bool showNow = table && (!m_ActiveLayer->m_ShowPopup || docked);
+    if (m_PickAllLayers || !showNow || !ShowSelectedAttributes(nullptr))
+        ShowNoAttributes();
     // The selected vertex is the one whose own position lies nearest to the tap. The drawn points
     // cannot stand for the vertices: drawing drops points within a pixel of the previous one and
     // clipping to the view replaces or adds points, so their indices are not the vertices'.
@@ -365,13 +382,24 @@ bool CBasemap::SetSelection(CBasemapElement* element, CVectorLayer* layer, int v
     CBasemapVertex v;
     element->GetPoint(static_cast<uint32_t>(vertexIndex), v);
     m_SelVertex = v.m_Point;
-    ShowSelectedAttributes(element);
+    if (!ShowSelectedAttributes(element))
+        ShowNoAttributes();
     return true;
+}
+
+void CBasemap::ShowNoAttributes()
+{
+    BasemapHost().UpdateAll(BM_HINT_LAYER_CHANGED, 0);
 }
 
 bool CBasemap::ShowSelectedAttributes(CBasemapElement* element)
 {
     if (!m_ActiveLayer || !m_ActiveLayer->m_AttrTable || !m_ActiveLayer->m_ShowAttr)
+        return false;
+    // The active layer's table holds the records of the active layer's elements only: a
+    // selection on another layer would show (and let the user edit) the record of the same
+    // number there.
+    if (m_SelLayer && m_SelLayer != m_ActiveLayer)
         return false;
     CBasemapElement* e = element ? element : m_SelElement;
     if (!e)

@@ -54,7 +54,6 @@ public:
     void DoDataExchange(CDataExchange* pDX) override;
     void ShowRecord();
 
-    CWnd m_Preview;
     CString m_InfoFile;
     CString m_LayerFile;
     CString m_Position;

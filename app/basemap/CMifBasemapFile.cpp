@@ -290,7 +290,6 @@ bool CMifBasemapFile::ReadColumns()
         return true;
     auto* table = new CMidTable;
     SetAttrTable(table);
-    m_pTable = table;
     table->m_nColumnCount = count;
     table->m_strDelimiter = m_strDelimiter;
     for (int i = 0; i < count; ++i)
@@ -309,7 +308,6 @@ bool CMifBasemapFile::ReadColumns()
     if (!table->OpenAndIndex(table->m_strPath))
     {
         SetAttrTable(nullptr);
-        m_pTable = nullptr;
     }
     return true;
 }

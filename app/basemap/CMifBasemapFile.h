@@ -114,7 +114,6 @@ private:
     static void ApplyBrush(CBasemapElement* element, const Brush& brush);
     void Grow(CBasemapElement* element);
 
-    CMidTable* m_pTable = nullptr; // made by ReadColumns, taken over by the layer
     CTextFile m_File;
     bool m_bPending = false;
     CString m_strPending;

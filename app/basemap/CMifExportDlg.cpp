@@ -296,9 +296,6 @@ BOOL CMifExportDlg::OnInitDialog()
         m_pDoc = ActiveProject();
     m_Tabs.SetValidateMode(2);
     m_pExporter.reset(new CMifExporter);
-    m_CoordPage.m_pExporter = m_pExporter.get();
-    m_PropertiesPage.m_pExporter = m_pExporter.get();
-    m_AttributesPage.m_pExporter = m_pExporter.get();
     m_CoordPage.m_pDialog = this;
     m_Tabs.AddPage(LoadResString(IDS_BM_MIF_TAB_FEATURES), &m_CoordPage, IDD_MIF_COORD_PAGE);
     m_Tabs.AddPage(LoadResString(IDS_BM_MIF_TAB_PROPERTIES), &m_PropertiesPage, IDD_MIF_PROPERTIES_PAGE);

@@ -24,7 +24,6 @@ public:
     CMifCoordPage();
     void DoDataExchange(CDataExchange* pDX) override;
     CComboBox m_cbFeatureType;
-    CMifExporter* m_pExporter = nullptr;
     CMifExportDlg* m_pDialog = nullptr;
 
 protected:
@@ -42,7 +41,6 @@ public:
     void EnablePointProperties(bool point);
     int m_bFeatureId = 0, m_bFeatureName = 0, m_bPointName = 0, m_bLoggingStatus = 0, m_bLoggingTime = 0,
         m_bRmsError = 0, m_bElevation = 0, m_bPointId = 0;
-    CMifExporter* m_pExporter = nullptr;
     bool m_bPointType = false;
 };
 
@@ -58,7 +56,6 @@ public:
     std::vector<CString> GetCheckedNames() const;
     CTreeCtrl m_Tree;
     CImageList m_StateImages;
-    CMifExporter* m_pExporter = nullptr;
     std::vector<CString> m_PendingNames;
 
 protected:
@@ -82,7 +79,6 @@ public:
     // boxes follow it.
     void OnTypeChanged();
 
-    CButton m_btnOK;
     bool m_bCoordFormat = false;
     CPageTabCtrl m_Tabs;
     CMifCoordPage m_CoordPage;

@@ -161,8 +161,7 @@ UINT OpenFlags(int mode)
 void CShpRecord::Reset()
 {
     m_Box.Reset();
-    m_nNumPoints = m_nRecordNumber = m_nContentLength = m_nNumParts = 0;
-    m_nShapeType = 0;
+    m_nNumPoints = 0;
 }
 
 bool CShpPointRecord::Read(CFile& file)
@@ -173,7 +172,6 @@ bool CShpPointRecord::Read(CFile& file)
     unsigned char head[12];
     if (!ReadExact(file, head, sizeof head))
         return false;
-    const uint32_t number = BE32(head);
     const uint32_t content = BE32(head + 4);
     const int32_t type = static_cast<int32_t>(LE32(head + 8));
     const ULONGLONG end = start + 8 + 2ull * content;
@@ -182,19 +180,13 @@ bool CShpPointRecord::Read(CFile& file)
     if (type == 0)
     {
         // A null shape inside a point file: an empty record.
-        m_nRecordNumber = number;
-        m_nContentLength = content;
         return SeekTo(file, end);
     }
     unsigned char xy[16];
     if (2ull * content < 20 || !ReadExact(file, xy, sizeof xy))
         return false;
-    m_nRecordNumber = number;
-    m_nContentLength = content;
-    m_nShapeType = type;
     m_Point.Set(LEDouble(xy), LEDouble(xy + 8));
     m_nNumPoints = 1;
-    m_nNumParts = 1;
     RecomputeExtents();
     return SeekTo(file, end);
 }
@@ -276,11 +268,8 @@ bool CShpMultiPartRecord::Read(CFile& file)
         const ULONGLONG end = start + 8 + 2ull * BE32(head + 4);
         if (end > fileLength)
             return false;
-        m_nRecordNumber = BE32(head);
-        m_nContentLength = BE32(head + 4);
         return SeekTo(file, end);
     }
-    const uint32_t number = BE32(head);
     const uint32_t content = BE32(head + 4);
     const int32_t type = static_cast<int32_t>(LE32(head + 8));
     const uint32_t parts = LE32(head + 44);
@@ -291,8 +280,6 @@ bool CShpMultiPartRecord::Read(CFile& file)
         return false;
     if (type == 0 || parts == 0)
     {
-        m_nRecordNumber = number;
-        m_nContentLength = content;
         return SeekTo(file, end);
     }
     // The counts must fit the record's content and the record the file.
@@ -328,11 +315,7 @@ bool CShpMultiPartRecord::Read(CFile& file)
             part->m_Points.emplace_back(LEDouble(&xy[16ull * k]), LEDouble(&xy[16ull * k + 8]));
         m_Parts.push_back(part);
     }
-    m_nRecordNumber = number;
-    m_nContentLength = content;
-    m_nNumParts = parts;
     m_nNumPoints = points;
-    m_nShapeType = type;
     m_Box.Set(LEDouble(head + 12), LEDouble(head + 28), LEDouble(head + 20), LEDouble(head + 36));
     if (!SeekTo(file, end))
     {
@@ -457,7 +440,6 @@ void CShpFile::ResetState()
     m_pCurrentRecord = nullptr;
     m_Box.Reset();
     m_nFileLength = 0;
-    m_nCurrentRecordNumber = 0;
 }
 
 bool CShpFile::Open(const CString& path, int mode, int32_t shapeType)
@@ -563,10 +545,7 @@ bool CShpFile::ReadRecordAt(uint32_t offset)
     if (!ok)
         m_pCurrentRecord->Reset();
     if (ok && m_nMode == 2)
-    {
-        m_nCurrentRecordNumber = m_pCurrentRecord->m_nRecordNumber;
         SeekTo(m_File, offset);
-    }
     return ok;
 }
 
@@ -600,8 +579,6 @@ bool CShxFile::Open(const CString& path, int mode, int32_t shapeType)
         return false;
     m_nShapeType = -1;
     m_Box.Reset();
-    m_nRecordCount = 0;
-    m_nLengthWord = 0;
     unsigned char h[100];
     int32_t type = 0;
     uint32_t lengthWord = 0;
@@ -611,7 +588,6 @@ bool CShxFile::Open(const CString& path, int mode, int32_t shapeType)
         return false;
     }
     m_nShapeType = type;
-    m_nLengthWord = lengthWord;
     const ULONGLONG length = Length(m_File);
     m_nEntries = length > 100 ? static_cast<uint32_t>((length - 100) / 8) : 0;
     return true;

@@ -53,10 +53,6 @@ public:
 
     CBoundingBox m_Box;
     uint32_t m_nNumPoints = 0;
-    uint32_t m_nRecordNumber = 0;
-    uint32_t m_nContentLength = 0; // 16-bit words
-    int32_t m_nShapeType = 0;
-    uint32_t m_nNumParts = 0;
 };
 
 class CShpPointRecord : public CShpRecord
@@ -144,7 +140,6 @@ public:
     CString m_strPath;
     CShpRecord* m_pCurrentRecord = nullptr;
     uint32_t m_nFileLength = 0;
-    uint32_t m_nCurrentRecordNumber = 0;
     int m_nMode = 0;
 
 private:
@@ -173,9 +168,7 @@ public:
     int32_t m_nShapeType = -1;
     CBoundingBox m_Box;
     CString m_strPath;
-    uint32_t m_nRecordCount = 0;
     int m_nMode = 0;
-    uint32_t m_nLengthWord = 0;
 
 private:
     uint32_t m_nEntries = 0;

@@ -88,7 +88,7 @@ bool CElementArray::Reserve(uint32_t n)
         return true;
     delete[] m_Data;
     m_Data = new (std::nothrow) CBasemapElement*[n];
-    m_Count = m_Cursor = 0;
+    m_Count = 0;
     if (!m_Data)
     {
         m_Capacity = 0;
@@ -118,7 +118,6 @@ CBasemapElement* CElementArray::GetNext(uint32_t& position)
     if (position == 0 || position > m_Count)
         return nullptr;
     CBasemapElement* e = m_Data[position - 1];
-    m_Cursor = position - 1;
     position = position < m_Count ? position + 1 : 0;
     return e;
 }

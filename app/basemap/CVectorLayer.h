@@ -56,7 +56,6 @@ private:
     CBasemapElement** m_Data = nullptr;
     uint32_t m_Capacity = 0;
     uint32_t m_Count = 0;
-    uint32_t m_Cursor = 0;
 };
 
 // One spatial block: element numbers, resolved through the layer's element array.
@@ -81,7 +80,6 @@ public:
     uint32_t* m_Data = nullptr;
     uint32_t m_Capacity = 0;
     uint32_t m_Count = 0;
-    uint32_t m_Cursor = 0;
     std::vector<uint32_t> m_BuildMap; // numbers while the blocks are built
     CBoundingBox m_Box;
 };

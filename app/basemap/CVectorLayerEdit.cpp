@@ -80,6 +80,22 @@ void Record(CVectorLayer* layer, CBasemap* basemap, int kind, uint32_t number, u
     record.m_Saved = nullptr;
 }
 
+// Vertex `to` of the element takes the position of vertex `from`.
+void CopyVertex(CBasemapElement& e, uint32_t from, uint32_t to)
+{
+    CBasemapVertex v;
+    e.GetPoint(from, v);
+    e.SetPoint(to, v);
+}
+
+// Appends the element's first vertex at its end, as the file's ring has it.
+void CloseRing(CBasemapElement& e)
+{
+    CBasemapVertex v;
+    e.GetPoint(0, v);
+    e.AddPoint(v.m_Point.x, v.m_Point.y);
+}
+
 void AfterShapeChange(CVectorLayer* layer, CBasemapElement* e, CBasemap* basemap)
 {
     layer->IndexEditedElement(e);
@@ -117,14 +133,24 @@ bool CVectorLayer::MovePoint(uint32_t number, uint32_t vertex, double dx, double
     double x = 0, y = 0;
     if (!shp->ReadElement(number - 1, record) || !record.GetPoint(vertex, x, y))
         return false;
+    // The first or last point of a closed ring takes the other one along, in the file (the
+    // library does it) and here.
+    DWORD first = 0, last = 0;
+    const bool ringEnd = record.GetClosedRing(vertex, first, last) && (vertex == first || vertex == last);
     if (!shp->MovePoint(number - 1, vertex, x + dx / m_UnitsFactor, y + dy / m_UnitsFactor))
         return false;
     Flush(shp);
-    CBasemapVertex v;
-    e->GetPoint(vertex, v);
-    v.m_Point.x += dx;
-    v.m_Point.y += dy;
-    e->SetPoint(vertex, v);
+    const auto moveBy = [e, dx, dy](uint32_t index)
+    {
+        CBasemapVertex v;
+        e->GetPoint(index, v);
+        v.m_Point.x += dx;
+        v.m_Point.y += dy;
+        e->SetPoint(index, v);
+    };
+    moveBy(vertex);
+    if (ringEnd)
+        moveBy(vertex == first ? last : first);
     AfterShapeChange(this, e, scope.Basemap());
     Record(this, scope.Basemap(), BM_UNDO_MOVE_VERTEX, number, vertex, dx, dy);
     return true;
@@ -137,11 +163,18 @@ bool CVectorLayer::InsertPoint(uint32_t number, uint32_t vertex, double x, doubl
     if (!IsShapefile() || number == 0 || !shp || !e || m_UnitsFactor < 1e-9)
         return false;
     CEditScope scope(*this);
+    // A point put at the start or the end of a closed ring makes the other end follow it.
+    CShapeCoordRecord record;
+    DWORD first = 0, last = 0;
+    const bool ring = shp->ReadElement(number - 1, record) && record.GetNumParts() == 1 &&
+                      record.GetClosedRing(0, first, last) && (vertex == 0 || vertex == last + 1);
     if (!shp->InsertPoint(number - 1, vertex, x / m_UnitsFactor, y / m_UnitsFactor))
         return false;
     scope.Heap();
     Flush(shp);
     e->InsertPoint(vertex, CBasemapVertex(x, y));
+    if (ring)
+        CopyVertex(*e, vertex, vertex == 0 ? last + 1 : 0);
     m_Elements.ClearAt(number);
     UpdateExtentsAfterRemoval(e);
     AddElement(e, false);
@@ -162,6 +195,12 @@ bool CVectorLayer::DeletePoint(uint32_t number, uint32_t vertex)
     if (vertex >= e->GetPointCount())
         return false;
     CEditScope scope(*this);
+    // The first or last point of a closed ring leaves the ring: the other end follows the ring's
+    // new end.
+    CShapeCoordRecord record;
+    DWORD first = 0, last = 0;
+    const bool ringEnd = shp->ReadElement(number - 1, record) && record.GetClosedRing(vertex, first, last) &&
+                         (vertex == first || vertex == last);
     // A refused deletion leaves the element as the file still has it.
     if (!shp->DeletePoint(number - 1, vertex))
         return false;
@@ -170,6 +209,8 @@ bool CVectorLayer::DeletePoint(uint32_t number, uint32_t vertex)
     CBasemapVertex v;
     e->GetPoint(vertex, v);
     e->DeletePoint(vertex);
+    if (ringEnd)
+        CopyVertex(*e, vertex == first ? first : last - 1, vertex == first ? last - 1 : first);
     AfterShapeChange(this, e, scope.Basemap());
     Record(this, scope.Basemap(), BM_UNDO_DELETE_VERTEX, number, vertex, v.m_Point.x, v.m_Point.y);
     return true;
@@ -230,6 +271,12 @@ bool CVectorLayer::SplitElement(uint32_t number, uint32_t vertex)
     if (vertex == 0 || n < 3 || vertex >= n - 1 || m_UnitsFactor < 1e-9)
         return false;
     CEditScope scope(*this);
+    // A ring is cut along the chord from its first vertex to this one: both pieces are closed
+    // again (the library does the same in the file).
+    CShapeCoordRecord record;
+    DWORD first = 0, last = 0;
+    const bool ring =
+        shp->ReadElement(number - 1, record) && record.GetNumParts() == 1 && record.GetClosedRing(0, first, last);
     if (!shp->SplitElement(number - 1, vertex))
         return false;
     scope.Heap();
@@ -237,11 +284,15 @@ bool CVectorLayer::SplitElement(uint32_t number, uint32_t vertex)
     CBasemapElement* copy = e->Clone();
     for (uint32_t i = n - 1; i > vertex; --i)
         e->DeletePoint(i);
+    if (ring)
+        CloseRing(*e);
     IndexEditedElement(e);
     if (copy)
     {
         for (uint32_t i = 0; i < vertex; ++i)
             copy->DeletePoint(0);
+        if (ring)
+            CloseRing(*copy);
         AddElement(copy, false);
     }
     return true;
@@ -286,7 +337,12 @@ bool CVectorLayer::AppendElement(uint32_t templateNumber, const CPolyline& polyl
         return false;
     CEditScope scope(*this);
     scope.Heap();
-    CShapeCoordRecord record(polyline, true);
+    // An area's ring is stored closed: its first point again at its end.
+    CPolyline ring = polyline;
+    const int count = ring.GetNumPoints();
+    if (count > 0 && (ring[0].x != ring[count - 1].x || ring[0].y != ring[count - 1].y))
+        ring.AddPoint(ring[0]);
+    CShapeCoordRecord record(ring, true);
     if (!shp->AppendElement(record))
         return false;
     if (shp->HasDatabase())
@@ -304,7 +360,7 @@ bool CVectorLayer::AppendElement(uint32_t templateNumber, const CPolyline& polyl
     }
     Flush(shp);
     auto* region = new CBasemapRegion;
-    region->SetFromPolyline(polyline);
+    region->SetFromPolyline(ring);
     // The polyline is in the file's units; the element holds map units like every other.
     if (m_UnitsFactor != 1.0)
         region->Scale(m_UnitsFactor);

@@ -54,7 +54,6 @@ CBasemapElement* CBasemapBlock::GetNext(uint32_t& position)
     if (position == 0 || position > m_Count)
         return nullptr;
     const uint32_t number = m_Data[position - 1];
-    m_Cursor = position - 1;
     position = position < m_Count ? position + 1 : 0;
     if (!m_Owner)
         return nullptr;
@@ -74,7 +73,7 @@ void CBasemapBlock::Clear()
 {
     delete[] m_Data;
     m_Data = nullptr;
-    m_Capacity = m_Count = m_Cursor = 0;
+    m_Capacity = m_Count = 0;
 }
 
 // ---- index ----
@@ -442,8 +441,6 @@ bool CVectorLayer::DrawForNavigation(CDC* dc, const CTransformer& transformer, d
 bool CVectorLayer::FindRecords(const CFeatureFilter& filter, CLayerFindResult& result)
 {
     result.m_Records.clear();
-    result.m_strFileName = m_FileName;
-    result.m_pLayer = this;
     if (!m_Shown || !m_Loaded)
         return false;
     if (!filter.ContainsName(m_FileName))

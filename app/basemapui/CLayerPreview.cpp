@@ -61,6 +61,7 @@ bool CLayerPreview::EnsurePicture()
         m_pDC = nullptr;
         return false;
     }
+    // The bitmap's header and its two colours, read as bytes by CreateDIBSection.
     struct
     {
         BITMAPINFOHEADER header;

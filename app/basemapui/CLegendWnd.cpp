@@ -288,7 +288,7 @@ void CLegendWnd::DrawClassRow(const CThemeClass& c, const CRect& row)
     CDC* dc = m_pMemDC;
     CBrush brush(c.m_crColor);
     CBrush* oldBrush = dc->SelectObject(&brush);
-    m_HitItems.push_back({m_pTheme, &c, row});
+    m_HitItems.push_back({&c, row});
     const int left = row.left;
     const int kind = m_pTheme->GetFeatureKind();
     if (kind == THEME_FEATURE_POINT)
@@ -326,8 +326,8 @@ void CLegendWnd::DrawPagingRow(const CRect& row, bool before, bool after)
     const int middle = row.left + row.Width() / 2;
     CRect prev(row.left, row.top, middle, row.bottom + 4);
     CRect next(middle, row.top, row.right, row.bottom + 4);
-    m_HitItems.push_back({m_pTheme, reinterpret_cast<const void*>(kPrev), prev});
-    m_HitItems.push_back({m_pTheme, reinterpret_cast<const void*>(kNext), next});
+    m_HitItems.push_back({reinterpret_cast<const void*>(kPrev), prev});
+    m_HitItems.push_back({reinterpret_cast<const void*>(kNext), next});
     dc->SelectStockObject(BLACK_BRUSH);
     dc->SelectStockObject(BLACK_PEN);
     const int h = m_nRowHeight;

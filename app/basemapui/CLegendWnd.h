@@ -24,7 +24,6 @@ public:
     // paging row.
     struct HitItem
     {
-        CTheme* theme = nullptr;
         const void* data = nullptr;
         CRect rect;
     };
@@ -85,8 +84,6 @@ private:
     int m_nLeftMargin = 1;
     int m_nSymbolWidth = 20;
     double m_dPointScale = 2.5;
-    int m_nColumns = 1;
-    int m_nHeaderRows = 2;
     int m_nRowsPerPage = 10;
     int m_nPage = 0;
     int m_nPageCount = 1;

@@ -119,6 +119,56 @@ bool ComputeQuantileBreaks(CValueStatistics& values, int n, std::vector<double>&
     return true;
 }
 
+namespace
+{
+// The shares of sorted values that ascending centres take: every value goes to the nearest centre
+// (the first of equals), so each share is a run of the values. Leaves each centre's value count,
+// sum, and first and last value.
+struct CShares
+{
+    std::vector<size_t> counts;
+    std::vector<double> sums, lows, highs;
+};
+
+void Assign(const std::vector<double>& values, const std::vector<double>& centres, CShares& shares)
+{
+    const size_t m = centres.size();
+    shares.counts.assign(m, 0);
+    shares.sums.assign(m, 0.0);
+    shares.lows.assign(m, 0.0);
+    shares.highs.assign(m, 0.0);
+    size_t c = 0;
+    for (double value : values)
+    {
+        while (c + 1 < m && std::fabs(value - centres[c + 1]) < std::fabs(value - centres[c]))
+            ++c;
+        if (shares.counts[c] == 0)
+            shares.lows[c] = value;
+        shares.highs[c] = value;
+        shares.sums[c] += value;
+        ++shares.counts[c];
+    }
+}
+
+// One round of the k-means loop: the values are assigned, and each centre with values moves to
+// their mean. Returns the sum of the moves.
+double AssignAndMove(const std::vector<double>& values, std::vector<double>& centres, CShares& shares)
+{
+    std::sort(centres.begin(), centres.end());
+    Assign(values, centres, shares);
+    double moved = 0.0;
+    for (size_t k = 0; k < centres.size(); ++k)
+    {
+        if (shares.counts[k] == 0)
+            continue;
+        const double mean = shares.sums[k] / static_cast<double>(shares.counts[k]);
+        moved += std::fabs(mean - centres[k]);
+        centres[k] = mean;
+    }
+    return moved;
+}
+} // namespace
+
 bool ComputeNaturalBreaks(CValueStatistics& values, int n, std::vector<double>& breaks)
 {
     breaks.clear();
@@ -130,64 +180,61 @@ bool ComputeNaturalBreaks(CValueStatistics& values, int n, std::vector<double>& 
         centres.push_back(0.5 * (seed[i] + seed[i + 1]));
     double minimum = values.m_dMin;
     double maximum = values.m_dMax;
-    if (!values.m_Values.empty())
+    const std::vector<double>& sorted = values.m_Values;
+    if (!sorted.empty())
     {
         // The statistics may have been filled directly; the sorted values tell the range.
-        minimum = std::min(minimum, values.m_Values.front());
-        maximum = std::max(maximum, values.m_Values.back());
+        minimum = std::min(minimum, sorted.front());
+        maximum = std::max(maximum, sorted.back());
     }
     const double tolerance = 1e-5 * (maximum - minimum);
-    const size_t m = centres.size();
-    std::vector<double> sums(m);
-    std::vector<size_t> counts(m);
-    for (int iteration = 0; iteration < 100 && m > 0; ++iteration)
+    // With at least as many distinct values as classes asked for, every class gets values of its
+    // own: the quantile seeds can leave a centre without values (1, 2, 3 in three classes seeds
+    // 1.5, 2.5 and 3, and 2 goes to the first), or give fewer centres than classes when values
+    // repeat. Such a centre is put on the value that lies farthest from its own centre, in a
+    // share that holds more than one distinct value, and the loop runs again.
+    size_t distinct = 0;
+    for (size_t i = 0; i < sorted.size(); ++i)
+        if (i == 0 || sorted[i] != sorted[i - 1])
+            ++distinct;
+    const size_t wanted = distinct >= static_cast<size_t>(n) ? static_cast<size_t>(n) : 0;
+    CShares shares;
+    for (int round = 0;; ++round)
     {
-        std::fill(sums.begin(), sums.end(), 0.0);
-        std::fill(counts.begin(), counts.end(), 0);
-        if (std::is_sorted(centres.begin(), centres.end()))
-        {
-            // Values and centres both ascend, so the nearest centre never moves back: one merge
-            // walk assigns every value (on equal distances the first centre keeps it).
-            size_t c = 0;
-            for (double value : values.m_Values)
-            {
-                while (c + 1 < m && std::fabs(value - centres[c + 1]) < std::fabs(value - centres[c]))
-                    ++c;
-                sums[c] += value;
-                ++counts[c];
-            }
-        }
-        else
-        {
-            for (double value : values.m_Values)
-            {
-                size_t best = 0;
-                double bestDistance = std::fabs(value - centres[0]);
-                for (size_t c = 1; c < m; ++c)
-                {
-                    const double d = std::fabs(value - centres[c]);
-                    if (d < bestDistance)
-                    {
-                        bestDistance = d;
-                        best = c;
-                    }
-                }
-                sums[best] += value;
-                ++counts[best];
-            }
-        }
-        double moved = 0.0;
-        for (size_t c = 0; c < m; ++c)
-        {
-            if (counts[c] == 0)
-                continue;
-            const double mean = sums[c] / static_cast<double>(counts[c]);
-            moved += std::fabs(mean - centres[c]);
-            centres[c] = mean;
-        }
-        if (!(moved > tolerance))
+        for (int iteration = 0; iteration < 100 && !centres.empty(); ++iteration)
+            if (!(AssignAndMove(sorted, centres, shares) > tolerance))
+                break;
+        if (wanted == 0 || round == n)
             break;
+        std::vector<double> kept;
+        for (size_t k = 0; k < centres.size(); ++k)
+            if (shares.counts[k] > 0)
+                kept.push_back(centres[k]);
+        if (kept.size() >= wanted)
+            break;
+        while (kept.size() < wanted)
+        {
+            Assign(sorted, kept, shares);
+            double farthest = -1.0, at = 0.0;
+            for (size_t k = 0; k < kept.size(); ++k)
+            {
+                if (shares.counts[k] == 0 || shares.lows[k] == shares.highs[k])
+                    continue;
+                for (double end : {shares.lows[k], shares.highs[k]})
+                    if (std::fabs(end - kept[k]) > farthest)
+                    {
+                        farthest = std::fabs(end - kept[k]);
+                        at = end;
+                    }
+            }
+            if (farthest < 0.0)
+                break;
+            kept.push_back(at);
+            std::sort(kept.begin(), kept.end());
+        }
+        centres = kept;
     }
+    const size_t m = centres.size();
     breaks.push_back(minimum);
     for (size_t c = 0; c + 1 < m; ++c)
         breaks.push_back(0.5 * (centres[c] + centres[c + 1]));

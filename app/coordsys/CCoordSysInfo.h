@@ -3,20 +3,12 @@
 // (its position in the geodetic library's list), datum and zone.
 #pragma once
 
-#include "core/CString.h"
-
 #include <cstdint>
 
 struct CCoordSysInfo
 {
-    explicit CCoordSysInfo(const CString& name = CString()) : m_strName(name) {}
-
-    uint8_t m_bValid = 0;
     int32_t m_nMethod = 0;
     int32_t m_nCoordSys = 0; // 0-based position in the method's list of systems
     int32_t m_nHDatum = 0;
     int32_t m_nZone = 0; // zone index; the zone number for UTM
-    double m_dReserved1 = 0.0;
-    double m_dReserved2 = 0.0;
-    CString m_strName;
 };

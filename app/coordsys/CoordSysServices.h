@@ -41,8 +41,8 @@ public:
     virtual void InvalidateAllProjections() = 0;
     // The program's message box with a string-table text (flags as MessageBox).
     virtual void ShowMessageId(UINT textId, UINT flags) = 0;
-    // The message box with a "don't ask again" check box, ticked when it opens while checkBox is
-    // not 0; negative when the box was ticked at the close.
+    // The message box with a "don't ask again" check box (shown while checkBox is not 0, not
+    // ticked when it opens); negative when the box was ticked at the close.
     virtual int ShowMessageDontAsk(const CString& text, int checkBox, UINT flags, const CString& text2,
                                    const CString& text3) = 0;
     // Whether a file exists (device path).

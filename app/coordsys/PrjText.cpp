@@ -369,7 +369,6 @@ bool ReadPrjText(CCoordSysCatalog& catalog, const CWktProjCs* projCs, CCoordSysI
     if (zone == -1)
         return false;
     info.m_nZone = zone;
-    info.m_bValid = 1;
     return true;
 }
 

@@ -41,8 +41,7 @@ END_MESSAGE_MAP()
 
 CLaserInputDlg::CLaserInputDlg(UINT templateId, CLaserMeasurement& controller, CLaserDialogServices& services,
                                CWnd* parent)
-    : CStackDialog(templateId, parent), m_templateId(templateId), m_controller(controller),
-      m_services(services)
+    : CStackDialog(templateId, parent), m_controller(controller), m_services(services)
 {
     RegisterDevicesResources();
     m_pOwnerWnd = this;

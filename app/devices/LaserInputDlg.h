@@ -47,7 +47,6 @@ protected:
     // Attaches the unit captions of the template (ids of 0 are skipped).
     void AttachCaptions(std::initializer_list<int> distanceIds, int angleId);
 
-    UINT m_templateId;
     CLaserMeasurement& m_controller;
     // The program's services, given to the dialog when it is opened.
     CLaserDialogServices& m_services;

@@ -15,17 +15,16 @@
 
 namespace
 {
-// The type-list names are those the settings page offers; model 6 is not offered.
 const LaserModel kModels[] = {
-    {0, L"LTI", 0, ParseLti},
-    {1, L"LTS", 2, ParseGsi},
-    {2, L"Leica Laser Locator", 0, ParseLaserLocator},
-    {3, L"LaserCraft", 0, ParseLaserCraft},
-    {4, L"Laser Atlanta", 0, ParseLaserAtlanta},
-    {5, L"Nikon DTM-A20", 0, ParseNikon},
-    {6, L"", 0, ParseSemicolonFields},
-    {7, L"MDL", 0, ParseMdl},
-    {8, L"Haglof *Tex", 0, ParseHaglof},
+    {0, 0, ParseLti},
+    {1, 2, ParseGsi},
+    {2, 0, ParseLaserLocator},
+    {3, 0, ParseLaserCraft},
+    {4, 0, ParseLaserAtlanta},
+    {5, 0, ParseNikon},
+    {6, 0, ParseSemicolonFields},
+    {7, 0, ParseMdl},
+    {8, 0, ParseHaglof},
 };
 
 bool IsDigitChar(char c)

@@ -19,7 +19,6 @@ using LaserParser = bool (*)(CLaserDevice& device, std::string_view line, CLaser
 struct LaserModel
 {
     int number;
-    const wchar_t* name; // text of the laser type list; empty for a model not offered there
     int parity;          // port parity code (data bits follow it)
     LaserParser parse;
 };

@@ -77,11 +77,10 @@ COrvaFieldDoc* CExporter::GetDocument() const
     return m_Shell.GetDocument();
 }
 
-void CExporter::SetSelection(BYTE* selection, int featureCount, int selectedCount, int lastFeatureId)
+// The export walks the selection flags up to the last feature id; it needs neither count.
+void CExporter::SetSelection(BYTE* selection, int /*featureCount*/, int /*selectedCount*/, int lastFeatureId)
 {
     m_pSelection = selection;
-    m_nFeatureCount = featureCount;
-    m_nSelectedCount = selectedCount;
     m_nLastFeatureId = lastFeatureId;
 }
 

@@ -139,8 +139,6 @@ protected:
     std::vector<CFeatureLayout> m_Layouts;
     std::vector<int> m_LayoutOfFeature; // index into m_Layouts by feature id, -1 none
     CBoundingBox m_Extents;
-    int m_nFeatureCount = 0;
-    int m_nSelectedCount = 0;
     int m_nLastFeatureId = 0;
     int m_nFileCount = 0;
     int m_nPointsInFile = 0;

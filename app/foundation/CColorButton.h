@@ -25,13 +25,14 @@ class CColorPaletteDlg : public CStackDialog
 public:
     explicit CColorPaletteDlg(CWnd* pOwner);
     void SetColor(COLORREF colour);
-    void SetPosition(POINT screenPoint) { m_ptPosition = screenPoint; }
+    // Where the palette's popup would open. The modal run opens the Select Color dialog at once
+    // and shows no popup, so the point has no use.
+    void SetPosition(POINT /*screenPoint: only the popup would use it*/) {}
     int DoModal() override;
     COLORREF GetColor() const { return ColorPaletteTable().colours[m_nIndex]; }
 
     CWnd* m_pOwner;
     int m_nIndex = 0;
-    POINT m_ptPosition{0, 0};
     COLORREF m_crColor = 255;
 };
 

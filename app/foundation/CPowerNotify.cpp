@@ -10,8 +10,8 @@
 
 namespace
 {
-// A power broadcast record as the queue holds it: code, flags, then the length and name of the
-// power state, which nobody here reads.
+// A power broadcast record as the queue holds it, written as bytes into the message: code, flags,
+// then the length and name of the power state, which nobody here reads.
 struct PowerBroadcast
 {
     DWORD message;
@@ -86,7 +86,6 @@ bool CPowerNotify::Open()
     Queue* q = new Queue;
     m_hQueue = q;
     OpenQueues().push_back(q);
-    m_hNotifications = q; // registered for all broadcasts
     m_lastSuspended = SuspendedNs();
     return true;
 }
@@ -102,7 +101,6 @@ void CPowerNotify::Close()
         delete q;
         m_hQueue = nullptr;
     }
-    m_hNotifications = nullptr;
 }
 
 void CPowerNotify::InjectBroadcast(DWORD code, DWORD flags)

@@ -47,7 +47,6 @@ public:
     static void SetSuspendClock(std::int64_t (*read)());
 
     void* m_hQueue = nullptr;         // the read end of the private queue
-    void* m_hNotifications = nullptr; // the registration with the broadcast list
 
 private:
     std::int64_t m_lastSuspended = 0;

@@ -107,7 +107,6 @@ int CPreciseTimer::Start(HWND hWnd, int intervalMs)
     if (!hWnd || intervalMs <= 0 || !m_hStartEvent || !m_hStopEvent || !m_hQuitEvent)
         return 0;
     m_nInterval = intervalMs;
-    m_hWnd = hWnd;
     {
         std::lock_guard<std::mutex> guard(m_shared->lock);
         m_shared->interval = static_cast<DWORD>(intervalMs);

@@ -48,8 +48,9 @@ public:
     void SetWaitObserver(WaitObserver observer);
 
     bool m_bRunning = false;
+    // The interval the running timer was started with, read by the tests, not by the program
+    // (the worker reads its own copy).
     int m_nInterval = 0;
-    HWND m_hWnd = nullptr;
     HANDLE m_hStartEvent = nullptr;
     HANDLE m_hStopEvent = nullptr;
     HANDLE m_hQuitEvent = nullptr;

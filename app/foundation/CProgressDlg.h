@@ -32,7 +32,8 @@ public:
     int m_nPercent = 0;
     bool m_bClosed = false;
     HWND m_hWndDisabled = nullptr;
-    // Repaints caused by SetPercent (for tests of the unchanged-value case).
+    // Repaints caused by SetPercent, for the tests of the unchanged-value case:
+    // read by the tests, not by the program.
     int m_nRepaints = 0;
 
 protected:

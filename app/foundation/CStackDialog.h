@@ -22,8 +22,8 @@
 class CDialogCommandBar : public CCeCommandBar
 {
 public:
-    explicit CDialogCommandBar(CWnd* pOwner) : m_pOwnerDialog(pOwner) {}
-    CWnd* m_pOwnerDialog;
+    // The bar belongs to the dialog that makes it; it reaches the dialog as its parent window.
+    explicit CDialogCommandBar(CWnd* /*pOwner: the bar's parent window, given again when it is created*/) {}
 };
 
 class CStackDialog : public CDialog

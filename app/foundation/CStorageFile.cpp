@@ -326,8 +326,7 @@ bool CStorageFile::Start(const CString& path, DWORD, std::shared_ptr<CStorageNod
     m_root = std::move(root);
     m_bOpen = true;
     m_strPath = path;
-    m_pRootStorage = m_root.get();
-    m_Stack.push_back(std::make_unique<StackNode>(StackNode{m_root, nullptr}));
+    m_Stack.push_back(std::make_unique<StackNode>(StackNode{m_root}));
     m_pCurrent = m_Stack.back().get();
     return true;
 }
@@ -392,7 +391,6 @@ bool CStorageFile::Close()
     if (m_root && m_root->state)
         m_root->state->writable = false;
     m_root.reset();
-    m_pRootStorage = nullptr;
     m_pCurrent = nullptr;
     m_bOpen = false;
     m_strPath.Empty();
@@ -406,7 +404,7 @@ bool CStorageFile::OpenStorage(const CString& name, DWORD)
     auto child = FindChild(m_pCurrent->storage.get(), name);
     if (!child || !child->isStorage)
         return false;
-    m_Stack.push_back(std::make_unique<StackNode>(StackNode{child, m_pCurrent->storage.get()}));
+    m_Stack.push_back(std::make_unique<StackNode>(StackNode{child}));
     m_pCurrent = m_Stack.back().get();
     return true;
 }

@@ -88,12 +88,10 @@ public:
     struct StackNode
     {
         std::shared_ptr<CStorageNode> storage;
-        CStorageNode* parent;
     };
 
     bool m_bOpen = false;
     CString m_strPath;
-    CStorageNode* m_pRootStorage = nullptr;
     StackNode* m_pCurrent = nullptr;
     std::vector<std::unique_ptr<StackNode>> m_Stack;
 

@@ -72,7 +72,6 @@ public:
     CLaserDevice m_Laser;
     bool m_bLaserThread = false;
     // Gates.
-    BYTE m_bCheckDgps = 1;
     BYTE m_bCheckDop = 1;
     // The last fix.
     double m_FixTime = 0.0;

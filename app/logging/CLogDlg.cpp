@@ -337,7 +337,6 @@ void CLogDlg::OnUpdate(UINT hint, LPARAM data)
         m_PositionPage.m_dLatitude = m_Averager.m_result[1];
         m_PositionPage.m_dElevation = m_Averager.m_result[2];
         m_Time = fix.time;
-        m_FixQuality = fix.quality;
         m_PositionPage.m_dDeviation = m_Averager.GetStdDev();
         CString status;
         m_PositionPage.m_strQuality =

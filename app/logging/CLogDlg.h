@@ -76,7 +76,6 @@ public:
     void OnEmbeddedNmeaRules();
 
     double m_Time = 0.0;
-    int m_FixQuality = 0;
     CButton m_btnLogNow;
     CButton m_btnEmbeddedNmea;
     CSettingsTabCtrl m_TabCtrl;

@@ -202,7 +202,6 @@ void CLoggedItemsDlg::OnOK()
     m_pSelectedFeature = m_List.GetSelectedFeature();
     m_SelectedPosition = CGeoPosition();
     m_List.GetSelectedPosition(m_SelectedPosition);
-    m_pSelectedPoint = m_List.GetSelectedPoint();
     if (!m_pSelectedFeature && !m_SelectedPosition.m_pPointRecord && !m_SelectedPosition.HasWaypoint())
     {
         ShowMessage(LoggingString(IDS_SELECT_ITEM));

@@ -25,7 +25,6 @@ public:
 
     bool m_bSelectMode = true;
     int m_nListKind = FLK_POINTS;
-    CUdfPointRecord* m_pSelectedPoint = nullptr;
     CUdfFeatureRecord* m_pSelectedFeature = nullptr;
     CGeoPosition m_SelectedPosition;
     CFeatureListCtrl m_List;

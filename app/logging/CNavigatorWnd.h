@@ -150,7 +150,7 @@ private:
     void DropBackBuffer();
     void DrawTiles();
     // What the tiles' picture depends on besides the records: the view, the window's size and
-    // the tile set shown.
+    // the tile set shown (compared as a whole with the view the picture was made for).
     struct TileLayerView
     {
         double ox, oy, x1, y1; // device position of world (0, 0) and (1, 1)

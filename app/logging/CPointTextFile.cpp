@@ -177,12 +177,10 @@ int CPointTextFile::ReadLine()
 {
     if (!IsOpen())
         return -1;
-    m_dwPreviousLine = m_dwLastLine;
     m_Points.clear();
     CString line;
     try
     {
-        m_dwLastLine = GetCurrentPosition();
         if (!ReadString(line))
             return 1;
     }

@@ -79,8 +79,6 @@ public:
     // application's way-point file format.
     void SetCoordinateFormat(int format) { m_nFormat = format; }
 
-    DWORD m_dwPreviousLine = 0;
-    DWORD m_dwLastLine = 0;
     std::vector<CWaypoint> m_Points;
 
 private:

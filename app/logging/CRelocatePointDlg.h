@@ -35,5 +35,4 @@ public:
     CUdfPointRecord* m_pPoint = nullptr;
     double m_dLon = 0.0;    // radians
     double m_dLat = 0.0;    // radians
-    double m_dHeight = 0.0; // not used: the point keeps its height
 };

@@ -54,9 +54,9 @@ bool CBasemapMapAdapter::IsShownIn(bool navDisplay, bool intervalLogMap, bool fo
 {
     return m_basemap.IsShownIn(navDisplay, intervalLogMap, force);
 }
-CDC* CBasemapMapAdapter::GetPicture()
+CDC* CBasemapMapAdapter::GetPicture(const CTransformer& view)
 {
-    return m_basemap.GetPicture();
+    return m_basemap.GetPictureOf(view);
 }
 bool CBasemapMapAdapter::IsDrawing() const
 {
@@ -280,7 +280,7 @@ bool CBasemapMapAdapter::FindVerticesNear(const CPoint2D& point, double half, bo
             continue;
         CBasemapVertex v;
         h.element->GetPoint(h.vertex, v);
-        hits.push_back(VertexHit{h.element->GetNumber(), static_cast<int>(h.vertex), v.m_Point});
+        hits.push_back(VertexHit{h.element->GetNumber(), v.m_Point});
     }
     return true;
 }

@@ -22,7 +22,7 @@ public:
     void SetDrawTarget(CWnd* window, bool flag) override;
     bool IsDrawTarget(const CWnd* window) const override;
     bool IsShownIn(bool navDisplay, bool intervalLogMap, bool force) const override;
-    CDC* GetPicture() override;
+    CDC* GetPicture(const CTransformer& view) override;
     bool IsDrawing() const override;
     bool IsPictureCurrent() const override;
     bool GetLabelRect(CRect& rect) const override;

@@ -192,7 +192,6 @@ void CMapControl::SetRedrawLevel(int level)
 
 void CMapControl::SetDisplayLimit(int limit)
 {
-    m_nDisplayLimit = limit;
     if (limit == 0)
         m_bDisplayLimited = m_bDisplayDisabled = false;
     else if (limit == 1)
@@ -340,7 +339,7 @@ void CMapControl::BlitBasemap()
 {
     if (!m_pBasemap || !HasOffscreen())
         return;
-    if (CDC* picture = m_pBasemap->GetPicture())
+    if (CDC* picture = m_pBasemap->GetPicture(m_transformer))
         BlitPicture(m_transformer, &m_dcMem, picture, SRCAND, true);
 }
 

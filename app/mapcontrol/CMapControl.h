@@ -116,7 +116,6 @@ struct CMapScriptEventData
 {
     void* m_pItem = nullptr;
     CPoint2D m_worldUp;
-    CPoint2D m_worldDown;
     CPoint m_ptUp;
     CPoint m_ptDown;
 };
@@ -474,12 +473,10 @@ public:
     CRect m_rcBanner;
     CRect m_rcLayerBox; // the active-layer box (the coordinate box stays in m_rcMeasure)
     // The coordinate box as last drawn on the screen, empty while it is not shown: the banner
-    // keeps clear of it.
+    // (drawn after it) keeps clear of it.
     CRect m_rcCoordBox;
     bool m_bDisplayLimited = false;
     bool m_bDisplayDisabled = false;
-    int m_nDisplayLimit = 0;
-    bool m_bAllowSelectEvents = true;
     bool m_bAnchorIsLogged = false;
     double m_dTrackLineScale = 1.0;
     int m_nRedrawLevel = 2;

@@ -132,6 +132,7 @@ BOOL CGridSpacingPage::OnInitDialog()
 void CGridSpacingPage::DoDataExchange(CDataExchange* pDX)
 {
     CTabPageDlg::DoDataExchange(pDX);
+    DDX_Control(pDX, IDC_GRID_SPACING_UNIT, m_unitCaption);
     DDX_Radio(pDX, IDC_GRID_AUTOMATIC, m_nMode);
     DDX_PositiveDistance(pDX, IDC_GRID_SPACING, m_dSpacing);
     DDX_CBIndex(pDX, IDC_GRID_MAX_LINES, m_nMaxLinesIndex);
@@ -199,6 +200,10 @@ BOOL CGridAlignmentPage::OnInitDialog()
 void CGridAlignmentPage::DoDataExchange(CDataExchange* pDX)
 {
     CTabPageDlg::DoDataExchange(pDX);
+    DDX_Control(pDX, IDC_GRID_NORTHING_CAPTION, m_northCaption);
+    DDX_Control(pDX, IDC_GRID_EASTING_CAPTION, m_eastCaption);
+    DDX_Control(pDX, IDC_GRID_UNIT_N, m_northUnit);
+    DDX_Control(pDX, IDC_GRID_UNIT_E, m_eastUnit);
     DDX_Radio(pDX, IDC_GRID_ALIGN_AUTO, m_nAlignment);
     // The edits show the point rounded to their precision, and a point that does not project in
     // the current system shows as zeros. While both still hold what they were given, the point

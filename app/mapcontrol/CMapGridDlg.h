@@ -6,6 +6,7 @@
 #include "foundation/CPageTabCtrl.h"
 #include "foundation/CColorButton.h"
 #include "foundation/CStackDialog.h"
+#include "foundation/CustomControls.h"
 
 class CMapGrid;
 
@@ -51,6 +52,10 @@ protected:
     void OnChanged();
     void UpdateControls();
     DECLARE_MESSAGE_MAP()
+
+private:
+    // The distance is shown in the display unit: its caption names that unit.
+    CDistanceUnitCaption m_unitCaption;
 };
 
 class CGridAlignmentPage : public CTabPageDlg
@@ -74,6 +79,11 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
+    // The coordinate captions name latitude and longitude or northing and easting, and the unit
+    // captions the display unit of projected coordinates, as the coordinate display shows them.
+    CNorthingCaption m_northCaption;
+    CEastingCaption m_eastCaption;
+    CDistanceUnitCaption m_northUnit, m_eastUnit;
     // The texts the coordinate edits were last given, to tell whether the user changed them.
     bool m_bPositionShown = false;
     CString m_strShownNorthing;

@@ -68,6 +68,13 @@ void CSavedViewsDlg::FillList()
 
 void CSavedViewsDlg::OnSave()
 {
+    // A view that cannot be put in geographic extents (no zone conversion for it) is not stored:
+    // it could never be zoomed to.
+    if (!m_current.IsValid())
+    {
+        AskSavedViews(LoadResString(IDS_MAP_VIEW_NOT_VALID), MB_ICONEXCLAMATION);
+        return;
+    }
     CString name;
     GetDlgItemText(IDC_SV_NAME, name);
     m_file.Add(m_current, name);

@@ -105,8 +105,9 @@ public:
     virtual void SetDrawTarget(CWnd* window, bool flag) = 0;
     virtual bool IsDrawTarget(const CWnd* window) const = 0;
     virtual bool IsShownIn(bool navDisplay, bool intervalLogMap, bool force) const = 0;
-    // The drawing thread's picture, or null.
-    virtual CDC* GetPicture() = 0;
+    // The drawing thread's picture for a map of this view, or null (none yet, or one drawn for
+    // another view).
+    virtual CDC* GetPicture(const CTransformer& view) = 0;
     virtual bool IsDrawing() const = 0;
     // The picture was drawn for the latest view asked for: no newer pass is asked for or running.
     virtual bool IsPictureCurrent() const = 0;
@@ -167,11 +168,10 @@ public:
     virtual bool SplitElement(std::uint32_t element, int vertex) = 0;
     virtual bool DuplicateElement(std::uint32_t element, double dx, double dy) = 0;
     // Vertices of the selection's layer within the square of half-side `half` around the point
-    // (the selected vertex itself excluded when excludeSelected): element number, vertex, place.
+    // (the selected vertex itself excluded when excludeSelected): element number and place.
     struct VertexHit
     {
         std::uint32_t element = 0;
-        int vertex = 0;
         CPoint2D point;
     };
     virtual bool FindVerticesNear(const CPoint2D& point, double half, bool excludeSelected,

@@ -141,9 +141,11 @@ void CMapControl::FreeEntry(CFeatureDrawEntry* entry)
 
 // Every live control drops what refers to a feature that leaves the table (featureId) or to an
 // entry that is freed (entry): its selection, its highlight and its picked positions. Without
-// this a second map (a dialog's) kept pointers into freed memory.
+// this a second map (a dialog's) kept pointers into freed memory. No entry and no feature id
+// means every entry goes; a feature without an entry leaves every highlight alone.
 void CMapControl::ForgetEntryEverywhere(const CFeatureDrawEntry* entry, std::uint32_t featureId)
 {
+    const bool everything = entry == nullptr && featureId == 0;
     // With every entry freed (featureId 0) the way-point entry goes too, and with it what refers
     // to a way point: the list may be reloaded before the entries are built again.
     auto refers = [&](const CGeoPosition* p)
@@ -156,7 +158,7 @@ void CMapControl::ForgetEntryEverywhere(const CFeatureDrawEntry* entry, std::uin
     {
         if (refers(control->m_pSelection))
             control->DropSelection();
-        if (control->m_pHighlighted && (entry == nullptr || control->m_pHighlighted == entry))
+        if (control->m_pHighlighted && (everything || (entry && control->m_pHighlighted == entry)))
             control->m_pHighlighted = nullptr;
         auto& picks = control->m_deletePoints;
         for (auto it = picks.begin(); it != picks.end();)

@@ -510,10 +510,20 @@ void CMapControl::DrawBanner(CDC* dc, const CString& text, COLORREF colour)
     CFont* oldFont = dc->SelectObject(&m_fontBold);
     CRect r = m_rcClient;
     dc->DrawText(text, &r, DT_CALCRECT | DT_NOPREFIX);
-    // Centred at the top, whatever else is there; a text wider than the map starts left of it
-    // and the window clips both ends.
+    // Centred at the top; a text wider than the map starts left of it and the window clips both
+    // ends. Where the centred banner would cover the coordinate box, it stands right of the box
+    // instead, or below it when the map has no room beside it.
     r.OffsetRect((m_rcClient.Width() - r.Width()) / 2, 0);
     r.InflateRect(3, 1);
+    CRect overlap;
+    if (!m_rcCoordBox.IsRectEmpty() && overlap.IntersectRect(&r, &m_rcCoordBox))
+    {
+        const int gap = 4;
+        if (m_rcCoordBox.right + gap + r.Width() <= m_rcClient.right)
+            r.OffsetRect(m_rcCoordBox.right + gap - r.left, 0);
+        else
+            r.OffsetRect(0, m_rcCoordBox.bottom + gap - r.top);
+    }
     CBrush brush(colour);
     CBrush* oldBrush = dc->SelectObject(&brush);
     CGdiObject* oldPen = dc->SelectStockObject(BLACK_PEN);
@@ -543,6 +553,12 @@ void CMapControl::DrawBusyMark(CDC* dc)
     r.InflateRect(3, 1);
     r.right = m_rcClient.right - 1;
     r.bottom = m_rcClient.bottom - 1;
+    // On a narrow map (the legend or the attribute list beside it) the mark would cover the
+    // scale bar's unit, and the pass's picture, which leaves the scale bar alone, would leave a
+    // piece of the mark there: it stands above the scale bar instead.
+    CRect overlap;
+    if (!m_rcScaleBar.IsRectEmpty() && overlap.IntersectRect(&r, &m_rcScaleBar))
+        r.OffsetRect(0, m_rcScaleBar.top - 1 - r.bottom);
     CGdiObject* oldBrush = dc->SelectStockObject(LTGRAY_BRUSH);
     CGdiObject* oldPen = dc->SelectStockObject(NULL_PEN);
     dc->Rectangle(&r);

@@ -235,7 +235,7 @@ void CMapControl::OnBasemapPass(LPARAM data)
     // picture when it ends.
     if (data != 1 && !m_pBasemap->IsPictureCurrent())
         return;
-    CDC* picture = m_pBasemap->GetPicture();
+    CDC* picture = m_pBasemap->GetPicture(m_transformer);
     CDC* dc = GetDC();
     if (!dc || !picture)
     {

@@ -201,7 +201,6 @@ void CMapControl::OnLButtonUp(UINT /*flags*/, CPoint point)
     m_bMenuPressed = false;
     m_scriptEventData.m_worldUp = m_transformer.DeviceToWorld(point);
     m_scriptEventData.m_ptUp = point;
-    m_scriptEventData.m_worldDown = m_transformer.DeviceToWorld(m_ptStylus);
     m_scriptEventData.m_ptDown = m_ptStylus;
     if (IsWindow())
     {
@@ -447,7 +446,6 @@ bool CMapControl::SelectAt(const CPoint& point)
     CMapApp& app = GetMapApp();
     CMapScriptEventData record;
     record.m_worldUp = m_transformer.DeviceToWorld(point);
-    record.m_worldDown = m_transformer.DeviceToWorld(m_ptStylus);
     record.m_ptUp = point;
     record.m_ptDown = m_ptStylus;
     if (IsWindow())

@@ -395,7 +395,10 @@ void CBufferDlg::OnOK()
                 else
                     description += typeName;
                 description += suffix;
-                previous = MT_HOOK(logAreaFromPolyline)(typeName, latLon, description, previous);
+                // A ring that could not be logged leaves the previous feature as it was: the next
+                // ring still takes its attributes, not a new round of questions.
+                if (CUdfFeatureRecord* logged = MT_HOOK(logAreaFromPolyline)(typeName, latLon, description, previous))
+                    previous = logged;
             }
             RaiseHint(18);
             MT_HOOK(setLoggingBeep)(beep);

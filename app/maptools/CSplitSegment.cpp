@@ -188,11 +188,11 @@ bool CNodedSegment::FindIntersections(CSplitSegmentList& list, const SegmentPos*
         const int n = SegmentIntersection(*t, pts);
         for (int i = 0; i < n; ++i)
         {
-            AddNode(new CSegmentNode(it, pts[i], EndpointCode(pts[i])));
+            AddNode(new CSegmentNode(it, pts[i]));
             if (ownPos)
             {
                 auto* other = static_cast<CNodedSegment*>(t);
-                other->AddNode(new CSegmentNode(*ownPos, pts[i], other->EndpointCode(pts[i])));
+                other->AddNode(new CSegmentNode(*ownPos, pts[i]));
             }
         }
     }

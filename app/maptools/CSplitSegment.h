@@ -89,14 +89,9 @@ double SegmentTurnAngle(const CSplitSegment& a, const CSplitSegment& b, int sign
 class CSegmentNode
 {
 public:
-    CSegmentNode(SegmentPos other, const CVector2D& point, int endCode)
-        : m_other(other), m_point(point), m_endCode(endCode)
-    {
-    }
+    CSegmentNode(SegmentPos other, const CVector2D& point) : m_other(other), m_point(point) {}
     SegmentPos m_other;
     CVector2D m_point;
-    int m_endCode;
-    bool m_flag = true;
 };
 
 class CNodedSegment : public CSplitSegment

@@ -256,7 +256,7 @@ public:
     CAttributeDef();
     ~CAttributeDef();
     CAttributeDef(const CAttributeDef&) = delete;
-    // Copies every member except m_nReserved; the theme is copied into a new object.
+    // Copies every member; the theme is copied into a new object.
     bool operator=(const CAttributeDef* source);
     bool CopyFrom(const CAttributeDef* source) { return (*this = source); }
 
@@ -293,7 +293,6 @@ public:
     double m_dDateMax = DBL_MAX;
     double m_dDefaultDate = 0.0;
     double m_dCreated = 0.0;
-    int m_nReserved = 0;
     CMenuItemTree m_Items;
     CFormControlLayout m_Layout1;
     CFormControlLayout m_Layout2;

@@ -175,7 +175,6 @@ bool CFeatureFile::Read(const CString& path, bool offerProblems)
 {
     if (path.IsEmpty())
         return false;
-    m_strPath = path;
     Clear();
     m_dVersion = 0.0;
     CTextFile file;

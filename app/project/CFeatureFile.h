@@ -42,7 +42,6 @@ public:
     const CString& GetProblems() const { return m_strProblems; }
     double GetVersion() const { return m_dVersion; }
 
-    CString m_strPath;
     double m_dVersion = 0.0;
     CFeatureTypeMap m_mapFeatures;
     std::vector<CString> m_arrOrder;

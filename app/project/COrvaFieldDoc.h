@@ -93,7 +93,6 @@ struct CUndoRecord
     CUdfPointRecord* m_pTarget = nullptr;
     std::uint32_t m_nAnchorPointId = 0;
     CUdfFeatureRecord* m_pFeature = nullptr;
-    IProjectMapControl* m_pMapControl = nullptr;
     BYTE m_bAppend = 0;
 };
 

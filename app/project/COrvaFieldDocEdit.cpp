@@ -814,10 +814,11 @@ void COrvaFieldDoc::GetUndoText(CString& text) const
     text = m_Undo.m_nKind <= 8 ? texts[m_Undo.m_nKind] : L"";
 }
 
-void COrvaFieldDoc::SetUndoTarget(CUdfPointRecord* target, IProjectMapControl* map)
+// The map that made the edit redraws itself after an undo through the update hints, as every map
+// does: the record needs only the point.
+void COrvaFieldDoc::SetUndoTarget(CUdfPointRecord* target, IProjectMapControl* /*map*/)
 {
     m_Undo.m_pTarget = target;
-    m_Undo.m_pMapControl = map;
 }
 
 BOOL COrvaFieldDoc::AddFeatureChange(const CFeatureChange& link)

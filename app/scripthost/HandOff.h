@@ -21,8 +21,6 @@ struct SHandOffRecord
         UNITS = 128
     };
     char16_t units[UNITS];
-    unsigned length = 0;       // code units of the body
-    std::int32_t checksum = 0; // sum of the body's code units
 };
 
 void BuildHandOffRecord(const std::wstring& body, SHandOffRecord& record);

@@ -133,8 +133,6 @@ void BuildHandOffRecord(const std::wstring& body, SHandOffRecord& record)
                 record.units[i] = text[i];
             for (std::size_t i = 0; i < tailLen; ++i)
                 record.units[text.size() + i] = static_cast<char16_t>(tail[i]);
-            record.length = static_cast<unsigned>(text.size());
-            record.checksum = sum;
             return;
         }
         text.resize(SHandOffRecord::UNITS - 1 - tailLen);

@@ -50,11 +50,10 @@ void CProgramCoordSysServices::ShowMessageId(UINT textId, UINT flags)
 int CProgramCoordSysServices::ShowMessageDontAsk(const CString& text, int checkBox, UINT flags,
                                                  const CString& text2, const CString& text3)
 {
-    // The check box is always shown; checkBox is its state when the box opens. The two further
-    // texts are the Yes and No captions (empty: the standard ones).
-    if (checkBox != 0)
-        return ::ShowMessageDontAskTicked(text, flags, text2, text3);
-    return ::ShowMessageDontAsk(true, text, flags, text2, text3);
+    // checkBox says whether the box carries the check box, which opens unticked as in every
+    // program message box. The two further texts are the Yes and No captions (empty: the standard
+    // ones).
+    return ::ShowMessageDontAsk(checkBox != 0, text, flags, text2, text3);
 }
 
 void InstallCoordSysServices()

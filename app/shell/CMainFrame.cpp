@@ -94,8 +94,8 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpcs)
     m_ModeBar.Init(this);
     m_ModeBar.ShowModeBarFeature(app.m_ShowModeBar);
     m_ModeBar.ShowZoomBarFeature(app.m_ShowZoomBar);
-    m_WatchdogTimer = SetTimer(kWatchdogTimer, 20000, nullptr);
-    m_DataTimeoutTimer = SetTimer(kDataTimeoutTimer, static_cast<UINT>(app.m_GpsTimeout) * 1000u, nullptr);
+    SetTimer(kWatchdogTimer, 20000, nullptr);
+    SetTimer(kDataTimeoutTimer, static_cast<UINT>(app.m_GpsTimeout) * 1000u, nullptr);
     m_GpsTimedOut = false;
     // Other programs find the main window (single instance, WM_COPYDATA positions).
     if (AfxPublishWindow(m_hWnd))
@@ -155,13 +155,13 @@ LRESULT CMainFrame::OnGpsNewData(WPARAM wParam, LPARAM)
     if (!app.m_IdleAllowed)
         ::keybd_event(0x73, 0, KEYEVENTF_KEYUP | KEYEVENTF_SILENT, 0);
     KillTimer(kWatchdogTimer);
-    m_WatchdogTimer = SetTimer(kWatchdogTimer, 20000, nullptr);
+    SetTimer(kWatchdogTimer, 20000, nullptr);
     if (fix->m_nQuality == 0)
         fix->m_bNewPosition = false;
     if (fix->m_bNewPosition)
     {
         KillTimer(kDataTimeoutTimer);
-        m_DataTimeoutTimer = SetTimer(kDataTimeoutTimer, static_cast<UINT>(app.m_GpsTimeout) * 1000u, nullptr);
+        SetTimer(kDataTimeoutTimer, static_cast<UINT>(app.m_GpsTimeout) * 1000u, nullptr);
         m_GpsTimedOut = false;
     }
     if (m_GpsTimedOut)
@@ -435,7 +435,7 @@ void CMainFrame::OnTimer(UINT_PTR id)
             }
             m_bInNoDataStep = false;
         }
-        m_WatchdogTimer = SetTimer(kWatchdogTimer, 20000, nullptr);
+        SetTimer(kWatchdogTimer, 20000, nullptr);
     }
 }
 

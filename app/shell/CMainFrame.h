@@ -71,8 +71,6 @@ public:
 
     CModeBar m_ModeBar;
     std::unique_ptr<CGPSData> m_pLastFix;
-    UINT_PTR m_WatchdogTimer = 0;
-    UINT_PTR m_DataTimeoutTimer = 0;
     bool m_GpsTimedOut = false;
 
 private:

@@ -298,7 +298,6 @@ bool CProjectionPage::Apply()
         app.m_ZoneHDatumNAD = m_NgsDatum;
         app.m_ZoneNAD = m_NgsZone;
     }
-    m_Changed = changed;
     return changed;
 }
 

@@ -69,7 +69,6 @@ public:
     int m_Method = 0, m_System = 0, m_Datum = 0, m_Zone = 0, m_Hemisphere = 0;
     int m_NgsSystem = 0, m_NgsDatum = 0, m_NgsZone = 0;
     int m_IntSystem = 0, m_IntDatum = 0, m_IntZone = 0;
-    bool m_Changed = false;
 
 protected:
     void Remember();
@@ -161,7 +160,7 @@ public:
     void OnSelectBackup();
     void OnSelectData();
 
-    CString m_FeatureFile, m_WaypointFile, m_BackupFolder, m_DataFolder, m_DataFree, m_BackupFree;
+    CString m_FeatureFile, m_WaypointFile, m_BackupFolder, m_DataFolder;
     int m_AutoBackup = 0;
     int m_WaypointUnit = -1;
     bool m_FeatureFileChanged = false;

@@ -119,8 +119,6 @@ CModeBar::~CModeBar()
 void CModeBar::Init(CMainFrame* frame)
 {
     m_pFrame = frame;
-    m_nScreenWidth = ::GetSystemMetrics(SM_CXSCREEN);
-    m_nScreenHeight = ::GetSystemMetrics(SM_CYSCREEN);
     Create(frame);
     LoadLayout();
 }

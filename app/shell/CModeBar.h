@@ -64,8 +64,6 @@ private:
     int m_nOverlap = 1;
     CDialogCommandBar* m_pBars[3] = {nullptr, nullptr, nullptr};
     HMENU m_hMenu = nullptr;
-    int m_nScreenWidth = 240;
-    int m_nScreenHeight = 320;
     std::map<UINT, UINT> m_DropDownMenus;
     CString m_ZoomTips[12];
     CString m_ModeTips[30];

@@ -336,7 +336,6 @@ public:
     bool m_FullMap = false, m_WarnFullMapLogInterval = false, m_AutoBackup = false, m_UdfOpen = false;
     bool m_StickyLogMode = false;
     // Set while the navigation dialogs run.
-    bool m_Navigating = false;
     bool m_StickyNewFeature = true;
     bool m_ShowZoomBar = true, m_ShowModeBar = true;
     bool m_SavedAutoConnect = false;

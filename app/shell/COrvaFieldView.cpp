@@ -140,11 +140,12 @@ void CViewPanel::LayoutControls(const CRect& rect)
     // full-size column would leave the map no width at all.
     const int column =
         std::min({180, static_cast<int>(work.Height()), std::max(0, static_cast<int>(work.Width()) - 4) / 2});
-    // The attribute list docked at the right while a basemap element with attributes is selected
-    // in the Basemap Feature mode; it wins over the sky plot and the legend.
-    CBasemap* selection = CBasemap::GetApp();
-    if (m_pAttributes && app.m_DockedAttr && app.GetMapMode() == 1 && selection && selection->m_SelElement &&
-        selection->m_SelLayer && selection->m_SelLayer->m_AttrTable)
+    // The attribute list docked at the right while the basemap offers the panel (the Basemap
+    // Feature mode, an active layer that is shown and shows its attributes) and the list holds the
+    // record of the element selected now; it wins over the sky plot and the legend.
+    CBasemap* basemap = CBasemap::GetApp();
+    if (m_pAttributes && app.m_DockedAttr && basemap && basemap->IsAttributePanelAvailable() &&
+        m_pAttributes->ShowsSelection(basemap))
     {
         // Its width is capped like the side column's: on the handheld's 240-pixel screen the
         // stored width (26 characters, 196 pixels) would leave the map a sliver, and the record

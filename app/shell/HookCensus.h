@@ -9,6 +9,7 @@
 #include <typeinfo>
 #include <vector>
 
+// The census of the program's hooks, read by the hook census test, not by the program.
 struct CHookCensusEntry
 {
     std::string owner; // the hook structure, e.g. "CMapApp"
@@ -28,7 +29,8 @@ struct CHookCensusEntry
 
 // The census: one entry per hook, in the order of the structures' headers.
 const std::vector<CHookCensusEntry>& ProgramHookCensus();
-// The hook structures the census covers: owner and header (relative to app/).
+// The hook structures the census covers: owner and header (relative to app/). Read by the hook
+// census test, not by the program.
 struct CHookCensusSource
 {
     std::string owner;

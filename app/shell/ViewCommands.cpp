@@ -154,9 +154,7 @@ void COrvaFieldView::OnNavigate()
         return;
     const int saved = app.GetLogWith();
     app.SetLogWith(1);
-    app.m_Navigating = true;
     Hooks().navigate(GetMap());
-    app.m_Navigating = false;
     app.SetLogWith(saved);
 }
 

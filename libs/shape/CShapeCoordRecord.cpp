@@ -191,9 +191,66 @@ void CShapeCoordRecord::Move(double dx, double dy)
     m_Points.Move(dx, dy);
 }
 
+bool CShapeCoordRecord::GetClosedRing(DWORD i, DWORD& first, DWORD& last) const
+{
+    const DWORD points = GetNumPoints();
+    if (!IsPolygon() || i >= points)
+        return false;
+    const DWORD parts = GetNumParts();
+    for (DWORD k = 0; k < parts; ++k)
+    {
+        const DWORD start = m_PartStarts[static_cast<int>(k)];
+        const DWORD end = k + 1 < parts ? m_PartStarts[static_cast<int>(k + 1)] : points;
+        if (i < start || i >= end)
+            continue;
+        if (end > points || end - start < 4)
+            return false;
+        const CPoint2D a = m_Points[static_cast<int>(start)], b = m_Points[static_cast<int>(end - 1)];
+        if (a.x != b.x || a.y != b.y)
+            return false;
+        first = start;
+        last = end - 1;
+        return true;
+    }
+    return false;
+}
+
+void CShapeCoordRecord::CopyPoint(DWORD from, DWORD to)
+{
+    const DWORD points = GetNumPoints();
+    if (from >= points || to >= points)
+        return;
+    m_Points[static_cast<int>(to)] = m_Points[static_cast<int>(from)];
+    if (static_cast<DWORD>(m_MValues.GetSize()) == points)
+        m_MValues[static_cast<int>(to)] = m_MValues[static_cast<int>(from)];
+    if (static_cast<DWORD>(m_ZValues.GetSize()) == points)
+        m_ZValues[static_cast<int>(to)] = m_ZValues[static_cast<int>(from)];
+}
+
+void CShapeCoordRecord::CloseRing()
+{
+    const DWORD points = GetNumPoints();
+    if (!IsPolygon() || GetNumParts() != 1 || points == 0)
+        return;
+    const CPoint2D a = m_Points[0], b = m_Points[static_cast<int>(points - 1)];
+    if (a.x == b.x && a.y == b.y)
+        return;
+    m_Points.AddPoint(a);
+    if (static_cast<DWORD>(m_MValues.GetSize()) == points)
+        m_MValues.Add(m_MValues[0]);
+    if (static_cast<DWORD>(m_ZValues.GetSize()) == points)
+        m_ZValues.Add(m_ZValues[0]);
+}
+
 bool CShapeCoordRecord::MovePoint(DWORD i, double x, double y)
 {
-    return m_Points.MovePoint(static_cast<int>(i), x, y);
+    DWORD first = 0, last = 0;
+    const bool ring = GetClosedRing(i, first, last) && (i == first || i == last);
+    if (!m_Points.MovePoint(static_cast<int>(i), x, y))
+        return false;
+    if (ring)
+        m_Points.MovePoint(static_cast<int>(i == first ? last : first), x, y);
+    return true;
 }
 
 bool CShapeCoordRecord::InsertPoint(DWORD i, const CPoint2D& point)
@@ -201,12 +258,18 @@ bool CShapeCoordRecord::InsertPoint(DWORD i, const CPoint2D& point)
     const DWORD points = GetNumPoints();
     if (GetNumParts() != 1 || points < 2)
         return false;
+    DWORD first = 0, last = 0;
+    const bool ring = GetClosedRing(0, first, last);
     if (!m_Points.InsertPoint(static_cast<int>(i), point))
         return false;
     if (static_cast<DWORD>(m_MValues.GetSize()) == points)
         m_MValues.InsertAt(static_cast<int>(i), 0.0);
     if (static_cast<DWORD>(m_ZValues.GetSize()) == points)
         m_ZValues.InsertAt(static_cast<int>(i), 0.0);
+    if (ring && i == 0)
+        CopyPoint(0, points);
+    else if (ring && i == points)
+        CopyPoint(points, 0);
     return true;
 }
 
@@ -214,11 +277,21 @@ bool CShapeCoordRecord::DeletePoint(DWORD i)
 {
     const DWORD points = GetNumPoints();
     const DWORD parts = GetNumParts();
+    DWORD first = 0, last = 0;
+    const bool ringEnd = GetClosedRing(i, first, last) && (i == first || i == last);
     m_Points.DeletePoint(static_cast<int>(i));
     if (i < points && static_cast<DWORD>(m_MValues.GetSize()) == points)
         m_MValues.RemoveAt(static_cast<int>(i));
     if (i < points && static_cast<DWORD>(m_ZValues.GetSize()) == points)
         m_ZValues.RemoveAt(static_cast<int>(i));
+    // The ring, one point shorter, now runs from first to last - 1: its other end follows.
+    if (ringEnd)
+    {
+        if (i == first)
+            CopyPoint(first, last - 1);
+        else
+            CopyPoint(last - 1, first);
+    }
     if (parts <= 1)
         return true;
 

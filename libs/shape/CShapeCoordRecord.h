@@ -83,13 +83,26 @@ public:
     // Removes all points and part starts; M, Z, ranges and type stay.
     void RemoveAll();
 
-    // Editing.
+    // Editing. A closed ring of a polygon record (a part that starts and ends at one place) stays
+    // closed: its first and last points are one vertex stored twice, and the point edits treat
+    // them so.
     void Move(double dx, double dy);
+    // Moves point i; the first or last point of a closed ring takes the other one along.
     bool MovePoint(DWORD i, double x, double y);
-    // Inserts a point before point i of a one-part record of at least two points.
+    // Inserts a point before point i of a one-part record of at least two points. Inserted at
+    // the start (or end) of a closed ring, the new point lies between the ring's last and first
+    // vertex: it starts (or ends) the ring, and the point at the other end follows it.
     bool InsertPoint(DWORD i, const CPoint2D& point);
-    // Removes point i with its M and Z values and keeps the part starts in step.
+    // Removes point i with its M and Z values and keeps the part starts in step. Removing the
+    // first or last point of a closed ring removes that vertex from the ring: the point at the
+    // other end follows the ring's new end, so that the ring stays closed.
     bool DeletePoint(DWORD i);
+    // The closed ring that point i belongs to: a part of a polygon record of at least four points
+    // whose first and last points lie at one place. False when point i lies in no such ring.
+    bool GetClosedRing(DWORD i, DWORD& first, DWORD& last) const;
+    // Appends a copy of the first point (with its M and Z values) to a one-part polygon record
+    // whose ends differ, closing its ring.
+    void CloseRing();
     bool GetExtents(CRect2D& rect) const;
 
     // M and Z values; the range is stored as minimum and maximum of the two values given.
@@ -102,6 +115,8 @@ public:
 
 protected:
     void Set(const CShapeCoordRecord& other);
+    // Point `to` takes the place and the M and Z values of point `from`.
+    void CopyPoint(DWORD from, DWORD to);
 
     CPolyline m_Points;
     CDWordArray m_PartStarts;

@@ -316,6 +316,12 @@ bool CShapefileObject::SplitElement(DWORD dwRecord, DWORD dwPoint)
     const DWORD points = first.GetNumPoints();
     if (!(dwPoint > 0 && dwPoint + 1 < points))
         return false;
+    // A ring is cut along the chord from its start to point k into two rings, each closed again;
+    // each must keep three vertices of its own.
+    DWORD ringFirst = 0, ringLast = 0;
+    const bool ring = first.GetNumParts() == 1 && first.GetClosedRing(0, ringFirst, ringLast);
+    if (ring && (dwPoint < 2 || dwPoint + 3 > points))
+        return false;
 
     // The first half keeps points 0 to k, the second takes points k to the end; point k belongs to
     // both. (The same as deleting the points one by one, without its quadratic time on long lines.)
@@ -324,6 +330,11 @@ bool CShapefileObject::SplitElement(DWORD dwRecord, DWORD dwPoint)
     CShapeCoordRecord head;
     SliceRecord(first, 0, dwPoint, head);
     first = head;
+    if (ring)
+    {
+        first.CloseRing();
+        second.CloseRing();
+    }
 
     CStringArray values;
     const bool table = HasDatabase();

@@ -87,7 +87,8 @@ public:
     void Flush();
     void FlushDB();
 
-    // Editing.
+    // Editing. The point edits keep closed rings closed (CShapeCoordRecord); a split cuts a ring
+    // into two closed rings along the chord from its first point to the split point.
     bool MoveElement(DWORD dwRecord, double dx, double dy);
     bool MovePoint(DWORD dwRecord, DWORD dwPoint, double x, double y);
     bool DeletePoint(DWORD dwRecord, DWORD dwPoint);

@@ -20,12 +20,13 @@ struct EditFixture : ::testing::Test
     CBasemap basemap;
     std::wstring shp;
 
-    CVectorLayer* Load(const std::string& name, int units = 7, bool readOnly = false)
+    CVectorLayer* Load(const std::string& name, int units = 7, bool readOnly = false,
+                       const char* fixture = "bm_edit.geojson")
     {
         if (!HaveGdal())
             return nullptr;
         shp = Folder("edit_" + name) + std::wstring(name.begin(), name.end()) + L".shp";
-        if (!MakeShapefile(shp, "bm_edit.geojson"))
+        if (!MakeShapefile(shp, fixture))
             return nullptr;
         if (readOnly)
         {
@@ -57,6 +58,18 @@ struct EditFixture : ::testing::Test
     {
         auto parts = ElementParts(*e);
         return parts.empty() ? std::vector<std::pair<double, double>>{} : parts[0];
+    }
+    // The layer's live elements, in number order, hold the parts of the set's live records as
+    // GDAL reads them.
+    void ExpectLayerAsFile(const CVectorLayer& layer)
+    {
+        std::vector<std::vector<std::vector<std::pair<double, double>>>> memory, file;
+        for (uint32_t n = 1; n <= layer.m_Elements.GetCount(); ++n)
+            if (const CBasemapElement* e = layer.m_Elements.GetAt(n))
+                memory.push_back(ElementParts(*e));
+        for (const OgrFeature& f : OgrInfoFeatures(shp))
+            file.push_back(f.parts);
+        EXPECT_EQ(memory, file);
     }
 };
 
@@ -178,6 +191,53 @@ TEST_F(EditFixture, EveryEditAndItsUndoInTheFile)
         EXPECT_EQ(features.back().values[0].second, "third");
         basemap.ClearLayers();
     }
+}
+
+// A polygon's ring stays closed through the edits and their undo, in the file and in memory alike:
+// its first and last points are one vertex, which moves and goes as one; a ring split at a vertex
+// gives two closed rings; a vertex deleted from a ring of a multi-part element leaves both in step.
+TEST_F(EditFixture, RingsStayClosedInTheFileAndInMemory)
+{
+    CVectorLayer* layer = Load("rings", 7, false, "bm_polygons.geojson");
+    if (!layer)
+        GTEST_SKIP() << "GDAL's ogr2ogr is not installed";
+    ASSERT_TRUE(layer->m_Loaded);
+    const Pts square = {{0, 0}, {0, 10}, {10, 10}, {10, 0}, {0, 0}};
+    ExpectNear(FileVertices(0), square);
+
+    ASSERT_TRUE(layer->MovePoint(1, 0, -1, -2));
+    ExpectNear(FileVertices(0), {{-1, -2}, {0, 10}, {10, 10}, {10, 0}, {-1, -2}});
+    ExpectLayerAsFile(*layer);
+    ASSERT_TRUE(basemap.Undo());
+    ExpectNear(FileVertices(0), square);
+    ExpectLayerAsFile(*layer);
+
+    // The last point deleted: the vertex (0 0) leaves the ring; the undo puts it back where it was.
+    ASSERT_TRUE(layer->DeletePoint(1, 4));
+    ExpectNear(FileVertices(0), {{10, 0}, {0, 10}, {10, 10}, {10, 0}});
+    ExpectLayerAsFile(*layer);
+    ASSERT_TRUE(basemap.Undo());
+    ExpectNear(Vertices(layer->m_Elements.GetAt(layer->m_Elements.GetCount())), square);
+    ExpectLayerAsFile(*layer);
+
+    // The holed square: the hole's first point deleted.
+    CBasemapElement* holed = layer->GetElement(2);
+    ASSERT_NE(holed, nullptr);
+    ASSERT_EQ(holed->GetPartCount(), 2u);
+    ASSERT_TRUE(layer->DeletePoint(2, 5));
+    const auto holedParts = ElementParts(*holed);
+    ASSERT_EQ(holedParts.size(), 2u);
+    ExpectNear(holedParts[1], {{28, 2}, {28, 8}, {22, 8}, {28, 2}});
+    ExpectLayerAsFile(*layer);
+
+    // The restored square cut at vertex 2; a triangle has nothing to cut.
+    const uint32_t restored = layer->m_Elements.GetCount();
+    ASSERT_TRUE(layer->SplitElement(restored, 2));
+    ExpectNear(Vertices(layer->GetElement(restored)), {{0, 0}, {0, 10}, {10, 10}, {0, 0}});
+    ExpectNear(Vertices(layer->GetElement(restored + 1)), {{10, 10}, {10, 0}, {0, 0}, {10, 10}});
+    ExpectLayerAsFile(*layer);
+    EXPECT_FALSE(layer->SplitElement(restored, 1));
+    ExpectLayerAsFile(*layer);
 }
 
 // The undo runs on the edited layer although the selection is on another one, and unloading the

@@ -516,8 +516,6 @@ TEST(Layer, FindRecordsByAttribute)
     layer.m_Shown = true;
     ASSERT_TRUE(layer.FindRecords(filter, result));
     EXPECT_EQ(result.m_Records, std::vector<uint32_t>{4});
-    EXPECT_EQ(result.m_strFileName, CString(L"p.shp"));
-    EXPECT_EQ(result.m_pLayer, &layer);
     // A numeric field by name, by range.
     CFeatureFilter range;
     range.m_bEnabled = true;

@@ -73,7 +73,6 @@ TEST(ScriptShapefile, RecordsEqualShapelibs)
             if (o->nSHPType == SHPT_NULL)
             {
                 EXPECT_EQ(record->GetNumPoints(), 0u);
-                EXPECT_EQ(record->m_nNumParts, 0u);
             }
             else
             {

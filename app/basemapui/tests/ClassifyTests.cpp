@@ -85,6 +85,15 @@ TEST(Classify, NaturalBreaksFindTheGroups)
     EXPECT_EQ(Natural({0, 1, 2, 49, 50, 51, 99, 100, 101}, 3), (Breaks{0, 25.5, 75, 101}));
     // One value.
     EXPECT_EQ(Natural({4}, 3), (Breaks{4, 4}));
+    // As many distinct values as classes: each value is a class of its own, halfway between its
+    // neighbours, whether the quantile seeds leave a centre without values (1, 2, 3 seed the
+    // centres 1.5, 2.5 and 3, where 2 goes to the first) or give fewer centres than classes
+    // (repeated ones seed only 1 and 2).
+    EXPECT_EQ(Natural({1, 2, 3}, 3), (Breaks{1, 1.5, 2.5, 3}));
+    EXPECT_EQ(Natural({3, 1, 2, 4}, 4), (Breaks{1, 1.5, 2.5, 3.5, 4}));
+    EXPECT_EQ(Natural({1, 1, 1, 1, 1, 1, 2, 3}, 3), (Breaks{1, 1.5, 2.5, 3}));
+    // Fewer distinct values than classes: the classes stay as the seeds make them.
+    EXPECT_EQ(Natural({5, 5, 8, 5, 5}, 3), (Breaks{5, 6.5, 8}));
 }
 
 TEST(Classify, NumberFieldsByEachMethod)

@@ -224,11 +224,7 @@ TEST(PrjRead, EsriTextsOfEpsgSystems)
         EXPECT_EQ(unit, r.unit);
         ASSERT_EQ(ok, r.ok);
         if (!ok)
-        {
-            EXPECT_EQ(info.m_bValid, 0);
             continue;
-        }
-        EXPECT_EQ(info.m_bValid, 1);
         EXPECT_EQ(info.m_nMethod, r.method);
         EXPECT_EQ(info.m_nCoordSys, r.coordSys);
         EXPECT_EQ(info.m_nHDatum, r.datum);

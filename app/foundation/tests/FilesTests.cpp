@@ -292,6 +292,7 @@ TEST(StorageFile, AFileWrittenByLibgsfIsReadHereWithItsStorages)
     CStorageFile stg;
     ASSERT_TRUE(stg.Open(path, STGM_READ));
     EXPECT_TRUE(stg.IsOpen());
+    const auto* root = stg.GetCurrentStorage();
     EXPECT_FALSE(stg.CloseStorage()); // the root stays
     EXPECT_EQ(stg.GetStorageDepth(), 1);
     CStorageStreamFile s;
@@ -313,7 +314,7 @@ TEST(StorageFile, AFileWrittenByLibgsfIsReadHereWithItsStorages)
     s.Close();
     stg.CloseAllStorages();
     EXPECT_EQ(stg.GetStorageDepth(), 1);
-    EXPECT_EQ(stg.GetCurrentStorage(), stg.m_pRootStorage);
+    EXPECT_EQ(stg.GetCurrentStorage(), root);
     EXPECT_FALSE(stg.DeleteElement(L"0")); // opened read-only
     stg.Close();
     EXPECT_FALSE(stg.IsOpen());

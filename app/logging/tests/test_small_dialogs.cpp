@@ -220,7 +220,6 @@ TEST_F(SmallDialogTest, LowMemoryAndTheRelocateDialogs)
         dlg.m_pPoint = point;
         dlg.m_dLat = 0.6001;
         dlg.m_dLon = -1.9001;
-        dlg.m_dHeight = 99;
         EXPECT_EQ(dlg.DoModal(), IDOK);
     }
     auto reopened = app.Reopen();

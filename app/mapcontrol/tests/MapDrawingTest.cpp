@@ -269,7 +269,7 @@ public:
     void SetDrawTarget(CWnd* window, bool) override { target = window; }
     bool IsDrawTarget(const CWnd* window) const override { return window == target; }
     bool IsShownIn(bool, bool, bool) const override { return true; }
-    CDC* GetPicture() override { return &dc; }
+    CDC* GetPicture(const CTransformer&) override { return &dc; }
     bool IsPictureCurrent() const override { return current; }
     void RequestDraw() override { ++requests; }
     bool GetActiveLayerPath(CString& path) const override

@@ -181,6 +181,39 @@ TEST_F(MapHintTest, RemovingAFeatureLeavesNoControlWithADanglingSelection)
     EXPECT_TRUE(view->IsReady()) << "the view's map draws again once the dialog's map is gone";
 }
 
+// An edit of one feature while two maps are open (hint 15 reaches both; the second finds the
+// feature's entry gone already) leaves the highlight of another feature in place in both.
+TEST_F(MapHintTest, RemovingOneFeatureKeepsTheHighlightOfAnother)
+{
+    auto view = fx.CreateMap();
+    NewProject(fx, L"highlight");
+    CUdfFeatureRecord* line = NewFeature(UDF_KIND_LINE, L"Fence");
+    fx.doc.m_LogTarget.m_nMode = 0;
+    fx.doc.LogPosition(line, MakePoint(50, 100, 0, 0), true);
+    fx.doc.m_LogTarget.m_nMode = 2;
+    fx.doc.LogPosition(line, MakePoint(150, 100, 0, 0), true);
+    CUdfFeatureRecord* other = NewFeature(UDF_KIND_POINT, L"Post");
+    fx.doc.m_LogTarget.m_nMode = 0;
+    fx.doc.LogPosition(other, MakePoint(80, 80, 0, 0), true);
+    MapFixture::ShowWindow(*view, 0, 238, 0, 318);
+    auto dialog = fx.CreateMap();
+    MapFixture::Paint(*dialog);
+    CFeatureDrawEntry* kept = CMapControl::FindDrawEntry(other->GetId());
+    ASSERT_NE(kept, nullptr);
+    view->SetHighlighted(kept);
+    dialog->SetHighlighted(kept);
+
+    fx.doc.DeleteFeature(line);
+    EXPECT_EQ(view->GetHighlighted(), kept);
+    EXPECT_EQ(dialog->GetHighlighted(), kept);
+    // Nor does removing a feature that no map draws.
+    std::unique_ptr<CUdfFeatureRecord> undrawn(NewFeature(UDF_KIND_POINT, L"Stray"));
+    undrawn->SetId(9999);
+    EXPECT_FALSE(view->RemoveFeature(undrawn.get()));
+    EXPECT_EQ(view->GetHighlighted(), kept);
+    EXPECT_EQ(dialog->GetHighlighted(), kept);
+}
+
 // Adding a feature that already has an entry replaces it and counts its points once.
 TEST_F(MapHintTest, AddingAFeatureTwiceCountsItsPointsOnce)
 {
@@ -263,7 +296,6 @@ TEST(MapControlState, RedrawLevelAndDisplayLimit)
     map.SetRedrawLevel(2);
     map.m_bViewChanged = false;
     map.SetDisplayLimit(5);
-    EXPECT_EQ(map.m_nDisplayLimit, 5);
     EXPECT_TRUE(map.m_bDisplayLimited && map.m_bDisplayDisabled) << "an unknown limit leaves the flags";
     EXPECT_EQ(map.GetRedrawLevel(), 0);
     EXPECT_TRUE(map.m_bViewChanged);

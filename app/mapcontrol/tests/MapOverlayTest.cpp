@@ -241,41 +241,104 @@ TEST_F(MapOverlayTest, MenuButtonAndBanner)
 
 // A valid fix starts the tick and is drawn by it; an invalid one changes nothing; with "Follow"
 // the map pans (keeping its scale) or zooms to everything again after a zoom to everything.
-// The banner is centred at the top of the map whatever else is shown there: beside the coordinate
-// box of a manual position it keeps its place (covering the box where they meet), and a text wider
-// than the map is centred with a negative offset, its ends clipped by the window.
-TEST_F(MapOverlayTest, BannerIsCentredAtTheTopEvenOverTheCoordinateBox)
+// The banner is centred at the top of the map where it fits. Where the centred banner would
+// cover the coordinate box of a manual position, it stands right of the box, or below it when the
+// map has no room beside it; a text wider than the map is centred with a negative offset, its
+// ends clipped by the window.
+TEST_F(MapOverlayTest, BannerIsCentredAtTheTopClearOfTheCoordinateBox)
 {
     CMapApp& app = GetMapApp();
     auto map = fx.CreateMap();
     MapFixture::ShowWindow(*map, 0, 238, 0, 318);
     app.Settings().m_StylusMode = 0;
-    app.Settings().m_ManualPositionValid = true;
     app.Settings().m_LastManualX = 100;
     app.Settings().m_LastManualY = 150;
+    enum Place
+    {
+        Centred,
+        RightOfTheBox,
+        BelowTheBox
+    };
     const struct
     {
         const wchar_t* text;
+        Place place;
         bool widerThanTheMap;
     } cases[] = {
-        {L"Survey", false},
-        {L"A mode text much wider than the whole map window is", true},
+        {L"Survey", Centred, false},
+        {L"Survey west", RightOfTheBox, false},
+        {L"A mode text much wider than the whole map window is", BelowTheBox, true},
     };
     for (const auto& c : cases)
     {
-        SCOPED_TRACE(c.widerThanTheMap ? "wider than the map" : "short");
+        SCOPED_TRACE(c.place);
         app.Settings().m_ModeBoxText = c.text;
+        // Without a manual position there is no box, and the banner is centred.
+        app.Settings().m_ManualPositionValid = false;
         map->Redraw();
-        ASSERT_FALSE(map->m_rcCoordBox.IsRectEmpty()) << "the manual position's box is shown";
+        ASSERT_TRUE(map->m_rcCoordBox.IsRectEmpty());
         const CRect client = map->m_rcClient;
-        EXPECT_EQ(map->m_rcCoordBox.left, client.left + 12);
-        const CRect banner = map->m_rcBanner;
-        ASSERT_FALSE(banner.IsRectEmpty());
+        const CRect centred = map->m_rcBanner;
         // The measured text grown by 3 pixels each side and 1 above and below, from the top.
-        EXPECT_EQ(banner.top, client.top - 1);
-        EXPECT_NEAR((banner.left + banner.right) / 2.0, client.left + client.Width() / 2.0, 1);
-        EXPECT_EQ(banner.left < client.left, c.widerThanTheMap);
-        EXPECT_EQ(banner.right > client.right, c.widerThanTheMap);
+        EXPECT_EQ(centred.top, client.top - 1);
+        EXPECT_NEAR((centred.left + centred.right) / 2.0, client.left + client.Width() / 2.0, 1);
+        EXPECT_EQ(centred.left < client.left, c.widerThanTheMap);
+        EXPECT_EQ(centred.right > client.right, c.widerThanTheMap);
+
+        app.Settings().m_ManualPositionValid = true;
+        map->Redraw();
+        const CRect coords = map->m_rcCoordBox;
+        ASSERT_FALSE(coords.IsRectEmpty()) << "the manual position's box is shown";
+        EXPECT_EQ(coords.left, client.left + 12);
+        const CRect banner = map->m_rcBanner;
+        CRect overlap;
+        EXPECT_FALSE(overlap.IntersectRect(&banner, &coords)) << "the banner covers the coordinate box";
+        EXPECT_EQ(overlap.IntersectRect(&centred, &coords) != FALSE, c.place != Centred);
+        EXPECT_EQ(banner.Size(), centred.Size());
+        switch (c.place)
+        {
+        case Centred:
+            EXPECT_EQ(banner, centred);
+            break;
+        case RightOfTheBox:
+            EXPECT_EQ(banner.top, centred.top);
+            EXPECT_EQ(banner.left, coords.right + 4);
+            EXPECT_LE(banner.right, client.right);
+            break;
+        case BelowTheBox:
+            EXPECT_EQ(banner.left, centred.left);
+            EXPECT_EQ(banner.top, coords.bottom + 4);
+            break;
+        }
+    }
+}
+
+// The "Drawing Basemap" mark stands at the bottom right of the map; on a map too narrow for it
+// beside the scale bar (the legend beside the map) it stands above the scale bar instead of
+// covering its unit.
+TEST_F(MapOverlayTest, BusyMarkKeepsClearOfTheScaleBar)
+{
+    for (const int width : {240, 110})
+    {
+        SCOPED_TRACE(width);
+        auto map = fx.CreateMap();
+        map->MoveWindow(0, 0, width, 320, FALSE);
+        MapFixture::ShowWindow(*map, 0, 238, 0, 318);
+        map->Redraw();
+        const CRect bar = map->m_rcScaleBar;
+        ASSERT_FALSE(bar.IsRectEmpty());
+        CDC* dc = map->GetDC();
+        map->DrawBusyMark(dc);
+        map->ReleaseDC(dc);
+        const CRect mark = map->m_rcLegend;
+        const CRect client = map->m_rcClient;
+        CRect overlap;
+        EXPECT_FALSE(overlap.IntersectRect(&mark, &bar)) << "the mark covers the scale bar";
+        EXPECT_EQ(mark.right, client.right - 1);
+        if (width == 240)
+            EXPECT_EQ(mark.bottom, client.bottom - 1) << "a wide map keeps the mark at its bottom";
+        else
+            EXPECT_EQ(mark.bottom, bar.top - 1);
     }
 }
 

@@ -230,6 +230,38 @@ TEST_F(SavedViewsTest, DialogSavesAndZooms)
     EXPECT_EQ(file.GetCount(), 1) << "the delete was not saved";
 }
 
+// A view that has no geographic extents (the current view cannot be converted in the zone
+// settings) is not stored by Save: the dialog says so, and the list and the file stay as they
+// were.
+TEST_F(SavedViewsTest, AViewWithoutExtentsIsNotSaved)
+{
+    std::vector<CString> said;
+    GetMapApp().showMessage = [&](const CString& text, UINT)
+    {
+        said.push_back(text);
+        return IDOK;
+    };
+    CBoundingBox nowhere;
+    nowhere.Invalidate();
+    CTestDriver::OnDialog(IDD_SAVED_VIEWS,
+                          [](CWnd* dlg)
+                          {
+                              auto* list = static_cast<CListCtrl*>(dlg->GetDlgItem(IDC_SV_LIST));
+                              CTestDriver::PressButton(dlg, IDC_SV_SAVE);
+                              EXPECT_EQ(list->GetItemCount(), 0) << "an invalid view was listed";
+                              dlg->SendMessage(WM_COMMAND, IDOK, 0);
+                          });
+    CBoundingBox chosen;
+    EXPECT_TRUE(ChooseSavedView(nowhere, chosen));
+    // The file did not exist: opening the dialog says so, then Save refuses.
+    ASSERT_EQ(said.size(), 2u);
+    EXPECT_EQ(said[1], CString(L"This view has no place in the current zone settings and cannot be used."));
+    CSavedViewsFile file;
+    file.Load(CSavedViewsDlg::ViewsFilePath());
+    EXPECT_EQ(file.GetCount(), 0);
+    EXPECT_EQ(ReadAll(Host(CSavedViewsDlg::ViewsFilePath())).find("NAN"), std::string::npos);
+}
+
 // Merge File... picks the other views file in the program's own file dialog, starting in the data
 // folder; its views join the list (a name in use gets "_") and the count is reported. Cancelling
 // the file dialog changes nothing.

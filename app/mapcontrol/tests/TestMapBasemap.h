@@ -11,7 +11,7 @@ public:
     void SetDrawTarget(CWnd*, bool) override {}
     bool IsDrawTarget(const CWnd*) const override { return false; }
     bool IsShownIn(bool, bool, bool) const override { return false; }
-    CDC* GetPicture() override { return nullptr; }
+    CDC* GetPicture(const CTransformer&) override { return nullptr; }
     bool IsDrawing() const override { return false; }
     bool IsPictureCurrent() const override { return true; }
     bool GetLabelRect(CRect&) const override { return false; }

@@ -462,6 +462,46 @@ TEST_F(AreaToolTest, CreateBufferPreviewsThenLogsRings)
     ExpectRedliningGivenBack();
 }
 
+// A ring that fails to be logged does not make the next ring a first one: the rings after it
+// still take the attributes of the last ring logged, without a new round of questions.
+TEST_F(AreaToolTest, BufferRingAfterAFailedOneKeepsTheAttributesOfTheLastLogged)
+{
+    // Two squares joined by a corridor 4 m wide: 5 m inside, the corridor vanishes and leaves two
+    // inside rings; with the outside ring, three.
+    CUdfFeatureRecord* pair = LogFeature(L"Pair", UDF_KIND_AREA,
+                                         {{0, 0}, {40, 0}, {40, 18}, {60, 18}, {60, 0}, {100, 0}, {100, 40},
+                                          {60, 40}, {60, 22}, {40, 22}, {40, 40}, {0, 40}},
+                                         0.0);
+    MapToolsHost().chooseFeatureType = [&](const CString&, CString& typeName, bool& isArea)
+    {
+        typeName = L"Zone";
+        isArea = true;
+        return true;
+    };
+    std::vector<CUdfFeatureRecord*> previous;
+    MapToolsHost().logAreaFromPolyline = [&](const CString&, const CPolyline&, const CString&,
+                                             CUdfFeatureRecord* before) -> CUdfFeatureRecord*
+    {
+        previous.push_back(before);
+        // The first ring is logged, the second fails, the third is logged.
+        return previous.size() == 2 ? nullptr : stand;
+    };
+    CTestDriver::OnDialog(IDD_MT_BUFFER,
+                          [&](CWnd* dlg)
+                          {
+                              CTestDriver::SetText(dlg, IDC_MT_BUFFER_WIDTH, L"5");
+                              SelectCombo(dlg, IDC_MT_BUFFER_TYPE, 2);
+                              CTestDriver::PressButton(dlg, IDC_MT_CREATE_BUFFER);
+                              EXPECT_EQ(static_cast<CBufferDlg*>(dlg)->m_PreviewIds.size(), 3u);
+                              TapCommandBar(dlg, IDOK);
+                          });
+    CBufferDlg dlg;
+    dlg.m_pSourceFeature = pair;
+    ASSERT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_EQ(previous, (std::vector<CUdfFeatureRecord*>{nullptr, stand, stand}));
+    ExpectRedliningGivenBack();
+}
+
 TEST_F(AreaToolTest, BufferCancelAndOkWithoutPreviewCreateNothing)
 {
     int logged = 0;

@@ -178,10 +178,10 @@ TEST(Segments, NodesStayOrderedAlongTheSegmentWithoutDuplicates)
     CNodedSegment s(CVector2D(0, 0), CVector2D(10, 0));
     CSplitSegmentList dummy;
     const SegmentPos none = dummy.end();
-    s.AddNode(new CSegmentNode(none, CVector2D(5, 0), 1));
-    s.AddNode(new CSegmentNode(none, CVector2D(2, 0), 1));
-    s.AddNode(new CSegmentNode(none, CVector2D(8, 0), 1));
-    s.AddNode(new CSegmentNode(none, CVector2D(5.00001, 0), 1));
+    s.AddNode(new CSegmentNode(none, CVector2D(5, 0)));
+    s.AddNode(new CSegmentNode(none, CVector2D(2, 0)));
+    s.AddNode(new CSegmentNode(none, CVector2D(8, 0)));
+    s.AddNode(new CSegmentNode(none, CVector2D(5.00001, 0)));
     ASSERT_EQ(s.GetNodeCount(), 3);
     EXPECT_DOUBLE_EQ(s.GetNode(0)->m_point.x, 2);
     EXPECT_DOUBLE_EQ(s.GetNode(1)->m_point.x, 5);

@@ -51,9 +51,7 @@ TEST(HandOff, KvtRecordOfTheExample)
     std::int32_t sum = 0;
     for (char16_t u : body)
         sum += u;
-    EXPECT_EQ(r.length, 48u);
     EXPECT_EQ(sum, 2563);
-    EXPECT_EQ(r.checksum, 2563);
     EXPECT_EQ(RecordText(r), body + u", 48, 2563\r\n");
     // A body too long for the record is cut so that the tail still fits before the final zero.
     BuildHandOffRecord(KvtPointBody(CString(std::wstring(200, L'x').c_str()), 2.0, 1.0), r);

@@ -248,23 +248,38 @@ TEST_F(ProgramServices, MessagesReachRealBoxes)
     FoundationServices().ShowMessage(L"Foundation text", MB_OK);
     EXPECT_STREQ(foundationText.GetString(), L"Foundation text");
 
-    // The coordinate system's "don't ask again" box is the program's message box, opened with its
-    // check box ticked (the caller's check-box argument is 1): left ticked, the answer comes back
-    // negated (OK, whose button has the id 2).
+    // The coordinate system's "don't ask again" box is the program's message box: the caller's
+    // check-box argument 1 shows the check box, which opens unticked like every other. Closed as
+    // it opened, the answer is plain (OK, whose button has the id 1); ticked by the user, negated.
     CString dontAskText;
-    bool tickedAtOpen = false;
-    CTestDriver::OnDialog(IDD_MESSAGEBOX,
-                          [&](CWnd* box)
-                          {
-                              dontAskText = static_cast<CMessageBoxDlg*>(box)->m_strText;
-                              tickedAtOpen = box->IsDlgButtonChecked(IDC_MSG_DONTASK) == BST_CHECKED;
-                              CTestDriver::PressButton(box, IDCANCEL);
-                          });
-    EXPECT_EQ(CoordSysServicesDontAsk(L"Zone text"), -IDOK);
+    std::vector<bool> shownAndTicked;
+    const auto answerZone = [&](bool tick)
+    {
+        CTestDriver::OnDialog(IDD_MESSAGEBOX,
+                              [&, tick](CWnd* box)
+                              {
+                                  dontAskText = static_cast<CMessageBoxDlg*>(box)->m_strText;
+                                  CWnd* check = box->GetDlgItem(IDC_MSG_DONTASK);
+                                  shownAndTicked.push_back(check && check->IsWindowVisible());
+                                  shownAndTicked.push_back(box->IsDlgButtonChecked(IDC_MSG_DONTASK) == BST_CHECKED);
+                                  if (tick && check)
+                                  {
+                                      CRect r;
+                                      check->GetClientRect(&r);
+                                      CTestDriver::Tap(check, r.CenterPoint());
+                                      CTestDriver::DispatchPending();
+                                  }
+                                  CTestDriver::PressButton(box, IDCANCEL);
+                              });
+    };
+    answerZone(false);
+    EXPECT_EQ(CoordSysServicesDontAsk(L"Zone text"), IDOK);
     EXPECT_STREQ(dontAskText.GetString(), L"Zone text");
-    EXPECT_TRUE(tickedAtOpen);
+    answerZone(true);
+    EXPECT_EQ(CoordSysServicesDontAsk(L"Zone text"), -IDOK);
+    EXPECT_EQ(shownAndTicked, (std::vector<bool>{true, false, true, false}));
 
-    EXPECT_EQ(CTestDriver::AnsweredCount(), 3);
+    EXPECT_EQ(CTestDriver::AnsweredCount(), 4);
     EXPECT_TRUE(CTestDriver::Unanswered().empty());
 }
 

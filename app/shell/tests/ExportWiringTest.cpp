@@ -42,7 +42,7 @@ namespace
 {
 namespace fs = std::filesystem;
 
-std::string Output(const std::string& command)
+std::string WiringOutput(const std::string& command)
 {
     std::string out;
     if (FILE* p = popen((command + " 2>/dev/null").c_str(), "r"))
@@ -112,7 +112,7 @@ std::string Narrow(const CString& text)
 }
 
 // The coordinate-system catalogue where the program's start puts it: beside the program.
-void PlaceCatalogue()
+void PlaceWiringCatalogue()
 {
     wchar_t module[260] = {};
     GetModuleFileName(nullptr, module, 260);
@@ -199,7 +199,7 @@ TEST_F(ShellFixture, ExportWithTheDefaultAutomaticZoneWritesTheProjectionFileOfT
 {
     if (std::system("gdalsrsinfo --version >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "gdalsrsinfo is not installed";
-    PlaceCatalogue();
+    PlaceWiringCatalogue();
     StartFrame();
     ASSERT_TRUE(NewProject(L"autozone.udf"));
     EXPECT_EQ(app->m_Zone3D, 0);
@@ -257,12 +257,13 @@ TEST_F(ShellFixture, ExportWithTheDefaultAutomaticZoneWritesTheProjectionFileOfT
         for (const CString& t : shown)
             told += DevicePath::WideToUtf8(t.Str()) + "\n";
         ASSERT_TRUE(std::filesystem::exists(host)) << host << "\n" << told;
-        EXPECT_NE(Output("gdalsrsinfo -e -o epsg '" + host.string() + "'").find(c.epsg), std::string::npos);
+        EXPECT_NE(WiringOutput("gdalsrsinfo -e -o epsg '" + host.string() + "'").find(c.epsg),
+                  std::string::npos);
         // The shapes read through their projection file land where they were logged.
         std::filesystem::path shp = host;
         shp.replace_extension(".SHP");
-        const std::string csv =
-            Output("ogr2ogr -f CSV /vsistdout/ -t_srs EPSG:4326 -lco GEOMETRY=AS_XY '" + shp.string() + "'");
+        const std::string csv = WiringOutput(
+            "ogr2ogr -f CSV /vsistdout/ -t_srs EPSG:4326 -lco GEOMETRY=AS_XY '" + shp.string() + "'");
         double lon = 0, lat = 0;
         const size_t row = csv.find('\n');
         ASSERT_NE(row, std::string::npos) << csv;
@@ -438,7 +439,7 @@ CString ExportWith(COrvaFieldApp& app, int format, CString* unitText = nullptr,
 bool BackToLatLon(const std::string& file, double& lon, double& lat)
 {
     const std::string csv =
-        Output("ogr2ogr -f CSV /vsistdout/ -t_srs EPSG:4326 -lco GEOMETRY=AS_XY '" + file + "'");
+        WiringOutput("ogr2ogr -f CSV /vsistdout/ -t_srs EPSG:4326 -lco GEOMETRY=AS_XY '" + file + "'");
     const size_t row = csv.find('\n');
     return row != std::string::npos && std::sscanf(csv.c_str() + row + 1, "%lf,%lf", &lon, &lat) == 2;
 }
@@ -492,7 +493,7 @@ TEST_F(ShellFixture, ExportsKeepTypedNumbersAndTheirOwnUnitWhileTheProjectKeepsI
 {
     if (!Have("ogrinfo") || !Have("ogr2ogr") || !Have("gdalsrsinfo"))
         GTEST_SKIP() << "GDAL's tools are not installed";
-    PlaceCatalogue();
+    PlaceWiringCatalogue();
     StartFrame();
     ASSERT_TRUE(NewProject(L"numbers.udf"));
     LogPost(*app);
@@ -523,7 +524,7 @@ TEST_F(ShellFixture, ExportsKeepTypedNumbersAndTheirOwnUnitWhileTheProjectKeepsI
     const std::string prj = HostPath(folder + L"numbers_Post000.PRJ");
     ASSERT_TRUE(fs::exists(shp)) << messages.All();
     ASSERT_TRUE(fs::exists(prj)) << messages.All();
-    const std::string proj4 = Output("gdalsrsinfo -o proj4 '" + prj + "'");
+    const std::string proj4 = WiringOutput("gdalsrsinfo -o proj4 '" + prj + "'");
     // UTM zone 10 on NAD 1983 (the automatic zone of the data) in US survey feet, as PROJ reads it.
     EXPECT_NE(
         proj4.find("+proj=tmerc +lat_0=0 +lon_0=-123 +k=0.9996 +x_0=500000 +y_0=0 +datum=NAD83 +units=us-ft"),
@@ -533,7 +534,7 @@ TEST_F(ShellFixture, ExportsKeepTypedNumbersAndTheirOwnUnitWhileTheProjectKeepsI
     ASSERT_TRUE(BackToLatLon(shp, lon, lat));
     EXPECT_NEAR(lon, kLon, 1e-7);
     EXPECT_NEAR(lat, kLat, 1e-7);
-    EXPECT_EQ(std::atof(OgrField(Output("ogrinfo -al '" + shp + "'"), "DEPTH").c_str()), 1.75);
+    EXPECT_EQ(std::atof(OgrField(WiringOutput("ogrinfo -al '" + shp + "'"), "DEPTH").c_str()), 1.75);
     // The project's unit is as it was before the visit, in the application and in its stored
     // setting (which "Projections..." had written); the export's own holds feet.
     EXPECT_EQ(app->m_Units, 0);
@@ -547,7 +548,7 @@ TEST_F(ShellFixture, ExportsKeepTypedNumbersAndTheirOwnUnitWhileTheProjectKeepsI
     EXPECT_EQ(app->m_Units, 0);
     const std::string txt = HostPath(folder + L"numbers_Post000.txt");
     ASSERT_TRUE(fs::exists(txt));
-    const std::string csv = Output("ogrinfo -al 'CSV:" + txt + "'");
+    const std::string csv = WiringOutput("ogrinfo -al 'CSV:" + txt + "'");
     EXPECT_EQ(OgrField(csv, "Depth"), "1.75") << csv;
 
     // DXF in latitude/longitude, chosen through "Projections..." of its options: the attribute
@@ -557,7 +558,7 @@ TEST_F(ShellFixture, ExportsKeepTypedNumbersAndTheirOwnUnitWhileTheProjectKeepsI
     EXPECT_EQ(app->m_CoordSys, 1);
     const std::string dxf = HostPath(folder + L"numbers.dxf");
     ASSERT_TRUE(fs::exists(dxf));
-    const std::string drawing = Output("ogrinfo -al '" + dxf + "'");
+    const std::string drawing = WiringOutput("ogrinfo -al '" + dxf + "'");
     const size_t label = drawing.find("Text (String) = 1.75");
     ASSERT_NE(label, std::string::npos) << drawing;
     double x = 0, y = 0;
@@ -608,7 +609,7 @@ TEST_F(ShellFixture, AnUnsetPositionDoesNotCountAmongTheZonesOfAnExport)
 {
     if (!Have("ogr2ogr") || !Have("gdalsrsinfo"))
         GTEST_SKIP() << "GDAL's tools are not installed";
-    PlaceCatalogue();
+    PlaceWiringCatalogue();
     StartFrame();
     ASSERT_TRUE(NewProject(L"unset.udf"));
     ASSERT_EQ(app->m_Zone3D, 0); // the automatic zone
@@ -632,7 +633,7 @@ TEST_F(ShellFixture, AnUnsetPositionDoesNotCountAmongTheZonesOfAnExport)
         EXPECT_TRUE(messages.Shown(L"Wrote 3 point(s) in 2 file(s)")) << messages.All();
         const std::string prj = HostPath(folder + L"unset_Post000.PRJ");
         ASSERT_TRUE(fs::exists(prj)) << messages.All();
-        EXPECT_NE(Output("gdalsrsinfo -e -o epsg '" + prj + "'").find("EPSG:26910"), std::string::npos)
+        EXPECT_NE(WiringOutput("gdalsrsinfo -e -o epsg '" + prj + "'").find("EPSG:26910"), std::string::npos)
             << FileText(prj);
         double lon = 0, lat = 0;
         ASSERT_TRUE(BackToLatLon(HostPath(folder + L"unset_Post000.SHP"), lon, lat));
@@ -646,7 +647,7 @@ TEST_F(ShellFixture, AnUnsetPositionDoesNotCountAmongTheZonesOfAnExport)
 // File > Export: it is the file the export wrote last, and follows the next export.
 TEST_F(ShellFixture, ScriptsFindTheFileTheLastExportWrote)
 {
-    PlaceCatalogue();
+    PlaceWiringCatalogue();
     StartFrame();
     ASSERT_TRUE(NewProject(L"lastexport.udf"));
     ASSERT_TRUE(ShellServices().runScript);

@@ -2,6 +2,7 @@
 // whose "Select Ln" opens Select Line over it; the line set there from two places typed on its
 // Location page gives the grid its rotation, and a line with only one end gives none.
 #include "ShellTestUtil.h"
+#include "TestPaths.h"
 
 #include "basemapui/CMapLayersDlg.h"
 #include "logging/CSelectLineDlg.h"
@@ -11,8 +12,12 @@
 #include "res/NavigationRes.h"
 
 #include "foundation/FoundationServices.h"
+#include "mapcontrol/CMapGrid.h"
+#include "mapcontrol/MapApp.h"
 
 #include <cwchar>
+#include <filesystem>
+#include <functional>
 
 namespace
 {
@@ -89,9 +94,75 @@ protected:
                               });
     }
 
+    // Opens the Map Grid dialog from Map Layers' grid row and lets the step look at it.
+    void OnMapGridDialog(const std::function<void(CMapGridDlg*)>& step)
+    {
+        CTestDriver::OnDialog(IDD_MAP_GRID,
+                              [&](CWnd* w)
+                              {
+                                  step(static_cast<CMapGridDlg*>(w));
+                                  w->SendMessage(WM_COMMAND, IDCANCEL, 0);
+                              });
+        CTestDriver::OnDialog(IDD_MAP_LAYERS,
+                              [](CWnd* w)
+                              {
+                                  auto* d = static_cast<CMapLayersDlg*>(w);
+                                  for (size_t i = 0; i < d->GetRows().size(); ++i)
+                                      if (d->GetRows()[i].kind == LAYER_ROW_GRID)
+                                      {
+                                          d->SelectRow(static_cast<int>(i));
+                                          d->OnLayerProperties();
+                                          break;
+                                      }
+                                  static_cast<CDialog*>(w)->EndDialog(IDCANCEL);
+                              });
+        CTestDriver::OnText(L"Do you want to save the basemap configuration",
+                            [](CWnd* box) { CTestDriver::PressButton(box, IDC_MSG_NO); });
+        View()->SendMessage(WM_COMMAND, ID_MAP_LAYERS, 0);
+    }
+
     double x = 0, y = 0, z = 0;
 };
+
+// The text a caption of a page shows once the page is painted.
+CString Caption(CWnd* page, int id)
+{
+    page->UpdateWindow();
+    CTestDriver::DispatchPending();
+    return CTestDriver::GetText(page, id);
+}
 } // namespace
+
+// With feet and projected coordinates, the grid's spacing and alignment point are shown in feet
+// and as northing and easting, and the captions say so.
+TEST_F(GridLineRoad, CaptionsNameTheDisplayUnitAndTheCoordinateKind)
+{
+    app->m_Units = 1; // Feet (US)
+    GetMapApp().m_MapGrid.m_dUserSpacing = 100.0;
+    CString spacing, spacingUnit, north, east, northUnit, eastUnit;
+    OnMapGridDialog(
+        [&](CMapGridDlg* dlg)
+        {
+            CTestDriver::TapTab(dlg->GetDlgItem(1000), 1);
+            spacing = CTestDriver::GetText(&dlg->m_spacing, IDC_GRID_SPACING);
+            spacingUnit = Caption(&dlg->m_spacing, IDC_GRID_SPACING_UNIT);
+            CTestDriver::TapTab(dlg->GetDlgItem(1000), 2);
+            north = Caption(&dlg->m_align, IDC_GRID_NORTHING_CAPTION);
+            east = Caption(&dlg->m_align, IDC_GRID_EASTING_CAPTION);
+            northUnit = Caption(&dlg->m_align, IDC_GRID_UNIT_N);
+            eastUnit = Caption(&dlg->m_align, IDC_GRID_UNIT_E);
+            std::filesystem::create_directories(ORVA_SNAPSHOT_DIR);
+            CTestDriver::SaveSnapshot(dlg, ORVA_SNAPSHOT_DIR "/grid_align_feet.png");
+        });
+    // 100 m is 328.08 US survey feet (3937/1200 ft to the metre).
+    EXPECT_NEAR(std::wcstod(spacing, nullptr), 100.0 * 3937.0 / 1200.0, 0.01) << spacing.GetString();
+    EXPECT_EQ(spacingUnit, CString(L"ft"));
+    EXPECT_EQ(north, CString(L"North:"));
+    EXPECT_EQ(east, CString(L"East:"));
+    EXPECT_EQ(northUnit, CString(L"ft"));
+    EXPECT_EQ(eastUnit, CString(L"ft"));
+    EXPECT_TRUE(CTestDriver::Unanswered().empty());
+}
 
 TEST_F(GridLineRoad, TheSelectedLineGivesTheGridItsRotation)
 {

@@ -28,7 +28,7 @@
 namespace
 {
 // The entry form's first row control, and the link button's id.
-constexpr int kFirstFormControl = 20000;
+constexpr int kHyperlinkFirstFormControl = 20000;
 constexpr int kLinkButton = 3;
 
 void Script(const std::filesystem::path& file, const std::string& body)
@@ -106,7 +106,8 @@ protected:
                               [&](CWnd* w)
                               {
                                   auto* dlg = static_cast<CAttributesTimedDlg*>(w);
-                                  EXPECT_TRUE(CTestDriver::SetText(&dlg->m_Form, kFirstFormControl, link));
+                                  EXPECT_TRUE(
+                                      CTestDriver::SetText(&dlg->m_Form, kHyperlinkFirstFormControl, link));
                                   EXPECT_TRUE(CTestDriver::PressButton(&dlg->m_Form, kLinkButton));
                                   afterLink(&dlg->m_Form);
                                   w->SendMessage(WM_COMMAND, IDOK, 0);
@@ -153,8 +154,9 @@ protected:
         std::vector<std::wstring> messages;
         KeepMessageTexts(messages);
         CString valueAfter;
-        LogPointPressingTheLinkButton(L"report", [&](CWnd* form)
-                                      { valueAfter = CTestDriver::GetText(form, kFirstFormControl); });
+        LogPointPressingTheLinkButton(
+            L"report",
+            [&](CWnd* form) { valueAfter = CTestDriver::GetText(form, kHyperlinkFirstFormControl); });
         EXPECT_TRUE(messages.empty()) << DevicePath::WideToUtf8(messages.front());
         std::ifstream in(viewed);
         std::string argument;
@@ -205,7 +207,7 @@ TEST_F(HyperlinkRoad, LinkButtonOpensTheDocumentWithItsTypesViewerAndWaitsForIt)
                                   [&](CWnd* form)
                                   {
                                       endedWhenReturned = std::filesystem::exists(ended);
-                                      valueAfter = CTestDriver::GetText(form, kFirstFormControl);
+                                      valueAfter = CTestDriver::GetText(form, kHyperlinkFirstFormControl);
                                   });
 
     EXPECT_TRUE(endedWhenReturned) << "the link button returned before the viewer ended";
@@ -236,7 +238,7 @@ TEST_F(HyperlinkRoad, DocumentOfATypeNoProgramOpensIsReported)
     KeepMessageTexts(messages);
     CString valueAfter;
     LogPointPressingTheLinkButton(L"report", [&](CWnd* form)
-                                  { valueAfter = CTestDriver::GetText(form, kFirstFormControl); });
+                                  { valueAfter = CTestDriver::GetText(form, kHyperlinkFirstFormControl); });
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0], L"Could not start link viewer for file:\n" + device.Str() + L"\n");
     EXPECT_FALSE(std::filesystem::exists(ran)) << "the linked document was run";
@@ -317,7 +319,7 @@ TEST_F(HyperlinkRoad, LinkButtonOnAnEmptyValueFillsInTheNewestFileThenOpensIt)
     LogPointPressingTheLinkButton(L"",
                                   [&](CWnd* form)
                                   {
-                                      filled = CTestDriver::GetText(form, kFirstFormControl);
+                                      filled = CTestDriver::GetText(form, kHyperlinkFirstFormControl);
                                       openedByBrowse = std::filesystem::exists(viewed);
                                       EXPECT_TRUE(CTestDriver::PressButton(form, kLinkButton));
                                       std::ifstream in(viewed);

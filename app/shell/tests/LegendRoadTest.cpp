@@ -111,3 +111,66 @@ TEST_F(BasemapRoad, AThemeImportedOnTheLegendRecoloursTheMapAndIsKept)
     EXPECT_EQ(site.GetInt(L"VECTOR0", L"THM_COLOR_000", -1), 255);
     EXPECT_EQ(site.GetInt(L"VECTOR0", L"THM_COLOR_001", -1), 16711680);
 }
+
+// Three squares with VAL 1, 2 and 3 themed by natural breaks in three classes in the Legend
+// Editor: three classes, each holding one square's value, so the squares take three colours.
+TEST_F(BasemapRoad, NaturalBreaksGiveEachOfThreeValuesAClass)
+{
+    if (!RoadHaveTool("ogr2ogr"))
+        GTEST_SKIP() << "GDAL's ogr2ogr is not installed";
+    std::string json = R"({"type":"FeatureCollection","features":[)";
+    for (int i = 0; i < 3; ++i)
+    {
+        const int x = 601000 + 100 * i;
+        json += (i ? "," : "") + std::string(R"({"type":"Feature","properties":{"VAL":)") + std::to_string(i + 1) +
+                R"(},"geometry":{"type":"Polygon","coordinates":[[[)" + std::to_string(x) + ",5339000],[" +
+                std::to_string(x) + ",5339100],[" + std::to_string(x + 100) + ",5339100],[" +
+                std::to_string(x + 100) + ",5339000],[" + std::to_string(x) + ",5339000]]]}}";
+    }
+    json += "]}";
+    ASSERT_NO_FATAL_FAILURE(StartWithLayer(L"breaks.udf", json.c_str(), L"three.shp"));
+    OpenMapLayers(
+        [&](CMapLayersDlg* d)
+        {
+            CTestDriver::OnDialog(
+                IDD_LEGEND_EDITOR,
+                [](CWnd* e)
+                {
+                    auto* field = static_cast<CComboBox*>(e->GetDlgItem(IDC_LE_FIELD));
+                    field->SelectString(-1, L"VAL");
+                    e->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_LE_FIELD, CBN_SELCHANGE),
+                                   reinterpret_cast<LPARAM>(field->m_hWnd));
+                    auto* method = static_cast<CComboBox*>(e->GetDlgItem(IDC_LE_METHOD));
+                    ASSERT_GE(method->SelectString(-1, L"Natural Breaks"), 0);
+                    e->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_LE_METHOD, CBN_SELCHANGE),
+                                   reinterpret_cast<LPARAM>(method->m_hWnd));
+                    static_cast<CComboBox*>(e->GetDlgItem(IDC_LE_CLASSES))->SelectString(-1, L"3");
+                    RoadPress(e, IDOK);
+                });
+            const int row = RoadVectorRow(d, L"three.shp");
+            ASSERT_GE(row, 0);
+            CRect cell;
+            ASSERT_TRUE(d->m_List.GetSubItemRect(row, 4, LVIR_BOUNDS, cell));
+            CTestDriver::Tap(&d->m_List, cell.CenterPoint());
+            CTestDriver::DispatchPending();
+        });
+    ASSERT_TRUE(m_Layer->IsThemeEnabled());
+    const auto* theme = dynamic_cast<const CTheme*>(&m_Layer->GetTheme());
+    ASSERT_NE(theme, nullptr);
+    ASSERT_EQ(theme->GetClassCount(), 3);
+    for (uint32_t element = 1; element <= 3; ++element)
+    {
+        SCOPED_TRACE(element);
+        const CBasemapElement* e = m_Layer->GetElement(element);
+        ASSERT_NE(e, nullptr);
+        const CThemeClass* c = theme->GetClass(static_cast<int>(element) - 1);
+        ASSERT_NE(c, nullptr);
+        EXPECT_LE(c->m_dLow, element);
+        EXPECT_GE(c->m_dHigh, element);
+        // Its class is the one that holds its value alone.
+        EXPECT_TRUE(e->IsFilled());
+        EXPECT_EQ(e->GetFillColor(), c->m_crColor);
+    }
+    EXPECT_GT(theme->GetClass(1)->m_dLow, 1.0) << "1 and 2 share a class";
+    EXPECT_GT(theme->GetClass(2)->m_dLow, 2.0) << "2 and 3 share a class";
+}

@@ -385,7 +385,6 @@ TEST_F(ViewCommands, NavigateOpensTheNavigateDialogUntilCancelled)
     // The dialogs run with manual positions; the source is given back afterwards.
     EXPECT_EQ(logWithInside, 0);
     EXPECT_EQ(app->GetLogWith(), 2);
-    EXPECT_FALSE(app->m_Navigating);
 }
 
 TEST_F(ViewCommands, FeatureCodesEditsTheApplicationsLibrary)

@@ -84,6 +84,25 @@ fs::path Dbf(const std::wstring& path)
 {
     return Host(path).replace_extension(".dbf");
 }
+// A polygon set of one record, the ring (0 0, 0 10, 5 15, 10 10, 10 0, 0 0), opened for editing.
+void OpenRingSet(const std::string& folder, CShapefileObject& set, std::wstring& path)
+{
+    const std::wstring dir = Folder(folder);
+    path = dir + L"\\ring.shp";
+    CDbfFieldDescriptorEx idx;
+    idx.m_strName = L"IDX";
+    idx.m_nType = DBF_FIELD_NUMERIC;
+    CDbfFieldDescriptorEx* fields[] = {&idx};
+    ASSERT_TRUE(set.Create(path.c_str(), SHAPE_POLYGON, fields, 1));
+    CPolyline ring;
+    for (const auto& p : {std::pair{0, 0}, {0, 10}, {5, 15}, {10, 10}, {10, 0}, {0, 0}})
+        ring.AddPoint(p.first, p.second);
+    ASSERT_TRUE(set.AppendElement(CShapeCoordRecord(ring, true)));
+    CStringArray values;
+    values.Add(L"1");
+    ASSERT_TRUE(set.AppendDBRecord(values));
+}
+
 } // namespace
 
 // A record appended to an open set (as the program appends the pieces of a split area) is in
@@ -590,4 +609,68 @@ TEST(ShapefileEdit, SplitKeepsPartsAndZValuesOfBothHalves)
     EXPECT_EQ(secondZ[0], 12.0);
     EXPECT_EQ(secondZ[3], 15.0);
     EXPECT_EQ(Value(set, 1, 0), L"7");
+}
+
+// A polygon's ring stays closed under every point edit: its first and last points are one vertex.
+// Each case edits a fresh set holding one ring and reads it back with ogrinfo, which also warns
+// of any ring left open.
+TEST(ShapefileEdit, PointEditsKeepARingClosed)
+{
+    REQUIRE_GDAL();
+    struct Case
+    {
+        const char* what;
+        std::function<bool(CShapefileObject&)> edit;
+        const char* polygon;
+    };
+    // The ring (0 0, 0 10, 5 15, 10 10, 10 0, 0 0).
+    const Case cases[] = {
+        {"first point moved", [](CShapefileObject& s) { return s.MovePoint(0, 0, -1, -2); },
+         "POLYGON ((-1 -2,0 10,5 15,10 10,10 0,-1 -2))"},
+        {"last point moved", [](CShapefileObject& s) { return s.MovePoint(0, 5, -1, -2); },
+         "POLYGON ((-1 -2,0 10,5 15,10 10,10 0,-1 -2))"},
+        {"a middle point moved", [](CShapefileObject& s) { return s.MovePoint(0, 2, 5, 20); },
+         "POLYGON ((0 0,0 10,5 20,10 10,10 0,0 0))"},
+        {"first point deleted", [](CShapefileObject& s) { return s.DeletePoint(0, 0); },
+         "POLYGON ((0 10,5 15,10 10,10 0,0 10))"},
+        {"last point deleted", [](CShapefileObject& s) { return s.DeletePoint(0, 5); },
+         "POLYGON ((10 0,0 10,5 15,10 10,10 0))"},
+        {"a point put at the start", [](CShapefileObject& s) { return s.InsertPoint(0, 0, -5, 5); },
+         "POLYGON ((-5 5,0 0,0 10,5 15,10 10,10 0,-5 5))"},
+        {"a point put at the end", [](CShapefileObject& s) { return s.InsertPoint(0, 6, -5, 5); },
+         "POLYGON ((-5 5,0 10,5 15,10 10,10 0,0 0,-5 5))"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        CShapefileObject set;
+        std::wstring path;
+        ASSERT_NO_FATAL_FAILURE(OpenRingSet("edit-ring-" + std::to_string(&c - cases), set, path));
+        ASSERT_TRUE(c.edit(set));
+        set.Close();
+        const std::string info = Info(path);
+        EXPECT_NE(info.find(c.polygon), std::string::npos) << info;
+        EXPECT_EQ(info.find("Non closed ring"), std::string::npos) << info;
+    }
+}
+
+// A ring split at a vertex becomes two rings, cut along the chord from its first point to that
+// vertex, each closed; a cut that would leave a piece without three vertices of its own is refused.
+TEST(ShapefileEdit, SplitCutsARingIntoTwoClosedRings)
+{
+    REQUIRE_GDAL();
+    CShapefileObject set;
+    std::wstring path;
+    ASSERT_NO_FATAL_FAILURE(OpenRingSet("edit-split-ring", set, path));
+    EXPECT_FALSE(set.SplitElement(0, 1));
+    EXPECT_FALSE(set.SplitElement(0, 4));
+    ASSERT_EQ(set.GetNumElements(), 1u);
+    ASSERT_TRUE(set.SplitElement(0, 2));
+    ASSERT_EQ(set.GetNumElements(), 2u);
+    EXPECT_EQ(Value(set, 1, 0), L"1");
+    set.Close();
+    const std::string info = Info(path);
+    EXPECT_NE(info.find("POLYGON ((0 0,0 10,5 15,0 0))"), std::string::npos) << info;
+    EXPECT_NE(info.find("POLYGON ((5 15,10 10,10 0,0 0,5 15))"), std::string::npos) << info;
+    EXPECT_EQ(info.find("Non closed ring"), std::string::npos) << info;
 }
