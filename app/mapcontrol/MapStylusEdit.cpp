@@ -663,5 +663,4 @@ void CMapControl::MoveLoggedFeature(COrvaFieldDoc& doc, CUdfFeatureRecord* featu
     doc.m_Undo.m_dLonOffset = dLon;
     doc.m_Undo.m_pFeature = feature;
     doc.m_Undo.m_MovedPointIds = shift.moved;
-    doc.m_Undo.m_pMapControl = this;
 }

@@ -189,12 +189,12 @@ TEST_F(MapHintTest, RemovingOneFeatureKeepsTheHighlightOfAnother)
     NewProject(fx, L"highlight");
     CUdfFeatureRecord* line = NewFeature(UDF_KIND_LINE, L"Fence");
     fx.doc.m_LogTarget.m_nMode = 0;
-    fx.doc.LogPosition(line, MakePoint(50, 100, 0, 0), true);
+    ASSERT_TRUE(fx.doc.LogPosition(line, MakePoint(50, 100, 0, 0), true));
     fx.doc.m_LogTarget.m_nMode = 2;
-    fx.doc.LogPosition(line, MakePoint(150, 100, 0, 0), true);
+    ASSERT_TRUE(fx.doc.LogPosition(line, MakePoint(150, 100, 0, 0), true));
     CUdfFeatureRecord* other = NewFeature(UDF_KIND_POINT, L"Post");
     fx.doc.m_LogTarget.m_nMode = 0;
-    fx.doc.LogPosition(other, MakePoint(80, 80, 0, 0), true);
+    ASSERT_TRUE(fx.doc.LogPosition(other, MakePoint(80, 80, 0, 0), true));
     MapFixture::ShowWindow(*view, 0, 238, 0, 318);
     auto dialog = fx.CreateMap();
     MapFixture::Paint(*dialog);

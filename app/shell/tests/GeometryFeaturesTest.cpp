@@ -52,7 +52,7 @@ size_t RecordCount(COrvaFieldDoc& doc)
 }
 
 // Closes the project file (it is opened exclusively) and reads it back into a document of its own.
-std::unique_ptr<COrvaFieldDoc> ReadBack(COrvaFieldDoc& open)
+std::unique_ptr<COrvaFieldDoc> ReadGeometryProjectBack(COrvaFieldDoc& open)
 {
     const CString path = open.m_UdfFile.m_strPath;
     open.m_UdfFile.Close();
@@ -172,7 +172,7 @@ TEST_F(GeometryFeatures, CopiedElementsKeepKindPointsAndValuesAndEndOnce)
         EXPECT_EQ(types, expected) << c.points.size() << " point(s)";
     }
 
-    auto back = ReadBack(*doc);
+    auto back = ReadGeometryProjectBack(*doc);
     ASSERT_EQ(back->m_Features.size(), 3u);
     int i = 0;
     for (auto& entry : back->m_Features)
@@ -225,7 +225,7 @@ TEST_F(GeometryFeatures, TheFeatureTypeQuestionIsAskedOncePerSeries)
     names.Add(L"Extra");
     EXPECT_FALSE(app->CopyToUdfFeature(L"Parts", part, 0, names, values));
     EXPECT_EQ(asked, 2);
-    EXPECT_EQ(ReadBack(*doc)->m_Features.size(), 2u);
+    EXPECT_EQ(ReadGeometryProjectBack(*doc)->m_Features.size(), 2u);
 }
 
 TEST_F(GeometryFeatures, SplitPartsTakeTheTemplatesHeaderAndValues)
@@ -241,7 +241,7 @@ TEST_F(GeometryFeatures, SplitPartsTakeTheTemplatesHeaderAndValues)
     const CPoint3D points[] = {{-2.0, 0.8, 1}, {-2.001, 0.8, 2}, {-2.001, 0.801, 3}, {-2.0, 0.8, 1}};
     EXPECT_FALSE(app->CreateFeatureFromPoints(L"Field", points, 4, nullptr));
     ASSERT_TRUE(app->CreateFeatureFromPoints(L"Field A", points, 4, templ.get()));
-    auto back = ReadBack(*doc);
+    auto back = ReadGeometryProjectBack(*doc);
     CUdfFeatureRecord* f = LastFeature(*back);
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(f->m_strName, CString(L"Field A"));
@@ -269,7 +269,7 @@ TEST_F(GeometryFeatures, MergedOutlineNamesPointsFromTheEnteredBase)
     AnswerAttributes(L"Lot#7");
     ASSERT_TRUE(app->CreateFeatureFromMergedPoints(points, 3));
     EXPECT_TRUE(CTestDriver::Unanswered().empty());
-    auto back = ReadBack(*doc);
+    auto back = ReadGeometryProjectBack(*doc);
     CUdfFeatureRecord* f = LastFeature(*back);
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(f->m_strName, CString(L"Sale"));
@@ -307,7 +307,7 @@ TEST_F(GeometryFeatures, BufferRingsAreNamedAfterTheFeatureAndKeepTheirDescripti
     EXPECT_EQ(asked, 1);
     EXPECT_TRUE(CTestDriver::Unanswered().empty());
 
-    auto back = ReadBack(*doc);
+    auto back = ReadGeometryProjectBack(*doc);
     CUdfFeatureRecord* a = back->FindFeature(first->GetId());
     CUdfFeatureRecord* b = back->FindFeature(second->GetId());
     ASSERT_TRUE(a && b);
@@ -429,5 +429,5 @@ TEST_F(GeometryFeatures, CancelOnTheFirstPartCancelsTheWholeElement)
     for (int i = 0; i < 2; ++i)
         EXPECT_TRUE(app->CopyToUdfFeatureInSeries(L"Parts", part, 0, names, values, first)) << "part " << i;
     EXPECT_EQ(asked, 2);
-    EXPECT_EQ(ReadBack(*doc)->m_Features.size(), 2u);
+    EXPECT_EQ(ReadGeometryProjectBack(*doc)->m_Features.size(), 2u);
 }

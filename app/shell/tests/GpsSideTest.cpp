@@ -21,7 +21,7 @@
 
 namespace
 {
-class HintRecorder : public CBroadcastListener
+class GpsHintRecorder : public CBroadcastListener
 {
 public:
     void OnUpdate(UINT hint, LPARAM) override { hints.push_back(hint); }
@@ -127,7 +127,7 @@ TEST_F(ShellFixture, HubTurnsFixesIntoHintsAndGpsStates)
     StartFrame();
     ASSERT_TRUE(NewProject(L"hub.udf"));
     CMainFrame* frame = app->GetMainFrame();
-    HintRecorder recorder;
+    GpsHintRecorder recorder;
     auto post = [&](int quality)
     {
         auto* fix = new CGPSData;
@@ -162,7 +162,7 @@ TEST_F(ShellFixture, CopyDataPositionReachesTheViewAndTheMap)
 {
     StartFrame();
     ASSERT_TRUE(NewProject(L"copy.udf"));
-    HintRecorder recorder;
+    GpsHintRecorder recorder;
     std::vector<unsigned char> record(240, 0);
     const double lat = 0.61, lon = 0.42, sats = 6, fixType = 1;
     std::memcpy(&record[8], &lat, 8);

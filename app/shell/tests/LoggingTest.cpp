@@ -28,7 +28,7 @@
 
 namespace
 {
-class HintRecorder : public CBroadcastListener
+class LoggingHintRecorder : public CBroadcastListener
 {
 public:
     void OnUpdate(UINT hint, LPARAM data) override { hints.emplace_back(hint, data); }
@@ -69,7 +69,7 @@ TEST_F(ShellFixture, LoggedPointWritesFeatureValuesPointAndEndInOrder)
     ASSERT_TRUE(NewProject(L"order.udf"));
     COrvaFieldDoc* doc = app->GetActiveDoc();
     const auto before = StoredTypes(*doc).size();
-    HintRecorder recorder;
+    LoggingHintRecorder recorder;
     doc->m_LogTarget.Reset();
     CUdfFeatureRecord* feature = app->CreateLogFeature();
     ASSERT_NE(feature, nullptr);
@@ -124,7 +124,7 @@ TEST_F(ShellFixture, WriteFailureWhileLoggingLeavesMemoryAndFileAsTheyWere)
                             ++writeErrors;
                             CTestDriver::PressButton(w, IDOK);
                         });
-    HintRecorder recorder;
+    LoggingHintRecorder recorder;
     // The file may not grow: the next record cannot be written (a full card).
     std::signal(SIGXFSZ, SIG_IGN);
     rlimit old{};
@@ -171,7 +171,7 @@ TEST_F(ShellFixture, RelocatedPointShowsAtItsNewPlaceAfterReopenAndKeepsTheObser
     CUdfPointRecord* b = app->LogPointToFeature(line, 0.81, -2.11, 0, 0, L"B", 0, 1, 1, true, true, 0, 0);
     CUdfPointRecord* c = app->LogPointToFeature(line, 0.82, -2.12, 0, 0, L"C", 0, 1, 1, true, true, 0, 0);
     ASSERT_TRUE(a && b && c);
-    HintRecorder recorder;
+    LoggingHintRecorder recorder;
     EXPECT_TRUE(app->RelocatePoint(b, 0.815, -2.115, 3.0, 0, 0.1, 4));
     ASSERT_GE(recorder.hints.size(), 2u);
     EXPECT_EQ(recorder.hints[0].first, static_cast<UINT>(HINT_FEATURE_CHANGING));

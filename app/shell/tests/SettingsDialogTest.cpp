@@ -42,7 +42,7 @@ void PressOk(CWnd* w)
 
 namespace
 {
-struct HintRecorder : CBroadcastListener
+struct SettingsHintRecorder : CBroadcastListener
 {
     void OnUpdate(UINT hint, LPARAM data) override
     {
@@ -75,7 +75,7 @@ protected:
 
 TEST_F(SettingsDialogTest, EveryPageChangedAndStoredOnOk)
 {
-    HintRecorder recorder;
+    SettingsHintRecorder recorder;
     app->m_FeatureFile = L"Trees.fea";
     app->m_ZoneMethod = 0;
     app->SaveSettings();
@@ -135,7 +135,7 @@ TEST_F(SettingsDialogTest, EveryPageChangedAndStoredOnOk)
 
 TEST_F(SettingsDialogTest, FailingPageComesForwardAndCancelStoresNothing)
 {
-    HintRecorder recorder;
+    SettingsHintRecorder recorder;
     app->m_Operator = L"Before";
     app->SaveSettings();
     CMainSettingsDlg dlg(app->GetMainFrame());
@@ -579,7 +579,7 @@ TEST_F(SettingsDialogTest, ChosenProjectionConvertsLikeCs2cs)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(testing::Message() << c.method << " case " << (&c - cases));
-        HintRecorder recorder;
+        SettingsHintRecorder recorder;
         CMainSettingsDlg dlg(app->GetMainFrame());
         ChooseProjection(dlg, c.method, c.system, c.datum, c.zone);
         ASSERT_EQ(recorder.hints.size(), 1u);

@@ -40,7 +40,7 @@ void WriteLines(const CString& path, const std::vector<const wchar_t*>& lines)
     f.Close();
 }
 
-class HintRecorder : public CBroadcastListener
+class PartsHintRecorder : public CBroadcastListener
 {
 public:
     void OnUpdate(UINT hint, LPARAM) override { hints.push_back(hint); }
@@ -399,7 +399,7 @@ TEST_F(ShellFixture, ModesAndReferencePoints)
     CBasemap* basemap = CBasemap::GetApp();
     ASSERT_NE(basemap, nullptr);
     ASSERT_FALSE(app->m_DockedAttr);
-    HintRecorder recorder;
+    PartsHintRecorder recorder;
     app->SetStylusMode(4); // the mode in force: nothing happens
     EXPECT_TRUE(recorder.hints.empty());
     // Entering basemap feature selection redraws the map, then tells of the layer.
