@@ -9,8 +9,13 @@ namespace doctest
 AppFixture::AppFixture()
 {
     CProjectApp& app = GetProjectApp();
-    std::filesystem::create_directories(projtest::HostPath("data"));
-    std::filesystem::create_directories(projtest::HostPath("backup"));
+    // Every test starts with empty data and backup folders: a case run after another in one
+    // process (the device root is the process's) finds nothing the other left there.
+    for (const char* folder : {"data", "backup"})
+    {
+        std::filesystem::remove_all(projtest::HostPath(folder));
+        std::filesystem::create_directories(projtest::HostPath(folder));
+    }
     app.m_bOpening = false;
     app.m_strDataFolder = L"\\data";
     app.m_strBackupFolder = L"\\backup";

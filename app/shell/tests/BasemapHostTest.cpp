@@ -154,11 +154,16 @@ TEST_F(ShellFixture, SideColumnTakesItsWidthFromTheMap)
     layer->SetFullPath(path);
     basemap->LoadLayers(layer);
     ASSERT_TRUE(layer->m_Loaded && layer->m_AttrTable);
+    // The docked list shows for the active layer when its attributes are to be shown.
+    layer->m_Shown = true;
+    layer->m_ShowAttr = true;
+    basemap->SetActiveLayer(layer, false);
     basemap->m_SelLayer = layer;
     basemap->m_SelElement = layer->GetElement(1);
     app->m_DockedAttr = true;
     app->m_AttrWinWidth = 20;
-    app->m_StylusMode = 1;
+    app->SetStylusMode(1);
+    ASSERT_TRUE(basemap->ShowSelectedAttributes(nullptr));
     View()->LayoutPanel(1);
     ASSERT_NE(panel.m_pAttributes, nullptr);
     EXPECT_TRUE(panel.m_pAttributes->IsWindowVisible());

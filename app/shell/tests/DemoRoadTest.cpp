@@ -2472,8 +2472,8 @@ protected:
 
 // With GPS emulation on (as the demo plays its log) the map shows the "GPS Emulation" banner
 // centred at its top and, once a manual position is tapped, the coordinate box at its top left,
-// right of the north arrow. The banner keeps its place where the two meet and is drawn over the
-// box, its outline whole on the screen, in both coordinate displays.
+// right of the north arrow. Where a centred banner would cover the box it moves aside, so that
+// the coordinates stay readable; its outline is whole on the screen, in both coordinate displays.
 TEST_F(MapSettingsRoad, EmulationBannerStaysCentredAtTheTopBesideTheCoordinateBox)
 {
     ASSERT_NO_FATAL_FAILURE(StartDemo());
@@ -2500,9 +2500,17 @@ TEST_F(MapSettingsRoad, EmulationBannerStaysCentredAtTheTopBesideTheCoordinateBo
         // The box starts right of the north arrow, at the top.
         EXPECT_EQ(box.left, map->m_rcClient.left + 12);
         EXPECT_EQ(box.top, map->m_rcClient.top + 2);
-        // The banner: the measured text grown by 1 pixel above, from the top, centred.
-        EXPECT_EQ(banner.top, map->m_rcClient.top - 1);
-        EXPECT_NEAR((banner.left + banner.right) / 2.0, map->m_rcClient.Width() / 2.0, 1);
+        // The banner never covers the box, and stays centred where that leaves the box clear.
+        CRect overlap;
+        EXPECT_FALSE(overlap.IntersectRect(&banner, &box));
+        CRect centred = banner;
+        centred.OffsetRect((map->m_rcClient.left + map->m_rcClient.right - banner.Width()) / 2 - banner.left,
+                           map->m_rcClient.top - 1 - banner.top);
+        if (!overlap.IntersectRect(&centred, &box))
+        {
+            EXPECT_EQ(banner.top, map->m_rcClient.top - 1);
+            EXPECT_NEAR((banner.left + banner.right) / 2.0, map->m_rcClient.Width() / 2.0, 1);
+        }
         // On the screen: the banner's outline is black all round (its top row is above the window).
         int broken = 0;
         for (int x = banner.left; x < banner.right; ++x)
