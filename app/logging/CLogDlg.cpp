@@ -118,13 +118,15 @@ void MaintainOffsetPromptList(bool checked, const CString& fallbackType)
         names.push_back(fallbackType);
 }
 
-void AppendQualityRecords(COrvaFieldDoc* doc, bool fewSatellites, bool saveQualityTag, bool withKind12InFewBranch,
-                          double pdop, double hdop, double vdop, double snr, double posError, double horzError,
-                          double vertError)
+void AppendQualityRecords(COrvaFieldDoc* doc, const CUdfPointRecord* point, bool fewSatellites, bool saveQualityTag,
+                          bool withKind12InFewBranch, double pdop, double hdop, double vdop, double snr,
+                          double posError, double horzError, double vertError)
 {
-    if (!doc)
+    // The records name the point by its own id: a listener may have logged or deleted points
+    // meanwhile, so the next id less one may be another point's.
+    if (!doc || !point || point->IsDeleted())
         return;
-    const std::uint32_t id = doc->GetNextPointId() - 1;
+    const std::uint32_t id = point->m_nPointId;
     auto append = [&](CUdfBlobRecord& blob, std::map<std::uint32_t, CUdfBlobRecord>& map)
     {
         if (doc->AppendRecord(&blob, 2))
@@ -412,7 +414,7 @@ void CLogDlg::OnLogNow()
             delete feature;
         return;
     }
-    AppendQualityRecords(doc, m_Averager.m_bFewSatellites, settings.saveQualityTag, false, avg[3], avg[4],
+    AppendQualityRecords(doc, point, m_Averager.m_bFewSatellites, settings.saveQualityTag, false, avg[3], avg[4],
                          avg[5], avg[6], avg[7], avg[8], avg[9]);
     EndDialog(IDOK);
 }

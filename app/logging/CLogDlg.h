@@ -100,11 +100,11 @@ bool IsOffsetPromptedForTarget();
 void MaintainOffsetPromptList(bool checked, const CString& fallbackType);
 
 // Quality records of a logged point (kinds 9, 11, 12), appended after it and entered in the
-// document's maps by the id of the point just logged. withKind12InFewBranch: interval logging
+// document's maps by the id of the point (the one just logged). withKind12InFewBranch: interval logging
 // writes kind 12 in both branches.
-void AppendQualityRecords(COrvaFieldDoc* doc, bool fewSatellites, bool saveQualityTag, bool withKind12InFewBranch,
-                          double pdop, double hdop, double vdop, double snr, double posError, double horzError,
-                          double vertError);
+void AppendQualityRecords(COrvaFieldDoc* doc, const CUdfPointRecord* point, bool fewSatellites, bool saveQualityTag,
+                          bool withKind12InFewBranch, double pdop, double hdop, double vdop, double snr,
+                          double posError, double horzError, double vertError);
 
 // The steps shared by the Log and Manual Log dialogs, in their order: the point name (the form's
 // Point Name row, else its feature title), the depth offset, the log target's feature record and

@@ -293,7 +293,7 @@ bool CLogByIntervalDlg::LogPoint(bool fromLaser)
         return false;
     }
 
-    AppendQualityRecords(doc, fewSatellites, settings.saveQualityTag, true, pdop, hdop, vdop, snr, error3d,
+    AppendQualityRecords(doc, point, fewSatellites, settings.saveQualityTag, true, pdop, hdop, vdop, snr, error3d,
                          horzError, vertError);
 
     if (m_bFirstPoint)
