@@ -187,6 +187,8 @@ overlap=${ORVA_OVERLAP:-1}
 start_pass "hook parameters" hook_parameters
 if [ $# -eq 0 ]; then
   start_pass "whole programs asan" whole_asan
+  # The replays of the fuzz corpora are programs of their own (not GoogleTest's): ctest runs them.
+  start_pass "fuzz replays asan" ctest_asan -R '_fuzz_replay$'
 else
   start_pass "ctest asan" ctest_asan "$@"
 fi

@@ -720,7 +720,9 @@ BOOL COrvaFieldDoc::Undo()
                     ids.push_back(point->m_nPointId);
             const CPointShift shift =
                 ShiftFeaturePoints(feature, &ids, -m_Undo.m_dLatOffset, -m_Undo.m_dLonOffset, 0.0,
-                                   [&app](CUdfPointRecord* point, double lat, double lon, double)
+                                   // An undone move shifts only the plane position (the
+                                   // height offset is always 0 here), so it is not needed.
+                                   [&app](CUdfPointRecord* point, double lat, double lon, double /*height*/)
                                    { return app.relocatePoint(point, lat, lon); });
             if (shift.failed && m_Undo.m_nKind == UNDO_MOVE_FEATURE && m_Undo.m_pFeature == feature)
             {
