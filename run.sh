@@ -19,6 +19,7 @@ packages=(
   zlib1g-dev libjpeg62-turbo-dev libtiff-dev libproj-dev proj-data
   libopenjp2-7-dev libcairo2-dev libfreetype-dev fonts-dejavu-core fonts-dejavu-extra libgsf-1-dev libffi-dev
   libsdl2-dev libdbus-1-dev
+  clang lld
 )
 missing=()
 for p in "${packages[@]}"; do
@@ -33,7 +34,8 @@ fi
 
 build=${ORVA_RUN_BUILD_DIR:-build/run}
 export CCACHE_DIR=${CCACHE_DIR:-$PWD/.ccache}
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVA_BENCH=OFF > /dev/null
+# clang, as test.sh builds the same folder (a folder already set up keeps its compiler).
+CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVA_BENCH=OFF > /dev/null
 cmake --build "$build" -j "${ORVA_JOBS:-$(nproc)}" --target orvafield orva_demo_root orva_projcsbd
 
 export ORVA_ROOT=${ORVA_ROOT:-$HOME/.local/share/orvafield/root}

@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # Installs what the build and the tests need, builds everything with AddressSanitizer and
-# UndefinedBehaviorSanitizer (clang, with the fuzz programs linked against the same libraries) and
-# again as the optimised Release build (the default compiler, no sanitizers), and runs the tests:
-# every test program whole (in processes of about forty cases each) in both builds; the threaded
-# components and their tests are built and run once more under ThreadSanitizer, every case by
-# ctest in a process of its own. Exits non-zero on any failure. Extra arguments are passed to
-# ctest (e.g. ./test.sh -L gps), which then runs the chosen cases of the sanitizer build each in a
-# process of its own, in place of the whole-program passes.
+# UndefinedBehaviorSanitizer (with the fuzz programs linked against the same libraries) and again
+# as the optimised Release build that run.sh builds (no sanitizers), all with clang, and runs the
+# tests: every test program whole (in processes of about forty cases each) in both builds, and the
+# fuzz corpus replays; the threaded components and their tests are built and run whole once more
+# under ThreadSanitizer. Exits non-zero on any failure. Extra arguments are passed to ctest (e.g.
+# ./test.sh -L gps), which then runs the chosen cases of the sanitizer and ThreadSanitizer builds
+# each in a process of its own, in place of the whole-program passes.
 # ORVA_RELEASE=0 leaves the Release build and its pass out, ORVA_TSAN=0 the ThreadSanitizer build
 # and its pass. ORVA_CTEST_JOBS sets how many tests ctest runs at once (default four a processor
 # it may use). ORVA_OVERLAP=0 runs every test pass after the builds instead of beside them.
@@ -156,6 +156,10 @@ release=${ORVA_RUN_BUILD_DIR:-build/run}
 whole_release() {
   ORVA_JOBS=$((jobs * 2)) bash .ci/whole-test-programs.sh "$release"
 }
+tsan=${ORVA_TSAN_BUILD_DIR:-build/tsan}
+whole_tsan() {
+  ORVA_JOBS=$((jobs * 2)) bash .ci/whole-test-programs.sh "$tsan"
+}
 # The program's hooks and service implementations use every parameter their callers hand them, or
 # say in a comment why they need nothing from it (parsed with libclang from the build's commands).
 # The same pass reports every data member of app/ that is written but never read.
@@ -188,7 +192,7 @@ start_pass "hook parameters" hook_parameters
 if [ $# -eq 0 ]; then
   start_pass "whole programs asan" whole_asan
   # The replays of the fuzz corpora are programs of their own (not GoogleTest's): ctest runs them.
-  start_pass "fuzz replays asan" ctest_asan -R '_fuzz_replay$'
+  start_pass "fuzz replays asan" ctest_asan -R 'fuzz_replay'
 else
   start_pass "ctest asan" ctest_asan "$@"
 fi
@@ -238,12 +242,13 @@ watch_passes() {
 }
 watch_passes
 
-# The Release build is the one run.sh builds (same folder and options, so run.sh below rebuilds
-# nothing), with the default compiler: the program as a user builds it, with that compiler's
-# warnings.
+# The Release build is the one run.sh builds (same folder, compiler and options, so run.sh below
+# rebuilds nothing): the program as a user builds it. Its pass runs the test programs, not the
+# fuzz replays, so it leaves those out.
 if [ "${ORVA_RELEASE:-1}" != 0 ]; then
   build_release() {
-    cmake -S . -B "$release" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVA_BENCH=OFF > /dev/null
+    CC=clang CXX=clang++ cmake -S . -B "$release" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVA_BENCH=OFF \
+      -DORVA_FUZZ_REPLAY=OFF > /dev/null
     builder cmake --build "$release" -j "$jobs"
   }
   timed "build release" build_release
@@ -256,10 +261,10 @@ fi
 
 # ThreadSanitizer: the components with worker threads (basemap drawing, the raster pass, the GPS
 # receiver, the serial readers, script timers, the display thread) and their tests, in a build of
-# their own (the list is ORVA_THREADED_COMPONENTS in CMakeLists.txt). ORVA_TSAN=0 leaves it out.
+# their own (the list is ORVA_THREADED_COMPONENTS in CMakeLists.txt), run whole like the others
+# (a thread one case leaves running meets the next case there). ORVA_TSAN=0 leaves it out.
 # This build keeps the block pools that the address sanitizer build bypasses, and checks them
 # (ORVA_BLOCK_CHECKS: poisoned freed blocks, canaries, sizes).
-tsan=${ORVA_TSAN_BUILD_DIR:-build/tsan}
 if [ "${ORVA_TSAN:-1}" != 0 ]; then
   build_tsan() {
     CC=clang CXX=clang++ cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVA_TSAN=ON \
@@ -268,12 +273,15 @@ if [ "${ORVA_TSAN:-1}" != 0 ]; then
     builder cmake --build "$tsan" -j "$jobs" --target "${tsan_targets[@]}"
   }
   timed "build tsan" build_tsan
+  if [ $# -eq 0 ]; then
+    start_pass "whole programs tsan" whole_tsan
+  fi
 fi
 
 # The passes that ran beside the builds (their processor time all counts here).
 timed "background passes" wait_passes
 
-if [ "${ORVA_TSAN:-1}" != 0 ]; then
+if [ "${ORVA_TSAN:-1}" != 0 ] && [ $# -gt 0 ]; then
   take_test_times "$tsan"
   ORVA_ROOT=$(mktemp -d) timed "ctest tsan" ctest --test-dir "$tsan" --output-on-failure -j "$ctest_jobs" --timeout 300 "$@"
 fi

@@ -25,8 +25,10 @@ limit=${ORVA_WHOLE_TIMEOUT:-1200}
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/ow.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 
-# The sanitizer builds' leak suppressions, as ctest hands them to every test.
+# The sanitizer builds' options, as ctest hands them to every test: the leak suppressions, and
+# ThreadSanitizer's (stop at the first report, races inside outside libraries suppressed).
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$source_dir/fuzz/lsan.supp:print_suppressions=0}
+export TSAN_OPTIONS=${TSAN_OPTIONS:-suppressions=$source_dir/cmake/tsan.supp:halt_on_error=1:second_deadlock_stack=1:history_size=4}
 
 shift
 # Largest first: the largest programs (the shell's links every component) hold the longest runs,
@@ -94,7 +96,7 @@ while read -r status seconds index name; do
   if [ "$status" -ne 0 ]; then
     failed=1
     echo "=== $name failed (exit $status) when run whole; its failures and the end of its output:"
-    grep -E -A8 'Failure$|^\[  FAILED  \]|ERROR: [A-Za-z]+Sanitizer|runtime error' "$scratch/$index/log" | head -n 150 || true
+    grep -E -A8 'Failure$|^\[  FAILED  \]|(ERROR|WARNING): [A-Za-z]+Sanitizer|runtime error' "$scratch/$index/log" | head -n 150 || true
     echo "..."
     tail -n 30 "$scratch/$index/log"
   fi

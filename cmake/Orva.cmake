@@ -69,6 +69,7 @@ endfunction()
 # that replays fuzz/corpus/<component>/ through the same entry point, as the ctest
 # <component>_fuzz_replay (label <component>), so every crash once found stays a test.
 option(ORVA_FUZZ "Build the libFuzzer programs (needs clang)" OFF)
+option(ORVA_FUZZ_REPLAY "Build the fuzz corpus replays and register them with ctest" ON)
 function(orva_add_fuzz component)
   set(_src ${PROJECT_SOURCE_DIR}/fuzz/${component}_fuzz.cpp)
   # A component that names a fuzz target has one: a missing source stops the configuration
@@ -79,8 +80,10 @@ function(orva_add_fuzz component)
   if(NOT IS_DIRECTORY ${PROJECT_SOURCE_DIR}/fuzz/corpus/${component})
     message(FATAL_ERROR "orva_add_fuzz(${component}): no seed corpus in fuzz/corpus/${component}")
   endif()
-  # The ThreadSanitizer build runs the threaded components' tests only.
-  if(ORVA_TSAN)
+  # The ThreadSanitizer build runs the threaded components' tests only; a build that does not
+  # run the replays (the Release build of test.sh, whose pass runs the test programs) can leave
+  # them out with ORVA_FUZZ_REPLAY=OFF.
+  if(ORVA_TSAN OR NOT ORVA_FUZZ_REPLAY)
     return()
   endif()
   # The replay driver is compiled once and linked into every replay program.
@@ -107,6 +110,10 @@ endfunction()
 # few files need would make the others slower). ORVA_PCH=OFF compiles without them, to check
 # that every file includes what it uses.
 option(ORVA_PCH "Precompile the headers that most files include" ON)
+# A precompiled header costs about as much as two or three compiles of the headers it holds, so
+# only a target with at least this many compiles gets one (in a unity build most targets compile
+# in one to three batches and are quicker without).
+set(ORVA_PCH_MIN_UNITS 4 CACHE STRING "Fewest compiles of a target that gets precompiled headers")
 set(ORVA_PCH_CORE <algorithm> <cmath> <cstring> <functional> <memory> <string> <unordered_map> <vector>
   <core/WinTypes.h> <core/CString.h> <core/CObject.h> <core/Time.h>)
 set(ORVA_PCH_UI ${ORVA_PCH_CORE} <core/Messages.h> <ui/Wnd.h> <ui/GdiApi.h> <ui/Controls.h> <ui/Dialog.h>
@@ -117,10 +124,10 @@ set(ORVA_PCH_UI_TESTS <ui/TestDriver.h> <ui/WinApp.h> <core/Thread.h> <core/Regi
 set(ORVA_PCH_CORE_DIRS platform/core platform/geometry libs/dgn)
 
 # orva_finish_targets(): called once, after every folder was added. Gives every library and test
-# program of the tree with at least four C++ files the precompiled headers of its layer, and
-# compiles the test programs of the Release build with -O1: the code under test keeps the
-# Release optimisation, the tests' own files (GoogleTest's macros) take a third less time to
-# compile than at -O3.
+# program of the tree with at least ORVA_PCH_MIN_UNITS compiles the precompiled headers of its
+# layer, and compiles the test programs' own files of the Release build without optimisation: the
+# code under test (the libraries) keeps the Release optimisation, and the tests' files
+# (GoogleTest's macros) compile in a fraction of the time.
 function(orva_finish_targets)
   set(_dirs ${PROJECT_SOURCE_DIR})
   set(_targets)
@@ -148,7 +155,7 @@ function(orva_finish_targets)
       target_include_directories(${_t} PRIVATE ${_bin}/${_t}.paths)
     endif()
     if(_t MATCHES "_tests$")
-      target_compile_options(${_t} PRIVATE $<$<CONFIG:Release>:-O1>)
+      target_compile_options(${_t} PRIVATE $<$<CONFIG:Release>:-O0>)
     endif()
     # Test programs, and every program of the sanitizer builds, are linked at a fixed address:
     # a position-independent program relocates its data at every start, which for the sanitizer
@@ -160,8 +167,25 @@ function(orva_finish_targets)
     endif()
     get_target_property(_srcs ${_t} SOURCES)
     list(FILTER _srcs INCLUDE REGEX "\\.cpp$")
-    list(LENGTH _srcs _n)
-    if(NOT ORVA_PCH OR _n LESS 4)
+    # The compiles the target needs: one for every batch of a unity build, one for every file
+    # left out of the batches.
+    get_target_property(_unity ${_t} UNITY_BUILD)
+    if(_unity)
+      set(_batched 0)
+      set(_units 0)
+      foreach(_s ${_srcs})
+        get_source_file_property(_skip ${_s} TARGET_DIRECTORY ${_t} SKIP_UNITY_BUILD_INCLUSION)
+        if(_skip)
+          math(EXPR _units "${_units} + 1")
+        else()
+          math(EXPR _batched "${_batched} + 1")
+        endif()
+      endforeach()
+      math(EXPR _units "${_units} + (${_batched} + ${ORVA_UNITY_BATCH} - 1) / ${ORVA_UNITY_BATCH}")
+    else()
+      list(LENGTH _srcs _units)
+    endif()
+    if(NOT ORVA_PCH OR _units LESS ORVA_PCH_MIN_UNITS)
       continue()
     endif()
     get_target_property(_dir ${_t} SOURCE_DIR)
