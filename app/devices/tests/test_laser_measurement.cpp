@@ -6,6 +6,7 @@
 
 #include "PtyPeer.h"
 
+#include "core/Thread.h"
 #include "ui/TestDriver.h"
 #include "ui/WndTypes.h"
 

@@ -27,7 +27,9 @@
 #include "geometry/draw/CCADPolyline.h"
 #include "waypoint/CWayPointFile.h"
 
+#include <cctype>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -341,6 +343,21 @@ TEST_F(ShellFixture, SavedBasemapConfigurationGoesWhereItsDialogShowed)
     ASSERT_TRUE(NewProject(L"bmc.udf"));
     app->m_BasemapConfigName.Empty();
     CMapLayersDlg::s_bAskToSave = true;
+    std::string relative;
+    for (int i = 0; i < app->m_DataFolder.GetLength(); ++i)
+        relative += app->m_DataFolder[i] == L'\\' ? '/' : static_cast<char>(app->m_DataFolder[i]);
+    const std::filesystem::path folderOnHost = std::string(std::getenv("ORVA_ROOT")) + relative;
+    const std::filesystem::path written = folderOnHost / "Site.BMC";
+    // A configuration of that name left by an earlier case of this process (names match without
+    // regard to case) would make the program ask whether to overwrite it.
+    for (const auto& entry : std::filesystem::directory_iterator(folderOnHost))
+    {
+        std::string name = entry.path().filename().string();
+        for (char& c : name)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (name == "site.bmc")
+            std::filesystem::remove(entry.path());
+    }
     CString shownFolder;
     CTestDriver::OnDialog(IDD_MAP_LAYERS, [](CWnd* w) { EndModal(w, IDOK); });
     CTestDriver::OnDialog(IDD_MESSAGEBOX, [](CWnd* w) { EndModal(w, IDYES); });
@@ -354,10 +371,6 @@ TEST_F(ShellFixture, SavedBasemapConfigurationGoesWhereItsDialogShowed)
     CShellServices::CMapLayersResult result;
     ShellServices().showMapLayers(result);
     EXPECT_TRUE(CTestDriver::Unanswered().empty());
-    std::string relative;
-    for (int i = 0; i < app->m_DataFolder.GetLength(); ++i)
-        relative += app->m_DataFolder[i] == L'\\' ? '/' : static_cast<char>(app->m_DataFolder[i]);
-    const std::filesystem::path written = std::string(std::getenv("ORVA_ROOT")) + relative + "Site.BMC";
     EXPECT_TRUE(std::filesystem::exists(written)) << written;
     // The label may shorten a long folder to its last folders ("...\\ORVA\\").
     CString folder = shownFolder;

@@ -7,6 +7,7 @@
 #include "TestPaths.h"
 
 #include "basemap/CBasemap.h"
+#include "basemap/CLayerInfoFile.h"
 #include "basemap/CVectorLayer.h"
 #include "basemapui/CAllLayersSheet.h"
 #include "basemapui/CMapLayersDlg.h"
@@ -16,6 +17,7 @@
 #include "res/FoundationRes.h"
 #include "shell/CMainSettingsDlg.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -142,6 +144,11 @@ protected:
             ChooseProjection(dlg, 1, L"UTM", L"WGS84", L"Zone 33");
         }
         ASSERT_TRUE(MakeShapefile(app->m_DataFolder + file, geojson));
+        // The program keeps what it learns of a layer (units, projection, display) in a layer
+        // information file named after the layer's file: one left by an earlier case of this
+        // process would describe this new shapefile.
+        for (int kind : {0, 1})
+            std::remove(HostPath(BuildLayerInfoPath(app->m_DataFolder + file, kind)).c_str());
         m_Basemap = CBasemap::GetApp();
         m_Map = View()->GetMap();
         ASSERT_TRUE(m_Basemap && m_Map);

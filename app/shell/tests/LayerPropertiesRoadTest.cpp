@@ -171,6 +171,17 @@ TEST_F(LayerPropertiesRoad, ALayerWithoutUnitsTakesTheBasemapDefaultUnits)
     if (!RoadHaveTool("ogr2ogr"))
         GTEST_SKIP() << "GDAL's ogr2ogr is not installed";
     ASSERT_NO_FATAL_FAILURE(StartWithSquares(L"propsunits.udf"));
+    // The basemap's default unit is a stored setting: the cases after this one in the same
+    // process start with metres again, however this one ends.
+    struct RestoreUnits
+    {
+        CBasemap* basemap;
+        ~RestoreUnits()
+        {
+            basemap->m_DefaultUnits = 7;
+            basemap->WriteSettings();
+        }
+    } restore{m_Basemap};
     OnBasemapProperties(
         [](CAllLayersSheet* sheet)
         {
