@@ -125,7 +125,7 @@ take_test_times() {
 }
 
 # The test passes. Each test program runs whole (.ci/whole-test-programs.sh: one process for
-# every forty cases or so) in the sanitizer and in the Release build, so that a case that leaves
+# every forty cases or so) in the sanitizer, the Release and the ThreadSanitizer build, so that a case that leaves
 # files, settings or threads behind for the next one fails there: the sanitizer pass has caught
 # threads of one case still drawing for an application the next case no longer had, which the
 # cases run each in a process of its own did not show; the Release pass catches what the

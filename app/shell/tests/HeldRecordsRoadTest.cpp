@@ -225,9 +225,10 @@ TEST_F(ScriptRoad, EveryRoadThatHoldsALoggedRecordGoesOnWithoutItOnceAResidentSc
     int fixNumber = 0;
     auto sendFix = [&](double lat, double lon)
     {
-        const int s = fixNumber++ % 60;
+        // A second later each fix, never back (the roads send hundreds).
+        const int s = fixNumber++;
         char time[16];
-        std::snprintf(time, sizeof time, "1200%02d.00", s);
+        std::snprintf(time, sizeof time, "%02d%02d%02d.00", 12 + s / 3600 % 12, s / 60 % 60, s % 60);
         const std::string la = NmeaDegreesMinutes(lat, 2) + (lat < 0 ? ",S," : ",N,");
         const std::string lo = NmeaDegreesMinutes(lon, 3) + (lon < 0 ? ",W," : ",E,");
         receiver.Send(
@@ -616,13 +617,13 @@ TEST_F(ScriptRoad, EveryRoadThatHoldsALoggedRecordGoesOnWithoutItOnceAResidentSc
                                            sendFix(lat, -122.33);
                                            lat += 0.00002;
                                        };
-                                       PumpUntil(
+                                       EXPECT_TRUE(PumpUntil(
                                            [&]
                                            {
                                                feed();
                                                return dlg->m_bGpsValid != 0;
                                            },
-                                           std::chrono::seconds(30));
+                                           std::chrono::seconds(30)));
                                        plan(L"added", L"feature", 0);
                                        CTestDriver::PressButton(w, IDC_INT_START);
                                        stopped = PumpUntil(
@@ -637,7 +638,7 @@ TEST_F(ScriptRoad, EveryRoadThatHoldsALoggedRecordGoesOnWithoutItOnceAResidentSc
                                    });
              View()->SendMessage(WM_COMMAND, ID_LOG_INTERVAL, 0);
              app->m_AskForAttributes = false;
-             EXPECT_TRUE(stopped);
+             EXPECT_TRUE(stopped) << "the script's plan done: " << planDone();
              EXPECT_EQ(doc->FindFeature(next), nullptr) << "the line the handler deleted";
              EXPECT_EQ(countOf(kFeatureGone), 1);
              EXPECT_EQ(doc->m_LogTarget.m_pFeature, nullptr);
