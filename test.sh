@@ -13,14 +13,15 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-# Every step reports its wall time and its processor time (user + system time of all its
-# processes) when it ends, and the whole run a table of them, so that a slow run shows where its
-# time went. 2-core wall time is about the processor time of the parallel steps halved.
+# Every step, and every test pass that runs beside the builds, reports its wall time and its
+# processor time (user + system time of all its processes) when it ends, and the whole run a table
+# of them, so that a slow run shows where its time went. 2-core wall time is about the processor
+# time of the steps that run side by side halved.
 step_table=()
 cpu_file=$(mktemp)
 trap 'rm -f "$cpu_file"' EXIT
-# Sets cpu_now to the seconds of processor time of every process this shell has waited for (the
-# times go through the file given, by default cpu_file).
+# Sets cpu_now to the seconds of processor time of every process this shell (or subshell) has
+# waited for (the times go through the file given, by default cpu_file).
 children_cpu() {
   local file=${1:-$cpu_file}
   times > "$file"  # in this shell: a subshell would not see its children's times
@@ -29,17 +30,23 @@ children_cpu() {
     for (i = 1; i <= 2; i++) { split($i, p, "m"); sub("s", "", p[2]); t += p[1] * 60 + p[2] }
     printf "%.1f", t }' "$file")
 }
-timed() {
-  local name=$1 start=$SECONDS before line
-  shift
-  children_cpu
-  before=$cpu_now
-  "$@"
-  children_cpu
-  line=$(awk -v n="$name" -v w=$((SECONDS - start)) -v c="$cpu_now" -v b="$before" \
-    'BEGIN { printf "%-22s %6d s wall %8.1f s cpu (%.1f min)", n, w, c - b, (c - b) / 60 }')
+# Adds a line to the table (name, wall seconds, processor seconds) and prints it.
+add_step() {
+  local line
+  line=$(awk -v n="$1" -v w="$2" -v c="$3" 'BEGIN { printf "%-24s %6d s wall %8.1f s cpu (%.1f min)", n, w, c, c / 60 }')
   echo "== step: $line"
   step_table+=("$line")
+}
+# Runs a step (its name, then the command) in a subshell, whose processor time is that of the
+# step's own processes: a test pass that ends in the background meanwhile counts in its own line.
+# A step that fails ends the run.
+timed() {
+  local name=$1 start=$SECONDS file
+  shift
+  file=$(mktemp)
+  ( trap 'children_cpu "$file"; echo "$cpu_now" > "$file"' EXIT; "$@" )
+  add_step "$name" $((SECONDS - start)) "$(cat "$file")"
+  rm -f "$file"
 }
 print_steps() {
   echo "== steps:"
@@ -142,6 +149,7 @@ run_pass() {
   children_cpu "$scratch/$name.times"
   echo "== $name: $((SECONDS - start)) s wall, $cpu_now s cpu, $([ $status = 0 ] && echo passed || echo FAILED)" \
     >> "$scratch/$name.log"
+  echo "$((SECONDS - start)) $cpu_now" > "$scratch/$name.step"
   return $status
 }
 ctest_asan() {
@@ -174,11 +182,15 @@ start_pass() {
   background_pids+=($!)
   passes+=("$1")
 }
-# Waits for the background passes, prints their logs, and fails when one failed.
+# Waits for the background passes, prints their logs, puts their times in the table, and fails
+# when one failed.
 wait_passes() {
-  local status=0 pid name
+  local status=0 pid name wall cpu
   for pid in "${background_pids[@]}"; do wait "$pid" || status=1; done
-  for name in "${passes[@]}"; do cat "$scratch/$name.log"; done
+  for name in "${passes[@]}"; do
+    cat "$scratch/$name.log"
+    if read -r wall cpu < "$scratch/$name.step"; then add_step "$name" "$wall" "$cpu"; fi
+  done
   background_pids=()
   passes=()
   return $status
@@ -196,7 +208,7 @@ if [ $# -eq 0 ]; then
 else
   start_pass "ctest asan" ctest_asan "$@"
 fi
-[ "$overlap" != 0 ] || timed "asan passes" wait_passes
+[ "$overlap" != 0 ] || wait_passes
 
 # The builds that start while passes run get the lower priority. When those passes end there is
 # nothing left to yield to, and on a machine busy with other work a build at the lower priority
@@ -254,7 +266,7 @@ if [ "${ORVA_RELEASE:-1}" != 0 ]; then
   timed "build release" build_release
   if [ $# -eq 0 ]; then
     start_pass "whole programs release" whole_release
-    [ "$overlap" != 0 ] || timed "release pass" wait_passes
+    [ "$overlap" != 0 ] || wait_passes
     watch_passes
   fi
 fi
@@ -278,8 +290,8 @@ if [ "${ORVA_TSAN:-1}" != 0 ]; then
   fi
 fi
 
-# The passes that ran beside the builds (their processor time all counts here).
-timed "background passes" wait_passes
+# The passes that ran beside the builds.
+wait_passes
 
 if [ "${ORVA_TSAN:-1}" != 0 ] && [ $# -gt 0 ]; then
   take_test_times "$tsan"
