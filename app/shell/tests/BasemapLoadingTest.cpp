@@ -27,7 +27,6 @@
 #include "geometry/draw/CCADPolyline.h"
 #include "waypoint/CWayPointFile.h"
 
-#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -343,21 +342,11 @@ TEST_F(ShellFixture, SavedBasemapConfigurationGoesWhereItsDialogShowed)
     ASSERT_TRUE(NewProject(L"bmc.udf"));
     app->m_BasemapConfigName.Empty();
     CMapLayersDlg::s_bAskToSave = true;
-    std::string relative;
-    for (int i = 0; i < app->m_DataFolder.GetLength(); ++i)
-        relative += app->m_DataFolder[i] == L'\\' ? '/' : static_cast<char>(app->m_DataFolder[i]);
-    const std::filesystem::path folderOnHost = std::string(std::getenv("ORVA_ROOT")) + relative;
-    const std::filesystem::path written = folderOnHost / "Site.BMC";
-    // A configuration of that name left by an earlier case of this process (names match without
-    // regard to case) would make the program ask whether to overwrite it.
-    for (const auto& entry : std::filesystem::directory_iterator(folderOnHost))
-    {
-        std::string name = entry.path().filename().string();
-        for (char& c : name)
-            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        if (name == "site.bmc")
-            std::filesystem::remove(entry.path());
-    }
+    // A configuration of that name left by an earlier case of this process would make the program
+    // ask whether to overwrite it (the host path finds it whatever the case of its letters).
+    std::filesystem::remove(HostPath(app->m_DataFolder + L"Site.BMC"));
+    const std::filesystem::path written =
+        std::filesystem::path(HostPath(app->m_DataFolder)) / "Site.BMC";
     CString shownFolder;
     CTestDriver::OnDialog(IDD_MAP_LAYERS, [](CWnd* w) { EndModal(w, IDOK); });
     CTestDriver::OnDialog(IDD_MESSAGEBOX, [](CWnd* w) { EndModal(w, IDYES); });
