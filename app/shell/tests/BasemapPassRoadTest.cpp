@@ -41,6 +41,14 @@ TEST_F(BasemapRoad, AZoomDuringAPassLeavesOnlyTheNewScaleOnTheScreen)
     m_Map->GetClientRect(&client);
     const int column = client.CenterPoint().x;
     const int oldRow = m_Map->GetTransformer().WorldToDevice(601500.0, 5339700.0).y;
+    // The pass has ended; on a busy machine the map paints its picture a moment later.
+    PumpUntil(
+        [&]
+        {
+            m_Map->UpdateWindow();
+            return CTestDriver::GetPixel(m_Map, CPoint(column, oldRow)) != RGB(255, 255, 255);
+        },
+        std::chrono::seconds(10));
     ASSERT_NE(CTestDriver::GetPixel(m_Map, CPoint(column, oldRow)), RGB(255, 255, 255))
         << "the line is not drawn at the first scale";
 
