@@ -92,13 +92,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::ofstream(root.Path() / "points.txt", std::ios::binary)
         .write(reinterpret_cast<const char*>(data + 1), static_cast<std::streamsize>(size - 1));
 
-    std::vector<std::unique_ptr<CWaypoint>> owned;
+    std::vector<CWaypointOwner> owned;
     {
-        std::vector<CWaypoint*> list;
         CPointTextFile file;
-        file.LoadInto(L"\\points.txt", list);
-        for (CWaypoint* w : list)
-            owned.emplace_back(w);
+        file.LoadInto(L"\\points.txt", owned);
     }
     {
         CPointTextFile file;
@@ -114,16 +111,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             for (const auto& w : owned)
                 written += file.WriteWaypoint(w.get()) ? 1 : 0;
     }
-    std::vector<CWaypoint*> again;
+    std::vector<CWaypointOwner> again;
     CPointTextFile copy;
     copy.LoadInto(L"\\copy.txt", again);
     if (again.size() != written)
         std::abort();
-    for (CWaypoint* w : again)
-        delete w;
-    for (CWaypoint* w : app.Waypoints())
-        delete w;
-    app.Waypoints().clear();
     SetLoggingApp(nullptr);
     return 0;
 }

@@ -97,7 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     {
         for (int i = 0; i < 100000; ++i)
         {
-            std::unique_ptr<CUdfRecord> record(udf.ReadNextRecord(false));
+            CUdfOwner<CUdfRecord> record(udf.ReadNextRecord(false));
             if (!record)
                 break;
             LookAt(*record);
@@ -114,7 +114,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     {
         for (;;)
         {
-            std::unique_ptr<CUdfRecord> record(fixed.ReadNextRecord(true));
+            CUdfOwner<CUdfRecord> record(fixed.ReadNextRecord(true));
             if (!record)
                 break;
         }

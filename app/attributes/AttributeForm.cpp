@@ -428,7 +428,7 @@ void CAttrComboBox::UpdateSubmenu(bool force)
     const CMenuItemTree& subs = item->m_SubItems;
     for (const CMenuItemNode* n : subs.m_Items)
         sub->AddString(n->m_strName);
-    const CLogTarget target = m_pForm->LogTarget();
+    const CLogTarget& target = m_pForm->LogTarget();
     int index = subs.m_nDefault;
     const CUdfAttributeRecord* stored = m_pForm->FindValueRecord(m_pDefinition);
     const bool required = m_pDefinition->IsValueRequired();
@@ -504,13 +504,16 @@ BOOL CAttributeForm::OnInitDialog()
     return TRUE;
 }
 
-CLogTarget CAttributeForm::LogTarget() const
+const CLogTarget& CAttributeForm::LogTarget() const
 {
-    COrvaFieldDoc* doc = Document();
-    if (doc)
+    // The document's own target, read where it lives; without a document, nothing chosen.
+    struct CNothingChosen : CLogTarget
+    {
+        CNothingChosen() { Reset(); }
+    };
+    static const CNothingChosen none;
+    if (COrvaFieldDoc* doc = Document())
         return doc->m_LogTarget;
-    CLogTarget none;
-    none.Reset();
     return none;
 }
 
@@ -518,7 +521,7 @@ CString CAttributeForm::GetFeatureTitle() const
 {
     if (!m_strPresetTitle.IsEmpty())
         return m_strPresetTitle;
-    const CLogTarget target = LogTarget();
+    const CLogTarget& target = LogTarget();
     CString title;
     if (target.m_nMode == 3)
         return Str(IDS_ATTR_TITLE_PT);
@@ -554,7 +557,7 @@ CString CAttributeForm::GetFeatureTitle() const
 
 CUdfAttributeRecord* CAttributeForm::FindValueRecord(const CAttributeDef* definition) const
 {
-    const CLogTarget target = LogTarget();
+    const CLogTarget& target = LogTarget();
     if (!definition || !target.m_pFeature)
         return nullptr;
     return target.m_pFeature->FindAttribute(definition->m_strName);
@@ -619,7 +622,7 @@ void CAttributeForm::AddLinkButton(CAttributeDef* def, CWnd* control, RECT& rect
 
 void CAttributeForm::AddTextRow(CAttributeDef* def, bool builtIn, bool showAuto)
 {
-    const CLogTarget target = LogTarget();
+    const CLogTarget& target = LogTarget();
     CString labelText = def->m_strName;
     if (def->m_nKind == ATTR_KIND_NUMBER && def->m_nUnit >= 0)
     {
@@ -706,7 +709,7 @@ void CAttributeForm::AddTextRow(CAttributeDef* def, bool builtIn, bool showAuto)
 
 void CAttributeForm::AddNumberRow(CAttributeDef* def, bool builtIn, bool showAuto)
 {
-    const CLogTarget target = LogTarget();
+    const CLogTarget& target = LogTarget();
     const int decimals = static_cast<int>(def->m_nDecimals);
     if (builtIn)
         def->m_strCurrent = FormatDistance(def->m_dCurrent, decimals, true);
@@ -734,7 +737,7 @@ void CAttributeForm::AddNumberRow(CAttributeDef* def, bool builtIn, bool showAut
 
 void CAttributeForm::AddMenuRow(CAttributeDef* def, bool sub)
 {
-    const CLogTarget target = LogTarget();
+    const CLogTarget& target = LogTarget();
     const CFormControlLayout& layout = sub ? def->m_Layout2 : def->m_Layout1;
     const bool placed = layout.m_bPlaced != 0;
     RECT lr, cr;
@@ -834,7 +837,7 @@ void CAttributeForm::AddMenuRow(CAttributeDef* def, bool sub)
 
 void CAttributeForm::AddDateRow(CAttributeDef* def)
 {
-    const CLogTarget target = LogTarget();
+    const CLogTarget& target = LogTarget();
     RECT lr, cr;
     PlaceRow(def, def->m_Layout1, lr, cr);
     const bool placed = def->m_Layout1.m_bPlaced != 0;
@@ -972,7 +975,7 @@ void CAttributeForm::BuildControls(CFeatureType* featureType, bool applyAutomati
     // whichever built-in rows the logging options ask for.
     m_ptBuiltinOffset = POINT{0, m_rcControl.bottom};
 
-    const CLogTarget target = LogTarget();
+    const CLogTarget& target = LogTarget();
     if (target.m_nMode == 2 && !featureType)
     {
         if (target.m_pFeature)
@@ -1390,7 +1393,7 @@ void CAttributeForm::ReportRequiredField(const CAttrFormEntry& entry)
 
 bool CAttributeForm::SaveValues(CUdfFeatureRecord* feature, bool check)
 {
-    const CLogTarget target = LogTarget();
+    const CLogTarget& target = LogTarget();
     // Adding to an open feature keeps the values it has; layouts are stored whatever is logged.
     if (target.m_nMode == 2 && !m_bLayoutMode)
         return true;

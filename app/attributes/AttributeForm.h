@@ -191,7 +191,7 @@ protected:
 
 private:
     friend class CAttrComboBox;
-    CLogTarget LogTarget() const;
+    const CLogTarget& LogTarget() const;
     int RowPitch() const { return (5 * m_nRowHeight) / 4; }
     void AdvanceRow();
     CAttrLabel* AddLabel(const CString& text, const RECT& rect, COLORREF colour);

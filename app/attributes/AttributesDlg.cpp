@@ -64,7 +64,6 @@ CAttributesDlg::CAttributesDlg(CUdfFeatureRecord* feature, CWnd* parent)
     : CStackDialog(IDD_ATTRIBUTES, parent), m_Form(nullptr), m_pFeature(feature), m_pDocument(FormDocument())
 {
     RegisterAttributesResources();
-    m_SavedLogTarget.Reset();
 }
 
 CAttributesDlg::~CAttributesDlg()
@@ -106,7 +105,7 @@ int CAttributesDlg::DoModal()
 void CAttributesDlg::SaveLoggingState()
 {
     if (m_pDocument)
-        m_SavedLogTarget = m_pDocument->m_LogTarget;
+        m_SavedLogTarget = m_pDocument->SaveLogTarget();
     m_SavedOptions = LoggingOptions();
     CLoggingOptions o = m_SavedOptions;
     o.askFeatureInfo = true;
@@ -124,8 +123,10 @@ void CAttributesDlg::SaveLoggingState()
 
 void CAttributesDlg::RestoreLoggingState()
 {
+    // As far as the document still has it: the edited feature may have been deleted, or another
+    // project opened, while the dialog was open.
     if (m_pDocument)
-        m_pDocument->m_LogTarget = m_SavedLogTarget;
+        m_pDocument->RestoreLogTarget(m_SavedLogTarget);
     SetOptions(m_SavedOptions);
     m_bStateSaved = false;
 }

@@ -32,7 +32,7 @@ public:
     CUdfFeatureRecord* m_pFeature;
     CFeatureType* m_pFeatureType = nullptr;
     COrvaFieldDoc* m_pDocument = nullptr;
-    CLogTarget m_SavedLogTarget;
+    CSavedLogTarget m_SavedLogTarget;
     CLoggingOptions m_SavedOptions;
     CUdfAttributeList m_ValueCopies;
 

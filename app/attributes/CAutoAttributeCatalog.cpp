@@ -463,9 +463,8 @@ void CAutoAttributeCatalog::RewriteStoredValue(CUdfFile& file, CUdfAttributeReco
         if (length < copy.fileLength || !file.Seek(copy.offset))
             break;
         LONG position = -1;
-        CUdfRecord* found = file.ReadRecord(position, false);
+        const CUdfOwner<CUdfRecord> found = file.ReadRecord(position, false);
         const bool same = found && position == copy.offset && record->Equals(*found);
-        delete found;
         if (!same || !file.Seek(copy.offset))
             break;
         if (file.WriteRecordHere(record, kAutoStatus) && file.Seek(copy.offset))

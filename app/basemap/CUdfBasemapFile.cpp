@@ -17,21 +17,18 @@ const wchar_t kNameField[] = L"Name";
 
 // Each record is done with before the next is read: points are read into one record kept for the
 // walk, so that a large project is drawn without a new record per point.
-struct KeepPoint
+class CRecordWalk
 {
-    const CUdfPointRecord* kept;
-    void operator()(CUdfRecord* record) const
-    {
-        if (record != kept)
-            delete record;
-    }
-};
-using RecordPtr = std::unique_ptr<CUdfRecord, KeepPoint>;
+public:
+    explicit CRecordWalk(CUdfFile& file) : m_File(file) {}
+    // The next record, valid until the next call; null at the end.
+    CUdfRecord* Next() { return m_File.ReadNextRecordReusing(true, m_Point, m_Other); }
 
-RecordPtr NextRecord(CUdfFile& file, CUdfPointRecord& point)
-{
-    return RecordPtr(file.ReadNextRecordReusing(true, point), KeepPoint{&point});
-}
+private:
+    CUdfFile& m_File;
+    CUdfPointRecord m_Point;
+    CUdfOwner<CUdfRecord> m_Other;
+};
 } // namespace
 
 CUdfBasemapFile::~CUdfBasemapFile()
@@ -51,7 +48,7 @@ bool CUdfBasemapFile::Open(const CString& path)
     if (!m_File.SeekFirstRecord())
         return false;
     m_nFileLength = m_File.GetLength();
-    std::unique_ptr<CUdfRecord> first(m_File.ReadNextRecord(true));
+    CUdfOwner<CUdfRecord> first = m_File.ReadNextRecord(true);
     if (!first || first->m_nType != UDF_RECORD_PROJECT)
         return false;
     first.reset();
@@ -90,14 +87,14 @@ bool CUdfBasemapFile::CountPoints(bool& found, uint32_t& count)
     count = 0;
     if (!m_File.Seek(m_nSavedPosition))
         return true;
-    CUdfPointRecord point;
-    while (RecordPtr record = NextRecord(m_File, point))
+    CRecordWalk walk(m_File);
+    while (CUdfRecord* record = walk.Next())
     {
         if (!found)
         {
             if (record->m_nType != UDF_RECORD_FEATURE)
                 continue;
-            auto* feature = static_cast<CUdfFeatureRecord*>(record.get());
+            auto* feature = static_cast<CUdfFeatureRecord*>(record);
             found = true;
             m_nFeatureId = feature->GetId();
             if (feature->m_nKind == UDF_KIND_POINT)
@@ -110,10 +107,10 @@ bool CUdfBasemapFile::CountPoints(bool& found, uint32_t& count)
             continue;
         }
         if (record->m_nType == UDF_RECORD_POINT &&
-            static_cast<CUdfPointRecord*>(record.get())->GetFeatureId() == m_nFeatureId)
+            static_cast<CUdfPointRecord*>(record)->GetFeatureId() == m_nFeatureId)
             ++count;
         else if (record->m_nType == UDF_RECORD_FEATURE_END &&
-                 static_cast<CUdfFeatureEndRecord*>(record.get())->GetFeatureId() == m_nFeatureId)
+                 static_cast<CUdfFeatureEndRecord*>(record)->GetFeatureId() == m_nFeatureId)
             break;
     }
     return true;
@@ -137,14 +134,14 @@ CBasemapElement* CUdfBasemapFile::ReadNextElement()
             delete pair;
         pairs.clear();
     };
-    CUdfPointRecord reused;
-    while (RecordPtr record = NextRecord(m_File, reused))
+    CRecordWalk walk(m_File);
+    while (CUdfRecord* record = walk.Next())
     {
         if (!element)
         {
             if (record->m_nType != UDF_RECORD_FEATURE)
                 continue;
-            auto* feature = static_cast<CUdfFeatureRecord*>(record.get());
+            auto* feature = static_cast<CUdfFeatureRecord*>(record);
             m_nSavedPosition = m_File.GetPosition();
             switch (feature->m_nKind)
             {
@@ -172,7 +169,7 @@ CBasemapElement* CUdfBasemapFile::ReadNextElement()
         }
         if (record->m_nType == UDF_RECORD_POINT)
         {
-            auto* point = static_cast<CUdfPointRecord*>(record.get());
+            auto* point = static_cast<CUdfPointRecord*>(record);
             if (point->GetFeatureId() != m_nFeatureId)
                 continue;
             double lat = point->m_dLatitude;
@@ -192,7 +189,7 @@ CBasemapElement* CUdfBasemapFile::ReadNextElement()
         }
         else if (record->m_nType == UDF_RECORD_ATTRIBUTE)
         {
-            auto* value = static_cast<CUdfAttributeRecord*>(record.get());
+            auto* value = static_cast<CUdfAttributeRecord*>(record);
             if (value->GetFeatureId() != m_nFeatureId)
                 continue;
             auto* pair = new CBasemapAttrValue;
@@ -201,7 +198,7 @@ CBasemapElement* CUdfBasemapFile::ReadNextElement()
             pairs.push_back(pair);
         }
         else if (record->m_nType == UDF_RECORD_FEATURE_END &&
-                 static_cast<CUdfFeatureEndRecord*>(record.get())->GetFeatureId() == m_nFeatureId)
+                 static_cast<CUdfFeatureEndRecord*>(record)->GetFeatureId() == m_nFeatureId)
             break;
     }
     if (!element)

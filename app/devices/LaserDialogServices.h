@@ -73,7 +73,7 @@ public:
 
     // Logs one calculated point (signal quality 3, one epoch, flushed) into the feature; the
     // point record, null when it was not logged.
-    virtual void* LogPoint(void* feature, const LaserPoint& position, const CString& pointName) = 0;
+    virtual void* LogPoint(CLogFeature& feature, const LaserPoint& position, const CString& pointName) = 0;
     // Marks a logged point deleted.
     virtual bool DeletePoint(void* point) = 0;
     // Sets the dialogs' own reuse-reference flag (which the application's Log Another run adds to)

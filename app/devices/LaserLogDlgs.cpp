@@ -25,7 +25,7 @@ void* LogOnePoint(CLaserMeasurement& controller, CLaserDialogServices& services,
     LaserPoint position;
     if (!controller.Place(method, input, position))
         return nullptr;
-    void* point = services.LogPoint(controller.GetFeature(), position, controller.GetPointName());
+    void* point = services.LogPoint(controller.Feature(), position, controller.GetPointName());
     if (!point)
         return nullptr;
     CLaserMeasurementServices& app = controller.Services();
@@ -159,12 +159,7 @@ void CLaserAutoAzimuthContDlg::OnCancel()
 {
     // Leaving is the normal end of continuous logging: the feature prepared for the next shot
     // holds no point and goes, unless points are being added to a feature in progress.
-    CLaserMeasurementServices& app = m_controller.Services();
-    if (app.GetLogTargetMode() != 2 && m_controller.GetFeature())
-    {
-        app.DeleteFeature(m_controller.GetFeature());
-        m_controller.ForgetFeature();
-    }
+    m_controller.ForgetFeature();
     CDataExchange dx(this, TRUE);
     try
     {

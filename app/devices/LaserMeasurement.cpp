@@ -52,11 +52,9 @@ bool CLaserMeasurement::Run()
         else
             logged = m_services.LogPointToFeature(m_feature, position, m_pointName);
     }
-    if (!logged && m_feature && m_services.GetLogTargetMode() != 2)
-    {
-        m_services.DeleteFeature(m_feature);
-        m_feature = nullptr;
-    }
+    // Nothing logged: a new feature made for the point is freed, the open feature left as it is.
+    if (!logged)
+        m_feature.Reset();
     return logged || relocated;
 }
 
@@ -72,23 +70,24 @@ bool CLaserMeasurement::PrepareFeature()
     m_feature = m_services.CreateLogFeature();
     if (!m_feature)
         return true;
+    // The previous feature is the feature logged last, as the document keeps it.
     if (!m_services.AskForAttributes())
     {
-        m_pointName = m_services.PreviousFeatureFirstPointName(m_feature);
+        m_pointName = m_services.PreviousFeatureFirstPointName();
         return true;
     }
-    const int mode = m_services.GetLogTargetMode();
-    if (mode == 2)
+    // Points go on into the open feature.
+    if (!m_feature.IsNew())
     {
         m_pointName = m_services.FirstPointName(m_feature);
         IncrementNameNumber(m_pointName);
         return true;
     }
-    if (mode == 1)
+    if (m_services.GetLogTargetMode() == 1)
     {
         if (!m_services.CreateFeatureAttributes(m_feature))
             return false;
-        m_pointName = m_services.PreviousFeatureFirstPointName(m_feature);
+        m_pointName = m_services.PreviousFeatureFirstPointName();
         IncrementNameNumber(m_pointName);
         return true;
     }
@@ -97,7 +96,9 @@ bool CLaserMeasurement::PrepareFeature()
 
 void CLaserMeasurement::ChangeFeature()
 {
-    m_feature = m_services.ChangeLogFeature(m_feature, m_pointName);
+    // The dialogs run message loops: a shot that comes meanwhile logs into the feature held here
+    // and prepares the next one, and the change applies to what is held when they close.
+    m_services.ChangeLogFeature(m_feature, m_pointName);
 }
 
 bool CLaserMeasurement::EnsureReferencePoint(int n, const CString& title)

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "devices/LaserDevice.h"
+#include "project/CLogFeature.h"
 
 #include <atomic>
 #include <thread>
@@ -77,18 +78,22 @@ public:
     virtual void SetReferencePointSet(int n, bool set) = 0;
     virtual bool GetReuseReference() = 0;
 
-    // The feature being logged (opaque to the controller).
-    virtual void* BeginLogFeature(CString& pointName) = 0;
-    virtual void* CreateLogFeature() = 0;
+    // The feature being logged: a new one, which the controller holds until the document takes it
+    // with its first point (letting it go frees it), or the project's open feature.
+    virtual CLogFeature BeginLogFeature(CString& pointName) = 0;
+    virtual CLogFeature CreateLogFeature() = 0;
     virtual bool AskForAttributes() = 0;
     virtual int GetLogTargetMode() = 0;
-    virtual CString PreviousFeatureFirstPointName(void* feature) = 0;
-    virtual CString FirstPointName(void* feature) = 0;
-    virtual bool CreateFeatureAttributes(void* feature) = 0;
-    virtual void* ChangeLogFeature(void* feature, CString& pointName) = 0;
-    virtual bool LogPointToFeature(void* feature, const LaserPoint& point, const CString& pointName) = 0;
+    // The name of the first point of the feature logged last (empty without one).
+    virtual CString PreviousFeatureFirstPointName() = 0;
+    virtual CString FirstPointName(const CLogFeature& feature) = 0;
+    // The new feature takes the attribute values of the feature logged last.
+    virtual bool CreateFeatureAttributes(CLogFeature& feature) = 0;
+    // The Feature button: the holder takes the feature and name chosen; both stay on Cancel.
+    virtual void ChangeLogFeature(CLogFeature& feature, CString& pointName) = 0;
+    virtual bool LogPointToFeature(CLogFeature& feature, const LaserPoint& point,
+                                   const CString& pointName) = 0;
     virtual bool RelocatePoint(void* point, const LaserPoint& position) = 0;
-    virtual void DeleteFeature(void* feature) = 0;
     virtual bool GetLastPoint(LaserPoint& point) = 0;
 
     // The dialogs: the input dialog of a method (IDOK with the result filled), the continuous
@@ -131,9 +136,10 @@ public:
     CLaserMeasurementServices& Services() { return m_services; }
     bool PrepareFeature();
     void ChangeFeature();
-    void* GetFeature() const { return m_feature; }
-    // The feature record was deleted by a dialog: the controller no longer holds it.
-    void ForgetFeature() { m_feature = nullptr; }
+    // The feature the next point goes into (the dialogs log into it where it is held).
+    CLogFeature& Feature() { return m_feature; }
+    // The operation ends without another point: a new feature that holds none is freed.
+    void ForgetFeature() { m_feature.Reset(); }
     const CString& GetPointName() const { return m_pointName; }
     bool Measure(LaserPoint& position);
     bool RunContinuous();
@@ -155,7 +161,7 @@ private:
     std::thread m_reader;
     std::atomic<bool> m_stop{false};
     bool m_gpsStopped = false;
-    void* m_feature = nullptr;
+    CLogFeature m_feature;
     CString m_pointName;
     bool m_relocate = false;
     void* m_pointToRelocate = nullptr;

@@ -67,13 +67,14 @@ ON_MESSAGE(WM_LASER_SHOT, &CLogByIntervalDlg::OnLaserShotMessage)
 ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
-CLogByIntervalDlg::CLogByIntervalDlg(CUdfFeatureRecord* feature, const CString& pointName, CWnd* parent)
-    : CStackDialog(IDD_LOG_INTERVAL, parent), m_LastFixTime(CTime::GetCurrentTime()), m_FlushMark(m_LastFixTime)
+CLogByIntervalDlg::CLogByIntervalDlg(CLogFeature feature, const CString& pointName, CWnd* parent)
+    : CStackDialog(IDD_LOG_INTERVAL, parent), m_LastFixTime(CTime::GetCurrentTime()),
+      m_FlushMark(m_LastFixTime)
 {
     RegisterLoggingResources();
     m_pOwnerWnd = this;
     SetCloseOnly();
-    SetLogTarget(feature, pointName);
+    SetLogTarget(std::move(feature), pointName);
     m_LossOfGpsDlg.m_pOwner = this;
     m_UnstableSignalDlg.m_pOwner = this;
 }
@@ -83,9 +84,9 @@ CLogByIntervalDlg::~CLogByIntervalDlg()
     StopLaserThread();
 }
 
-void CLogByIntervalDlg::SetLogTarget(CUdfFeatureRecord* feature, const CString& pointName)
+void CLogByIntervalDlg::SetLogTarget(CLogFeature feature, const CString& pointName)
 {
-    m_pFeature = feature;
+    m_Feature = std::move(feature);
     m_strPointName = pointName;
 }
 
@@ -259,14 +260,14 @@ void CLogByIntervalDlg::OnStart()
     }
     if (!settings.fullMap && m_pMap)
     {
-        const bool off = m_nIntervalType == 0 && m_dTimeInterval < 5.0 && m_pFeature &&
-                         m_pFeature->m_nKind == UDF_KIND_POINT &&
+        const bool off = m_nIntervalType == 0 && m_dTimeInterval < 5.0 && m_Feature &&
+                         m_Feature->m_nKind == UDF_KIND_POINT &&
                          (settings.askForAttributes || settings.askForPointName);
         m_pMap->SetDisplayLimit(off ? 2 : 1);
     }
     m_pFeatureType = nullptr;
-    if (m_pFeature)
-        GetProjectApp().m_Features.Lookup(m_pFeature->m_strName, m_pFeatureType);
+    if (m_Feature)
+        GetProjectApp().m_Features.Lookup(m_Feature->m_strName, m_pFeatureType);
     GetDlgItem(IDC_INT_PAUSE)->EnableWindow(TRUE);
     GetDlgItem(IDC_INT_START)->EnableWindow(FALSE);
     if (CWnd* single = GetDlgItem(IDC_INT_LOG_SINGLE))
@@ -471,12 +472,12 @@ void CLogByIntervalDlg::OnLogSinglePoint()
         StopLogging();
     CLoggingApp& app = LoggingApp();
     COrvaFieldDoc* doc = app.GetDoc();
-    CLogTarget kept;
-    if (doc)
-        kept = doc->m_LogTarget;
+    // Put back as the document still has it: a handler may have deleted the line or opened
+    // another project meanwhile.
+    const CSavedLogTarget kept = doc ? doc->SaveLogTarget() : CSavedLogTarget();
     app.RunLogAPoint();
     if (doc)
-        doc->m_LogTarget = kept;
+        doc->RestoreLogTarget(kept);
     if (wasRunning)
         OnStart();
 }
@@ -491,8 +492,10 @@ void CLogByIntervalDlg::OnAttributes()
         mode = 0;
         doc->m_LogTarget.m_nMode = 1;
     }
-    app.EnterFeatureAttributes(m_pFeature, m_strPointName, false);
-    if (doc && mode == 0)
+    if (m_Feature)
+        app.EnterFeatureAttributes(m_Feature.Get(), m_strPointName);
+    // Only the mode set here goes back: the dialog or a handler may have changed the target since.
+    if (doc && mode == 0 && doc->m_LogTarget.m_nMode == 1)
         doc->m_LogTarget.m_nMode = 0;
     m_bRegisterRecent = 1;
 }
@@ -554,13 +557,9 @@ void CLogByIntervalDlg::Shutdown()
     m_bTimerRunning = false;
     m_bDistanceRunStarted = 0;
     COrvaFieldDoc* doc = app.GetDoc();
-    // The record the view made is the dialog's until the document holds it: a feature that has
-    // points logged into it is the document's and stays in the project, or was deleted from it
-    // (the document frees it then).
-    if (m_pFeature && !m_pFeature->IsDeleted() && (!doc || doc->m_LogTarget.m_nMode != 2) &&
-        (!doc || doc->FindFeature(m_pFeature->GetId()) != m_pFeature))
-        delete m_pFeature;
-    m_pFeature = nullptr;
+    // The record the view made is the dialog's until the document holds it: one that was never
+    // logged is freed here; a feature that has points logged into it is the document's.
+    m_Feature.Reset();
     // A flush that fails is said by the file itself.
     if (doc)
     {

@@ -26,10 +26,10 @@ class IProjectMapControl;
 class CLogByIntervalDlg : public CStackDialog, public CBroadcastListener
 {
 public:
-    CLogByIntervalDlg(CUdfFeatureRecord* feature, const CString& pointName, CWnd* parent = nullptr);
+    CLogByIntervalDlg(CLogFeature feature, const CString& pointName, CWnd* parent = nullptr);
     ~CLogByIntervalDlg() override;
 
-    void SetLogTarget(CUdfFeatureRecord* feature, const CString& pointName);
+    void SetLogTarget(CLogFeature feature, const CString& pointName);
     void SetMapExtents(const CBoundingBox& box);
 
     BOOL OnInitDialog() override;
@@ -56,7 +56,9 @@ public:
     double m_dInterval = 1.0;
     CString m_strStatus;
     CString m_strPointName;
-    CUdfFeatureRecord* m_pFeature = nullptr;
+    // The feature the points go into: a new one until its first point, then the project's (for a
+    // point feature type, the template each point's feature is copied from).
+    CLogFeature m_Feature;
     int m_nPoints = 0;
     // Offset.
     BYTE m_bWithOffset = 0;

@@ -31,25 +31,19 @@ CString QuotedName(UINT id, const CString& name)
 }
 } // namespace
 
-CUdfFeatureRecord* TakeFormAndFeature(IAttributeForm* form, CString& pointName, bool& madeNew)
+CLogFeature TakeFormAndFeature(IAttributeForm* form, CString& pointName)
 {
     CLoggingApp& app = LoggingApp();
     const CLoggingSettings settings = app.GetSettings();
     if (!form || !form->GetPointName(pointName))
         pointName = form ? form->GetFeatureTitle() : CString();
     if (settings.askForLakeDepth && form && !form->GetDepthOffset())
-        return nullptr;
+        return CLogFeature();
     COrvaFieldDoc* doc = app.GetDoc();
-    CUdfFeatureRecord* feature = doc ? app.CreateLogFeature() : nullptr;
-    if (!feature)
-        return nullptr;
-    const int mode = doc->m_LogTarget.m_nMode;
-    madeNew = mode != 2;
-    if (settings.askForAttributes && mode != 2 && form && !form->SaveValues(feature))
-    {
-        delete feature;
-        return nullptr;
-    }
+    CLogFeature feature = doc ? app.CreateLogFeature() : CLogFeature();
+    // A new feature whose values the form refuses is let go (and freed).
+    if (feature && settings.askForAttributes && feature.IsNew() && form && !form->SaveValues(feature.Get()))
+        return CLogFeature();
     return feature;
 }
 
@@ -375,8 +369,7 @@ void CLogDlg::OnLogNow()
     app.WriteProfileInt(kNmeaRuleKey, m_bEnforceNmeaRules);
     COrvaFieldDoc* doc = app.GetDoc();
     CString pointName;
-    bool madeNew = false;
-    CUdfFeatureRecord* feature = TakeFormAndFeature(m_AttributesPage.GetForm(), pointName, madeNew);
+    CLogFeature feature = TakeFormAndFeature(m_AttributesPage.GetForm(), pointName);
     if (!feature || !doc)
         return;
     const double stdDev = m_Averager.GetStdDev();
@@ -385,19 +378,16 @@ void CLogDlg::OnLogNow()
     if (m_bPromptOffset)
     {
         CPointOffsetDlg offset(this);
+        // A new feature is freed with its holder.
         if (offset.DoModal() != IDOK)
-        {
-            if (madeNew)
-                delete feature;
             return;
-        }
         offsetAzimuth = offset.GetBearing();
         offsetDistance = offset.GetDistance();
         quality = 3;
     }
     app.SetGpsPositionHolder(&m_Averager);
     CString fallbackType;
-    if (const CFeatureType* type = doc->GetFeatureType(feature, false))
+    if (const CFeatureType* type = doc->GetFeatureType(feature.Get(), false))
         fallbackType = type->m_strName;
     MaintainOffsetPromptList(m_bPromptOffset != 0, fallbackType);
     // The averaged values: longitude, latitude, altitude, PDOP, HDOP, VDOP, SNR, position,
@@ -406,16 +396,11 @@ void CLogDlg::OnLogNow()
     CUdfPointRecord* point = app.LogPointToFeature(feature, avg[1], avg[0], avg[2], m_Time, pointName, stdDev,
                                                    m_Averager.m_nEpochsAveraged, quality, true, true,
                                                    offsetAzimuth, offsetDistance);
+    // Nothing was logged: a new feature the document did not take is freed with its holder.
     if (!point)
-    {
-        // Nothing was logged: the record made for this point is not the document's (unless the
-        // document took it and a listener deleted it; the document frees it then).
-        if (madeNew && !feature->IsDeleted() && doc->FindFeature(feature->GetId()) != feature)
-            delete feature;
         return;
-    }
-    AppendQualityRecords(doc, point, m_Averager.m_bFewSatellites, settings.saveQualityTag, false, avg[3], avg[4],
-                         avg[5], avg[6], avg[7], avg[8], avg[9]);
+    AppendQualityRecords(doc, point, m_Averager.m_bFewSatellites, settings.saveQualityTag, false, avg[3],
+                         avg[4], avg[5], avg[6], avg[7], avg[8], avg[9]);
     EndDialog(IDOK);
 }
 

@@ -110,7 +110,7 @@ void AppendQualityRecords(COrvaFieldDoc* doc, const CUdfPointRecord* point, bool
 // Point Name row, else its feature title), the depth offset, the log target's feature record and
 // the form's values written into it. Null when one of them refused (a record made for this point
 // is then deleted); madeNew tells whether the record is a new one (not the feature in progress).
-CUdfFeatureRecord* TakeFormAndFeature(IAttributeForm* form, CString& pointName, bool& madeNew);
+CLogFeature TakeFormAndFeature(IAttributeForm* form, CString& pointName);
 
 // The title of the attribute area by the log target's mode (strings 436, 437, 438).
 CString LogTargetTitle();

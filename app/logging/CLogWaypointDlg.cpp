@@ -113,7 +113,7 @@ void CLogWaypointDlg::OnLogNow()
         ShowMessage(LoggingString(IDS_WPT_DUPLICATE), MB_OK);
         return;
     }
-    auto point = std::make_unique<CWaypoint>();
+    CWaypointOwner point = CWaypointDeleter::Make();
     point->m_strName = m_strName;
     point->m_strDescription = m_strComment;
     point->m_dLatitude = m_Position.GetLatitude();
@@ -132,8 +132,8 @@ void CLogWaypointDlg::OnLogNow()
     file.Close();
     if (listFile)
     {
-        m_pLogged = point.release();
-        list.push_back(m_pLogged);
+        m_pLogged = point.get();
+        app.AddWaypoint(std::move(point));
     }
     EndDialog(IDOK);
 }

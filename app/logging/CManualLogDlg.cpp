@@ -101,20 +101,13 @@ void CManualLogDlg::OnLogNow()
     // Only the log target's own feature type is kept in the list here.
     MaintainOffsetPromptList(m_bPromptOffset != 0, CString());
     CString pointName;
-    bool madeNew = false;
-    CUdfFeatureRecord* feature = TakeFormAndFeature(m_pForm.get(), pointName, madeNew);
+    CLogFeature feature = TakeFormAndFeature(m_pForm.get(), pointName);
     if (!feature)
         return;
-    COrvaFieldDoc* doc = app.GetDoc();
+    // A new feature that was not logged is freed with its holder.
     if (app.LogPointToFeature(feature, m_Lat, m_Lon, m_Elev, 0.0, pointName, 0.0, 1, 4, true, true, azimuth,
                               distance))
-    {
         EndDialog(IDOK);
-        return;
-    }
-    // A record the document took and a listener then deleted is the document's to free.
-    if (madeNew && !feature->IsDeleted() && (!doc || doc->FindFeature(feature->GetId()) != feature))
-        delete feature;
 }
 
 void CManualLogDlg::OnCancel()

@@ -197,11 +197,11 @@ int CPointTextFile::CoordinateFormat() const
     return m_nFormat >= 0 ? m_nFormat : LoggingApp().GetWaypointFormat();
 }
 
-CWaypoint* CPointTextFile::GetPoint(int index) const
+CWaypointOwner CPointTextFile::GetPoint(int index) const
 {
     if (!IsOpen() || index < 0 || index >= GetPointCount())
         return nullptr;
-    auto* copy = new CWaypoint(m_Points[static_cast<size_t>(index)]);
+    CWaypointOwner copy = CWaypointDeleter::Make(m_Points[static_cast<size_t>(index)]);
     copy->m_bInLine = index > 0;
     copy->m_bLastPoint = index == GetPointCount() - 1;
     return copy;
@@ -219,18 +219,17 @@ bool CPointTextFile::ReadPoints()
     const bool idleAllowed = app.IsIdleAllowed();
     app.SetIdleAllowed(false);
     app.RetireWaypoints();
-    std::vector<CWaypoint*>& list = app.Waypoints();
     PublishWaypointsToMap();
     app.SetWaypointFileName(GetFileName());
     while (ReadLine() == 0)
         for (int i = 0; i < GetPointCount(); ++i)
-            list.push_back(GetPoint(i));
+            app.AddWaypoint(GetPoint(i));
     PublishWaypointsToMap();
     app.SetIdleAllowed(idleAllowed);
     return true;
 }
 
-bool CPointTextFile::LoadInto(const CString& path, std::vector<CWaypoint*>& list)
+bool CPointTextFile::LoadInto(const CString& path, std::vector<CWaypointOwner>& list)
 {
     if (!Open(path, true))
         return false;
@@ -244,10 +243,10 @@ bool CPointTextFile::LoadInto(const CString& path, std::vector<CWaypoint*>& list
         const int count = GetPointCount();
         for (int i = 0; i < count; ++i)
         {
-            CWaypoint* point = GetPoint(i);
+            CWaypointOwner point = GetPoint(i);
             point->m_bInLine = count > 1;
             point->m_bLastPoint = i == count - 1;
-            list.push_back(point);
+            list.push_back(std::move(point));
         }
     }
 }

@@ -7,29 +7,12 @@
 
 #include "core/CString.h"
 #include "geometry/CTextFile.h"
+#include "logging/CWaypoint.h"
 
 #include <vector>
 
 class CPolyline;
 struct CWaypointFields;
-
-class CWaypoint
-{
-public:
-    CWaypoint() = default;
-    CWaypoint(const CWaypoint&) = default;
-    CWaypoint& operator=(const CWaypoint&) = default;
-
-    CString m_strName;
-    CString m_strDescription;
-    int m_nIcon = 34; // 34: no icon
-    double m_dLatitude = 0.0;  // radians
-    double m_dLongitude = 0.0; // radians
-    double m_dHeight = 0.0;    // metres
-    BYTE m_bVisited = 0;
-    BYTE m_bInLine = 0;    // belongs to a line of several points
-    BYTE m_bLastPoint = 0; // ends its line
-};
 
 // Name, description, position, height and the three flags all equal.
 bool IsSameWaypoint(const CWaypoint& a, const CWaypoint& b);
@@ -59,13 +42,13 @@ public:
     // 0 after a line, 1 at the end of the file, -1 when not open or the line is malformed.
     int ReadLine();
     int GetPointCount() const { return static_cast<int>(m_Points.size()); }
-    // A heap copy of a point of the last line (the caller owns it); null out of range.
-    CWaypoint* GetPoint(int index) const;
+    // A copy of a point of the last line; null out of range.
+    CWaypointOwner GetPoint(int index) const;
     // Replaces the application's way-point list with the whole file.
     bool ReadPoints();
-    // Opens the file and appends all its points to the list (the caller owns them); true when
-    // the end of the file was reached.
-    bool LoadInto(const CString& path, std::vector<CWaypoint*>& list);
+    // Opens the file and appends all its points to the list; true when the end of the file was
+    // reached.
+    bool LoadInto(const CString& path, std::vector<CWaypointOwner>& list);
 
     // One line with one group; false when not open, when a text holds a comma or a line break,
     // or when the position cannot be written in the file's format.

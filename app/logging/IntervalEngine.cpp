@@ -117,42 +117,38 @@ bool CLogByIntervalDlg::LogPoint(bool fromLaser)
     }
 
     COrvaFieldDoc* doc = app.GetDoc();
-    if (!doc || !m_pFeature)
+    if (!doc || !m_Feature)
         return false;
     // The line being logged was deleted (by a resident script's handler): logging stops there.
-    if (m_pFeature->IsDeleted())
+    if (m_Feature->IsDeleted())
     {
         StopLogging();
         ShowMessage(LoggingString(IDS_FEATURE_GONE));
         return false;
     }
-    CUdfFeatureRecord* record = m_pFeature;
-    bool madeRecord = false;
-    if (m_pFeature->m_nKind == UDF_KIND_POINT)
+    // A point feature type logs each point as a feature of its own, a copy of the dialog's feature;
+    // a copy that is not logged is freed with its holder when this returns.
+    CLogFeature made;
+    if (m_Feature->m_nKind == UDF_KIND_POINT)
     {
         try
         {
-            record = new CUdfFeatureRecord;
+            made = CLogFeature(MakeUdfRecord<CUdfFeatureRecord>());
         }
         catch (const std::bad_alloc&)
         {
             return false;
         }
-        record->CopyHeader(m_pFeature);
-        record->SetId(doc->GetNextFeatureId());
-        if (!app.CreateFeatureAttributes(m_pFeature, record, m_pFeatureType))
+        made->CopyHeader(m_Feature.Get());
+        made->SetId(doc->GetNextFeatureId());
+        if (!app.CreateFeatureAttributes(m_Feature.Get(), made.Get(), m_pFeatureType))
         {
             StopLogging();
-            delete record;
             return false;
         }
-        madeRecord = true;
     }
-    auto dropRecord = [&]
-    {
-        if (madeRecord && !record->IsDeleted() && doc->FindFeature(record->GetId()) != record)
-            delete record;
-    };
+    CLogFeature& logged = made ? made : m_Feature;
+    CUdfFeatureRecord* record = logged.Get();
 
     bool flush = false;
     const CTime now = Now();
@@ -182,14 +178,12 @@ bool CLogByIntervalDlg::LogPoint(bool fromLaser)
         if (fromLat == curLat && fromLon == curLon)
         {
             m_bAwaitingDirection = true;
-            dropRecord();
             return false;
         }
         double direction = 0.0;
         if (!GridBearing(fromLat, fromLon, fromAlt, curLat, curLon, elevation, direction))
         {
             ShowMessage(LoggingString(IDS_OFFSET_DIRECTION_ERROR), MB_OK);
-            dropRecord();
             return false;
         }
         offsetAzimuth = m_nOffsetSide != 0 ? direction + kHalfPi : direction - kHalfPi;
@@ -208,16 +202,16 @@ bool CLogByIntervalDlg::LogPoint(bool fromLaser)
             ::MessageBeep(MB_ICONEXCLAMATION);
             answer = ShowMessageDontAskTicked(LoggingString(IDS_NMEA_RULES), MB_YESNO, L"Skip Point",
                                               L"Ignore Rules");
+            // The box ran the message loop: the feature is taken again from its holder.
+            record = logged.Get();
+            if (!record)
+                return false;
         }
         if (m_bSkipOnNmeaRules || answer == IDYES)
-        {
-            dropRecord();
             return true;
-        }
         if (answer < 0)
         {
             m_bSkipOnNmeaRules = 1;
-            dropRecord();
             return true;
         }
         m_bIgnoreNmeaRules = 1;
@@ -226,18 +220,12 @@ bool CLogByIntervalDlg::LogPoint(bool fromLaser)
     // Attribute values from the feature type: embedded NMEA data and serial input.
     const CFeatureType* type = doc->GetFeatureType(record, true);
     if (!type)
-    {
-        dropRecord();
         return false;
-    }
     for (const CAttributeDef* def : type->m_Attributes)
     {
         CUdfAttributeRecord* value = record->FindAttribute(def->m_strName);
         if (!value || value->m_strName != def->m_strName)
-        {
-            dropRecord();
             return false;
-        }
         if (def->HasEmbeddedNmea())
             app.FillAttributeNmeaValue(value, def);
         else if (def->m_SerialInput.IsEnabled() && def->IsContinuousSerial())
@@ -263,7 +251,7 @@ bool CLogByIntervalDlg::LogPoint(bool fromLaser)
     }
 
     CUdfPointRecord* point =
-        app.LogPointToFeature(record, curLat, curLon, elevation, fixTime, m_strPointName, 0.0, 1, fixQuality,
+        app.LogPointToFeature(logged, curLat, curLon, elevation, fixTime, m_strPointName, 0.0, 1, fixQuality,
                               false, flush, offsetAzimuth, offsetDistance);
     if (point && settings.autoLogHints)
         doc->UpdateAll(HINT_INTERVAL_POINT, reinterpret_cast<LPARAM>(point));
@@ -286,7 +274,6 @@ bool CLogByIntervalDlg::LogPoint(bool fromLaser)
     }
     if (!point)
     {
-        dropRecord();
         // The project file has said why; trying again at every tick would only say it again.
         if (app.LastLogWriteFailed())
             StopLogging();

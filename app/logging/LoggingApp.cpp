@@ -31,7 +31,7 @@ class CUnsetLoggingApp final : public CLoggingApp
 {
 public:
     CLoggingSettings GetSettings() override { Unset("GetSettings"); }
-    CUdfFeatureRecord* CreateLogFeature() override { Unset("CreateLogFeature"); }
+    CLogFeature CreateLogFeature() override { Unset("CreateLogFeature"); }
     void SetIdleAllowed(bool) override { Unset("SetIdleAllowed"); }
     bool IsIdleAllowed() override { Unset("IsIdleAllowed"); }
     void WriteEventLog(const CString&) override { Unset("WriteEventLog"); }
@@ -56,15 +56,12 @@ public:
     {
         Unset("CreateFeatureAttributes");
     }
-    CUdfPointRecord* LogPointToFeature(CUdfFeatureRecord*, double, double, double, double, const CString&,
-                                       double, int, int, bool, bool, double, double) override
+    CUdfPointRecord* LogPointToFeature(CLogFeature&, double, double, double, double, const CString&, double,
+                                       int, int, bool, bool, double, double) override
     {
         Unset("LogPointToFeature");
     }
-    bool EnterFeatureAttributes(CUdfFeatureRecord*, CString&, bool) override
-    {
-        Unset("EnterFeatureAttributes");
-    }
+    bool EnterFeatureAttributes(CUdfFeatureRecord*, CString&) override { Unset("EnterFeatureAttributes"); }
     bool RelocatePoint(CUdfPointRecord*, double, double, double, double, double, int) override
     {
         Unset("RelocatePoint");
@@ -181,6 +178,9 @@ std::list<CString>& CLoggingApp::OffsetPromptNames()
 
 CLoggingApp::~CLoggingApp()
 {
+    // The list owns its way points, as well as those it retired.
+    for (CWaypoint* w : m_Waypoints)
+        delete w;
     for (CWaypoint* w : m_RetiredWaypoints)
         delete w;
 }
@@ -188,6 +188,12 @@ CLoggingApp::~CLoggingApp()
 std::vector<CWaypoint*>& CLoggingApp::Waypoints()
 {
     return m_Waypoints;
+}
+
+void CLoggingApp::AddWaypoint(CWaypointOwner waypoint)
+{
+    if (waypoint)
+        Waypoints().push_back(waypoint.release());
 }
 
 void CLoggingApp::RetireWaypoints()

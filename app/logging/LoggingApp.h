@@ -7,6 +7,8 @@
 
 #include "core/CString.h"
 #include "core/WinTypes.h"
+#include "logging/CWaypoint.h"
+#include "project/CLogFeature.h"
 
 #include <list>
 #include <memory>
@@ -81,15 +83,16 @@ public:
     virtual bool GetRawDataLogStatus(CString& status) = 0;
 
     // The logging operations of the application.
-    virtual CUdfFeatureRecord* CreateLogFeature() = 0;
+    // The feature of the log target: its open feature, or a new one (see CLogFeature).
+    virtual CLogFeature CreateLogFeature() = 0;
     virtual bool CreateFeatureAttributes(CUdfFeatureRecord* source, CUdfFeatureRecord* feature,
                                          CFeatureType* type) = 0;
-    virtual CUdfPointRecord* LogPointToFeature(CUdfFeatureRecord* feature, double lat, double lon,
-                                               double height, double gpsTime, const CString& name,
-                                               double stdDev, int epochs, int quality, bool remember,
-                                               bool flush, double offsetBearing, double offsetDistance) = 0;
-    virtual bool EnterFeatureAttributes(CUdfFeatureRecord* feature, CString& pointName,
-                                        bool deleteOnCancel) = 0;
+    virtual CUdfPointRecord* LogPointToFeature(CLogFeature& feature, double lat, double lon, double height,
+                                               double gpsTime, const CString& name, double stdDev, int epochs,
+                                               int quality, bool remember, bool flush, double offsetBearing,
+                                               double offsetDistance) = 0;
+    // The Attributes dialog for the feature about to be logged; false when it was cancelled.
+    virtual bool EnterFeatureAttributes(CUdfFeatureRecord* feature, CString& pointName) = 0;
     // False, after its message, when the point could not be written; false without a word for a
     // point that has left the project.
     [[nodiscard]] virtual bool RelocatePoint(CUdfPointRecord* point, double lat, double lon, double height,
@@ -153,6 +156,8 @@ public:
     // The application's way-point list (owned by the application, in list order), its file
     // coordinate format (0 Lat/Lon, 1 Meters, 2 Feet(US), 3 Int. Feet) and the data folder.
     virtual std::vector<CWaypoint*>& Waypoints();
+    // Appends a way point to the list, which owns it from then on.
+    void AddWaypoint(CWaypointOwner waypoint);
     // Empties the way-point list. The way points are retired, not freed, until the message loop's
     // idle turn (FreeRetiredWaypoints), as deleted logged records are (COrvaFieldDoc::DeleteFeature):
     // a dialog or display that holds one across a call that may reload the list (a resident

@@ -54,7 +54,9 @@ struct CDrawPosition
     CGeoPosition ToGeoPosition() const;
 };
 
-// The drawing entry of one logged feature (the waypoint entry has no feature).
+// The drawing entry of one logged feature (the waypoint entry has no feature). The maps' shared
+// table owns the entries and alone makes and frees them (new and delete elsewhere do not compile);
+// a map holds one only through CDrawEntryRef, which finds it in the table again at each use.
 class CFeatureDrawEntry
 {
 public:
@@ -64,6 +66,36 @@ public:
 
     CUdfFeatureRecord* m_pFeature = nullptr;
     std::vector<CDrawPosition> m_positions;
+
+private:
+    friend class CMapControl;
+    friend class CDrawEntryRef;
+    static void* operator new(std::size_t size) { return ::operator new(size); }
+    static void operator delete(void* p) noexcept { ::operator delete(p); }
+    // The entry's key in the table.
+    std::uint32_t m_nKey = 0;
+};
+
+// A drawing entry held by the key it has in the table (its feature's id, 0 for the waypoint
+// entry) and looked up again whenever it is read: an entry that left the table meanwhile (its
+// feature deleted by a handler that the selection or a dialog ran) reads as none.
+class CDrawEntryRef
+{
+public:
+    CDrawEntryRef() = default;
+    CDrawEntryRef& operator=(CFeatureDrawEntry* entry);
+    CDrawEntryRef& operator=(std::nullptr_t)
+    {
+        m_bSet = false;
+        return *this;
+    }
+    CFeatureDrawEntry* Get() const;
+    operator CFeatureDrawEntry*() const { return Get(); }
+    CFeatureDrawEntry* operator->() const { return Get(); }
+
+private:
+    std::uint32_t m_nKey = 0;
+    bool m_bSet = false;
 };
 
 // A position whose symbol is to be drawn, with its device point.
@@ -459,7 +491,7 @@ public:
     // The selected position (a copy owned by the control), the highlighted entry and the
     // positions picked for deletion (copies owned by the control).
     CGeoPosition* m_pSelection = nullptr;
-    CFeatureDrawEntry* m_pHighlighted = nullptr;
+    CDrawEntryRef m_pHighlighted;
     int m_nSelectionIndex = -1;
     bool m_bHighlightPending = false;
     std::vector<CGeoPosition*> m_deletePoints;

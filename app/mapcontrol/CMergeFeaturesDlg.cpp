@@ -309,7 +309,8 @@ void CMergeFeaturesDlg::ApplyMerge()
             return;
         }
     COrvaFieldDoc* doc = app.GetActiveDoc();
-    const std::uint32_t firstNewId = doc ? doc->GetNextFeatureId() : 0;
+    // The ids of the features the merge made, as they were made.
+    std::vector<std::uint32_t> madeIds;
     // The sources go only when every merged area was written: a cancelled feature or attribute
     // prompt, or a failed write, leaves both in place.
     int written = 0, wanted = 0;
@@ -349,8 +350,12 @@ void CMergeFeaturesDlg::ApplyMerge()
         }
         std::vector<CMergedPoint> points;
         if (ok && BuildMergedPoints(m_pFirstFeature, m_pSecondFeature, geographic, points) &&
-            app.createFeatureFromMergedPoints && app.createFeatureFromMergedPoints(points))
-            ++written;
+            app.createFeatureFromMergedPoints)
+            if (const CUdfFeatureRecord* made = app.createFeatureFromMergedPoints(points))
+            {
+                madeIds.push_back(made->GetId());
+                ++written;
+            }
     }
     const bool replaced = written > 0 && written == wanted;
     if (basemap)
@@ -380,10 +385,11 @@ void CMergeFeaturesDlg::ApplyMerge()
             // A listener told of a merged feature may have deleted a source meanwhile.
             if (!source || source->IsDeleted())
                 continue;
-            undo.m_MergedSources.push_back(new CUdfFeatureRecord(*source));
+            undo.m_MergedSources.push_back(MakeUdfRecord<CUdfFeatureRecord>(*source));
             doc->DeleteFeature(source);
         }
-        for (std::uint32_t id = firstNewId; id < doc->GetNextFeatureId(); ++id)
+        // A listener may have deleted a merged feature meanwhile.
+        for (std::uint32_t id : madeIds)
             if (doc->FindFeature(id))
                 undo.m_MergedIds.push_back(id);
         doc->ClearUndo();

@@ -408,8 +408,8 @@ struct CMapApp
     // not closed, 2 they do not intersect, 3 no result, 4 the rings of the union.
     std::function<int(const CPolyline& first, const CPolyline& second, std::vector<CPolyline>& rings)> mergeOutlines;
     // Creates a logged area feature from merged points (the user chooses its type and values);
-    // false when cancelled.
-    std::function<bool(const std::vector<CMergedPoint>& points)> createFeatureFromMergedPoints;
+    // the feature made, or null when cancelled or not logged.
+    std::function<CUdfFeatureRecord*(const std::vector<CMergedPoint>& points)> createFeatureFromMergedPoints;
     // The raster rendering thread is busy (the Zoom Window tracker then does nothing).
     std::function<bool()> isRasterRendering;
     // Runs the Saved Map Views dialog with the current view (geographic) for its Add button;

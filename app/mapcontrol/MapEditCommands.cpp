@@ -37,18 +37,20 @@ std::vector<CUdfPointRecord*> PointsOf(const CUdfFeatureRecord* f)
     return points;
 }
 
-bool LogIntoFeature(COrvaFieldDoc* doc, CUdfFeatureRecord* feature, CUdfPointRecord* point, bool finish)
+// Logs a point into a feature of the project; the log target (what the user logs into) is not
+// touched. A point that is not logged is freed.
+bool LogIntoFeature(COrvaFieldDoc* doc, CUdfFeatureRecord* feature, CUdfOwner<CUdfPointRecord> point,
+                    bool finish)
 {
     if (feature->IsDeleted())
         return false;
-    doc->m_LogTarget.m_nMode = 2;
-    doc->m_LogTarget.m_pFeature = feature;
-    return doc->LogPosition(feature, point, finish) != FALSE;
+    CLogFeature into = CLogFeature::OfProject(feature);
+    return doc->LogPosition(into, std::move(point), finish) != FALSE;
 }
 
-CUdfPointRecord* NewManualPoint(const CString& name, double lat, double lon, double height)
+CUdfOwner<CUdfPointRecord> NewManualPoint(const CString& name, double lat, double lon, double height)
 {
-    auto* p = new CUdfPointRecord;
+    CUdfOwner<CUdfPointRecord> p = MakeUdfRecord<CUdfPointRecord>();
     p->m_strName = name;
     p->m_dLatitude = lat;
     p->m_dLongitude = lon;
@@ -116,7 +118,7 @@ void CMapControl::OnEditDeleteVertex()
         doc->ClearUndo();
         doc->m_Undo.m_bAppend = (at + 1 == points.end()) ? 1 : 0;
         doc->m_Undo.m_nAnchorPointId = (at + 1 == points.end()) ? 0 : (*(at + 1))->m_nPointId;
-        doc->SetUndoTarget(new CUdfPointRecord(*p), this);
+        doc->m_Undo.m_DeletedPoint = MakeUdfRecord<CUdfPointRecord>(*p);
         doc->m_Undo.m_nKind = UNDO_DELETE_VERTEX;
         doc->DeletePoint(p);
         // The next vertex becomes the selection: the first position whose point id is not
@@ -175,15 +177,13 @@ void CMapControl::OnEditInsertVertex()
             return;
         const bool first = at == points.begin();
         CUdfPointRecord* n = first ? *(at + 1) : *(at - 1);
-        CUdfPointRecord* inserted =
+        CUdfOwner<CUdfPointRecord> made =
             NewManualPoint(p->m_strName, n->m_dLatitude + (p->m_dLatitude - n->m_dLatitude) * 0.5,
                            n->m_dLongitude + (p->m_dLongitude - n->m_dLongitude) * 0.5,
                            n->m_dHeight + (p->m_dHeight - n->m_dHeight) * 0.5);
-        if (!LogIntoFeature(doc, f, inserted, true))
-        {
-            delete inserted;
+        CUdfPointRecord* inserted = made.get();
+        if (!LogIntoFeature(doc, f, std::move(made), true))
             return;
-        }
         doc->ClearUndo();
         // A listener told of the point logged may have deleted the feature or the points.
         if (inserted->IsDeleted() || (first ? n : p)->IsDeleted())
@@ -312,7 +312,8 @@ void CMapControl::OnEditDuplicateElement()
         outline.emplace_back(q->m_dLatitude + dLat, q->m_dLongitude + dLon);
     if (outline.empty())
         return;
-    auto* copy = new CUdfFeatureRecord;
+    CLogFeature logged(MakeUdfRecord<CUdfFeatureRecord>());
+    CUdfFeatureRecord* copy = logged.Get();
     copy->m_strName = f->m_strName;
     copy->m_nKind = f->m_nKind;
     copy->m_strLabel = f->m_strLabel;
@@ -332,24 +333,13 @@ void CMapControl::OnEditDuplicateElement()
     {
         CString name;
         name.Format(L"P%d", static_cast<int>(i + 1));
-        CUdfPointRecord* q = NewManualPoint(name, outline[i].first, outline[i].second, selected.GetHeight());
         const bool last = i + 1 == outline.size();
-        bool ok;
-        if (i == 0)
-        {
-            doc->m_LogTarget.m_nMode = 1;
-            doc->m_LogTarget.m_pFeature = nullptr;
-            ok = doc->LogPosition(copy, q, last) != FALSE;
-        }
-        else
-            ok = LogIntoFeature(doc, copy, q, last);
-        if (!ok)
-        {
-            delete q;
-            if (i == 0)
-                delete copy;
+        // The copy is new until its first point is logged, then the project's; a copy that could
+        // not be logged is freed with its holder.
+        if (!doc->LogPosition(logged,
+                              NewManualPoint(name, outline[i].first, outline[i].second, selected.GetHeight()),
+                              last))
             return;
-        }
         if (copy->IsDeleted())
         {
             RequestRedraw();

@@ -122,6 +122,18 @@ double CFeatureDrawEntry::GetArea() const
 // ---------------------------------------------------------------------------------------------
 // The table of drawing entries
 
+CDrawEntryRef& CDrawEntryRef::operator=(CFeatureDrawEntry* entry)
+{
+    m_bSet = entry != nullptr;
+    m_nKey = entry ? entry->m_nKey : 0;
+    return *this;
+}
+
+CFeatureDrawEntry* CDrawEntryRef::Get() const
+{
+    return m_bSet ? CMapControl::FindDrawEntry(m_nKey) : nullptr;
+}
+
 CFeatureDrawEntry* CMapControl::FindDrawEntry(std::uint32_t featureId)
 {
     auto it = s_drawEntries.find(featureId);
@@ -211,6 +223,7 @@ bool CMapControl::AddFeature(CUdfFeatureRecord* feature)
     }
     auto* entry = new CFeatureDrawEntry;
     entry->m_pFeature = feature;
+    entry->m_nKey = feature->GetId();
     entry->m_positions.reserve(static_cast<size_t>(feature->m_Points.GetCount()));
     s_drawEntries[feature->GetId()] = entry;
     for (POSITION pos = feature->m_Points.GetHeadPosition(); pos;)

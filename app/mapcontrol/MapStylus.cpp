@@ -456,9 +456,9 @@ bool CMapControl::SelectAt(const CPoint& point)
     if (app.Settings().m_StylusMode != 1 && app.Settings().m_StylusMode != 6)
     {
         const CDrawPosition* hit = FindNearestPosition(point, nullptr);
-        CFeatureDrawEntry* feature = nullptr;
         if (hit)
         {
+            m_pHighlighted = nullptr;
             SetSelection(hit->ToGeoPosition());
             record.m_pItem = m_pSelection;
             if (app.fireScriptEvent)
@@ -468,7 +468,10 @@ bool CMapControl::SelectAt(const CPoint& point)
         else
         {
             DropSelection();
-            feature = FindFeatureNearLine(point);
+            // The highlight is taken before the script hears of the feature: a handler that
+            // deletes it takes its entry out of the table, and the highlight then reads as none.
+            CFeatureDrawEntry* feature = FindFeatureNearLine(point);
+            m_pHighlighted = feature;
             if (feature)
             {
                 record.m_pItem = feature;
@@ -476,7 +479,6 @@ bool CMapControl::SelectAt(const CPoint& point)
                     app.fireScriptEvent(39, L"OnFoundFeature", &record);
             }
         }
-        m_pHighlighted = feature;
     }
     else if (m_pBasemap)
         m_pBasemap->SelectAt(point, m_transformer);

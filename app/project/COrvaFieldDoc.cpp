@@ -101,7 +101,7 @@ void COrvaFieldDoc::ResetProjectState()
     m_Extents.Invalidate();
     // The undo record refers to records of the project that was open.
     ClearUndo();
-    m_LogTarget = CLogTarget();
+    m_LogTarget.Clear();
     m_OffsetPromptNames.clear();
     if (GetProjectApp().resetLoggingState)
         GetProjectApp().resetLoggingState();
@@ -356,6 +356,9 @@ BOOL COrvaFieldDoc::OnOpenDocument(LPCTSTR lpszPathName)
 
 void COrvaFieldDoc::FreeModel()
 {
+    // What was kept of this project (by id) names nothing in the next one.
+    ++m_nProjectSerial;
+    m_nLastLoggedId = 0;
     m_RecentFeatures.clear();
     m_OpenFeatures.clear();
     // The model is freed in the reverse of the order in which reading built it: the records' and
@@ -402,7 +405,7 @@ void COrvaFieldDoc::DeleteContents()
     [[maybe_unused]] const bool summarised = UpdateProjectHeader(TRUE);
     // The undo record points into the model that is freed now.
     ClearUndo();
-    m_LogTarget = CLogTarget();
+    m_LogTarget.Clear();
     FreeModel();
     // The way points belong to the project that named their file.
     if (app.clearWaypoints)
@@ -430,13 +433,10 @@ BOOL COrvaFieldDoc::ReadProject()
     } wait(this);
     if (!m_UdfFile.Open(app.m_strProjectPath) || !m_UdfFile.SeekFirstRecord())
         return FALSE;
-    CUdfRecord* record = m_UdfFile.ReadNextRecord(true);
-    if (!record || record->m_nType != UDF_RECORD_PROJECT)
-    {
-        delete record;
+    CUdfOwner<CUdfRecord> first = m_UdfFile.ReadNextRecord(true);
+    if (!first || first->m_nType != UDF_RECORD_PROJECT)
         return FALSE;
-    }
-    auto* project = static_cast<CUdfProjectRecord*>(record);
+    const auto* project = static_cast<const CUdfProjectRecord*>(first.get());
     app.m_strFeatureFile = project->m_strFeatureFile;
     app.m_strWaypointFile = project->m_strWaypointFile;
     app.m_strZoneFile = project->m_strZoneFile;
@@ -456,8 +456,8 @@ BOOL COrvaFieldDoc::ReadProject()
         ProjectMessage(L"Unable to use zone information from the document. Please check your zone settings.",
                        MB_OK);
     const bool version1 = project->m_nVersion == 1;
-    delete project;
-    CUdfRecord* next = nullptr;
+    first.reset();
+    CUdfOwner<CUdfRecord> next;
     if (version1)
     {
         if (!ReadLegacyHeaderTexts(next))
@@ -486,7 +486,7 @@ BOOL COrvaFieldDoc::ReadProject()
     std::uint32_t points = 0;
     std::size_t withoutPoints = 0, withoutEnd = 0;
     UdfText::TextMemoryAhead textMemory(static_cast<std::uint64_t>(m_UdfFile.GetLength()));
-    for (record = next; record; record = m_UdfFile.ReadNextRecord(true))
+    for (CUdfOwner<CUdfRecord> record = std::move(next); record; record = m_UdfFile.ReadNextRecord(true))
     {
         textMemory.Record();
         int level = 0;
@@ -497,7 +497,7 @@ BOOL COrvaFieldDoc::ReadProject()
         {
         case UDF_RECORD_FEATURE:
         {
-            auto* feature = static_cast<CUdfFeatureRecord*>(record);
+            auto* feature = static_cast<CUdfFeatureRecord*>(record.release());
             const std::uint32_t id = feature->GetId();
             // Features are mostly stored in the order of their ids: with the end as the hint, a new
             // highest id goes at the end of the model without a search.
@@ -519,13 +519,11 @@ BOOL COrvaFieldDoc::ReadProject()
         }
         case UDF_RECORD_POINT:
         {
-            auto* point = static_cast<CUdfPointRecord*>(record);
-            CUdfFeatureRecord* feature = featureOf(point->GetFeatureId());
+            CUdfFeatureRecord* feature =
+                featureOf(static_cast<CUdfPointRecord*>(record.get())->GetFeatureId());
             if (!feature)
-            {
-                delete point;
                 break;
-            }
+            auto* point = static_cast<CUdfPointRecord*>(record.release());
             withoutPoints -= feature->m_Points.IsEmpty() ? 1 : 0;
             feature->m_Points.AddTail(point);
             ++points;
@@ -549,36 +547,28 @@ BOOL COrvaFieldDoc::ReadProject()
         }
         case UDF_RECORD_FEATURE_END:
         {
-            auto* end = static_cast<CUdfFeatureEndRecord*>(record);
-            CUdfFeatureRecord* feature = featureOf(end->GetFeatureId());
+            CUdfFeatureRecord* feature =
+                featureOf(static_cast<CUdfFeatureEndRecord*>(record.get())->GetFeatureId());
             if (!feature)
-            {
-                delete end;
                 break;
-            }
             withoutEnd -= feature->m_pEndRecord ? 0 : 1;
             delete feature->m_pEndRecord;
-            feature->m_pEndRecord = end;
+            feature->m_pEndRecord = static_cast<CUdfFeatureEndRecord*>(record.release());
             break;
         }
         case UDF_RECORD_ATTRIBUTE:
         {
-            auto* value = static_cast<CUdfAttributeRecord*>(record);
-            CUdfFeatureRecord* feature = featureOf(value->GetFeatureId());
+            CUdfFeatureRecord* feature =
+                featureOf(static_cast<CUdfAttributeRecord*>(record.get())->GetFeatureId());
             if (!feature)
-            {
-                delete value;
                 break;
-            }
-            feature->m_Attributes.AddTail(value);
+            feature->m_Attributes.AddTail(static_cast<CUdfAttributeRecord*>(record.release()));
             break;
         }
         case UDF_RECORD_BLOB:
-            ReadBlobRecord(static_cast<CUdfBlobRecord*>(record));
-            delete record;
+            ReadBlobRecord(static_cast<CUdfBlobRecord*>(record.get()));
             break;
         default:
-            delete record;
             break;
         }
     }
@@ -867,28 +857,28 @@ void ScanFileIds(CUdfFile& file, std::uint32_t& maxFeature, std::uint32_t& maxPo
     for (;;)
     {
         LONG position = 0;
-        CUdfRecord* r = file.ReadRecord(position, false);
+        const CUdfOwner<CUdfRecord> owner = file.ReadRecord(position, false);
+        const CUdfRecord* r = owner.get();
         if (!r)
             break;
         switch (r->m_nType)
         {
         case UDF_RECORD_FEATURE:
-            maxFeature = std::max(maxFeature, static_cast<CUdfFeatureRecord*>(r)->GetId());
+            maxFeature = std::max(maxFeature, static_cast<const CUdfFeatureRecord*>(r)->GetId());
             break;
         case UDF_RECORD_POINT:
-            maxFeature = std::max(maxFeature, static_cast<CUdfPointRecord*>(r)->GetFeatureId());
-            maxPoint = std::max(maxPoint, static_cast<CUdfPointRecord*>(r)->m_nPointId);
+            maxFeature = std::max(maxFeature, static_cast<const CUdfPointRecord*>(r)->GetFeatureId());
+            maxPoint = std::max(maxPoint, static_cast<const CUdfPointRecord*>(r)->m_nPointId);
             break;
         case UDF_RECORD_FEATURE_END:
-            maxFeature = std::max(maxFeature, static_cast<CUdfFeatureEndRecord*>(r)->GetFeatureId());
+            maxFeature = std::max(maxFeature, static_cast<const CUdfFeatureEndRecord*>(r)->GetFeatureId());
             break;
         case UDF_RECORD_ATTRIBUTE:
-            maxFeature = std::max(maxFeature, static_cast<CUdfAttributeRecord*>(r)->GetFeatureId());
+            maxFeature = std::max(maxFeature, static_cast<const CUdfAttributeRecord*>(r)->GetFeatureId());
             break;
         default:
             break;
         }
-        delete r;
     }
 }
 } // namespace
@@ -1015,13 +1005,20 @@ void TruncateTo(CUdfFile& file, ULONGLONG length)
 }
 } // namespace
 
-BOOL COrvaFieldDoc::AppendLoggedPoint(CUdfFeatureRecord* feature, CUdfPointRecord* point, bool flush)
+BOOL COrvaFieldDoc::AppendLoggedPoint(CLogFeature& logged, CUdfOwner<CUdfPointRecord> owned, bool flush)
 {
+    CUdfFeatureRecord* feature = logged.Get();
+    CUdfPointRecord* point = owned.get();
     // A feature deleted while it was being logged (by a resident script's handler) takes no more
     // points, and is no log target.
     if (feature && feature->IsDeleted() && m_LogTarget.m_pFeature == feature)
-        m_LogTarget = CLogTarget();
+        m_LogTarget.Clear();
     if (!feature || !point || !m_UdfFile.IsOpen() || feature->IsDeleted())
+        return FALSE;
+    // A feature that the holder still owns is new to the project; any other must be the
+    // project's own.
+    const bool newFeature = logged.IsNew();
+    if (!newFeature && FindFeature(feature->GetId()) != feature)
         return FALSE;
     ULONGLONG start = 0;
     try
@@ -1037,7 +1034,6 @@ BOOL COrvaFieldDoc::AppendLoggedPoint(CUdfFeatureRecord* feature, CUdfPointRecor
         TruncateTo(m_UdfFile, start);
         return FALSE;
     };
-    const bool newFeature = m_LogTarget.m_nMode != 2;
     // A new feature keeps the id it was made with, unless it has none or another feature took
     // that id since.
     std::uint32_t featureId = feature->GetId();
@@ -1093,7 +1089,7 @@ BOOL COrvaFieldDoc::AppendLoggedPoint(CUdfFeatureRecord* feature, CUdfPointRecor
         m_Filter.SetEndTime(static_cast<std::uint32_t>(CTime::GetCurrentTime().GetTime() + 3600));
     if (newFeature)
     {
-        m_Features[featureId] = feature;
+        m_Features[featureId] = logged.m_Made.release();
         IncrementNextFeatureId();
         // The newest open line or area heads the list of open features.
         if (feature->m_nKind != UDF_KIND_POINT && !feature->m_pEndRecord)
@@ -1120,7 +1116,7 @@ BOOL COrvaFieldDoc::AppendLoggedPoint(CUdfFeatureRecord* feature, CUdfPointRecor
             point->m_nOffsetFlag = 0;
         }
     }
-    feature->m_Points.AddTail(point);
+    feature->m_Points.AddTail(owned.release());
     if (end)
         feature->m_pEndRecord = end;
     if (newFeature)
@@ -1158,15 +1154,58 @@ bool COrvaFieldDoc::AppendWholeFeature(CUdfFeatureRecord* feature)
     return written;
 }
 
-BOOL COrvaFieldDoc::LogPosition(CUdfFeatureRecord* feature, CUdfPointRecord* point, bool flush)
+BOOL COrvaFieldDoc::LogPosition(CLogFeature& feature, CUdfOwner<CUdfPointRecord> point, bool flush)
 {
-    if (!AppendLoggedPoint(feature, point, flush))
+    if (!AppendLoggedPoint(feature, std::move(point), flush))
         return FALSE;
     // The last point of a series makes its feature the most recent one, unless a listener told of
     // the point deleted the feature.
     if (flush && !feature->IsDeleted())
-        RememberLoggedFeature(feature);
+        RememberLoggedFeature(feature.Get());
     return TRUE;
+}
+
+CUdfFeatureRecord* COrvaFieldDoc::GetLastLoggedFeature() const
+{
+    return m_nLastLoggedId != 0 ? FindFeature(m_nLastLoggedId) : nullptr;
+}
+
+void COrvaFieldDoc::SetLastLoggedFeature(const CUdfFeatureRecord* feature)
+{
+    m_nLastLoggedId =
+        feature && !feature->IsDeleted() && FindFeature(feature->GetId()) == feature ? feature->GetId() : 0;
+}
+
+CSavedLogTarget COrvaFieldDoc::SaveLogTarget() const
+{
+    CSavedLogTarget saved;
+    saved.m_nMode = m_LogTarget.m_nMode;
+    saved.m_bFeature = m_LogTarget.m_pFeature != nullptr;
+    if (m_LogTarget.m_pFeature)
+        saved.m_nFeatureId = m_LogTarget.m_pFeature->GetId();
+    saved.m_bFeatureType = m_LogTarget.m_pFeatureType != nullptr;
+    if (m_LogTarget.m_pFeatureType)
+        saved.m_strFeatureType = m_LogTarget.m_pFeatureType->m_strName;
+    saved.m_nProject = m_nProjectSerial;
+    return saved;
+}
+
+void COrvaFieldDoc::RestoreLogTarget(const CSavedLogTarget& saved)
+{
+    // Another project opened meanwhile, or the feature deleted: the target is as the document
+    // leaves it then, with nothing chosen.
+    CUdfFeatureRecord* feature = saved.m_bFeature ? FindFeature(saved.m_nFeatureId) : nullptr;
+    if (saved.m_nProject != m_nProjectSerial || (saved.m_bFeature && (!feature || feature->IsDeleted())))
+    {
+        m_LogTarget.Clear();
+        return;
+    }
+    CFeatureType* type = nullptr;
+    if (saved.m_bFeatureType && !GetProjectApp().m_Features.Lookup(saved.m_strFeatureType, type))
+        type = nullptr;
+    m_LogTarget.m_nMode = saved.m_nMode;
+    m_LogTarget.m_pFeature = feature;
+    m_LogTarget.m_pFeatureType = type;
 }
 
 void COrvaFieldDoc::RememberLoggedFeature(CUdfFeatureRecord* feature)

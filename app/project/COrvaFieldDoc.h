@@ -11,6 +11,7 @@
 #include "project/CAttributeDef.h"
 #include "project/CFeatureChange.h"
 #include "project/CFeatureFilter.h"
+#include "project/CLogFeature.h"
 #include "project/CUdfBlobRecord.h"
 #include "project/CUdfFeatureRecord.h"
 #include "project/CUdfFile.h"
@@ -74,15 +75,15 @@ enum ORVA_UNDO_KIND : std::uint32_t
     UNDO_SPLIT_AT_VERTEX = 8
 };
 
-// The last map edit that can be undone. For kind 4 the target, and for kind 5 the feature, are
-// copies of the deleted records that the undo record owns (ClearUndo deletes them); otherwise they
-// point at loaded records, and a deletion of one of them clears the record. Kind 7 holds copies of
-// the merged sources that the merge deleted (owned) and the ids of the features it made: undoing
-// it restores the one and deletes the other. Kind 2 names the points that the move reached (none
+// The last map edit that can be undone. The target and the feature point at loaded records, and a
+// deletion of one of them clears the record; kinds 4 and 5 keep copies of the deleted point or
+// feature, which the record owns. Kind 7 holds copies of the merged sources that the merge
+// deleted (owned) and the ids of the features it made: undoing it restores the one and deletes
+// the other. Kind 2 names the points that the move reached (none
 // named: all of them): a move stopped by a failed write moved only those, and only those move back.
 struct CUndoRecord
 {
-    std::vector<CUdfFeatureRecord*> m_MergedSources;
+    std::vector<CUdfOwner<CUdfFeatureRecord>> m_MergedSources;
     std::vector<std::uint32_t> m_MergedIds;
     std::vector<std::uint32_t> m_MovedPointIds;
     std::uint32_t m_nKind = UNDO_NONE;
@@ -94,6 +95,10 @@ struct CUndoRecord
     std::uint32_t m_nAnchorPointId = 0;
     CUdfFeatureRecord* m_pFeature = nullptr;
     BYTE m_bAppend = 0;
+    // Kind 4: the copy of the deleted point that the undo restores; kind 5: the copy of the
+    // deleted feature. The record owns them.
+    CUdfOwner<CUdfPointRecord> m_DeletedPoint;
+    CUdfOwner<CUdfFeatureRecord> m_DeletedFeature;
 };
 
 // Key of a raw-data mark: two values of the raw-data log.
@@ -128,9 +133,16 @@ struct CPointShift
                                              double dHeight, const CPointRelocation& relocate);
 
 // The feature being logged: mode 2 adds points to an existing feature; mode 3 (nothing chosen)
-// starts a plain point feature "PT"; otherwise the chosen definition starts a new feature.
+// starts a plain point feature "PT"; otherwise the chosen definition starts a new feature. It lives
+// in the document alone, which clears it when its feature is deleted or the project closes: it
+// cannot be copied, and code that must put it back after a dialog or a script keeps a
+// CSavedLogTarget (COrvaFieldDoc::SaveLogTarget).
 struct CLogTarget
 {
+    CLogTarget() = default;
+    CLogTarget(const CLogTarget&) = delete;
+    CLogTarget& operator=(const CLogTarget&) = delete;
+
     int m_nMode = 0;
     CUdfFeatureRecord* m_pFeature = nullptr;
     CFeatureType* m_pFeatureType = nullptr;
@@ -140,6 +152,25 @@ struct CLogTarget
         m_pFeature = nullptr;
         m_nMode = 3;
     }
+    // As the document starts a project: mode 0, nothing chosen.
+    void Clear()
+    {
+        Reset();
+        m_nMode = 0;
+    }
+};
+
+// The log target as it was before a dialog or a script ran, to be put back afterwards. It names
+// the feature by id, the feature type by name and the project it was taken in, so that a feature
+// deleted meanwhile, a feature library loaded again or another project opened is never put back.
+struct CSavedLogTarget
+{
+    int m_nMode = 0;
+    std::uint32_t m_nFeatureId = 0;
+    bool m_bFeature = false;
+    CString m_strFeatureType;
+    bool m_bFeatureType = false;
+    std::uint64_t m_nProject = 0;
 };
 
 class COrvaFieldDoc : public CDocument
@@ -184,16 +215,26 @@ public:
     [[nodiscard]] BOOL EndFeature(CUdfFeatureRecord* feature);
     BOOL GetLogAnotherText(const CString& prefix, CString& text) const;
     // The one logging sequence for a position, under the application's logging operation and
-    // LogPosition: a new feature (log target mode not 2) is appended with its attribute values
+    // LogPosition: a new feature (one the holder still owns) is appended with its attribute values
     // (automatic ones computed from the point), then the point with its ids and, for a point
     // feature, the end record. When a record cannot be written the file is cut back to the length
-    // it had, nothing is entered in memory, the caller keeps both records and FALSE is returned.
-    // Else the document takes the new feature and the point, moves an offset point to its final
-    // place (clearing the offset in memory) and raises hint 16 (new feature) or 17.
-    [[nodiscard]] BOOL AppendLoggedPoint(CUdfFeatureRecord* feature, CUdfPointRecord* point, bool flush);
+    // it had, nothing is entered in memory, the point is freed, the holder keeps a new feature and
+    // FALSE is returned. Else the document takes the new feature (the holder then names it as a
+    // feature of the project) and the point, moves an offset point to its final place (clearing
+    // the offset in memory) and raises hint 16 (new feature) or 17.
+    [[nodiscard]] BOOL AppendLoggedPoint(CLogFeature& feature, CUdfOwner<CUdfPointRecord> point, bool flush);
     // AppendLoggedPoint; with flush (the last point of a series) the feature becomes the most
     // recent one (RememberLoggedFeature).
-    [[nodiscard]] BOOL LogPosition(CUdfFeatureRecord* feature, CUdfPointRecord* point, bool flush);
+    [[nodiscard]] BOOL LogPosition(CLogFeature& feature, CUdfOwner<CUdfPointRecord> point, bool flush);
+    // "The feature logged last": the feature into which the application's logging operation
+    // logged its last point, until that feature is deleted or the project closes (null then).
+    CUdfFeatureRecord* GetLastLoggedFeature() const;
+    void SetLastLoggedFeature(const CUdfFeatureRecord* feature);
+    // The log target kept for a dialog or a script, and put back afterwards: only when it was
+    // taken in the project still open, and its feature (if it named one) is still in the project.
+    // Otherwise the target is cleared, as a deletion or a new project leaves it.
+    CSavedLogTarget SaveLogTarget() const;
+    void RestoreLogTarget(const CSavedLogTarget& saved);
     // Makes a logged feature the most recent one of this document, with the list rules of
     // AddRecentRecordByType and SetLastLoggedRecord: a feature of the library heads the recent
     // list (20 names, each once); a line or area heads the open features and logging goes on
@@ -237,7 +278,7 @@ public:
     void SetHeaderSummaryFlag(BOOL flag);
     void ComputeProjectSummary(std::uint32_t& points, std::uint32_t& features, CBoundingBox& box,
                                std::uint32_t& first, std::uint32_t& last, CString& name) const;
-    BOOL ReadLegacyHeaderTexts(CUdfRecord*& next);
+    BOOL ReadLegacyHeaderTexts(CUdfOwner<CUdfRecord>& next);
     BOOL WriteLegacyHeaderTexts();
     static BOOL ParseGeodeticParams(const CString& text, struct CZoneRecord& record, bool customAllowed);
     BOOL ApplyZoneFile();
@@ -329,6 +370,10 @@ private:
 
     // Hints being delivered (nested when a listener edits the project while it hears of a change).
     int m_nUpdateDepth = 0;
+    // Counts the projects this document has held: a saved log target names the one it was taken in.
+    std::uint64_t m_nProjectSerial = 0;
+    // The feature logged last (GetLastLoggedFeature), by id; 0 for none.
+    std::uint32_t m_nLastLoggedId = 0;
     // The features and points that left the model, until FreeRetired.
     std::vector<CUdfFeatureRecord*> m_RetiredFeatures;
     std::vector<CUdfPointRecord*> m_RetiredPoints;

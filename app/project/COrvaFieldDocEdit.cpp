@@ -104,12 +104,13 @@ void COrvaFieldDoc::DeleteFeature(CUdfFeatureRecord* feature)
     if (o != m_OpenFeatures.end())
         m_OpenFeatures.erase(o);
     const bool undoRefers =
-        (m_Undo.m_nKind != UNDO_DELETE_FEATURE && m_Undo.m_pFeature == feature) ||
-        (m_Undo.m_nKind != UNDO_DELETE_VERTEX && m_Undo.m_pTarget && PointBelongs(feature, m_Undo.m_pTarget));
+        m_Undo.m_pFeature == feature || (m_Undo.m_pTarget && PointBelongs(feature, m_Undo.m_pTarget));
     if (undoRefers)
         ClearUndo();
     if (m_LogTarget.m_pFeature == feature)
-        m_LogTarget = CLogTarget();
+        m_LogTarget.Clear();
+    if (m_nLastLoggedId == feature->GetId())
+        m_nLastLoggedId = 0;
     for (POSITION p = feature->m_Points.GetHeadPosition(); p;)
     {
         CUdfPointRecord* point = feature->m_Points.GetNext(p);
@@ -159,7 +160,7 @@ void COrvaFieldDoc::TakeOutPoint(CUdfFeatureRecord* feature, POSITION at)
     ClearLaserIfRefers(point);
     if (m_pLastPoint && (m_pLastPoint == point || m_pLastPoint->Equals(*point)))
         m_pLastPoint = nullptr;
-    if (m_Undo.m_nKind != UNDO_DELETE_VERTEX && m_Undo.m_pTarget == point)
+    if (m_Undo.m_pTarget == point)
         ClearUndo();
 }
 
@@ -528,7 +529,7 @@ void COrvaFieldDoc::RestoreFeature(const CUdfFeatureRecord* deleted)
         for (;;)
         {
             LONG position = 0;
-            CUdfRecord* r = m_UdfFile.ReadRecord(position, false);
+            CUdfRecord* r = m_UdfFile.ReadRecord(position, false).release();
             if (!r)
                 break;
             bool mine = false;
@@ -652,7 +653,7 @@ void COrvaFieldDoc::RestorePoint(const CUdfPointRecord* deleted)
         for (;;)
         {
             LONG position = 0;
-            CUdfRecord* r = m_UdfFile.ReadRecord(position, false);
+            CUdfRecord* r = m_UdfFile.ReadRecord(position, false).release();
             if (!r)
                 break;
             if (r->m_nType == UDF_RECORD_POINT && (r->m_nStatus & UDF_STATUS_DELETED) && deleted->Equals(*r))
@@ -739,24 +740,36 @@ BOOL COrvaFieldDoc::Undo()
     case UNDO_INSERT_VERTEX:
         DeletePoint(m_Undo.m_pTarget);
         break;
+    // The copies leave the record before they are restored: a listener told of the restore may
+    // clear the record.
     case UNDO_DELETE_VERTEX:
-        RestorePoint(m_Undo.m_pTarget);
+    {
+        const CUdfOwner<CUdfPointRecord> copy = std::move(m_Undo.m_DeletedPoint);
+        RestorePoint(copy.get());
         break;
+    }
     case UNDO_DELETE_FEATURE:
-        RestoreFeature(m_Undo.m_pFeature);
+    {
+        const CUdfOwner<CUdfFeatureRecord> copy = std::move(m_Undo.m_DeletedFeature);
+        RestoreFeature(copy.get());
         break;
+    }
     case UNDO_NEW_FEATURE:
         DeleteFeature(m_Undo.m_pFeature);
         break;
     case UNDO_MERGE_FEATURES:
+    {
         if (m_Undo.m_MergedSources.empty())
             return FALSE;
-        for (std::uint32_t id : m_Undo.m_MergedIds)
-            if (CUdfFeatureRecord* made = FindFeature(id))
-                DeleteFeature(made);
-        for (const CUdfFeatureRecord* source : m_Undo.m_MergedSources)
-            RestoreFeature(source);
+        const std::vector<CUdfOwner<CUdfFeatureRecord>> sources = std::move(m_Undo.m_MergedSources);
+        const std::vector<std::uint32_t> made = m_Undo.m_MergedIds;
+        for (std::uint32_t id : made)
+            if (CUdfFeatureRecord* feature = FindFeature(id))
+                DeleteFeature(feature);
+        for (const CUdfOwner<CUdfFeatureRecord>& source : sources)
+            RestoreFeature(source.get());
         break;
+    }
     default:
         return FALSE;
     }
@@ -793,12 +806,6 @@ CPointShift ShiftFeaturePoints(CUdfFeatureRecord* feature, const std::vector<std
 
 void COrvaFieldDoc::ClearUndo()
 {
-    if (m_Undo.m_nKind == UNDO_DELETE_VERTEX)
-        delete m_Undo.m_pTarget;
-    if (m_Undo.m_nKind == UNDO_DELETE_FEATURE)
-        delete m_Undo.m_pFeature;
-    for (CUdfFeatureRecord* source : m_Undo.m_MergedSources)
-        delete source;
     m_Undo = CUndoRecord();
 }
 

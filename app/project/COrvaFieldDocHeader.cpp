@@ -161,13 +161,10 @@ BOOL COrvaFieldDoc::UpdateProjectHeader(BOOL summary)
     if (!m_UdfFile.IsOpen() || !m_UdfFile.SeekFirstRecord())
         return FALSE;
     LONG position = 0;
-    CUdfRecord* first = m_UdfFile.ReadRecord(position, true);
+    const CUdfOwner<CUdfRecord> first = m_UdfFile.ReadRecord(position, true);
     if (!first || first->m_nType != UDF_RECORD_PROJECT)
-    {
-        delete first;
         return FALSE;
-    }
-    auto* record = static_cast<CUdfProjectRecord*>(first);
+    auto* record = static_cast<CUdfProjectRecord*>(first.get());
     CProjectApp& app = GetProjectApp();
     record->m_strFeatureFile = app.m_strFeatureFile;
     record->m_strWaypointFile = app.m_strWaypointFile;
@@ -208,7 +205,6 @@ BOOL COrvaFieldDoc::UpdateProjectHeader(BOOL summary)
     record->SetClosedFlag(summary != FALSE);
     const bool version1 = record->m_nVersion == 1;
     const bool ok = m_UdfFile.Seek(position) && m_UdfFile.WriteRecordHere(record, 8) && m_UdfFile.Flush();
-    delete record;
     if (!ok || (version1 && !WriteLegacyHeaderTexts()))
         return FALSE;
     return TRUE;
@@ -219,16 +215,15 @@ void COrvaFieldDoc::SetHeaderSummaryFlag(BOOL flag)
     if (!m_UdfFile.IsOpen() || !m_UdfFile.SeekFirstRecord())
         return;
     LONG position = 0;
-    CUdfRecord* first = m_UdfFile.ReadRecord(position, true);
+    const CUdfOwner<CUdfRecord> first = m_UdfFile.ReadRecord(position, true);
     if (first && first->m_nType == UDF_RECORD_PROJECT && first->m_nVersion >= 2)
     {
-        static_cast<CUdfProjectRecord*>(first)->SetClosedFlag(flag != FALSE);
+        static_cast<CUdfProjectRecord*>(first.get())->SetClosedFlag(flag != FALSE);
         // A flag that cannot be written (the file says why when a write failed) leaves the header
         // telling what it told before.
         [[maybe_unused]] const bool flagged =
-            m_UdfFile.Seek(position) && m_UdfFile.WriteRecordHere(first, 8) && m_UdfFile.Flush();
+            m_UdfFile.Seek(position) && m_UdfFile.WriteRecordHere(first.get(), 8) && m_UdfFile.Flush();
     }
-    delete first;
 }
 
 void COrvaFieldDoc::ComputeProjectSummary(std::uint32_t& points, std::uint32_t& features, CBoundingBox& box,
@@ -262,7 +257,7 @@ void COrvaFieldDoc::ComputeProjectSummary(std::uint32_t& points, std::uint32_t& 
         name = latest->m_strName;
 }
 
-BOOL COrvaFieldDoc::ReadLegacyHeaderTexts(CUdfRecord*& next)
+BOOL COrvaFieldDoc::ReadLegacyHeaderTexts(CUdfOwner<CUdfRecord>& next)
 {
     CProjectApp& app = GetProjectApp();
     m_Extents.Invalidate();
@@ -270,24 +265,24 @@ BOOL COrvaFieldDoc::ReadLegacyHeaderTexts(CUdfRecord*& next)
     if (!next)
         return m_UdfFile.GetError() == UDF_ERROR_NORMAL_EOF;
     app.m_strBasemapConfig.Empty();
-    if (next->m_nType == UDF_RECORD_TEXT && static_cast<CUdfTextRecord*>(next)->m_strText.Left(4) == L"BMC:")
+    if (next->m_nType == UDF_RECORD_TEXT &&
+        static_cast<CUdfTextRecord*>(next.get())->m_strText.Left(4) == L"BMC:")
     {
-        app.m_strBasemapConfig = static_cast<CUdfTextRecord*>(next)->m_strText.Mid(4);
-        delete next;
+        app.m_strBasemapConfig = static_cast<CUdfTextRecord*>(next.get())->m_strText.Mid(4);
         next = m_UdfFile.ReadNextRecord(true);
         if (!next)
             return m_UdfFile.GetError() == UDF_ERROR_NORMAL_EOF;
     }
-    if (next->m_nType == UDF_RECORD_TEXT && static_cast<CUdfTextRecord*>(next)->m_strText.Left(4) == L"ZOM:")
+    if (next->m_nType == UDF_RECORD_TEXT &&
+        static_cast<CUdfTextRecord*>(next.get())->m_strText.Left(4) == L"ZOM:")
     {
-        std::vector<CString> f = SplitFields(static_cast<CUdfTextRecord*>(next)->m_strText.Mid(4));
+        std::vector<CString> f = SplitFields(static_cast<CUdfTextRecord*>(next.get())->m_strText.Mid(4));
         double v[4];
         bool ok = f.size() >= 4;
         for (int i = 0; ok && i < 4; ++i)
             ok = ParseDoubleField(f[static_cast<size_t>(i)], v[i]);
         if (ok && std::fabs(v[1] - v[0]) > 1e-7 && std::fabs(v[3] - v[2]) > 1e-7)
             m_Extents.Set(v[0], v[1], v[2], v[3]);
-        delete next;
         next = m_UdfFile.ReadNextRecord(true);
         if (!next)
             return m_UdfFile.GetError() == UDF_ERROR_NORMAL_EOF;

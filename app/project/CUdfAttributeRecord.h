@@ -17,6 +17,10 @@ enum UDF_VALUE_KIND
 class CUdfAttributeRecord : public CUdfRecord
 {
 public:
+    // Freed by whoever holds it (a feature frees its own values and end record); only features
+    // and points are freed by their owner alone (see CUdfRecordDeleter).
+    using CUdfRecord::operator delete;
+
     CUdfAttributeRecord();
     CUdfAttributeRecord(const CUdfAttributeRecord&) = default;
     CUdfAttributeRecord& operator=(const CUdfAttributeRecord&) = default;

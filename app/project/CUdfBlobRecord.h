@@ -21,6 +21,10 @@ enum UDF_BLOB_KIND : std::uint32_t
 class CUdfBlobRecord : public CUdfRecord
 {
 public:
+    // Freed by whoever holds it (a feature frees its own values and end record); only features
+    // and points are freed by their owner alone (see CUdfRecordDeleter).
+    using CUdfRecord::operator delete;
+
     CUdfBlobRecord();
     CUdfBlobRecord(const CUdfBlobRecord&) = default;
     CUdfBlobRecord& operator=(const CUdfBlobRecord&) = default;

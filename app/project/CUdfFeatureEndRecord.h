@@ -6,6 +6,10 @@
 class CUdfFeatureEndRecord : public CUdfRecord
 {
 public:
+    // Freed by whoever holds it (a feature frees its own values and end record); only features
+    // and points are freed by their owner alone (see CUdfRecordDeleter).
+    using CUdfRecord::operator delete;
+
     CUdfFeatureEndRecord();
     CUdfFeatureEndRecord(const CUdfFeatureEndRecord&) = default;
     CUdfFeatureEndRecord& operator=(const CUdfFeatureEndRecord&) = default;

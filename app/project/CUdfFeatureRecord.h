@@ -21,8 +21,14 @@ enum UDF_FEATURE_KIND
     UDF_KIND_AREA = 3
 };
 
+// Freed only by its owner: the document once it holds the feature (it retires a deleted one and
+// frees it later), or a CUdfOwner until then. `delete` elsewhere does not compile.
 class CUdfFeatureRecord : public CUdfRecord
 {
+    using CUdfRecord::operator delete;
+    friend struct CUdfRecordDeleter;
+    friend class COrvaFieldDoc;
+
 public:
     CUdfFeatureRecord();
     // Copies the fields and makes its own copies of the attribute values, points and end record.

@@ -276,8 +276,9 @@ bool CUdfFile::ReadRecordHeader(std::uint32_t& type, WORD& version, DWORD& statu
 }
 
 template <class T>
-CUdfRecord* CUdfFile::FinishRecord(T* record, std::uint32_t type, WORD version, DWORD status,
-                                   std::uint32_t length, ULONGLONG start, LONG& position)
+CUdfOwner<CUdfRecord> CUdfFile::FinishRecord(CUdfOwner<T> record, std::uint32_t type, WORD version,
+                                             DWORD status, std::uint32_t length, ULONGLONG start,
+                                             LONG& position)
 {
     try
     {
@@ -286,7 +287,6 @@ CUdfRecord* CUdfFile::FinishRecord(T* record, std::uint32_t type, WORD version, 
         {
             m_nError = UDF_ERROR_VERSION;
             m_nBytesAfterDamage = BytesAfter(start, length, m_File.Length());
-            delete record;
             return nullptr;
         }
         record->m_nType = type;
@@ -309,7 +309,6 @@ CUdfRecord* CUdfFile::FinishRecord(T* record, std::uint32_t type, WORD version, 
         {
             m_nError = record->GetError() ? record->GetError() : UDF_ERROR_EOF;
             m_nBytesAfterDamage = BytesAfter(start, length, m_File.Length());
-            delete record;
             return nullptr;
         }
         // The body must lie within the length the header gives; bytes the reader did not use
@@ -319,7 +318,6 @@ CUdfRecord* CUdfFile::FinishRecord(T* record, std::uint32_t type, WORD version, 
         {
             m_nError = UDF_ERROR_RECORD_HEADER;
             m_nBytesAfterDamage = BytesAfter(start, length, m_File.Length());
-            delete record;
             return nullptr;
         }
         if (used < length)
@@ -330,7 +328,6 @@ CUdfRecord* CUdfFile::FinishRecord(T* record, std::uint32_t type, WORD version, 
     catch (CFileException* e)
     {
         e->Delete();
-        delete record;
         m_nError = UDF_ERROR_EOF;
         return nullptr;
     }
@@ -367,7 +364,7 @@ inline void CUdfFile::TakePoint(const unsigned char* h, CUdfPointRecord& record)
     m_nBytesAfterDamage = 0;
 }
 
-CUdfRecord* CUdfFile::ReadRecord(LONG& position, bool skipDeleted)
+CUdfOwner<CUdfRecord> CUdfFile::ReadRecord(LONG& position, bool skipDeleted)
 {
     m_nError = UDF_ERROR_NONE;
     m_nBytesAfterDamage = 0;
@@ -413,19 +410,26 @@ CUdfRecord* CUdfFile::ReadRecord(LONG& position, bool skipDeleted)
             switch (type)
             {
             case UDF_RECORD_FEATURE:
-                return FinishRecord(new CUdfFeatureRecord, type, version, status, length, start, position);
+                return FinishRecord(MakeUdfRecord<CUdfFeatureRecord>(), type, version, status, length, start,
+                                    position);
             case UDF_RECORD_POINT:
-                return FinishRecord(new CUdfPointRecord, type, version, status, length, start, position);
+                return FinishRecord(MakeUdfRecord<CUdfPointRecord>(), type, version, status, length, start,
+                                    position);
             case UDF_RECORD_PROJECT:
-                return FinishRecord(new CUdfProjectRecord, type, version, status, length, start, position);
+                return FinishRecord(MakeUdfRecord<CUdfProjectRecord>(), type, version, status, length, start,
+                                    position);
             case UDF_RECORD_FEATURE_END:
-                return FinishRecord(new CUdfFeatureEndRecord, type, version, status, length, start, position);
+                return FinishRecord(MakeUdfRecord<CUdfFeatureEndRecord>(), type, version, status, length,
+                                    start, position);
             case UDF_RECORD_ATTRIBUTE:
-                return FinishRecord(new CUdfAttributeRecord, type, version, status, length, start, position);
+                return FinishRecord(MakeUdfRecord<CUdfAttributeRecord>(), type, version, status, length,
+                                    start, position);
             case UDF_RECORD_TEXT:
-                return FinishRecord(new CUdfTextRecord, type, version, status, length, start, position);
+                return FinishRecord(MakeUdfRecord<CUdfTextRecord>(), type, version, status, length, start,
+                                    position);
             case UDF_RECORD_BLOB:
-                return FinishRecord(new CUdfBlobRecord, type, version, status, length, start, position);
+                return FinishRecord(MakeUdfRecord<CUdfBlobRecord>(), type, version, status, length, start,
+                                    position);
             default:
                 m_File.Skip(length); // a type this program does not know
                 break;
@@ -440,21 +444,21 @@ CUdfRecord* CUdfFile::ReadRecord(LONG& position, bool skipDeleted)
     }
 }
 
-CUdfRecord* CUdfFile::ReadNextRecord(bool skipDeleted)
+CUdfOwner<CUdfRecord> CUdfFile::ReadNextRecord(bool skipDeleted)
 {
     if (IsOpen())
         if (const unsigned char* h = PointAhead(skipDeleted))
         {
             // A point record deleted earlier in this thread, when one is kept; TakePoint sets
             // every field but these two, which a new record has from its constructor.
-            CUdfPointRecord* point = UdfRecordMemory::TakeKeptPoint();
+            CUdfOwner<CUdfPointRecord> point(UdfRecordMemory::TakeKeptPoint());
             if (point)
             {
                 point->m_nType = UDF_RECORD_POINT;
                 point->m_nError = UDF_ERROR_NONE;
             }
             else
-                point = new CUdfPointRecord;
+                point = MakeUdfRecord<CUdfPointRecord>();
             TakePoint(h, *point);
             return point;
         }
@@ -462,8 +466,10 @@ CUdfRecord* CUdfFile::ReadNextRecord(bool skipDeleted)
     return ReadRecord(position, skipDeleted);
 }
 
-CUdfRecord* CUdfFile::ReadNextRecordReusing(bool skipDeleted, CUdfPointRecord& point)
+CUdfRecord* CUdfFile::ReadNextRecordReusing(bool skipDeleted, CUdfPointRecord& point,
+                                            CUdfOwner<CUdfRecord>& other)
 {
+    other.reset();
     if (IsOpen())
         if (const unsigned char* h = PointAhead(skipDeleted))
         {
@@ -471,7 +477,8 @@ CUdfRecord* CUdfFile::ReadNextRecordReusing(bool skipDeleted, CUdfPointRecord& p
             return &point;
         }
     LONG position = 0;
-    return ReadRecord(position, skipDeleted);
+    other = ReadRecord(position, skipDeleted);
+    return other.get();
 }
 
 bool CUdfFile::BuildRecord(CUdfRecord* record, std::uint32_t type, WORD version, DWORD status, DWORD flags,
@@ -636,12 +643,10 @@ bool CUdfFile::UpdateRecordStatus(CUdfRecord* record, DWORD flags, bool fromCurr
         for (;;)
         {
             LONG position = 0;
-            CUdfRecord* stored = ReadRecord(position, false);
+            const CUdfOwner<CUdfRecord> stored = ReadRecord(position, false);
             if (!stored)
                 break;
-            const bool same = record->Equals(*stored);
-            delete stored;
-            if (same)
+            if (record->Equals(*stored))
             {
                 found = position;
                 break;
@@ -664,23 +669,19 @@ bool CUdfFile::DeleteRecordAt(LONG offset, std::uint32_t type)
     if (!Seek(offset))
         return false;
     LONG position = 0;
-    CUdfRecord* record = ReadRecord(position, true);
+    const CUdfOwner<CUdfRecord> record = ReadRecord(position, true);
     if (!record)
         return false;
     // A record already deleted is passed over by the read; the record found after it is not the
     // one asked for and stays as it is.
     if (position != offset || (type != 0 && record->m_nType != type))
-    {
-        delete record;
         return false;
-    }
     bool ok = Seek(position);
     if (ok)
     {
         record->Delete();
-        ok = WriteRecordHere(record, UDF_STATUS_USER_DELETED);
+        ok = WriteRecordHere(record.get(), UDF_STATUS_USER_DELETED);
     }
-    delete record;
     return ok;
 }
 
@@ -745,21 +746,19 @@ bool CUdfFile::CopyRecordsTo(LPCTSTR path, int level)
         std::vector<unsigned char> bytes;
         while (m_nError == UDF_ERROR_NONE)
         {
-            CUdfRecord* record = ReadNextRecord(true);
+            const CUdfOwner<CUdfRecord> record = ReadNextRecord(true);
             if (!record)
                 break;
             // Header, length and body all in the record's own version, so that every copied
             // record reads back whole and nothing is lost to an older layout.
             const bool built =
-                BuildRecord(record, record->m_nType, record->m_nVersion, record->m_nStatus, 0, bytes);
+                BuildRecord(record.get(), record->m_nType, record->m_nVersion, record->m_nStatus, 0, bytes);
             if (!built)
             {
                 m_nError = record->GetError() ? record->GetError() : UDF_ERROR_BAD_RECORD;
-                delete record;
                 target.Abort();
                 return false;
             }
-            delete record;
             target.Write(bytes.data(), static_cast<UINT>(bytes.size()));
         }
         target.Close();

@@ -51,14 +51,14 @@ public:
     bool Seek(LONG offset);
 
     bool ReadRecordHeader(std::uint32_t& type, WORD& version, DWORD& status, std::uint32_t& length);
-    // The next record (a new object the caller deletes), or null with the error set; position
+    // The next record (a new object the caller owns), or null with the error set; position
     // receives the offset of the record's header.
-    CUdfRecord* ReadRecord(LONG& position, bool skipDeleted);
-    CUdfRecord* ReadNextRecord(bool skipDeleted);
+    CUdfOwner<CUdfRecord> ReadRecord(LONG& position, bool skipDeleted);
+    CUdfOwner<CUdfRecord> ReadNextRecord(bool skipDeleted);
     // As ReadNextRecord, for a reader that is done with each record before it reads the next: a
-    // point record of the current layout is read into the given record, which is returned (not to
-    // be deleted); any other record is a new object the caller deletes.
-    CUdfRecord* ReadNextRecordReusing(bool skipDeleted, CUdfPointRecord& point);
+    // point record of the current layout is read into the given record; any other record is a new
+    // object that `other` then owns. The record read, or null.
+    CUdfRecord* ReadNextRecordReusing(bool skipDeleted, CUdfPointRecord& point, CUdfOwner<CUdfRecord>& other);
 
     // The writes: false when the record was not written (a failed write of the file itself is said
     // in the "Write Error" message).
@@ -105,10 +105,10 @@ private:
     // Reads that point into the record and moves past it.
     void TakePoint(const unsigned char* h, CUdfPointRecord& record);
     // The rest of ReadRecord once the header of a record of type T was read: the version check,
-    // the status and the body; the record, or null with the error set (the record then deleted).
+    // the status and the body; the record, or null with the error set (the record then freed).
     template <class T>
-    CUdfRecord* FinishRecord(T* record, std::uint32_t type, WORD version, DWORD status, std::uint32_t length,
-                             ULONGLONG start, LONG& position);
+    CUdfOwner<CUdfRecord> FinishRecord(CUdfOwner<T> record, std::uint32_t type, WORD version, DWORD status,
+                                       std::uint32_t length, ULONGLONG start, LONG& position);
     // The fields of a record header in memory; false when its length is 0 or runs past the end of
     // the file (SetHeaderError then says which).
     bool TakeRecordHeader(const unsigned char* h, std::uint32_t& type, WORD& version, DWORD& status,

@@ -7,8 +7,16 @@
 
 #include "gps/UdfSignal.h"
 
+// Freed only by its owner: the feature that holds it, the document (which retires a deleted point
+// and frees it later), or a CUdfOwner while no feature holds it. `delete` elsewhere does not
+// compile.
 class CUdfPointRecord : public CUdfRecord
 {
+    using CUdfRecord::operator delete;
+    friend struct CUdfRecordDeleter;
+    friend class COrvaFieldDoc;
+    friend class CUdfFeatureRecord;
+
 public:
     CUdfPointRecord()
     {

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <new>
+#include <utility>
 
 class CFile;
 class CUdfPointRecord;
@@ -62,6 +63,36 @@ enum UDF_ERROR
     UDF_ERROR_ATTRIBUTE_TYPE = 12
 };
 
+class CUdfRecord;
+class CUdfFeatureRecord;
+class CUdfPointRecord;
+class COrvaFieldDoc;
+
+// The one way to free a record that the code holding it owns: records are freed only through
+// CUdfOwner (below), by the project document, which owns the logged features and points of the
+// open project, and by a feature record, which owns its points. A plain `delete` of a record
+// anywhere else does not compile (operator delete is not public), so that a feature or a point
+// the document holds can never be freed behind its back.
+struct CUdfRecordDeleter
+{
+    void operator()(CUdfRecord* record) const noexcept;
+    // A new record of type T, owned by the caller until it hands it on.
+    template <class T, class... Args> static std::unique_ptr<T, CUdfRecordDeleter> Make(Args&&... args)
+    {
+        return std::unique_ptr<T, CUdfRecordDeleter>(new T(std::forward<Args>(args)...));
+    }
+};
+
+// A record that no project holds (yet): a feature or point being made, a record just read, a
+// copy. Its maker frees it by letting the owner go, or hands it to the document, which then
+// owns it (COrvaFieldDoc::AppendLoggedPoint).
+template <class T> using CUdfOwner = std::unique_ptr<T, CUdfRecordDeleter>;
+
+template <class T, class... Args> CUdfOwner<T> MakeUdfRecord(Args&&... args)
+{
+    return CUdfRecordDeleter::Make<T>(std::forward<Args>(args)...);
+}
+
 class CUdfRecord
 {
 public:
@@ -73,11 +104,18 @@ public:
     // Reading a project makes and frees records one by one by the hundred thousand: a freed
     // record's memory is kept by the thread for the next record of its size, and a freed point
     // record is kept whole, with its name's memory, for the next point the record reader makes
-    // (see below). The second form frees the memory of a record whose constructor threw.
+    // (see below).
     static void* operator new(std::size_t size);
+
+protected:
+    // Not public (see CUdfRecordDeleter): the record types other than features and points make
+    // them public again. The second form frees the memory of a record whose constructor threw.
     static void operator delete(CUdfRecord* p, std::destroying_delete_t, std::size_t size) noexcept;
     static void operator delete(void* p, std::size_t size) noexcept;
+    friend struct CUdfRecordDeleter;
+    friend class COrvaFieldDoc;
 
+public:
     // Body size in bytes of a version (0: the record's own version); 0 for an unknown version.
     virtual std::uint32_t GetSize(WORD version = 0) const = 0;
     // Reads the body at the file's position in the layout of m_nVersion; sets m_nError on failure.
@@ -241,4 +279,9 @@ inline void* CUdfRecord::operator new(std::size_t size)
 inline void CUdfRecord::operator delete(void* p, std::size_t size) noexcept
 {
     UdfRecordMemory::Give(p, size);
+}
+
+inline void CUdfRecordDeleter::operator()(CUdfRecord* record) const noexcept
+{
+    delete record;
 }

@@ -8,6 +8,10 @@
 class CUdfTextRecord : public CUdfRecord
 {
 public:
+    // Freed by whoever holds it (a feature frees its own values and end record); only features
+    // and points are freed by their owner alone (see CUdfRecordDeleter).
+    using CUdfRecord::operator delete;
+
     CUdfTextRecord();
     CUdfTextRecord(const CUdfTextRecord&) = default;
     CUdfTextRecord& operator=(const CUdfTextRecord&) = default;

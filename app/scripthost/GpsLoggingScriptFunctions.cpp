@@ -136,7 +136,8 @@ CBasicVariable ReceiverText(COrvaBasic*, CBasicVarArray& args, int selector)
 
 // Logs a feature from script data. Every argument is checked before the document is touched;
 // the document's new-feature state (and the feature an interactive log is adding to) is kept
-// and put back afterwards, whether the log succeeded or not.
+// and put back afterwards, whether the log succeeded or not, as far as the project still has
+// it: a handler told of a point may delete that feature or open another project.
 CBasicVariable Log(COrvaBasic*, CBasicVarArray& args, int)
 {
     if (args.size() < 7 || args[5].GetNumItems() != args[6].GetNumItems())
@@ -149,9 +150,11 @@ CBasicVariable Log(COrvaBasic*, CBasicVarArray& args, int)
     if (!doc)
         return Unset();
 
-    const CLogTarget kept = doc->m_LogTarget;
+    const CSavedLogTarget kept = doc->SaveLogTarget();
     doc->m_LogTarget.m_nMode = 3;
-    auto* feature = new CUdfFeatureRecord;
+    // The script's feature is this call's until its first point is logged; if none is, it is
+    // freed here.
+    CLogFeature feature(MakeUdfRecord<CUdfFeatureRecord>());
     feature->m_nKind = points < 2 ? UDF_KIND_POINT : UDF_KIND_LINE;
     feature->m_strName = args[0].GetStringValue();
     feature->SetId(doc->GetNextFeatureId());
@@ -189,8 +192,6 @@ CBasicVariable Log(COrvaBasic*, CBasicVarArray& args, int)
                                    ItemNumber(args[4], i), 0, pointName, 0, 1, 4, last, last))
         {
             ok = false;
-            if (i == 0)
-                delete feature; // the document never took it
             break;
         }
         doc->m_LogTarget.m_nMode = 2;
@@ -198,9 +199,9 @@ CBasicVariable Log(COrvaBasic*, CBasicVarArray& args, int)
     // A point feature was ended with its point; an end record that cannot be written (the file
     // says so) leaves the feature open, and the script hears of it.
     if (ok && !feature->m_pEndRecord)
-        ok = doc->EndFeature(feature) != FALSE;
+        ok = doc->EndFeature(feature.Get()) != FALSE;
     doc->m_UdfFile.SetAutoFlush(true);
-    doc->m_LogTarget = kept;
+    doc->RestoreLogTarget(kept);
     return ok ? CBasicVariable(1.0) : Failure();
 }
 

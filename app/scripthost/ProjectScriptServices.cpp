@@ -24,8 +24,8 @@ public:
     IScriptMapView* GetMapControl(ScriptMapControl) override { ProjectServiceUnset("GetMapControl"); }
     IScriptBasemapLayer* GetActiveBasemapLayer() override { ProjectServiceUnset("GetActiveBasemapLayer"); }
     int OpenProjectByName(const CString&) override { ProjectServiceUnset("OpenProjectByName"); }
-    CUdfPointRecord* LogPointToFeature(CUdfFeatureRecord*, double, double, double, double, const CString&,
-                                       double, int, int, bool, bool) override
+    CUdfPointRecord* LogPointToFeature(CLogFeature&, double, double, double, double, const CString&, double,
+                                       int, int, bool, bool) override
     {
         ProjectServiceUnset("LogPointToFeature");
     }

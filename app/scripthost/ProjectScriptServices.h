@@ -13,6 +13,7 @@
 #include <vector>
 
 class COrvaFieldDoc;
+class CLogFeature;
 class CUdfFeatureRecord;
 class CUdfPointRecord;
 
@@ -145,12 +146,11 @@ public:
     // through the Un-Pack Files dialog): -1 when no such file exists, 0 when it was found but did
     // not open, 1 when it is the open project now.
     virtual int OpenProjectByName(const CString& name) = 0;
-    // Logs one point to a feature (a new feature unless the document's new-feature state is 2);
-    // the new point record, or null when logging failed.
-    virtual CUdfPointRecord* LogPointToFeature(CUdfFeatureRecord* feature, double lat, double lon,
-                                               double height, double gpsTime, const CString& name,
-                                               double stdDev, int epochs, int quality, bool makeLast,
-                                               bool flush) = 0;
+    // Logs one point to a feature (a new one, which the document then takes, or one of the
+    // project); the new point record, or null when logging failed.
+    virtual CUdfPointRecord* LogPointToFeature(CLogFeature& feature, double lat, double lon, double height,
+                                               double gpsTime, const CString& name, double stdDev, int epochs,
+                                               int quality, bool makeLast, bool flush) = 0;
     // Moves a logged point, writes it and raises hints 15 and 16.
     virtual void RelocatePoint(CUdfPointRecord* point, double lat, double lon, double height, double gpsTime,
                                double stdDev, int quality) = 0;

@@ -57,9 +57,10 @@ void FreeList(CScriptWaypointList* list)
 {
     if (!list)
         return;
+    // The script's list owns its way points.
     POSITION pos = list->GetHeadPosition();
     while (pos)
-        delete list->GetNext(pos);
+        CWaypointOwner(list->GetNext(pos)).reset();
     delete list;
 }
 
@@ -109,7 +110,7 @@ CBasicVariable OpenWaypointFile(COrvaBasic*, CBasicVarArray& args, int)
     auto* list = new CScriptWaypointList;
     const INT_PTR handle = g_ScriptWaypointFiles.Add(file);
     g_ScriptWaypointLists.SetAtGrow(handle, list);
-    std::vector<CWaypoint*> read;
+    std::vector<CWaypointOwner> read;
     bool loaded = false;
     // Script files hold geographic coordinates, whatever the application's way-point format.
     file->SetCoordinateFormat(0);
@@ -121,8 +122,8 @@ CBasicVariable OpenWaypointFile(COrvaBasic*, CBasicVarArray& args, int)
     {
         e->Delete();
     }
-    for (CWaypoint* waypoint : read)
-        list->AddTail(waypoint);
+    for (CWaypointOwner& waypoint : read)
+        list->AddTail(waypoint.release());
     if (!loaded)
     {
         g_ScriptWaypointFiles.RemoveAt(handle);

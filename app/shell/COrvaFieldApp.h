@@ -12,6 +12,7 @@
 #include "geometry/draw/CCADLayer.h"
 #include "geometry/draw/CCADStack.h"
 #include "imaging/CImageSequence.h"
+#include "project/CLogFeature.h"
 
 #include "core/Collections.h"
 #include "geometry/CBoundingBox.h"
@@ -110,20 +111,28 @@ public:
     bool IsDopAcceptable(double hdop, double pdop) const;
 
     // Logging.
-    CUdfPointRecord* LogPointToFeature(CUdfFeatureRecord* feature, double lat, double lon, double height,
+    // Logs a point into the feature (a new one, which the document then takes, or one of the
+    // project); the point, or null when nothing was logged.
+    CUdfPointRecord* LogPointToFeature(CLogFeature& feature, double lat, double lon, double height,
                                        double gpsTime, const CString& name, double stdDev, int epochs,
                                        int quality, bool remember, bool flush, double offsetBearing,
                                        double offsetDistance);
-    CUdfFeatureRecord* CreateLogFeature();
+    // The feature of the log target: its open feature (mode 2), or a new one; empty without a
+    // project or memory.
+    CLogFeature CreateLogFeature();
     bool CreateFeatureAttributes(CUdfFeatureRecord* source, CUdfFeatureRecord* feature, CFeatureType* type);
-    bool AskFeatureAttributes(CUdfFeatureRecord* feature, CString& pointName, bool deleteOnCancel);
-    CUdfFeatureRecord* CreateLogFeatureWithAttributes(CString& pointName);
+    // The Attributes dialog for the feature about to be logged (when anything is to be asked);
+    // false when it was cancelled.
+    bool AskFeatureAttributes(CUdfFeatureRecord* feature, CString& pointName);
+    // CreateLogFeature and its Attributes dialog; empty when cancelled.
+    CLogFeature CreateLogFeatureWithAttributes(CString& pointName);
     // Another feature type for the point about to be logged (the Feature buttons of the laser
-    // dialogs): the feature to log into, the current one when the user cancels.
-    CUdfFeatureRecord* ChangeLogFeatureType(CUdfFeatureRecord* current, CString& pointName);
+    // dialogs): the holder takes the new feature and the name its dialog gave; both stay as they
+    // are when the user cancels.
+    void ChangeLogFeatureType(CLogFeature& current, CString& pointName);
     // Resets the log target, lets the user choose the feature type (when attributes are asked for)
-    // and makes the new feature; null when there is no project or the choice was cancelled.
-    CUdfFeatureRecord* ChooseAndCreateLogFeature();
+    // and makes the new feature; empty when there is no project or the choice was cancelled.
+    CLogFeature ChooseAndCreateLogFeature();
     bool LogGeoPosition(double lat, double lon, double height, CString pointName);
     // Sticky Log Mode's point at a place picked on the map (grid: x easting, y northing in map
     // units; otherwise y latitude, x longitude in radians).
@@ -150,7 +159,8 @@ public:
                                   const CStringArray& names, const CStringArray& values, bool& first);
     bool CreateFeatureFromPoints(const CString& featureName, const CPoint3D* points, int count,
                                  const CUdfFeatureRecord* templ);
-    bool CreateFeatureFromMergedPoints(const CPoint3D* points, int count);
+    // The merged feature, or null when it was cancelled or not logged (or deleted meanwhile).
+    CUdfFeatureRecord* CreateFeatureFromMergedPoints(const CPoint3D* points, int count);
     // One buffer ring; later rings pass the feature returned for the one before as the template.
     CUdfFeatureRecord* CreateBufferFeature(const CString& featureName, const CPolyline& line, CFeatureType* type,
                                            CString description, const CUdfFeatureRecord* templ);
@@ -365,7 +375,7 @@ private:
                                const CStringArray& names, const CStringArray& values);
     // Logs the points into the feature as one series (names "P%d", or base + "#%d"), flushing
     // once at its end, and ends the feature.
-    bool LogPointSeries(CUdfFeatureRecord* feature, const CPoint3D* points, int count, const CString& nameBase,
+    bool LogPointSeries(CLogFeature& feature, const CPoint3D* points, int count, const CString& nameBase,
                         bool hashNames);
 
     bool m_bLogWriteFailed = false;

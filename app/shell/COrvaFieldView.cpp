@@ -617,13 +617,10 @@ void COrvaFieldView::LogBySource()
     if (app.GetLogWith() != 1 || !GetLastFix(lat, lon, height, quality))
         return;
     CString name;
-    CUdfFeatureRecord* feature = app.CreateLogFeatureWithAttributes(name);
-    if (!feature)
-        return;
-    COrvaFieldDoc* doc = GetDoc();
-    const bool isNew = doc && doc->m_LogTarget.m_nMode != 2;
-    if (!app.LogPointToFeature(feature, lat, lon, height, 0, name, 0, 1, quality, true, true, 0, 0) && isNew)
-        delete feature;
+    CLogFeature feature = app.CreateLogFeatureWithAttributes(name);
+    // A new feature that was not logged is freed with its holder.
+    if (feature)
+        app.LogPointToFeature(feature, lat, lon, height, 0, name, 0, 1, quality, true, true, 0, 0);
 }
 
 void COrvaFieldView::OnLogPoint()
@@ -829,7 +826,7 @@ void COrvaFieldView::LogByInterval(CIntervalLogOptions options)
     if (app.m_AskForAttributes && ShellServices().selectFeatureToLog && !ShellServices().selectFeatureToLog())
         return;
     CString name;
-    CUdfFeatureRecord* feature = app.CreateLogFeatureWithAttributes(name);
+    CLogFeature feature = app.CreateLogFeatureWithAttributes(name);
     if (!feature)
         return;
     // The dialog's map opens where the view's map shows.
@@ -843,8 +840,6 @@ void COrvaFieldView::LogByInterval(CIntervalLogOptions options)
     app.m_LogWith = 1;
     if (ShellServices().logByInterval)
         ShellServices().logByInterval(feature, name, options);
-    else if (doc->m_LogTarget.m_nMode != 2)
-        delete feature;
     app.m_LogWith = saved;
 }
 

@@ -61,26 +61,27 @@ CString CutBeforeHash(const CString& name)
     return hash >= 0 ? name.Left(hash) : name;
 }
 
-CUdfFeatureRecord* NewFeatureRecord()
+// A new feature owned by its maker until the document takes it; empty without memory.
+CLogFeature NewFeatureRecord()
 {
     try
     {
-        return new CUdfFeatureRecord;
+        return CLogFeature(MakeUdfRecord<CUdfFeatureRecord>());
     }
     catch (const std::bad_alloc&)
     {
-        return nullptr;
+        return CLogFeature();
     }
 }
 } // namespace
 
-bool COrvaFieldApp::LogPointSeries(CUdfFeatureRecord* feature, const CPoint3D* points, int count,
+bool COrvaFieldApp::LogPointSeries(CLogFeature& logged, const CPoint3D* points, int count,
                                    const CString& nameBase, bool hashNames)
 {
     COrvaFieldDoc* doc = GetActiveDoc();
+    CUdfFeatureRecord* feature = logged.Get();
     if (!doc || !feature || !points || count <= 0)
         return false;
-    const bool isNew = doc->m_LogTarget.m_nMode != 2;
     {
         CAutoFlushOff flushOff(doc);
         for (int i = 0; i < count; ++i)
@@ -91,20 +92,18 @@ bool COrvaFieldApp::LogPointSeries(CUdfFeatureRecord* feature, const CPoint3D* p
             else
                 name.Format(L"P%d", i + 1);
             const bool last = i == count - 1;
-            if (!LogPointToFeature(feature, points[i].y, points[i].x, points[i].z, 0, name, 0, 1, kManualQuality,
-                                   last, last, 0, 0))
+            if (!LogPointToFeature(logged, points[i].y, points[i].x, points[i].z, 0, name, 0, 1,
+                                   kManualQuality, last, last, 0, 0))
             {
-                // Nothing of a feature whose first point failed reached the document; the log
-                // target (a buffer ring is its feature while it is written) lets go of it.
-                if (i == 0 && isNew)
-                {
-                    if (doc->m_LogTarget.m_pFeature == feature)
-                        doc->m_LogTarget.Reset();
-                    delete feature;
-                }
+                // Nothing of a feature whose first point failed reached the document: the log
+                // target (a buffer ring is its feature while it is written) lets go of it before
+                // its holder frees it.
+                if (logged.IsNew() && doc->m_LogTarget.m_pFeature == feature)
+                    doc->m_LogTarget.Reset();
                 return false;
             }
-            // A listener told of the point may have deleted the feature: the next point fails.
+            // The document holds the feature now; the rest of the series goes on with it, unless a
+            // listener told of the point deleted it (the next point then fails).
             if (!feature->IsDeleted())
             {
                 doc->m_LogTarget.m_nMode = 2;
@@ -182,11 +181,11 @@ bool COrvaFieldApp::LogPolylineWithFeatureType(const CPolyline& line, double hei
     COrvaFieldDoc* doc = GetActiveDoc();
     if (!doc || line.GetNumPoints() == 0)
         return false;
-    CUdfFeatureRecord* feature = ChooseAndCreateLogFeature();
+    CLogFeature feature = ChooseAndCreateLogFeature();
     if (!feature)
         return false;
     CString pointName;
-    if (!AskFeatureAttributes(feature, pointName, true))
+    if (!AskFeatureAttributes(feature.Get(), pointName))
         return false;
     CFeatureType* type = nullptr;
     CString key = feature->m_strName;
@@ -198,30 +197,24 @@ bool COrvaFieldApp::LogPolylineWithFeatureType(const CPolyline& line, double hei
         for (int i = 0; i < count; ++i)
         {
             const CPoint2D p = line.GetPoint(i);
-            const bool isNew = doc->m_LogTarget.m_nMode != 2;
-            if (!LogPointToFeature(feature, p.y, p.x, height, 0, pointName, 0, 1, kManualQuality, true, false, 0, 0))
-            {
-                if (isNew && feature != doc->FindFeature(feature->GetId()))
-                    delete feature;
+            // A new feature that could not be logged is freed with its holder.
+            if (!LogPointToFeature(feature, p.y, p.x, height, 0, pointName, 0, 1, kManualQuality, true, false,
+                                   0, 0))
                 return false;
-            }
             if (i == count - 1)
                 break;
             if (feature->m_nKind == UDF_KIND_POINT)
             {
                 // A point element's vertices become point features of their own, each taking the
                 // attribute values of the one before.
-                CUdfFeatureRecord* next = NewFeatureRecord();
+                CLogFeature next = NewFeatureRecord();
                 if (!next)
                     return false;
-                next->CopyHeader(feature);
+                next->CopyHeader(feature.Get());
                 next->SetId(doc->GetNextFeatureId());
-                if (!CreateFeatureAttributes(feature, next, type))
-                {
-                    delete next;
+                if (!CreateFeatureAttributes(feature.Get(), next.Get(), type))
                     return false;
-                }
-                feature = next;
+                feature = std::move(next);
                 doc->m_LogTarget.m_nMode = 1;
                 doc->m_LogTarget.m_pFeature = nullptr;
             }
@@ -242,7 +235,7 @@ bool COrvaFieldApp::CopyPolylineAsFeature(const CString& featureName, const CPol
         return false;
     CWaitCursor wait;
     doc->m_LogTarget.Reset();
-    CUdfFeatureRecord* feature = NewFeatureRecord();
+    CLogFeature feature = NewFeatureRecord();
     if (!feature)
         return false;
     feature->m_strName = featureName;
@@ -274,7 +267,7 @@ bool COrvaFieldApp::CreateFeatureFromPoints(const CString& featureName, const CP
         return false;
     CWaitCursor wait;
     doc->m_LogTarget.Reset();
-    CUdfFeatureRecord* feature = NewFeatureRecord();
+    CLogFeature feature = NewFeatureRecord();
     if (!feature)
         return false;
     feature->CopyHeader(templ);
@@ -282,29 +275,28 @@ bool COrvaFieldApp::CreateFeatureFromPoints(const CString& featureName, const CP
     feature->m_nVersion = templ->m_nVersion;
     feature->m_strName = featureName;
     feature->SetId(doc->GetNextFeatureId());
-    CreateFeatureAttributes(const_cast<CUdfFeatureRecord*>(templ), feature, doc->GetFeatureType(templ, false));
+    CreateFeatureAttributes(const_cast<CUdfFeatureRecord*>(templ), feature.Get(),
+                            doc->GetFeatureType(templ, false));
     return LogPointSeries(feature, points, count, CString(), false);
 }
 
-bool COrvaFieldApp::CreateFeatureFromMergedPoints(const CPoint3D* points, int count)
+CUdfFeatureRecord* COrvaFieldApp::CreateFeatureFromMergedPoints(const CPoint3D* points, int count)
 {
     COrvaFieldDoc* doc = GetActiveDoc();
     if (!points || count <= 0 || !doc)
-        return false;
+        return nullptr;
     doc->m_LogTarget.Reset();
     if (ShellServices().selectFeatureToLog && !ShellServices().selectFeatureToLog())
-        return false;
-    CUdfFeatureRecord* feature = CreateLogFeature();
+        return nullptr;
+    CLogFeature feature = CreateLogFeature();
     if (!feature)
-        return false;
+        return nullptr;
     CString pointName;
-    if (ShellServices().askAttributes && !ShellServices().askAttributes(feature, pointName))
-    {
-        if (doc->m_LogTarget.m_nMode != 2)
-            delete feature;
-        return false;
-    }
-    return LogPointSeries(feature, points, count, CutBeforeHash(pointName), true);
+    if (ShellServices().askAttributes && !ShellServices().askAttributes(feature.Get(), pointName))
+        return nullptr;
+    if (!LogPointSeries(feature, points, count, CutBeforeHash(pointName), true))
+        return nullptr;
+    return feature.Get();
 }
 
 CUdfFeatureRecord* COrvaFieldApp::CreateBufferFeature(const CString& featureName, const CPolyline& line,
@@ -316,7 +308,7 @@ CUdfFeatureRecord* COrvaFieldApp::CreateBufferFeature(const CString& featureName
         return nullptr;
     doc->m_LogTarget.Reset();
     doc->m_LogTarget.m_pFeatureType = type;
-    CUdfFeatureRecord* feature = nullptr;
+    CLogFeature feature;
     if (!templ)
     {
         feature = CreateLogFeature();
@@ -335,11 +327,11 @@ CUdfFeatureRecord* COrvaFieldApp::CreateBufferFeature(const CString& featureName
         CString pointName = featureName;
         // The ring is the log target's feature while its attributes are asked for, so that the
         // form shows the values it already holds (the description) and OK keeps them.
-        doc->m_LogTarget.m_pFeature = feature;
-        if (ShellServices().askAttributes && !ShellServices().askAttributes(feature, pointName))
+        doc->m_LogTarget.m_pFeature = feature.Get();
+        if (ShellServices().askAttributes && !ShellServices().askAttributes(feature.Get(), pointName))
         {
-            doc->m_LogTarget.m_pFeature = nullptr;
-            delete feature;
+            if (doc->m_LogTarget.m_pFeature == feature.Get())
+                doc->m_LogTarget.m_pFeature = nullptr;
             return nullptr;
         }
         m_BufferPointBase = pointName;
@@ -364,7 +356,7 @@ CUdfFeatureRecord* COrvaFieldApp::CreateBufferFeature(const CString& featureName
         }
         m_BufferDescription = description;
     }
-    doc->m_LogTarget.m_pFeature = feature;
+    doc->m_LogTarget.m_pFeature = feature.Get();
     m_BufferPointBase = CutBeforeHash(m_BufferPointBase);
     const int count = line.GetNumPoints();
     std::vector<CPoint3D> points(static_cast<size_t>(count));
@@ -376,5 +368,5 @@ CUdfFeatureRecord* COrvaFieldApp::CreateBufferFeature(const CString& featureName
     doc->m_LogTarget.m_nMode = 3;
     if (!LogPointSeries(feature, points.data(), count, m_BufferPointBase, true))
         return nullptr;
-    return feature;
+    return feature.Get();
 }

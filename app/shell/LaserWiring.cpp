@@ -182,40 +182,32 @@ public:
     }
 
     // The feature being logged.
-    void* BeginLogFeature(CString& pointName) override
+    CLogFeature BeginLogFeature(CString& pointName) override
     {
-        return App() ? App()->CreateLogFeatureWithAttributes(pointName) : nullptr;
+        return App() ? App()->CreateLogFeatureWithAttributes(pointName) : CLogFeature();
     }
-    void* CreateLogFeature() override { return App() ? App()->CreateLogFeature() : nullptr; }
+    CLogFeature CreateLogFeature() override { return App() ? App()->CreateLogFeature() : CLogFeature(); }
     bool AskForAttributes() override { return App() && App()->m_AskForAttributes; }
     int GetLogTargetMode() override { return Doc() ? Doc()->m_LogTarget.m_nMode : 3; }
-    CString PreviousFeatureFirstPointName(void* feature) override
+    CString PreviousFeatureFirstPointName() override { return FirstPointNameOf(PreviousFeature()); }
+    CString FirstPointName(const CLogFeature& feature) override { return FirstPointNameOf(feature.Get()); }
+    bool CreateFeatureAttributes(CLogFeature& feature) override
     {
-        return FirstPointNameOf(PreviousFeature(feature));
-    }
-    CString FirstPointName(void* feature) override
-    {
-        return FirstPointNameOf(static_cast<CUdfFeatureRecord*>(feature));
-    }
-    bool CreateFeatureAttributes(void* feature) override
-    {
-        CUdfFeatureRecord* previous = PreviousFeature(feature);
         return App() && Doc() &&
-               App()->CreateFeatureAttributes(previous, static_cast<CUdfFeatureRecord*>(feature),
+               App()->CreateFeatureAttributes(PreviousFeature(), feature.Get(),
                                               Doc()->m_LogTarget.m_pFeatureType);
     }
     // The Feature buttons: another feature type for the point about to be logged; the old
     // feature stays when the user cancels. An emptied name becomes "PT", as for a new feature.
-    void* ChangeLogFeature(void* feature, CString& pointName) override
+    void ChangeLogFeature(CLogFeature& feature, CString& pointName) override
     {
         if (!App())
-            return feature;
-        void* result = App()->ChangeLogFeatureType(static_cast<CUdfFeatureRecord*>(feature), pointName);
+            return;
+        App()->ChangeLogFeatureType(feature, pointName);
         if (pointName.IsEmpty())
             pointName = L"PT";
-        return result;
     }
-    bool LogPointToFeature(void* feature, const LaserPoint& point, const CString& pointName) override
+    bool LogPointToFeature(CLogFeature& feature, const LaserPoint& point, const CString& pointName) override
     {
         return LogPoint(feature, point, pointName) != nullptr;
     }
@@ -226,8 +218,6 @@ public:
             return false;
         return App()->RelocatePoint(static_cast<CUdfPointRecord*>(point), lat, lon, height, 0, 0, 3);
     }
-    // The record was made for this operation and never written.
-    void DeleteFeature(void* feature) override { delete static_cast<CUdfFeatureRecord*>(feature); }
     bool GetLastPoint(LaserPoint& point) override
     {
         const CUdfPointRecord* last = Doc() ? Doc()->GetLastPoint() : nullptr;
@@ -263,13 +253,12 @@ public:
         const auto* data = reinterpret_cast<const CGPSData*>(fix);
         return App() && data ? App()->FormatGpsQuality(*data) : CString();
     }
-    void* LogPoint(void* feature, const LaserPoint& position, const CString& pointName) override
+    void* LogPoint(CLogFeature& feature, const LaserPoint& position, const CString& pointName) override
     {
         double lat = 0, lon = 0, height = 0;
         if (!App() || !feature || !ToGeographic(position, lat, lon, height))
             return nullptr;
-        return App()->LogPointToFeature(static_cast<CUdfFeatureRecord*>(feature), lat, lon, height, 0,
-                                        pointName, 0, 1, 3, true, true, 0, 0);
+        return App()->LogPointToFeature(feature, lat, lon, height, 0, pointName, 0, 1, 3, true, true, 0, 0);
     }
     bool DeletePoint(void* point) override
     {
@@ -286,14 +275,8 @@ public:
     }
 
 private:
-    // The feature whose id is one less than the feature's.
-    CUdfFeatureRecord* PreviousFeature(void* feature)
-    {
-        const auto* record = static_cast<CUdfFeatureRecord*>(feature);
-        if (!record || !Doc() || record->GetId() == 0)
-            return nullptr;
-        return Doc()->FindFeature(record->GetId() - 1);
-    }
+    // The feature logged last, as the document keeps it.
+    CUdfFeatureRecord* PreviousFeature() { return Doc() ? Doc()->GetLastLoggedFeature() : nullptr; }
 
     CProgramLaserProfile m_profile;
     CLaserSettings m_settings;

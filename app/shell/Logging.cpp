@@ -39,10 +39,10 @@ CFeatureType* LookupType(const CString& name)
 }
 } // namespace
 
-CUdfPointRecord* COrvaFieldApp::LogPointToFeature(CUdfFeatureRecord* feature, double lat, double lon, double height,
-                                                  double gpsTime, const CString& name, double stdDev, int epochs,
-                                                  int quality, bool remember, bool flush, double offsetBearing,
-                                                  double offsetDistance)
+CUdfPointRecord* COrvaFieldApp::LogPointToFeature(CLogFeature& logged, double lat, double lon, double height,
+                                                  double gpsTime, const CString& name, double stdDev,
+                                                  int epochs, int quality, bool remember, bool flush,
+                                                  double offsetBearing, double offsetDistance)
 {
     m_bLogWriteFailed = false;
     // The averaging a Log dialog lent for this point is given back however the call ends: the
@@ -53,25 +53,27 @@ CUdfPointRecord* COrvaFieldApp::LogPointToFeature(CUdfFeatureRecord* feature, do
         ~CGiveBackHolder() { holder = nullptr; }
     } giveBack{m_pGpsPositionHolder};
     COrvaFieldDoc* doc = GetActiveDoc();
+    CUdfFeatureRecord* feature = logged.Get();
     if (!doc || !feature || !doc->m_UdfFile.IsOpen())
         return nullptr;
     m_ShowUdf = true;
     const int mode = doc->m_LogTarget.m_nMode;
-    const bool newFeature = mode != 2;
+    const bool newFeature = logged.IsNew();
 
-    CUdfPointRecord* point = nullptr;
+    CUdfOwner<CUdfPointRecord> made;
     try
     {
-        point = new CUdfPointRecord;
+        made = MakeUdfRecord<CUdfPointRecord>();
     }
     catch (const std::bad_alloc&)
     {
     }
-    if (!point)
+    if (!made)
     {
         ShowMessageId(IDS_NO_MEMORY);
         return nullptr;
     }
+    CUdfPointRecord* point = made.get();
     if (std::fabs(offsetDistance) >= 1e-14)
         point->SetOffset(offsetBearing, offsetDistance);
     // The depth entered in the form is measured below the antenna.
@@ -86,14 +88,14 @@ CUdfPointRecord* COrvaFieldApp::LogPointToFeature(CUdfFeatureRecord* feature, do
     point->m_nEpochs = epochs;
     point->m_nQuality = quality;
     // The document appends the records (computing the new feature's automatic values) and takes
-    // the feature and the point; nothing of a point that could not be written stays anywhere.
-    const bool written = doc->AppendLoggedPoint(feature, point, flush) != FALSE;
+    // the feature and the point; nothing of a point that could not be written stays anywhere (the
+    // document frees it; a new feature stays with its holder).
+    const bool written = doc->AppendLoggedPoint(logged, std::move(made), flush) != FALSE;
     m_pGpsPositionHolder = nullptr;
     if (written)
         doc->m_pendingLaserShot.reset();
     if (!written)
     {
-        delete point;
         m_bLogWriteFailed = true;
         return nullptr;
     }
@@ -101,6 +103,8 @@ CUdfPointRecord* COrvaFieldApp::LogPointToFeature(CUdfFeatureRecord* feature, do
     // the point with it: the point was logged, but nothing more is done with either.
     if (feature->IsDeleted())
         return point;
+    // The feature that "the previous feature" names from now on.
+    doc->SetLastLoggedFeature(feature);
 
     CFeatureType* type = nullptr;
     if (remember && mode != 3)
@@ -142,18 +146,18 @@ CUdfPointRecord* COrvaFieldApp::LogPointToFeature(CUdfFeatureRecord* feature, do
     return point;
 }
 
-CUdfFeatureRecord* COrvaFieldApp::CreateLogFeature()
+CLogFeature COrvaFieldApp::CreateLogFeature()
 {
     COrvaFieldDoc* doc = GetActiveDoc();
     if (!doc)
-        return nullptr;
+        return CLogFeature();
     CLogTarget& target = doc->m_LogTarget;
     if (target.m_nMode == 2)
-        return target.m_pFeature;
-    CUdfFeatureRecord* feature = nullptr;
+        return CLogFeature::OfProject(target.m_pFeature);
+    CUdfOwner<CUdfFeatureRecord> feature;
     try
     {
-        feature = new CUdfFeatureRecord;
+        feature = MakeUdfRecord<CUdfFeatureRecord>();
     }
     catch (const std::bad_alloc&)
     {
@@ -161,7 +165,7 @@ CUdfFeatureRecord* COrvaFieldApp::CreateLogFeature()
     if (!feature)
     {
         ShowMessageId(IDS_NO_MEMORY);
-        return nullptr;
+        return CLogFeature();
     }
     feature->SetId(doc->GetNextFeatureId());
     if (target.m_nMode != 3 && target.m_pFeatureType)
@@ -181,7 +185,7 @@ CUdfFeatureRecord* COrvaFieldApp::CreateLogFeature()
         value->SetFeatureId(feature->GetId());
         feature->m_Attributes.AddTail(value);
     }
-    return feature;
+    return CLogFeature(std::move(feature));
 }
 
 bool COrvaFieldApp::CreateFeatureAttributes(CUdfFeatureRecord* source, CUdfFeatureRecord* feature, CFeatureType* type)
@@ -216,82 +220,74 @@ bool COrvaFieldApp::CreateFeatureAttributes(CUdfFeatureRecord* source, CUdfFeatu
     return true;
 }
 
-bool COrvaFieldApp::AskFeatureAttributes(CUdfFeatureRecord* feature, CString& pointName, bool deleteOnCancel)
+bool COrvaFieldApp::AskFeatureAttributes(CUdfFeatureRecord* feature, CString& pointName)
 {
     if (!m_AskForAttributes && !m_AskForPointName && !m_AskForLakeDepth)
         return true;
     // The Attributes dialog is the program's (LoggingWiring.cpp); without it nothing could be
     // asked, and the feature is not logged as if the prompt had been answered.
-    if (ShellServices().askAttributes && ShellServices().askAttributes(feature, pointName))
-        return true;
-    COrvaFieldDoc* doc = GetActiveDoc();
-    if (deleteOnCancel && doc && doc->m_LogTarget.m_nMode != 2)
-        delete feature;
-    return false;
+    return ShellServices().askAttributes && ShellServices().askAttributes(feature, pointName);
 }
 
-CUdfFeatureRecord* COrvaFieldApp::CreateLogFeatureWithAttributes(CString& pointName)
+CLogFeature COrvaFieldApp::CreateLogFeatureWithAttributes(CString& pointName)
 {
-    CUdfFeatureRecord* feature = CreateLogFeature();
-    if (!feature)
-        return nullptr;
-    if (!AskFeatureAttributes(feature, pointName, true))
-        return nullptr;
+    CLogFeature feature = CreateLogFeature();
+    // Cancelled: a new feature is let go (and freed), one of the project stays the document's.
+    if (feature && !AskFeatureAttributes(feature.Get(), pointName))
+        feature.Reset();
     return feature;
 }
 
-CUdfFeatureRecord* COrvaFieldApp::ChangeLogFeatureType(CUdfFeatureRecord* current, CString& pointName)
+void COrvaFieldApp::ChangeLogFeatureType(CLogFeature& current, CString& pointName)
 {
     COrvaFieldDoc* doc = GetActiveDoc();
     if (!doc)
-        return current;
-    const CLogTarget saved = doc->m_LogTarget;
-    const CString savedName = pointName;
+        return;
+    // The dialogs run message loops: what the current feature and name are afterwards is what the
+    // holder has then (a laser shot may have logged into it and prepared the next one). The log
+    // target is put back only as the document still has it.
+    const CSavedLogTarget saved = doc->SaveLogTarget();
+    const CString savedType = saved.m_bFeatureType ? saved.m_strFeatureType : CString();
+    CString name = pointName;
     bool cancelled = false;
     if (m_AskForAttributes && ShellServices().selectFeatureToLog)
         cancelled = !ShellServices().selectFeatureToLog();
     // A name given for one feature type does not carry over to another.
     const CFeatureType* chosen = doc->m_LogTarget.m_pFeatureType;
-    if (!cancelled && saved.m_pFeatureType &&
-        (!chosen || chosen->m_strName.CompareNoCase(saved.m_pFeatureType->m_strName) != 0))
-        pointName.Empty();
-    CUdfFeatureRecord* created = cancelled ? nullptr : CreateLogFeatureWithAttributes(pointName);
+    if (!cancelled && saved.m_bFeatureType && (!chosen || chosen->m_strName.CompareNoCase(savedType) != 0))
+        name.Empty();
+    CLogFeature created = cancelled ? CLogFeature() : CreateLogFeatureWithAttributes(name);
     if (!created)
     {
-        doc->m_LogTarget = saved;
-        pointName = savedName;
-        return current;
+        doc->RestoreLogTarget(saved);
+        return;
     }
-    // The former record was never written unless points were being added to it.
-    if (saved.m_nMode != 2 && current != created)
-        delete current;
-    return created;
+    // A new feature that was never logged is freed as the holder takes the other.
+    current = std::move(created);
+    pointName = name;
 }
 
-CUdfFeatureRecord* COrvaFieldApp::ChooseAndCreateLogFeature()
+CLogFeature COrvaFieldApp::ChooseAndCreateLogFeature()
 {
     COrvaFieldDoc* doc = GetActiveDoc();
     if (!doc)
-        return nullptr;
+        return CLogFeature();
     doc->m_LogTarget.Reset();
     if (m_AskForAttributes && ShellServices().selectFeatureToLog && !ShellServices().selectFeatureToLog())
-        return nullptr;
+        return CLogFeature();
     return CreateLogFeature();
 }
 
 bool COrvaFieldApp::LogGeoPosition(double lat, double lon, double height, CString pointName)
 {
     COrvaFieldDoc* doc = GetActiveDoc();
-    CUdfFeatureRecord* feature = ChooseAndCreateLogFeature();
+    CLogFeature feature = ChooseAndCreateLogFeature();
     if (!doc || !feature)
         return false;
-    if (!AskFeatureAttributes(feature, pointName, true))
+    if (!AskFeatureAttributes(feature.Get(), pointName))
         return false;
-    CUdfPointRecord* point =
-        LogPointToFeature(feature, lat, lon, height, 0, pointName, 0, 1, 3, true, true, 0, 0);
-    if (!point && doc->m_LogTarget.m_nMode != 2)
-        delete feature;
-    return point != nullptr;
+    // A new feature that could not be logged is freed with its holder.
+    return LogPointToFeature(feature, lat, lon, height, 0, pointName, 0, 1, 3, true, true, 0, 0) != nullptr;
 }
 
 namespace
@@ -327,18 +323,14 @@ void COrvaFieldApp::LogPointAtMapLocation(double y, double x, double height, boo
     CLogTarget& target = doc->m_LogTarget;
     target.Reset();
     CString pointName;
-    CUdfFeatureRecord* feature = nullptr;
-    const auto previous = [doc](const CUdfFeatureRecord* f) -> CUdfFeatureRecord*
-    {
-        auto it = doc->m_Features.find(f->GetId() - 1);
-        return it == doc->m_Features.end() ? nullptr : it->second;
-    };
+    CLogFeature feature;
+    // The feature logged last gives the new feature its attribute values and its point name.
     if (m_StickyNewFeature)
     {
         if (m_AskForAttributes && ShellServices().selectFeatureToLog && !ShellServices().selectFeatureToLog())
             return;
         feature = CreateLogFeature();
-        if (!feature || !AskFeatureAttributes(feature, pointName, true))
+        if (!feature || !AskFeatureAttributes(feature.Get(), pointName))
             return;
     }
     else if (m_AskForAttributes)
@@ -358,14 +350,11 @@ void COrvaFieldApp::LogPointAtMapLocation(double y, double x, double height, boo
         if (!feature)
             return;
         const CUdfFeatureRecord* source = target.m_pFeature;
-        if (target.m_nMode != 2)
+        if (feature.IsNew())
         {
-            CUdfFeatureRecord* before = previous(feature);
-            if (before && !CreateFeatureAttributes(before, feature, target.m_pFeatureType))
-            {
-                delete feature;
+            CUdfFeatureRecord* before = doc->GetLastLoggedFeature();
+            if (before && !CreateFeatureAttributes(before, feature.Get(), target.m_pFeatureType))
                 return;
-            }
             source = before;
         }
         pointName = NextPointName(source);
@@ -375,14 +364,13 @@ void COrvaFieldApp::LogPointAtMapLocation(double y, double x, double height, boo
         feature = CreateLogFeature();
         if (!feature)
             return;
-        pointName = NextPointName(previous(feature));
+        pointName = NextPointName(doc->GetLastLoggedFeature());
     }
     if (LogPointToFeature(feature, lat, lon, height, 0, pointName, 0, 1, 4, true, true, 0, 0))
     {
         m_StickyNewFeature = false;
         return;
     }
+    // A new feature that was not logged is freed with its holder.
     ShowMessage(L"Error logging point.", MB_ICONEXCLAMATION);
-    if (target.m_nMode != 2 && doc->m_Features.find(feature->GetId()) == doc->m_Features.end())
-        delete feature;
 }

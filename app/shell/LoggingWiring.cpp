@@ -140,13 +140,13 @@ public:
         return App() && data ? App()->FormatGpsQuality(*data) : CString();
     }
     bool GetRawDataLogStatus(CString& status) override { return App() && App()->GetRawDataLogStatus(status); }
-    CUdfFeatureRecord* CreateLogFeature() override { return App() ? App()->CreateLogFeature() : nullptr; }
+    CLogFeature CreateLogFeature() override { return App() ? App()->CreateLogFeature() : CLogFeature(); }
     bool CreateFeatureAttributes(CUdfFeatureRecord* source, CUdfFeatureRecord* feature,
                                  CFeatureType* type) override
     {
         return App() && App()->CreateFeatureAttributes(source, feature, type);
     }
-    CUdfPointRecord* LogPointToFeature(CUdfFeatureRecord* feature, double lat, double lon, double height,
+    CUdfPointRecord* LogPointToFeature(CLogFeature& feature, double lat, double lon, double height,
                                        double gpsTime, const CString& name, double stdDev, int epochs,
                                        int quality, bool remember, bool flush, double offsetBearing,
                                        double offsetDistance) override
@@ -155,9 +155,9 @@ public:
                                                 quality, remember, flush, offsetBearing, offsetDistance)
                      : nullptr;
     }
-    bool EnterFeatureAttributes(CUdfFeatureRecord* feature, CString& pointName, bool deleteOnCancel) override
+    bool EnterFeatureAttributes(CUdfFeatureRecord* feature, CString& pointName) override
     {
-        return App() && App()->AskFeatureAttributes(feature, pointName, deleteOnCancel);
+        return App() && App()->AskFeatureAttributes(feature, pointName);
     }
     bool RelocatePoint(CUdfPointRecord* point, double lat, double lon, double height, double gpsTime,
                        double stdDev, int quality) override
@@ -523,10 +523,9 @@ void InstallLoggingServices()
         dlg.m_pPoint = point;
         dlg.DoModal();
     };
-    s.logByInterval =
-        [](CUdfFeatureRecord* feature, const CString& pointName, const CIntervalLogOptions& options)
+    s.logByInterval = [](CLogFeature& feature, const CString& pointName, const CIntervalLogOptions& options)
     {
-        CLogByIntervalDlg dlg(feature, pointName, ShellMainWindow());
+        CLogByIntervalDlg dlg(std::move(feature), pointName, ShellMainWindow());
         if (options.extents)
             dlg.SetMapExtents(*options.extents);
         dlg.m_bWithOffset = options.withOffset ? 1 : 0;

@@ -84,11 +84,11 @@ void InstallMapEditServices()
     { return MergeOutlines(first, second, rings); };
     // A merged area is logged without the logging beep: an outline of many points would beep
     // once for each.
-    m.createFeatureFromMergedPoints = [](const std::vector<CMergedPoint>& points)
+    m.createFeatureFromMergedPoints = [](const std::vector<CMergedPoint>& points) -> CUdfFeatureRecord*
     {
         COrvaFieldApp* app = App();
         if (!app || points.empty())
-            return false;
+            return nullptr;
         std::vector<CPoint3D> p;
         p.reserve(points.size());
         for (const CMergedPoint& q : points)

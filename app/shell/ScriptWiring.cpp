@@ -218,9 +218,9 @@ public:
             return -1;
         return app->OpenProjectFile(name) ? 1 : 0;
     }
-    CUdfPointRecord* LogPointToFeature(CUdfFeatureRecord* feature, double lat, double lon, double height,
-                                       double gpsTime, const CString& name, double stdDev, int epochs, int quality,
-                                       bool makeLast, bool flush) override
+    CUdfPointRecord* LogPointToFeature(CLogFeature& feature, double lat, double lon, double height,
+                                       double gpsTime, const CString& name, double stdDev, int epochs,
+                                       int quality, bool makeLast, bool flush) override
     {
         if (!App())
             return nullptr;

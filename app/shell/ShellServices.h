@@ -74,9 +74,10 @@ struct CShellServices
     // Hands a line received on user serial port 1 (port 0) or 2 (port 1) to its subscribers.
     std::function<void(int port, const CString& line)> dispatchSerialLine;
     // Logging by source (the Log, Manual Log dialogs and the laser measurement), the Log by
-    // Interval dialog on a prepared feature, and the choice of an open feature to end.
+    // Interval dialog on a prepared feature (the dialog takes it over), and the choice of an open
+    // feature to end.
     std::function<void(int logWith)> logBySource;
-    std::function<void(class CUdfFeatureRecord* feature, const CString& pointName,
+    std::function<void(class CLogFeature& feature, const CString& pointName,
                        const CIntervalLogOptions& options)>
         logByInterval;
     std::function<class CUdfFeatureRecord*()> chooseOpenFeature;

@@ -14,7 +14,8 @@ protected:
     {
         FormFixture::SetUp();
         // A logged Pole with stored values.
-        feature = new CUdfFeatureRecord;
+        CLogFeature logged(MakeUdfRecord<CUdfFeatureRecord>());
+        feature = logged.Get();
         feature->m_strName = L"Pole";
         feature->m_nKind = 1;
         auto add = [this](const wchar_t* name, int kind, const wchar_t* text, double value, int decimals = 1)
@@ -34,9 +35,9 @@ protected:
         add(L"Elevation", 2, L"", 101.25, 3);
         add(L"Tag", 1, L"T-1", 0);
         doc->m_LogTarget.m_nMode = 0;
-        auto* point = new CUdfPointRecord;
+        auto* point = MakeUdfRecord<CUdfPointRecord>().release();
         point->m_strName = L"P";
-        ASSERT_TRUE(doc->LogPosition(feature, point, true));
+        ASSERT_TRUE(doc->LogPosition(logged, CUdfOwner<CUdfPointRecord>(point), true));
         // The logging state before the dialog.
         doc->m_LogTarget.m_nMode = 1;
         options.askPointName = true;
@@ -204,7 +205,7 @@ public:
 TEST_F(FormFixture, GeometryValuesAreRewrittenInTheProjectFile)
 {
     // The project's grid here is the identity (x = longitude, y = latitude, radians).
-    auto* line = new CUdfFeatureRecord;
+    CLogFeature line(MakeUdfRecord<CUdfFeatureRecord>());
     line->m_strName = L"Pole";
     line->m_nKind = 2;
     for (const wchar_t* n : {L"FeatLngth", L"FeatMethod"})
@@ -218,21 +219,21 @@ TEST_F(FormFixture, GeometryValuesAreRewrittenInTheProjectFile)
     line->FindAttribute(L"FeatMethod")->m_strValue = L"RTK Fixed";
     auto point = [](double lat, double lon, int quality)
     {
-        auto* p = new CUdfPointRecord;
+        auto* p = MakeUdfRecord<CUdfPointRecord>().release();
         p->m_dLatitude = lat;
         p->m_dLongitude = lon;
         p->m_nQuality = quality;
         return p;
     };
     doc->m_LogTarget.m_nMode = 0;
-    ASSERT_TRUE(doc->LogPosition(line, point(0.0, 0.0, 6), true));
+    ASSERT_TRUE(doc->LogPosition(line, CUdfOwner<CUdfPointRecord>(point(0.0, 0.0, 6)), true));
     doc->m_LogTarget.m_nMode = 2;
-    doc->m_LogTarget.m_pFeature = line;
+    doc->m_LogTarget.m_pFeature = line.Get();
     CUdfPointRecord* second = point(0.0003, 0.0004, 1);
-    ASSERT_TRUE(doc->LogPosition(line, second, true));
+    ASSERT_TRUE(doc->LogPosition(line, CUdfOwner<CUdfPointRecord>(second), true));
     ProjectFileSources sources(doc);
     CAutoAttributeCatalog catalog(&sources);
-    catalog.UpdateFeatureValues(line, second);
+    catalog.UpdateFeatureValues(line.Get(), second);
     EXPECT_NEAR(line->FindAttribute(L"FeatLngth")->m_dValue, 0.0005, 1e-12);
     EXPECT_EQ(line->FindAttribute(L"FeatMethod")->m_strValue, CString(L"GPS"));
     const std::uint32_t id = line->GetId();

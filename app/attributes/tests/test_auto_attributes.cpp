@@ -63,7 +63,7 @@ const LatLon D{52.353889516376, 15.000000000000};
 
 CUdfPointRecord* AddPoint(CUdfFeatureRecord& f, LatLon p, double height, int quality = 1)
 {
-    auto* point = new CUdfPointRecord;
+    auto* point = MakeUdfRecord<CUdfPointRecord>().release();
     point->m_dLatitude = p.lat * kDeg;
     point->m_dLongitude = p.lon * kDeg;
     point->m_dHeight = height;
@@ -91,7 +91,7 @@ double Value(const CUdfFeatureRecord& f, const wchar_t* name)
 void RemovePoint(CUdfFeatureRecord& f, int index)
 {
     POSITION pos = f.m_Points.FindIndex(index);
-    delete f.m_Points.GetAt(pos);
+    CUdfOwner<CUdfPointRecord>(f.m_Points.GetAt(pos)).reset();
     f.m_Points.RemoveAt(pos);
 }
 
@@ -348,7 +348,7 @@ TEST(AutoAttributeCatalog, GeometryFollowsEveryChangeOfTheVertices)
         {"a vertex inserted at the head",
          [&]
          {
-             auto* p = new CUdfPointRecord;
+             auto* p = MakeUdfRecord<CUdfPointRecord>().release();
              p->m_dLatitude = C.lat * kDeg;
              p->m_dLongitude = C.lon * kDeg;
              p->m_dHeight = 95.0;

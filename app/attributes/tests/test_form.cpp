@@ -81,7 +81,7 @@ TEST_F(FormFixture, TitlesOfLinesAndOpenFeatures)
     doc->m_LogTarget.m_nMode = 2;
     doc->m_LogTarget.m_pFeature = &open;
     EXPECT_EQ(h.form.GetFeatureTitle(), CString(L"Pole#1")) << "no points yet";
-    auto* last = new CUdfPointRecord;
+    auto* last = MakeUdfRecord<CUdfPointRecord>().release();
     open.m_Points.AddTail(last);
     const struct
     {
@@ -241,7 +241,7 @@ TEST_F(FormFixture, OpenFeatureShowsStoredValuesAsLabels)
 TEST_F(FormFixture, LoggedValuesAreReadBackFromTheProject)
 {
     options.askPointName = true;
-    auto* feature = new CUdfFeatureRecord;
+    CLogFeature feature(MakeUdfRecord<CUdfFeatureRecord>());
     feature->m_strName = L"Pole";
     feature->m_nKind = 1;
     CTestDriver::OnDialog(IDD_ATTRIBUTES,
@@ -268,12 +268,12 @@ TEST_F(FormFixture, LoggedValuesAreReadBackFromTheProject)
                               timed->OnOK();
                           });
     CString pointName;
-    ASSERT_TRUE(AskFeatureAttributes(feature, pointName));
+    ASSERT_TRUE(AskFeatureAttributes(feature.Get(), pointName));
     EXPECT_EQ(pointName, CString(L"Pole 1"));
     EXPECT_EQ(owner->m_strCurrent, CString(L"Utility")) << "remembered for the next feature";
-    auto* point = new CUdfPointRecord;
+    auto* point = MakeUdfRecord<CUdfPointRecord>().release();
     point->m_strName = pointName;
-    ASSERT_TRUE(doc->LogPosition(feature, point, true));
+    ASSERT_TRUE(doc->LogPosition(feature, CUdfOwner<CUdfPointRecord>(point), true));
     const std::uint32_t id = feature->GetId();
     delete doc;
     doc = new COrvaFieldDoc;

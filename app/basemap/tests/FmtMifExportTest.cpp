@@ -43,7 +43,8 @@ CUdfFeatureRecord* AddFeature(COrvaFieldDoc& doc, uint32_t id, const wchar_t* na
                               const std::vector<Attr>& values,
                               const std::vector<std::pair<double, double>>& lonLat)
 {
-    auto* f = new CUdfFeatureRecord;
+    // The document's model owns it once it is in the map below.
+    auto* f = MakeUdfRecord<CUdfFeatureRecord>().release();
     f->SetId(id);
     f->m_strName = name;
     f->m_nKind = kind;
@@ -61,7 +62,7 @@ CUdfFeatureRecord* AddFeature(COrvaFieldDoc& doc, uint32_t id, const wchar_t* na
     uint32_t pointId = id * 100;
     for (const auto& p : lonLat)
     {
-        auto* r = new CUdfPointRecord;
+        auto* r = MakeUdfRecord<CUdfPointRecord>().release();
         r->SetFeatureId(id);
         r->m_nPointId = ++pointId;
         r->m_strName.Format(L"P%u", pointId);

@@ -335,14 +335,14 @@ TEST(Classify, DeletedRecordsCountForNoClass)
 TEST(Classify, LoggedFeaturesOfTheProject)
 {
     Root();
-    std::vector<std::unique_ptr<CUdfFeatureRecord>> owned;
+    std::vector<CUdfOwner<CUdfFeatureRecord>> owned;
     CThemeFeatureData data;
     data.nAttributeType = 3;
     data.menuItems.Add(L"gravel");
     data.menuItems.Add(L"");
     auto add = [&](const wchar_t* name, const wchar_t* value)
     {
-        auto f = std::make_unique<CUdfFeatureRecord>();
+        auto f = MakeUdfRecord<CUdfFeatureRecord>();
         f->m_strName = name;
         auto* a = new CUdfAttributeRecord;
         a->m_strName = L"Surface";

@@ -107,12 +107,12 @@ TEST(ThemeDialogs, SettingsComputeFromFeaturesAndCommitOnOk)
     CMessages messages;
     messages.answers = {IDYES};
     CTheme owner = NumberTheme(THEME_FEATURE_POINT);
-    std::vector<std::unique_ptr<CUdfFeatureRecord>> features;
+    std::vector<CUdfOwner<CUdfFeatureRecord>> features;
     CThemeFeatureData data;
     data.nAttributeType = 2;
     for (double v : {2.0, 4.0, 12.0})
     {
-        auto f = std::make_unique<CUdfFeatureRecord>();
+        auto f = MakeUdfRecord<CUdfFeatureRecord>();
         f->m_strName = L"TREE";
         auto* a = new CUdfAttributeRecord;
         a->m_strName = L"height";

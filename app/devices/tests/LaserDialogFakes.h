@@ -3,6 +3,7 @@
 // averager that averages the fixes the test hands it. Also the snapshot folder.
 #pragma once
 
+#include "CountedFeature.h"
 #include "devices/LaserDialogServices.h"
 #include "devices/LaserSettings.h"
 #include "devices/LaserShot.h"
@@ -213,33 +214,29 @@ public:
     bool IsReferencePointSet(int n) override { return refSet[n]; }
     void SetReferencePointSet(int n, bool set) override { refSet[n] = set; }
     bool GetReuseReference() override { return reuse || operationReuse; }
-    void* BeginLogFeature(CString& name) override
+    CLogFeature BeginLogFeature(CString& name) override
     {
         name = L"T1";
-        return &features[0];
+        return MakeCountedFeature(features);
     }
-    void* CreateLogFeature() override
+    CLogFeature CreateLogFeature() override
     {
         ++createdFeatures;
-        return &features[createdFeatures % 8];
+        return MakeCountedFeature(features);
     }
     bool AskForAttributes() override { return false; }
     int GetLogTargetMode() override { return logTargetMode; }
-    CString PreviousFeatureFirstPointName(void*) override { return L"T1"; }
-    CString FirstPointName(void*) override { return L"T1"; }
-    bool CreateFeatureAttributes(void*) override { return true; }
-    void* ChangeLogFeature(void* f, CString&) override
+    CString PreviousFeatureFirstPointName() override { return L"T1"; }
+    CString FirstPointName(const CLogFeature&) override { return L"T1"; }
+    bool CreateFeatureAttributes(CLogFeature&) override { return true; }
+    void ChangeLogFeature(CLogFeature&, CString&) override { ++featureChanges; }
+    bool LogPointToFeature(CLogFeature& feature, const LaserPoint& p, const CString&) override
     {
-        ++featureChanges;
-        return f;
-    }
-    bool LogPointToFeature(void*, const LaserPoint& p, const CString&) override
-    {
+        MarkLogged(feature);
         logged.push_back(p);
         return true;
     }
     bool RelocatePoint(void*, const LaserPoint&) override { return false; }
-    void DeleteFeature(void*) override { ++deletedFeatures; }
     bool GetLastPoint(LaserPoint& p) override
     {
         p = refs[1];
@@ -288,13 +285,14 @@ public:
     }
     void SetIdleAllowed(bool allowed) override { idleAllowed = allowed; }
     CString FormatGpsQuality(LPARAM) override { return L"DGPS"; }
-    void* LogPoint(void* feature, const LaserPoint& p, const CString& name) override
+    void* LogPoint(CLogFeature& feature, const LaserPoint& p, const CString& name) override
     {
         if (!logWorks)
             return nullptr;
+        MarkLogged(feature);
         logged.push_back(p);
         loggedNames.push_back(name.Str());
-        loggedFeatures.push_back(feature);
+        loggedFeatures.push_back(feature.Get());
         return &points[logged.size() % 16];
     }
     bool DeletePoint(void* point) override
@@ -315,11 +313,10 @@ public:
     bool reuse = false;
     bool operationReuse = false;
     int logTargetMode = 0;
-    int features[8] = {};
+    FeatureCount features;
     int points[16] = {};
     int createdFeatures = 0;
     int featureChanges = 0;
-    int deletedFeatures = 0;
     std::vector<LaserPoint> logged;
     std::vector<std::wstring> loggedNames;
     std::vector<void*> loggedFeatures;

@@ -7,7 +7,7 @@
 
 LPARAM MakePointRecord(int featureId, int pointId)
 {
-    auto* point = new CUdfPointRecord;
+    auto* point = MakeUdfRecord<CUdfPointRecord>().release();
     point->SetFeatureId(static_cast<std::uint32_t>(featureId));
     point->m_nPointId = static_cast<std::uint32_t>(pointId);
     return reinterpret_cast<LPARAM>(point);
@@ -15,24 +15,24 @@ LPARAM MakePointRecord(int featureId, int pointId)
 
 void FreePointRecord(LPARAM point)
 {
-    delete reinterpret_cast<CUdfPointRecord*>(point);
+    CUdfOwner<CUdfPointRecord>(reinterpret_cast<CUdfPointRecord*>(point)).reset();
 }
 
 LPARAM MakeFeatureRecord(int featureId)
 {
-    auto* feature = new CUdfFeatureRecord;
+    auto* feature = MakeUdfRecord<CUdfFeatureRecord>().release();
     feature->SetId(static_cast<std::uint32_t>(featureId));
     return reinterpret_cast<LPARAM>(feature);
 }
 
 void FreeFeatureRecord(LPARAM feature)
 {
-    delete reinterpret_cast<CUdfFeatureRecord*>(feature);
+    CUdfOwner<CUdfFeatureRecord>(reinterpret_cast<CUdfFeatureRecord*>(feature)).reset();
 }
 
 LPARAM MakeFeatureWithPoint(int featureId, int pointId, int pointTime)
 {
-    auto* feature = new CUdfFeatureRecord;
+    auto* feature = MakeUdfRecord<CUdfFeatureRecord>().release();
     feature->SetId(static_cast<std::uint32_t>(featureId));
     auto* point = reinterpret_cast<CUdfPointRecord*>(MakePointRecord(featureId, pointId));
     point->m_tTime = static_cast<std::uint32_t>(pointTime);

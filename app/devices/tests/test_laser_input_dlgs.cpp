@@ -219,7 +219,7 @@ TEST_F(LaserInputDlgTest, CancelAsksBeforeLosingThePoint)
     EXPECT_FALSE(logged);
     EXPECT_EQ(asked, 2);
     EXPECT_EQ(messages.Count(L"Are you sure you want to close and lose the uncompleted point?"), 2);
-    EXPECT_EQ(app.deletedFeatures, 1) << "the prepared feature goes when nothing was logged";
+    EXPECT_EQ(app.features.freedUnlogged, 1) << "the prepared feature goes when nothing was logged";
     for (const auto& w : CTestDriver::Unanswered())
         ADD_FAILURE() << std::string(w.begin(), w.end());
 }

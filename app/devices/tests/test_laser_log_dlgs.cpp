@@ -85,8 +85,8 @@ TEST_F(LaserLogDlgTest, ContinuousLogsEveryShotAndPreparesTheNextFeature)
     EXPECT_FALSE(app.reuse) << "the reuse flag is restored";
     EXPECT_EQ(messages.Count(L"WARNING: The point will be marked deleted"), 1);
     ASSERT_EQ(app.deletedPoints.size(), 1u);
-    EXPECT_EQ(app.deletedFeatures, 1) << "leaving deletes the feature prepared for the next shot";
-    EXPECT_EQ(controller.GetFeature(), nullptr);
+    EXPECT_EQ(app.features.freedUnlogged, 1) << "leaving frees the feature prepared for the next shot";
+    EXPECT_FALSE(controller.Feature());
 }
 
 // In a Log Another run the reuse comes from the run; logging a shot borrows the dialogs' own flag

@@ -92,19 +92,20 @@ public:
     bool IsReferencePointSet(int n) override { return refSet[n]; }
     void SetReferencePointSet(int n, bool set) override { refSet[n] = set; }
     bool GetReuseReference() override { return reuse; }
-    void* BeginLogFeature(CString& name) override
+    // The open feature of the project: the controller only names it.
+    CLogFeature BeginLogFeature(CString& name) override
     {
         name = L"T7";
-        return &feature;
+        return CLogFeature::OfProject(&feature);
     }
-    void* CreateLogFeature() override { return &feature; }
+    CLogFeature CreateLogFeature() override { return CLogFeature::OfProject(&feature); }
     bool AskForAttributes() override { return false; }
     int GetLogTargetMode() override { return 2; }
-    CString PreviousFeatureFirstPointName(void*) override { return L"T7"; }
-    CString FirstPointName(void*) override { return L"T7"; }
-    bool CreateFeatureAttributes(void*) override { return true; }
-    void* ChangeLogFeature(void* f, CString&) override { return f; }
-    bool LogPointToFeature(void*, const LaserPoint& p, const CString& name) override
+    CString PreviousFeatureFirstPointName() override { return L"T7"; }
+    CString FirstPointName(const CLogFeature&) override { return L"T7"; }
+    bool CreateFeatureAttributes(CLogFeature&) override { return true; }
+    void ChangeLogFeature(CLogFeature&, CString&) override {}
+    bool LogPointToFeature(CLogFeature&, const LaserPoint& p, const CString& name) override
     {
         logged.push_back(p);
         loggedName = name;
@@ -116,7 +117,6 @@ public:
         relocatedTo = p;
         return true;
     }
-    void DeleteFeature(void*) override {}
     bool GetLastPoint(LaserPoint&) override { return false; }
     CWnd* GetMainWindow() override { return nullptr; }
     bool CanChangeFeature() override { return false; }
@@ -129,7 +129,7 @@ public:
     int SetStylusMode(int mode) override { return mode; }
     void SetIdleAllowed(bool) override {}
     CString FormatGpsQuality(LPARAM) override { return CString(); }
-    void* LogPoint(void*, const LaserPoint&, const CString&) override { return nullptr; }
+    void* LogPoint(CLogFeature&, const LaserPoint&, const CString&) override { return nullptr; }
     bool DeletePoint(void*) override { return false; }
     bool SetReuseReference(bool) override { return false; }
     void SetLogTargetMode(int) override {}
@@ -142,7 +142,7 @@ public:
     int mapsMade = 0;
     LaserPoint refs[3] = {{}, {1000, 2000, 50}, {}};
     bool refSet[3] = {false, true, false};
-    int feature = 0;
+    CUdfFeatureRecord feature;
     std::vector<LaserPoint> logged;
     CString loggedName;
     void* relocated = nullptr;

@@ -1,6 +1,7 @@
 // The laser measurement controller end to end with a fake instrument on a pseudo-terminal and a
 // double for the application and its dialogs: each method's placement against coordinates worked
 // out by hand, the GPS hand-over on a shared port, and the reader thread's shutdown.
+#include "CountedFeature.h"
 #include "devices/LaserMeasurement.h"
 #include "devices/LaserSettings.h"
 
@@ -94,20 +95,21 @@ public:
     bool IsReferencePointSet(int n) override { return refSet[n]; }
     void SetReferencePointSet(int n, bool set) override { refSet[n] = set; }
     bool GetReuseReference() override { return reuse; }
-    void* BeginLogFeature(CString& name) override
+    CLogFeature BeginLogFeature(CString& name) override
     {
         name = L"";
-        return &feature;
+        return MakeCountedFeature(features);
     }
-    void* CreateLogFeature() override { return &feature; }
+    CLogFeature CreateLogFeature() override { return MakeCountedFeature(features); }
     bool AskForAttributes() override { return false; }
     int GetLogTargetMode() override { return 3; }
-    CString PreviousFeatureFirstPointName(void*) override { return L"P7"; }
-    CString FirstPointName(void*) override { return L"P7"; }
-    bool CreateFeatureAttributes(void*) override { return true; }
-    void* ChangeLogFeature(void* f, CString&) override { return f; }
-    bool LogPointToFeature(void*, const LaserPoint& p, const CString& name) override
+    CString PreviousFeatureFirstPointName() override { return L"P7"; }
+    CString FirstPointName(const CLogFeature&) override { return L"P7"; }
+    bool CreateFeatureAttributes(CLogFeature&) override { return true; }
+    void ChangeLogFeature(CLogFeature&, CString&) override {}
+    bool LogPointToFeature(CLogFeature& feature, const LaserPoint& p, const CString& name) override
     {
+        MarkLogged(feature);
         logged.push_back(p);
         loggedName = name;
         return true;
@@ -117,7 +119,6 @@ public:
         logged.push_back(p);
         return relocateWorks;
     }
-    void DeleteFeature(void*) override { ++deletedFeatures; }
     bool GetLastPoint(LaserPoint& p) override
     {
         p = lastPoint;
@@ -189,11 +190,10 @@ public:
     std::map<int, LaserPoint> refs;
     std::map<int, bool> refSet;
     bool reuse = false;
-    int feature = 0;
+    FeatureCount features;
     std::vector<LaserPoint> logged;
     CString loggedName;
     bool relocateWorks = true;
-    int deletedFeatures = 0;
     LaserPoint lastPoint;
     bool hasLastPoint = false;
     CLaserInputResult typed;
@@ -342,7 +342,7 @@ TEST_F(Measurement, RangeTriangulationNeedsTheSecondPointAndATriangle)
     CLaserMeasurement early(m_app);
     EXPECT_FALSE(early.Run());
     EXPECT_TRUE(m_app.logged.empty());
-    EXPECT_EQ(m_app.deletedFeatures, 1);
+    EXPECT_EQ(m_app.features.freedUnlogged, 1);
 
     m_app.beforeDialog = [&]
     {

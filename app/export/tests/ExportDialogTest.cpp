@@ -243,7 +243,7 @@ TEST_F(ExportDialog, SelectFeaturesMovesAndSortsTwentyThousandRows)
     CTestProject big(L"big");
     for (std::uint32_t id = 1; id <= 20000; ++id)
     {
-        auto* f = new CUdfFeatureRecord;
+        auto* f = MakeUdfRecord<CUdfFeatureRecord>().release();
         f->m_strName.Format(L"F%05d", static_cast<int>((id * 7919) % 20000));
         f->m_nKind = 1 + static_cast<int>(id % 3);
         f->SetId(id);
@@ -305,7 +305,7 @@ TEST_F(ExportDialog, ASelectionThatCannotBeBuiltLeavesNothingSelected)
 {
     CTestProject odd(L"odd");
     odd.Log(L"Tree", 1, {exptest::kTree1}, {}, false, {L"T1"});
-    auto* far = new CUdfFeatureRecord;
+    auto* far = MakeUdfRecord<CUdfFeatureRecord>().release();
     far->m_strName = L"Far";
     far->m_nKind = 1;
     far->SetId(0x80000000u);

@@ -225,7 +225,7 @@ CUdfFeatureRecord* CTestProject::Log(const wchar_t* name, int kind,
                                      std::vector<CUdfAttributeRecord*> values, bool open,
                                      const std::vector<std::wstring>& pointNames)
 {
-    auto* f = new CUdfFeatureRecord;
+    CLogFeature f(MakeUdfRecord<CUdfFeatureRecord>());
     f->m_strName = name;
     f->m_nKind = kind;
     for (CUdfAttributeRecord* v : values)
@@ -234,7 +234,7 @@ CUdfFeatureRecord* CTestProject::Log(const wchar_t* name, int kind,
     int k = 0;
     for (const auto& p : points)
     {
-        auto* pt = new CUdfPointRecord;
+        auto* pt = MakeUdfRecord<CUdfPointRecord>().release();
         if (k < static_cast<int>(pointNames.size()))
             pt->m_strName = pointNames[static_cast<size_t>(k)].c_str();
         else
@@ -245,23 +245,24 @@ CUdfFeatureRecord* CTestProject::Log(const wchar_t* name, int kind,
         pt->m_tTime = 1284386709 + static_cast<std::uint32_t>(k); // 2010-09-13 14:05:09 UTC
         pt->m_nQuality = 2;
         pt->m_nEpochs = 5;
-        EXPECT_TRUE(doc.LogPosition(f, pt, false));
-        doc.m_LogTarget.m_nMode = 2;
-        doc.m_LogTarget.m_pFeature = f;
+        EXPECT_TRUE(doc.LogPosition(f, CUdfOwner<CUdfPointRecord>(pt), false));
         ++k;
     }
     doc.m_LogTarget.m_nMode = 0;
     if (points.empty())
     {
-        f->SetId(doc.GetNextFeatureId());
+        // A feature without points goes into the model as it stands; the model owns a copy.
+        auto* bare = MakeUdfRecord<CUdfFeatureRecord>(*f.Get()).release();
+        bare->SetId(doc.GetNextFeatureId());
         doc.IncrementNextFeatureId();
-        doc.m_Features[f->GetId()] = f;
+        doc.m_Features[bare->GetId()] = bare;
+        return bare;
     }
     else if (!open && kind != UDF_KIND_POINT)
         // A point feature was ended with its point.
         if (!f->m_pEndRecord)
-            EXPECT_TRUE(doc.EndFeature(f));
-    return f;
+            EXPECT_TRUE(doc.EndFeature(f.Get()));
+    return f.Get();
 }
 
 std::vector<BYTE> CTestProject::SelectAll()

@@ -73,11 +73,11 @@ TEST(BasemapHeaps, BlocksGoBackToTheirOwnHeap)
 
 TEST(AppHelpers, RecentAndOpenFeatureLists)
 {
-    std::vector<std::unique_ptr<CUdfFeatureRecord>> records;
+    std::vector<CUdfOwner<CUdfFeatureRecord>> records;
     std::list<CUdfFeatureRecord*> recent;
     for (int i = 0; i < 21; ++i)
     {
-        records.push_back(std::make_unique<CUdfFeatureRecord>());
+        records.push_back(MakeUdfRecord<CUdfFeatureRecord>());
         records.back()->m_strName.Format(L"F%d", i);
         PushRecentFeature(recent, records.back().get());
     }
@@ -85,7 +85,7 @@ TEST(AppHelpers, RecentAndOpenFeatureLists)
     EXPECT_EQ(recent.front(), records[20].get());
     EXPECT_EQ(recent.back(), records[1].get());
     // The same name again: one entry, at the head.
-    auto same = std::make_unique<CUdfFeatureRecord>();
+    auto same = MakeUdfRecord<CUdfFeatureRecord>();
     same->m_strName = L"F5";
     PushRecentFeature(recent, same.get());
     EXPECT_EQ(recent.size(), 20u);

@@ -248,9 +248,6 @@ FakeApp::~FakeApp()
     SetLoggingApp(&TestLoggingDefaults());
     GetMapApp().showMessage = nullptr;
     GetMapApp().isDopAcceptable = nullptr;
-    for (CWaypoint* w : Waypoints())
-        delete w;
-    Waypoints().clear();
     CProjectApp& app = GetProjectApp();
     app.messageBox = nullptr;
     app.chooseNewProjectFile = nullptr;
@@ -302,14 +299,14 @@ CFeatureType* FakeApp::AddType(const wchar_t* name, int kind, const std::vector<
     return type;
 }
 
-CUdfFeatureRecord* FakeApp::CreateLogFeature()
+CLogFeature FakeApp::CreateLogFeature()
 {
     if (!doc)
-        return nullptr;
+        return CLogFeature();
     CLogTarget& target = doc->m_LogTarget;
     if (target.m_nMode == 2)
-        return target.m_pFeature;
-    auto* feature = new CUdfFeatureRecord;
+        return CLogFeature::OfProject(target.m_pFeature);
+    CLogFeature feature(MakeUdfRecord<CUdfFeatureRecord>());
     feature->SetId(doc->GetNextFeatureId());
     if (target.m_nMode != 3 && target.m_pFeatureType)
     {
@@ -337,7 +334,7 @@ bool FakeApp::CreateFeatureAttributes(CUdfFeatureRecord* source, CUdfFeatureReco
     return true;
 }
 
-CUdfPointRecord* FakeApp::LogPointToFeature(CUdfFeatureRecord* feature, double lat, double lon, double height,
+CUdfPointRecord* FakeApp::LogPointToFeature(CLogFeature& feature, double lat, double lon, double height,
                                             double gpsTime, const CString& name, double stdDev, int epochs,
                                             int quality, bool remember, bool flush, double offsetBearing,
                                             double offsetDistance)
@@ -346,7 +343,8 @@ CUdfPointRecord* FakeApp::LogPointToFeature(CUdfFeatureRecord* feature, double l
                     offsetBearing, offsetDistance});
     if (failLog || !doc || !feature)
         return nullptr;
-    auto* point = new CUdfPointRecord;
+    CUdfOwner<CUdfPointRecord> made = MakeUdfRecord<CUdfPointRecord>();
+    CUdfPointRecord* point = made.get();
     point->m_strName = name;
     point->m_tTime = gpsTime > 0 ? static_cast<std::uint32_t>(gpsTime) : 1000000000u;
     point->m_dLatitude = lat;
@@ -358,15 +356,12 @@ CUdfPointRecord* FakeApp::LogPointToFeature(CUdfFeatureRecord* feature, double l
     if (std::fabs(offsetDistance) >= 1e-14)
         point->SetOffset(offsetBearing, offsetDistance);
     const int mode = doc->m_LogTarget.m_nMode;
-    if (!doc->LogPosition(feature, point, flush))
-    {
-        delete point;
+    if (!doc->LogPosition(feature, std::move(made), flush))
         return nullptr;
-    }
     // As the application's logging: remember makes the feature the most recent one, and a line or
     // area the one the next position goes on.
     if (remember && mode != 3)
-        RegisterRecentFeature(feature);
+        RegisterRecentFeature(feature.Get());
     return point;
 }
 

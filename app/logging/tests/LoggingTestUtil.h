@@ -102,13 +102,14 @@ public:
     CLoggingSettings GetSettings() override { return settings; }
     bool IsDopAcceptable(double hdop, double pdop) override { return hdop <= maxHdop && pdop <= maxPdop; }
     CString FormatGpsQuality(LPARAM) override { return CString(L"GPS quality"); }
-    CUdfFeatureRecord* CreateLogFeature() override;
-    bool CreateFeatureAttributes(CUdfFeatureRecord* source, CUdfFeatureRecord* feature, CFeatureType* type) override;
-    CUdfPointRecord* LogPointToFeature(CUdfFeatureRecord* feature, double lat, double lon, double height,
-                                       double gpsTime, const CString& name, double stdDev, int epochs, int quality,
-                                       bool remember, bool flush, double offsetBearing,
+    CLogFeature CreateLogFeature() override;
+    bool CreateFeatureAttributes(CUdfFeatureRecord* source, CUdfFeatureRecord* feature,
+                                 CFeatureType* type) override;
+    CUdfPointRecord* LogPointToFeature(CLogFeature& feature, double lat, double lon, double height,
+                                       double gpsTime, const CString& name, double stdDev, int epochs,
+                                       int quality, bool remember, bool flush, double offsetBearing,
                                        double offsetDistance) override;
-    bool EnterFeatureAttributes(CUdfFeatureRecord*, CString&, bool) override { return true; }
+    bool EnterFeatureAttributes(CUdfFeatureRecord*, CString&) override { return true; }
     bool RelocatePoint(CUdfPointRecord* point, double lat, double lon, double height, double gpsTime,
                        double stdDev, int quality) override;
     void SetIdleAllowed(bool allowed) override { idleAllowed = allowed; }

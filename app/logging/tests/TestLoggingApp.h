@@ -46,12 +46,12 @@ public:
     {
         return false;
     }
-    CUdfPointRecord* LogPointToFeature(CUdfFeatureRecord*, double, double, double, double, const CString&,
-                                       double, int, int, bool, bool, double, double) override
+    CUdfPointRecord* LogPointToFeature(CLogFeature&, double, double, double, double, const CString&, double,
+                                       int, int, bool, bool, double, double) override
     {
         return nullptr;
     }
-    bool EnterFeatureAttributes(CUdfFeatureRecord*, CString&, bool) override { return true; }
+    bool EnterFeatureAttributes(CUdfFeatureRecord*, CString&) override { return true; }
     bool RelocatePoint(CUdfPointRecord*, double, double, double, double, double, int) override
     {
         return false;
@@ -65,7 +65,7 @@ public:
     void ActivateSerialInput(const CAttributeDef*) override {}
     void DeactivateSerialInput(const CAttributeDef*) override {}
     CLoggingSettings GetSettings() override { return {}; }
-    CUdfFeatureRecord* CreateLogFeature() override { return nullptr; }
+    CLogFeature CreateLogFeature() override { return CLogFeature(); }
     void SetIdleAllowed(bool allowed) override { m_bIdleAllowed = allowed; }
     bool IsIdleAllowed() override { return m_bIdleAllowed; }
     bool m_bIdleAllowed = true;

@@ -84,7 +84,7 @@ protected:
         app.doc->m_LogTarget.Reset();
         app.doc->m_LogTarget.m_nMode = 0;
         app.doc->m_LogTarget.m_pFeatureType = tree;
-        CUdfFeatureRecord* f = app.CreateLogFeature();
+        CLogFeature f = app.CreateLogFeature();
         if (species)
         {
             auto* value = new CUdfAttributeRecord;
@@ -93,7 +93,7 @@ protected:
             f->m_Attributes.AddTail(value);
         }
         EXPECT_TRUE(app.LogPointToFeature(f, 0.1, 0.2, 0, 1700000000, L"t", 0, 1, 1, false, false, 0, 0));
-        return f;
+        return f.Get();
     }
     // Runs the dialog with a search set by the test; check sees the dialog after "Find".
     int Search(const wchar_t* feature, const wchar_t* attribute, const wchar_t* text, const wchar_t* from,

@@ -107,7 +107,7 @@ protected:
     FlatFoundation foundation;
     FakeApp app;
     CFeatureType* type = nullptr;
-    CUdfFeatureRecord* feature = nullptr;
+    CLogFeature feature;
     std::string capture;
     std::vector<std::string> epochs;
     std::vector<CaptureFix> fixes;
@@ -143,7 +143,7 @@ TEST_F(IntervalTest, TimeTriggerLogsEveryThirdFixAndPauseRestartKeepsTheTotal)
                               CTestDriver::SaveSnapshot(w, (SnapshotDir() / "log_by_interval.png").string().c_str());
                               w->SendMessage(WM_COMMAND, IDCANCEL, 0);
                           });
-    TestIntervalDlg dlg(feature, L"P", nullptr);
+    TestIntervalDlg dlg(std::move(feature), L"P", nullptr);
     EXPECT_EQ(dlg.DoModal(), IDCANCEL);
     EXPECT_EQ(dlg.m_nTotalSeconds, 13) << "the total keeps counting from where it was";
     // Points at fixes 0, 3, 6, 9 (first run), 11 (Restart logs at the last fix at once) and 14
@@ -181,7 +181,7 @@ TEST_F(IntervalTest, DistanceTriggerLogsWhenTheDistanceFromTheLastPointReachesTh
                               Play(rx, 1, fixes.size());
                               w->SendMessage(WM_COMMAND, IDCANCEL, 0);
                           });
-    TestIntervalDlg dlg(feature, L"P", nullptr);
+    TestIntervalDlg dlg(std::move(feature), L"P", nullptr);
     dlg.DoModal();
     // Worked out from the capture: a point at the start and whenever a fix lies 10 m or more
     // from the last point logged.
@@ -235,7 +235,7 @@ TEST_F(IntervalTest, LostFixOpensTheModelessPromptAndTheNextFixClosesIt)
                               EXPECT_FALSE(dlg->m_bTimerRunning);
                               w->SendMessage(WM_COMMAND, IDCANCEL, 0);
                           });
-    TestIntervalDlg dlg(feature, L"P", nullptr);
+    TestIntervalDlg dlg(std::move(feature), L"P", nullptr);
     dlg.DoModal();
     EXPECT_EQ(app.doc->m_Features.size(), 1u);
 }
@@ -254,11 +254,11 @@ TEST_F(IntervalTest, NothingLoggedLeavesNoFeatureAndATimerThatCannotStartStopsLo
                               EXPECT_TRUE(w->GetDlgItem(IDC_INT_START)->IsWindowEnabled());
                               w->SendMessage(WM_COMMAND, IDCANCEL, 0);
                           });
-    TestIntervalDlg dlg(feature, L"P", nullptr);
+    TestIntervalDlg dlg(std::move(feature), L"P", nullptr);
     dlg.DoModal();
     EXPECT_TRUE(messages.Shown(L"Could not start the timer: logging aborted!"));
     EXPECT_TRUE(app.doc->m_Features.empty());
-    EXPECT_EQ(dlg.m_pFeature, nullptr) << "the unused record was deleted (the sanitizer sees a leak otherwise)";
+    EXPECT_FALSE(dlg.m_Feature) << "the unused record was freed (the sanitizer sees a leak otherwise)";
 }
 
 namespace
@@ -364,7 +364,7 @@ TEST_F(IntervalTest, LaserShotsTriggeredByRtsCarryTheSidewaysOffset)
             EXPECT_TRUE(waitPoints(2));
             w->SendMessage(WM_COMMAND, IDCANCEL, 0);
         });
-    TestIntervalDlg dlg(feature, L"P", nullptr);
+    TestIntervalDlg dlg(std::move(feature), L"P", nullptr);
     dlg.m_bWithOffset = 1;
     dlg.m_nOffsetSide = 1;
     dlg.m_dOffsetDistance = 2.0;
@@ -453,7 +453,7 @@ TEST_F(IntervalTest, QualityGatesAndEmbeddedNmeaRules)
             EXPECT_EQ(dlg->m_nPoints, 3);
             w->SendMessage(WM_COMMAND, IDCANCEL, 0);
         });
-    TestIntervalDlg dlg(feature, L"P", nullptr);
+    TestIntervalDlg dlg(std::move(feature), L"P", nullptr);
     dlg.DoModal();
     size_t dopQuestions = 0, nmeaQuestions = 0;
     for (const std::wstring& m : messages.shown)
@@ -467,7 +467,7 @@ TEST_F(IntervalTest, QualityGatesAndEmbeddedNmeaRules)
 
     // Distance mode before the first point: uncorrected fixes stop the run with a message.
     app.ints[L"IntervalType"] = 1;
-    CUdfFeatureRecord* second = app.CreateLogFeature();
+    CLogFeature second = app.CreateLogFeature();
     CTestDriver::OnDialog(IDD_LOG_INTERVAL,
                           [&](CWnd* w)
                           {
@@ -477,7 +477,7 @@ TEST_F(IntervalTest, QualityGatesAndEmbeddedNmeaRules)
                               EXPECT_FALSE(d->m_bActive);
                               w->SendMessage(WM_COMMAND, IDCANCEL, 0);
                           });
-    TestIntervalDlg distance(second, L"Q", nullptr);
+    TestIntervalDlg distance(std::move(second), L"Q", nullptr);
     distance.DoModal();
     EXPECT_TRUE(messages.Shown(L"You need to wait for a corrected signal before being able to log by interval."));
 }
@@ -534,7 +534,7 @@ TEST_F(IntervalTest, MapLimitWarningAndASilentLaserPromptOncePerPeriod)
                               CTestDriver::PressButton(w, IDC_INT_START); // no second map warning
                               w->SendMessage(WM_COMMAND, IDCANCEL, 0);
                           });
-    TestIntervalDlg dlg(feature, L"P", nullptr);
+    TestIntervalDlg dlg(std::move(feature), L"P", nullptr);
     dlg.SetMapExtents(CBoundingBox());
     dlg.DoModal();
     size_t mapWarnings = 0, laserPrompts = 0;
@@ -572,7 +572,8 @@ TEST_F(IntervalTest, LogSinglePointPausesKeepsTheLogTargetAndStartsAgain)
                               f.valid = true;
                               BroadcastFix(f);
                               CTestDriver::PressButton(w, IDC_INT_START);
-                              const CLogTarget before = app.doc->m_LogTarget;
+                              const int modeBefore = app.doc->m_LogTarget.m_nMode;
+                              const CUdfFeatureRecord* featureBefore = app.doc->m_LogTarget.m_pFeature;
                               app.runLogAPoint = [&]
                               {
                                   ++singles;
@@ -582,12 +583,12 @@ TEST_F(IntervalTest, LogSinglePointPausesKeepsTheLogTargetAndStartsAgain)
                               dlg->OnLogSinglePoint();
                               EXPECT_EQ(singles, 1);
                               EXPECT_TRUE(pausedDuringSingle);
-                              EXPECT_EQ(app.doc->m_LogTarget.m_nMode, before.m_nMode);
-                              EXPECT_EQ(app.doc->m_LogTarget.m_pFeature, before.m_pFeature);
+                              EXPECT_EQ(app.doc->m_LogTarget.m_nMode, modeBefore);
+                              EXPECT_EQ(app.doc->m_LogTarget.m_pFeature, featureBefore);
                               EXPECT_TRUE(dlg->m_bActive) << "logging starts again";
                               EXPECT_EQ(dlg->m_nPoints, 2) << "the restart logs at once";
                               w->SendMessage(WM_COMMAND, IDCANCEL, 0);
                           });
-    TestIntervalDlg dlg(feature, L"P", nullptr);
+    TestIntervalDlg dlg(std::move(feature), L"P", nullptr);
     dlg.DoModal();
 }

@@ -55,7 +55,7 @@ protected:
         doc->m_LogTarget.Reset();
         doc->m_LogTarget.m_nMode = 0;
         doc->m_LogTarget.m_pFeatureType = type;
-        CUdfFeatureRecord* feature = app.CreateLogFeature();
+        CLogFeature feature = app.CreateLogFeature();
         for (const PointRow& p : points)
         {
             double lat = 0, lon = 0, h = 0;
@@ -63,9 +63,9 @@ protected:
             EXPECT_TRUE(app.LogPointToFeature(feature, lat, lon, 0, 1700000000, p.name, 0, 1, 1, true, false, 0, 0));
         }
         if (!open && type->m_nKind != UDF_KIND_POINT)
-            EXPECT_TRUE(doc->EndFeature(feature));
+            EXPECT_TRUE(doc->EndFeature(feature.Get()));
         doc->m_LogTarget.Reset();
-        return feature;
+        return feature.Get();
     }
     // Runs the Logged items dialog on a list kind and hands its list to the check.
     void WithList(int kind, const std::function<void(CLoggedItemsDlg&)>& check)
@@ -103,13 +103,15 @@ TEST_F(ListTest, EveryKindListsItsRowsAndTapsSortAscendingThenDescending)
     Log(tree, {{L"Tree1", 6, 6}});
     Log(lake, {{L"shore", 0, 0}, {L"shore", 0, 10}, {L"shore", 10, 10}});
     CUdfFeatureRecord* open = Log(road, {{L"start", 30, 0}}, true);
-    auto* gate = new CWaypoint;
+    CWaypointOwner made = CWaypointDeleter::Make();
+    CWaypoint* gate = made.get();
     gate->m_strName = L"gate";
     gate->m_dLatitude = 0.5;
     gate->m_bVisited = 1;
-    auto* anchor = new CWaypoint;
+    CWaypointOwner anchor = CWaypointDeleter::Make();
     anchor->m_strName = L"Anchor";
-    app.Waypoints() = {gate, anchor};
+    app.AddWaypoint(std::move(made));
+    app.AddWaypoint(std::move(anchor));
 
     WithList(FLK_POINTS,
              [&](CLoggedItemsDlg& d)

@@ -81,7 +81,8 @@ constexpr double kTol = 0.01; // metres: the epoch's minutes carry seven decimal
 TEST_F(NavGpsTest, NavigateToPointWalkingToAWayPoint)
 {
     // One of the program's way points, as every way point Navigate goes to is (the list owns it).
-    CWaypoint& wp = *app.Waypoints().emplace_back(new CWaypoint);
+    app.AddWaypoint(CWaypointDeleter::Make());
+    CWaypoint& wp = *app.Waypoints().back();
     wp.m_strName = L"WP7";
     wp.m_dLatitude = 100.0 / kEarth; // grid (0, 100)
     CTestDriver::OnDialog(

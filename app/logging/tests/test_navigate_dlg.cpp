@@ -484,7 +484,7 @@ TEST_F(NavigateDlgTest, PointPageTakesTheSelectedPointAndTheGpsPageTheAverage)
     doc->m_LogTarget.Reset();
     doc->m_LogTarget.m_nMode = 0;
     doc->m_LogTarget.m_pFeatureType = tree;
-    CUdfFeatureRecord* feature = app.CreateLogFeature();
+    CLogFeature feature = app.CreateLogFeature();
     CUdfPointRecord* first = app.LogPointToFeature(feature, 20 / kEarth, 10 / kEarth, 0, 1700000000, L"P1", 0,
                                                    1, 1, true, false, 0, 0);
     CUdfPointRecord* second = app.LogPointToFeature(feature, 60 / kEarth, 50 / kEarth, 0, 1700000000, L"P2",

@@ -29,18 +29,22 @@ protected:
     }
     std::vector<CWaypoint*> Load(const CString& path, bool* ended = nullptr)
     {
-        std::vector<CWaypoint*> list;
+        std::vector<CWaypointOwner> read;
         CPointTextFile file;
-        const bool end = file.LoadInto(path, list);
+        const bool end = file.LoadInto(path, read);
         if (ended)
             *ended = end;
-        for (CWaypoint* w : list)
-            owned.emplace_back(w);
+        std::vector<CWaypoint*> list;
+        for (CWaypointOwner& w : read)
+        {
+            list.push_back(w.get());
+            owned.push_back(std::move(w));
+        }
         return list;
     }
     FlatFoundation foundation{0.5, 0.1};
     FakeApp app;
-    std::vector<std::unique_ptr<CWaypoint>> owned;
+    std::vector<CWaypointOwner> owned;
 };
 } // namespace
 

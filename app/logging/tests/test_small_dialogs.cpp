@@ -117,9 +117,9 @@ TEST_F(SmallDialogTest, WayPointJoinsTheListOnlyOnceWrittenAndBadTextsAreRefused
 {
     MessageAnswers messages;
     app.SetWaypointFileName(L"wpts.txt");
-    CWaypoint* existing = new CWaypoint;
+    CWaypointOwner existing = CWaypointDeleter::Make();
     existing->m_strName = L"Gate";
-    app.Waypoints().push_back(existing);
+    app.AddWaypoint(std::move(existing));
     const CGeoPosition where = CGeoPosition::FromGeographic(-1.9, 0.6, 5.0);
     // The file does not exist yet: nothing is written, the list stays as it was, and a retry
     // after the file appears is not refused as a duplicate.
@@ -178,7 +178,7 @@ TEST_F(SmallDialogTest, WayPointsWrittenWithFeetSetReadBackAtTheirPositions)
                           });
     CLogWaypointDlg dlg(where);
     ASSERT_EQ(dlg.DoModal(), IDOK);
-    std::vector<CWaypoint*> list;
+    std::vector<CWaypointOwner> list;
     CPointTextFile file;
     ASSERT_TRUE(file.LoadInto(L"\\data\\feet.txt", list));
     ASSERT_EQ(list.size(), 1u);
@@ -186,8 +186,6 @@ TEST_F(SmallDialogTest, WayPointsWrittenWithFeetSetReadBackAtTheirPositions)
     EXPECT_NEAR(list[0]->m_dLongitude, dlg.m_pLogged->m_dLongitude, 1e-10);
     EXPECT_NEAR(list[0]->m_dLatitude, 0.602, 2.5e-8) << "as typed (packed degrees)";
     EXPECT_NEAR(list[0]->m_dHeight, 7.5, 1e-5);
-    for (CWaypoint* w : list)
-        delete w;
 }
 
 TEST_F(SmallDialogTest, LowMemoryAndTheRelocateDialogs)
@@ -203,9 +201,9 @@ TEST_F(SmallDialogTest, LowMemoryAndTheRelocateDialogs)
     EXPECT_EQ(low.m_bDontRepeat, 1);
 
     // A logged point moved by hand keeps its height, takes deviation 0 and the manual code.
-    CUdfFeatureRecord* feature = app.CreateLogFeature();
-    CUdfPointRecord* point = app.LogPointToFeature(feature, 0.6, -1.9, 33.0, 1600000000, L"P", 2.5, 5, 2, true,
-                                                   true, 0, 0);
+    CLogFeature feature = app.CreateLogFeature();
+    CUdfPointRecord* point =
+        app.LogPointToFeature(feature, 0.6, -1.9, 33.0, 1600000000, L"P", 2.5, 5, 2, true, true, 0, 0);
     ASSERT_TRUE(point);
     CTestDriver::OnDialog(IDD_RELOCATE_POINT_MANUAL, [&](CWnd* w) { w->SendMessage(WM_COMMAND, IDCANCEL, 0); });
     {
@@ -235,9 +233,9 @@ TEST_F(SmallDialogTest, LowMemoryAndTheRelocateDialogs)
 TEST_F(SmallDialogTest, GpsRelocationWithOneEpochWritesDeviationZeroAndCancelLeavesThePoint)
 {
     app.SetAveraging(1);
-    CUdfFeatureRecord* feature = app.CreateLogFeature();
-    CUdfPointRecord* point = app.LogPointToFeature(feature, 0.6, -1.9, 33.0, 1600000000, L"P", 2.5, 5, 2, true,
-                                                   true, 0, 0);
+    CLogFeature feature = app.CreateLogFeature();
+    CUdfPointRecord* point =
+        app.LogPointToFeature(feature, 0.6, -1.9, 33.0, 1600000000, L"P", 2.5, 5, 2, true, true, 0, 0);
     ASSERT_TRUE(point);
     CLogFix fix;
     fix.latitude = 0.6002;

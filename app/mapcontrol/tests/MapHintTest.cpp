@@ -22,9 +22,9 @@ public:
     std::vector<UINT> hints;
 };
 
-CUdfFeatureRecord* NewFeature(int kind, const wchar_t* name)
+CLogFeature NewFeature(int kind, const wchar_t* name)
 {
-    auto* f = new CUdfFeatureRecord;
+    CLogFeature f(MakeUdfRecord<CUdfFeatureRecord>());
     f->m_strName = name;
     f->m_nKind = kind;
     return f;
@@ -51,7 +51,7 @@ TEST_F(MapHintTest, LoggedPointReachesThePictureWithoutFullRedraw)
     map->GetOffscreenDC()->SetPixel(230, 10, RGB(0, 255, 0));
 
     HintRecorder recorder;
-    CUdfFeatureRecord* line = NewFeature(UDF_KIND_LINE, L"Road");
+    CLogFeature line = NewFeature(UDF_KIND_LINE, L"Road");
     fx.doc.m_LogTarget.m_nMode = 0;
     ASSERT_TRUE(fx.doc.LogPosition(line, MakePoint(50, 100, 0, 0), true));
     EXPECT_EQ(recorder.Count(HINT_FEATURE_CHANGED), 1);
@@ -77,7 +77,7 @@ TEST_F(MapHintTest, IntervalLogMapDrawsOnlyThePendingPoint)
     auto map = fx.CreateMap();
     map->m_bIntervalLogMap = true;
     NewProject(fx, L"interval");
-    CUdfFeatureRecord* line = NewFeature(UDF_KIND_LINE, L"Track");
+    CLogFeature line = NewFeature(UDF_KIND_LINE, L"Track");
     fx.doc.m_LogTarget.m_nMode = 0;
     EXPECT_TRUE(fx.doc.LogPosition(line, MakePoint(50, 100, 0, 0), true));
     MapFixture::ShowWindow(*map, 0, 238, 0, 318);
@@ -103,7 +103,7 @@ TEST_F(MapHintTest, APaintThatRebuildsWhileAFeatureIsAddedWaitsForTheAddToFinish
     // not free the entry under the add: it runs once the add is over.
     auto view = fx.CreateMap();
     NewProject(fx, L"reenter");
-    CUdfFeatureRecord* line = NewFeature(UDF_KIND_LINE, L"Fence");
+    CLogFeature line = NewFeature(UDF_KIND_LINE, L"Fence");
     fx.doc.m_LogTarget.m_nMode = 0;
     EXPECT_TRUE(fx.doc.LogPosition(line, MakePoint(50, 100, 0, 0), true));
     fx.doc.m_LogTarget.m_nMode = 2;
@@ -120,7 +120,7 @@ TEST_F(MapHintTest, APaintThatRebuildsWhileAFeatureIsAddedWaitsForTheAddToFinish
         MapFixture::Paint(*map);
         pumped = true;
     };
-    EXPECT_TRUE(view->AddFeature(line));
+    EXPECT_TRUE(view->AddFeature(line.Get()));
     EXPECT_TRUE(pumped);
     const CFeatureDrawEntry* entry = CMapControl::FindDrawEntry(line->GetId());
     ASSERT_NE(entry, nullptr);
@@ -134,12 +134,12 @@ TEST_F(MapHintTest, RemovingAFeatureLeavesNoControlWithADanglingSelection)
 {
     auto view = fx.CreateMap();
     NewProject(fx, L"remove");
-    CUdfFeatureRecord* line = NewFeature(UDF_KIND_LINE, L"Fence");
+    CLogFeature line = NewFeature(UDF_KIND_LINE, L"Fence");
     fx.doc.m_LogTarget.m_nMode = 0;
     EXPECT_TRUE(fx.doc.LogPosition(line, MakePoint(50, 100, 0, 0), true));
     fx.doc.m_LogTarget.m_nMode = 2;
     EXPECT_TRUE(fx.doc.LogPosition(line, MakePoint(150, 100, 0, 0), true));
-    CUdfFeatureRecord* other = NewFeature(UDF_KIND_POINT, L"Post");
+    CLogFeature other = NewFeature(UDF_KIND_POINT, L"Post");
     fx.doc.m_LogTarget.m_nMode = 0;
     EXPECT_TRUE(fx.doc.LogPosition(other, MakePoint(80, 80, 0, 0), true));
     MapFixture::ShowWindow(*view, 0, 238, 0, 318);
@@ -157,7 +157,7 @@ TEST_F(MapHintTest, RemovingAFeatureLeavesNoControlWithADanglingSelection)
     dialog->SetHighlighted(entry);
 
     const std::uint32_t lineId = line->GetId();
-    fx.doc.DeleteFeature(line);
+    fx.doc.DeleteFeature(line.Get());
     EXPECT_EQ(CMapControl::FindDrawEntry(lineId), nullptr);
     EXPECT_EQ(view->GetSelection(), nullptr);
     EXPECT_EQ(view->GetHighlighted(), nullptr);
@@ -187,12 +187,12 @@ TEST_F(MapHintTest, RemovingOneFeatureKeepsTheHighlightOfAnother)
 {
     auto view = fx.CreateMap();
     NewProject(fx, L"highlight");
-    CUdfFeatureRecord* line = NewFeature(UDF_KIND_LINE, L"Fence");
+    CLogFeature line = NewFeature(UDF_KIND_LINE, L"Fence");
     fx.doc.m_LogTarget.m_nMode = 0;
     ASSERT_TRUE(fx.doc.LogPosition(line, MakePoint(50, 100, 0, 0), true));
     fx.doc.m_LogTarget.m_nMode = 2;
     ASSERT_TRUE(fx.doc.LogPosition(line, MakePoint(150, 100, 0, 0), true));
-    CUdfFeatureRecord* other = NewFeature(UDF_KIND_POINT, L"Post");
+    CLogFeature other = NewFeature(UDF_KIND_POINT, L"Post");
     fx.doc.m_LogTarget.m_nMode = 0;
     ASSERT_TRUE(fx.doc.LogPosition(other, MakePoint(80, 80, 0, 0), true));
     MapFixture::ShowWindow(*view, 0, 238, 0, 318);
@@ -203,13 +203,13 @@ TEST_F(MapHintTest, RemovingOneFeatureKeepsTheHighlightOfAnother)
     view->SetHighlighted(kept);
     dialog->SetHighlighted(kept);
 
-    fx.doc.DeleteFeature(line);
+    fx.doc.DeleteFeature(line.Get());
     EXPECT_EQ(view->GetHighlighted(), kept);
     EXPECT_EQ(dialog->GetHighlighted(), kept);
     // Nor does removing a feature that no map draws.
-    std::unique_ptr<CUdfFeatureRecord> undrawn(NewFeature(UDF_KIND_POINT, L"Stray"));
+    CLogFeature undrawn = NewFeature(UDF_KIND_POINT, L"Stray");
     undrawn->SetId(9999);
-    EXPECT_FALSE(view->RemoveFeature(undrawn.get()));
+    EXPECT_FALSE(view->RemoveFeature(undrawn.Get()));
     EXPECT_EQ(view->GetHighlighted(), kept);
     EXPECT_EQ(dialog->GetHighlighted(), kept);
 }
@@ -226,7 +226,7 @@ TEST_F(MapHintTest, AddingAFeatureTwiceCountsItsPointsOnce)
     EXPECT_EQ(CMapControl::GetLoggedPointCount(), 3);
     EXPECT_EQ(map->GetHighlighted(), nullptr);
     EXPECT_FALSE(CMapControl::AddFeature(nullptr));
-    std::unique_ptr<CUdfPointRecord> loose(MakePoint(1, 1, 999, 1));
+    CUdfOwner<CUdfPointRecord> loose = MakePoint(1, 1, 999, 1);
     EXPECT_FALSE(CMapControl::AddPoint(loose.get()));
 }
 

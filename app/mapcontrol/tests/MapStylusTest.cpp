@@ -426,7 +426,7 @@ TEST_F(MapStylusTest, FrameHandlesResizeTheSelectedElement)
 TEST_F(MapStylusTest, DraggedLoggedPointReachesTheProjectFile)
 {
     NewProject(fx, L"drag");
-    auto* line = new CUdfFeatureRecord;
+    CLogFeature line(MakeUdfRecord<CUdfFeatureRecord>());
     line->m_strName = L"Fence";
     line->m_nKind = UDF_KIND_LINE;
     fx.doc.m_LogTarget.m_nMode = 0;
@@ -451,7 +451,7 @@ TEST_F(MapStylusTest, DraggedLoggedPointReachesTheProjectFile)
     map->SendMessage(WM_COMMAND, 32855, 0);
     ASSERT_EQ(map->GetEditTarget(), 3);
 
-    CUdfPointRecord* middle = PointsOf(line)[1];
+    CUdfPointRecord* middle = PointsOf(line.Get())[1];
     CTestDriver::Tap(map.get(), At(101, 101));
     ASSERT_NE(map->GetSelection(), nullptr);
     ASSERT_EQ(map->GetSelection()->m_pPointRecord, middle);
@@ -474,7 +474,7 @@ TEST_F(MapStylusTest, DraggedLoggedPointReachesTheProjectFile)
     map->SetSelection(CGeoPosition::FromPointRecord(line->m_Points.GetHead()));
     Drag(map.get(), At(50, 100), At(20, 130));
     std::vector<std::pair<double, double>> moved;
-    for (CUdfPointRecord* p : PointsOf(line))
+    for (CUdfPointRecord* p : PointsOf(line.Get()))
         moved.emplace_back(p->m_dLongitude * kScale, p->m_dLatitude * kScale);
     const std::vector<std::pair<double, double>> expected = {{20, 130}, {100, 110}, {120, 170}};
     ASSERT_EQ(moved.size(), expected.size());

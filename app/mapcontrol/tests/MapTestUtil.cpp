@@ -164,9 +164,9 @@ COLORREF MapFixture::PicturePixel(CMapControl& map, int x, int y)
     return map.GetOffscreenDC()->GetPixel(x, y);
 }
 
-CUdfPointRecord* MakePoint(double x, double y, std::uint32_t featureId, std::uint32_t pointId)
+CUdfOwner<CUdfPointRecord> MakePoint(double x, double y, std::uint32_t featureId, std::uint32_t pointId)
 {
-    auto* p = new CUdfPointRecord;
+    CUdfOwner<CUdfPointRecord> p = MakeUdfRecord<CUdfPointRecord>();
     p->m_dLatitude = y / kScale;
     p->m_dLongitude = x / kScale;
     p->SetFeatureId(featureId);
@@ -177,13 +177,15 @@ CUdfPointRecord* MakePoint(double x, double y, std::uint32_t featureId, std::uin
 CUdfFeatureRecord* MapFixture::AddFeature(int kind, const std::vector<std::pair<double, double>>& points,
                                           const wchar_t* name)
 {
-    auto* f = new CUdfFeatureRecord;
+    CUdfOwner<CUdfFeatureRecord> made = MakeUdfRecord<CUdfFeatureRecord>();
+    CUdfFeatureRecord* f = made.get();
     f->m_strName = name;
     f->m_nKind = kind;
     f->SetId(nextFeatureId++);
     for (const auto& [x, y] : points)
-        f->m_Points.AddTail(MakePoint(x, y, f->GetId(), nextPointId++));
-    doc.m_Features[f->GetId()] = f;
+        f->m_Points.AddTail(MakePoint(x, y, f->GetId(), nextPointId++).release());
+    // The document's model owns it from here.
+    doc.m_Features[f->GetId()] = made.release();
     return f;
 }
 
@@ -214,22 +216,20 @@ void EndProject()
 CUdfFeatureRecord* LogFeature(COrvaFieldDoc& doc, int kind, const std::vector<std::pair<double, double>>& points,
                               double height, const wchar_t* name)
 {
-    auto* f = new CUdfFeatureRecord;
+    CLogFeature f(MakeUdfRecord<CUdfFeatureRecord>());
     f->m_strName = name;
     f->m_nKind = kind;
-    doc.m_LogTarget.m_nMode = 0;
     for (const auto& [x, y] : points)
     {
-        CUdfPointRecord* p = MakePoint(x, y, 0, 0);
+        CUdfOwner<CUdfPointRecord> p = MakePoint(x, y, 0, 0);
         p->m_dHeight = height;
-        EXPECT_TRUE(doc.LogPosition(f, p, true));
-        doc.m_LogTarget.m_nMode = 2;
+        EXPECT_TRUE(doc.LogPosition(f, std::move(p), true));
     }
     // A point feature was ended with its point.
     if (!f->m_pEndRecord)
-        EXPECT_TRUE(doc.EndFeature(f));
+        EXPECT_TRUE(doc.EndFeature(f.Get()));
     doc.m_LogTarget.m_nMode = 0;
-    return f;
+    return f.Get();
 }
 
 bool RelocateInProject(COrvaFieldDoc& doc, CUdfPointRecord* p, double lat, double lon, double height)

@@ -106,7 +106,7 @@ public:
     std::uint32_t nextPointId = 1;
 };
 
-CUdfPointRecord* MakePoint(double x, double y, std::uint32_t featureId, std::uint32_t pointId);
+CUdfOwner<CUdfPointRecord> MakePoint(double x, double y, std::uint32_t featureId, std::uint32_t pointId);
 // A project file "\data\<name>.udf" opened in the fixture's document; EndProject removes the
 // hooks that NewProject set.
 void NewProject(MapFixture& fx, const wchar_t* name);

@@ -107,10 +107,12 @@ TEST_F(MergeFeaturesTest, TwoLoggedAreasBecomeTheirUnion)
     CMapApp& app = GetMapApp();
     app.mergeOutlines = Union;
     std::vector<std::vector<CMergedPoint>> created;
+    // The merged features stand in as features of the project (the test's own record).
+    CUdfFeatureRecord merged;
     app.createFeatureFromMergedPoints = [&](const std::vector<CMergedPoint>& points)
     {
         created.push_back(points);
-        return true;
+        return &merged;
     };
     std::vector<std::pair<double, double>> preview;
     CTestDriver::OnDialog(IDD_MERGE_FEATURES,

@@ -212,25 +212,25 @@ protected:
 
     CUdfFeatureRecord* LogFeature(const CString& name, int kind, const std::vector<CPoint2D>& xy, double height)
     {
-        auto* f = new CUdfFeatureRecord;
+        CLogFeature f(MakeUdfRecord<CUdfFeatureRecord>());
         f->m_strName = name;
         f->m_nKind = kind;
         std::uint32_t time = 1000;
         for (size_t i = 0; i < xy.size(); ++i)
         {
-            auto* p = new CUdfPointRecord;
+            auto* p = MakeUdfRecord<CUdfPointRecord>().release();
             p->m_dLatitude = xy[i].y / kR;
             p->m_dLongitude = xy[i].x / kR;
             p->m_dHeight = height;
             p->m_tTime = time++;
             doc->m_LogTarget.m_nMode = i == 0 ? 0 : 2;
-            EXPECT_TRUE(doc->LogPosition(f, p, true));
+            EXPECT_TRUE(doc->LogPosition(f, CUdfOwner<CUdfPointRecord>(p), true));
         }
         // A point feature was ended with its point.
         if (!f->m_pEndRecord)
-            EXPECT_TRUE(doc->EndFeature(f));
+            EXPECT_TRUE(doc->EndFeature(f.Get()));
         doc->m_LogTarget.m_nMode = 0;
-        return f;
+        return f.Get();
     }
 
     std::vector<CString> FeatureNamesAfterReopen()

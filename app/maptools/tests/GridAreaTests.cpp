@@ -124,7 +124,7 @@ TEST_F(GridAreaTest, HighlightedFeatureAndTheFailedConversion)
     area.m_nKind = UDF_KIND_AREA;
     for (const auto& [lat, lon] : std::vector<std::pair<double, double>>{{0.1, 0.2}, {0.1, 0.2}, {0.1, 0.3}, {0.2, 0.3}})
     {
-        auto* p = new CUdfPointRecord;
+        auto* p = MakeUdfRecord<CUdfPointRecord>().release();
         p->m_dLatitude = lat;
         p->m_dLongitude = lon;
         area.m_Points.AddTail(p);

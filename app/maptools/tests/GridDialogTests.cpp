@@ -38,7 +38,7 @@ protected:
         area.m_nKind = UDF_KIND_AREA;
         for (const auto& [x, y] : std::vector<std::pair<double, double>>{{0, 0}, {100, 0}, {100, 100}, {0, 100}})
         {
-            auto* p = new CUdfPointRecord;
+            auto* p = MakeUdfRecord<CUdfPointRecord>().release();
             p->m_dLatitude = y / kEarthRadius;
             p->m_dLongitude = x / kEarthRadius;
             area.m_Points.AddTail(p);

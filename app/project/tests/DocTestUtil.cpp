@@ -93,10 +93,10 @@ void AppFixture::NewProject(COrvaFieldDoc& doc, const std::wstring& name)
     doc.OnNewDocument();
 }
 
-CUdfFeatureRecord* MakeFeature(const wchar_t* name, int kind,
-                               const std::vector<std::pair<std::wstring, std::wstring>>& values)
+CLogFeature MakeFeature(const wchar_t* name, int kind,
+                        const std::vector<std::pair<std::wstring, std::wstring>>& values)
 {
-    auto* f = new CUdfFeatureRecord;
+    CLogFeature f(MakeUdfRecord<CUdfFeatureRecord>());
     f->m_strName = name;
     f->m_nKind = kind;
     for (const auto& [n, v] : values)
@@ -110,9 +110,9 @@ CUdfFeatureRecord* MakeFeature(const wchar_t* name, int kind,
     return f;
 }
 
-CUdfPointRecord* MakePoint(const wchar_t* name, double lat, double lon, std::uint32_t time)
+CUdfOwner<CUdfPointRecord> MakePoint(const wchar_t* name, double lat, double lon, std::uint32_t time)
 {
-    auto* p = new CUdfPointRecord;
+    CUdfOwner<CUdfPointRecord> p = MakeUdfRecord<CUdfPointRecord>();
     p->m_strName = name;
     p->m_dLatitude = lat;
     p->m_dLongitude = lon;

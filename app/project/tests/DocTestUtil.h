@@ -49,10 +49,11 @@ public:
     std::wstring chosenName;
 };
 
-// Makes a feature record with text attribute values (name, value pairs).
-CUdfFeatureRecord* MakeFeature(const wchar_t* name, int kind,
-                               const std::vector<std::pair<std::wstring, std::wstring>>& values = {});
-CUdfPointRecord* MakePoint(const wchar_t* name, double lat, double lon, std::uint32_t time);
+// Makes a new feature record with text attribute values (name, value pairs), owned by the holder
+// until the document takes it.
+CLogFeature MakeFeature(const wchar_t* name, int kind,
+                        const std::vector<std::pair<std::wstring, std::wstring>>& values = {});
+CUdfOwner<CUdfPointRecord> MakePoint(const wchar_t* name, double lat, double lon, std::uint32_t time);
 // Moves a logged point as the application's point relocation does: the record takes the new
 // position and its stored copy is rewritten in place, marked moved; on a failed rewrite the
 // record keeps its old position.

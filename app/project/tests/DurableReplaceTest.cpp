@@ -50,7 +50,7 @@ protected:
 
     void LogPoints(int count, std::uint32_t firstTime)
     {
-        CUdfFeatureRecord* line = MakeFeature(L"Stream", UDF_KIND_LINE, {{L"Comment:", L"x"}});
+        CLogFeature line = MakeFeature(L"Stream", UDF_KIND_LINE, {{L"Comment:", L"x"}});
         doc->m_LogTarget.m_nMode = 0;
         for (int i = 0; i < count; ++i)
         {

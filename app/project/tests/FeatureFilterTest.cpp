@@ -24,15 +24,15 @@ struct ValueSpec
     double number;
 };
 
-std::unique_ptr<CUdfFeatureRecord> Feature(int kind, const wchar_t* name, std::vector<PointRow> points,
-                                           std::vector<ValueSpec> values)
+CUdfOwner<CUdfFeatureRecord> Feature(int kind, const wchar_t* name, std::vector<PointRow> points,
+                                     std::vector<ValueSpec> values)
 {
-    auto f = std::make_unique<CUdfFeatureRecord>();
+    auto f = MakeUdfRecord<CUdfFeatureRecord>();
     f->m_nKind = kind;
     f->m_strName = name;
     for (const PointRow& p : points)
     {
-        auto* r = new CUdfPointRecord;
+        auto* r = MakeUdfRecord<CUdfPointRecord>().release();
         r->m_strName = p.name;
         r->m_tTime = p.time;
         r->m_dLongitude = p.lon;

@@ -42,7 +42,7 @@ void UseScaledGrid()
 
 void AddPoint(CUdfFeatureRecord& f, double x, double y, double height = 0.0)
 {
-    auto* p = new CUdfPointRecord;
+    auto* p = MakeUdfRecord<CUdfPointRecord>().release();
     p->m_dLongitude = x / 1000.0;
     p->m_dLatitude = y / 1000.0;
     p->m_dHeight = height;
@@ -155,7 +155,7 @@ TEST(FeatureRecord, MeasuresLeaveOutVerticesThatDoNotConvert)
 // whole (the sanitizers see any shared object freed twice).
 TEST(FeatureRecord, CopyIsDeep)
 {
-    auto original = std::make_unique<CUdfFeatureRecord>();
+    auto original = MakeUdfRecord<CUdfFeatureRecord>();
     original->m_nId = 5;
     original->m_strName = L"Fence";
     original->m_nKind = 2;
@@ -166,7 +166,7 @@ TEST(FeatureRecord, CopyIsDeep)
     original->m_pEndRecord = new CUdfFeatureEndRecord;
     original->m_pEndRecord->m_nFeatureId = 5;
 
-    auto copy = std::make_unique<CUdfFeatureRecord>(*original);
+    auto copy = MakeUdfRecord<CUdfFeatureRecord>(*original);
     ASSERT_NE(copy->m_pEndRecord, nullptr);
     EXPECT_NE(copy->m_pEndRecord, original->m_pEndRecord);
     EXPECT_EQ(copy->m_pEndRecord->m_nFeatureId, 5u);
@@ -235,18 +235,18 @@ TEST(FeatureRecord, VersionsAndLevels)
 {
     struct Case
     {
-        std::unique_ptr<CUdfRecord> record;
+        CUdfOwner<CUdfRecord> record;
         std::vector<int> levelVersions; // level 1, 2, 3
         std::vector<std::pair<int, int>> versionLevels;
     };
     Case cases[] = {
-        {std::make_unique<CUdfFeatureRecord>(), {1, 3, 3}, {{1, 1}, {2, 2}, {3, 2}}},
-        {std::make_unique<CUdfPointRecord>(), {1, 2, 2}, {{1, 1}, {2, 2}}},
-        {std::make_unique<CUdfProjectRecord>(), {1, 2, 2}, {{1, 1}, {2, 2}}},
-        {std::make_unique<CUdfFeatureEndRecord>(), {1, 1, 1}, {{1, 1}}},
-        {std::make_unique<CUdfAttributeRecord>(), {1, 2, 3}, {{1, 1}, {2, 2}, {3, 3}}},
-        {std::make_unique<CUdfTextRecord>(), {1, 2, 2}, {{1, 1}, {2, 2}}},
-        {std::make_unique<CUdfBlobRecord>(), {1, 2, 2}, {{1, 1}, {2, 2}}},
+        {MakeUdfRecord<CUdfFeatureRecord>(), {1, 3, 3}, {{1, 1}, {2, 2}, {3, 2}}},
+        {MakeUdfRecord<CUdfPointRecord>(), {1, 2, 2}, {{1, 1}, {2, 2}}},
+        {MakeUdfRecord<CUdfProjectRecord>(), {1, 2, 2}, {{1, 1}, {2, 2}}},
+        {MakeUdfRecord<CUdfFeatureEndRecord>(), {1, 1, 1}, {{1, 1}}},
+        {MakeUdfRecord<CUdfAttributeRecord>(), {1, 2, 3}, {{1, 1}, {2, 2}, {3, 3}}},
+        {MakeUdfRecord<CUdfTextRecord>(), {1, 2, 2}, {{1, 1}, {2, 2}}},
+        {MakeUdfRecord<CUdfBlobRecord>(), {1, 2, 2}, {{1, 1}, {2, 2}}},
     };
     for (const Case& c : cases)
     {
@@ -503,8 +503,8 @@ TEST(FeatureLinks, StoredAsKindTenAndReadBackWithTheirPosition)
     blob.SetKind10(change);
     ASSERT_TRUE(udf.AppendRecord(&blob, 2));
     ASSERT_TRUE(udf.SeekFirstRecord());
-    std::unique_ptr<CUdfRecord> first(udf.ReadNextRecord(true));
-    std::unique_ptr<CUdfRecord> second(udf.ReadNextRecord(true));
+    CUdfOwner<CUdfRecord> first(udf.ReadNextRecord(true));
+    CUdfOwner<CUdfRecord> second(udf.ReadNextRecord(true));
     ASSERT_TRUE(second);
     ASSERT_EQ(second->m_nType, 9u);
     const auto& stored = static_cast<const CUdfBlobRecord&>(*second);

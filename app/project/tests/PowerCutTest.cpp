@@ -63,7 +63,7 @@ TEST(PowerCut, EveryCutReadsToTheLastWholeRecordAndRepairsToIt)
         CUdfFile udf;
         ASSERT_TRUE(udf.Open(HandheldPath("cut.udf")));
         std::vector<std::uint32_t> types;
-        for (std::unique_ptr<CUdfRecord> r; (r.reset(udf.ReadNextRecord(true)), r);)
+        for (CUdfOwner<CUdfRecord> r; (r = udf.ReadNextRecord(true), r);)
             types.push_back(r->m_nType);
         ASSERT_EQ(types.size(), whole);
         for (size_t i = 0; i < whole; ++i)
@@ -83,7 +83,7 @@ TEST(PowerCut, EveryCutReadsToTheLastWholeRecordAndRepairsToIt)
         CUdfFile repaired;
         ASSERT_TRUE(repaired.Open(HandheldPath("cut_FIX.udf")));
         size_t count = 0;
-        for (std::unique_ptr<CUdfRecord> r; (r.reset(repaired.ReadNextRecord(true)), r);)
+        for (CUdfOwner<CUdfRecord> r; (r = repaired.ReadNextRecord(true), r);)
             ++count;
         EXPECT_EQ(count, whole);
         EXPECT_EQ(repaired.GetError(), 1);

@@ -28,22 +28,20 @@ Logged LogSample(COrvaFieldDoc& doc)
 {
     Logged ids{};
     doc.m_LogTarget.m_nMode = 0;
-    CUdfFeatureRecord* plot =
-        MakeFeature(L"Plot", UDF_KIND_POINT, {{L"ID:", L"P-1"}, {L"Comment:", L"a, b"}});
+    CLogFeature plot = MakeFeature(L"Plot", UDF_KIND_POINT, {{L"ID:", L"P-1"}, {L"Comment:", L"a, b"}});
     EXPECT_TRUE(doc.LogPosition(plot, MakePoint(L"pt1", kLat, kLon, 1000), true));
     ids.pointFeature = plot->GetId();
 
-    CUdfFeatureRecord* stream =
-        MakeFeature(L"Stream", UDF_KIND_LINE, {{L"Width:", L"3 m"}, {L"Comment:", L""}});
+    CLogFeature stream = MakeFeature(L"Stream", UDF_KIND_LINE, {{L"Width:", L"3 m"}, {L"Comment:", L""}});
     doc.m_LogTarget.m_nMode = 0;
     EXPECT_TRUE(doc.LogPosition(stream, MakePoint(L"s1", kLat + 0.001, kLon, 1010), true));
     doc.m_LogTarget.m_nMode = 2;
     for (int i = 2; i <= 5; ++i)
         EXPECT_TRUE(doc.LogPosition(stream, MakePoint(L"s", kLat + 0.001 * i, kLon, 1010 + i), true));
-    EXPECT_TRUE(doc.EndFeature(stream));
+    EXPECT_TRUE(doc.EndFeature(stream.Get()));
     ids.lineFeature = stream->GetId();
 
-    CUdfFeatureRecord* stand = MakeFeature(L"Stand", UDF_KIND_AREA, {{L"Name:", L"North"}});
+    CLogFeature stand = MakeFeature(L"Stand", UDF_KIND_AREA, {{L"Name:", L"North"}});
     auto* acreage = new CUdfAttributeRecord;
     acreage->m_strName = L"Acreage:";
     acreage->m_nValueKind = UDF_VALUE_NUMBER;
@@ -55,7 +53,7 @@ Logged LogSample(COrvaFieldDoc& doc)
     doc.m_LogTarget.m_nMode = 2;
     for (int i = 2; i <= 4; ++i)
         EXPECT_TRUE(doc.LogPosition(stand, MakePoint(L"a", kLat + 0.0005 * i, kLon + 0.001, 1100 + i), true));
-    EXPECT_TRUE(doc.EndFeature(stand));
+    EXPECT_TRUE(doc.EndFeature(stand.Get()));
     ids.areaFeature = stand->GetId();
     doc.m_LogTarget.m_nMode = 0;
     return ids;
@@ -208,7 +206,7 @@ TEST_F(ProjectDocTest, AProjectOpenedAfterAnotherHoldsOnlyItsOwnTexts)
     {
         for (const Feature& f : features)
         {
-            CUdfFeatureRecord* feature = MakeFeature(f.name.c_str(), UDF_KIND_LINE, {{f.valueName, f.value}});
+            CLogFeature feature = MakeFeature(f.name.c_str(), UDF_KIND_LINE, {{f.valueName, f.value}});
             doc->m_LogTarget.m_nMode = 0;
             for (size_t k = 0; k < f.points.size(); ++k)
             {
@@ -218,7 +216,7 @@ TEST_F(ProjectDocTest, AProjectOpenedAfterAnotherHoldsOnlyItsOwnTexts)
             }
             // A point feature was ended with its point.
             if (!feature->m_pEndRecord)
-                EXPECT_TRUE(doc->EndFeature(feature));
+                EXPECT_TRUE(doc->EndFeature(feature.Get()));
         }
         doc->m_LogTarget.m_nMode = 0;
     };
@@ -275,11 +273,12 @@ TEST_F(ProjectDocTest, AProjectOpenedAfterAnotherHoldsOnlyItsOwnTexts)
 TEST_F(ProjectDocTest, OffsetIsAppliedOnceAndIdsOfDeletedPointsAreNotGivenAgain)
 {
     app.NewProject(*doc, L"offset");
-    CUdfFeatureRecord* line = MakeFeature(L"Stream", UDF_KIND_LINE);
-    CUdfPointRecord* shifted = MakePoint(L"o", kLat, kLon, 5);
+    CLogFeature line = MakeFeature(L"Stream", UDF_KIND_LINE);
+    CUdfOwner<CUdfPointRecord> made = MakePoint(L"o", kLat, kLon, 5);
+    CUdfPointRecord* shifted = made.get();
     shifted->SetOffset(1.0, 100.0);
     shifted->m_nOffsetFlag = 1;
-    EXPECT_TRUE(doc->LogPosition(line, shifted, true));
+    EXPECT_TRUE(doc->LogPosition(line, std::move(made), true));
     // In memory the offset is applied and forgotten.
     EXPECT_DOUBLE_EQ(shifted->m_dLatitude, kLat + 100.0 * 1e-6);
     EXPECT_EQ(shifted->m_nOffsetFlag, 0);
@@ -287,7 +286,7 @@ TEST_F(ProjectDocTest, OffsetIsAppliedOnceAndIdsOfDeletedPointsAreNotGivenAgain)
     EXPECT_TRUE(doc->LogPosition(line, MakePoint(L"b", kLat + 0.01, kLon, 6), true));
     EXPECT_TRUE(doc->LogPosition(line, MakePoint(L"c", kLat + 0.02, kLon, 7), true));
     // Re-ordering rewrites the points in place; the first point must not take its offset twice.
-    ASSERT_TRUE(doc->ReverseFeature(line));
+    ASSERT_TRUE(doc->ReverseFeature(line.Get()));
     doc->DeletePoint(line->m_Points.GetHead()); // point 3, the largest id
     Reopen(doc);
     const CUdfFeatureRecord* reread = doc->FindFeature(1);
@@ -314,7 +313,7 @@ TEST_F(ProjectDocTest, MovePointOrdersInMemoryAndInTheFile)
     {
         SCOPED_TRACE(n);
         app.NewProject(*doc, L"move" + std::to_wstring(n++));
-        CUdfFeatureRecord* line = MakeFeature(L"Road", UDF_KIND_LINE);
+        CLogFeature line = MakeFeature(L"Road", UDF_KIND_LINE);
         doc->m_LogTarget.m_nMode = 0;
         for (int i = 1; i <= 5; ++i)
         {
@@ -322,9 +321,9 @@ TEST_F(ProjectDocTest, MovePointOrdersInMemoryAndInTheFile)
             doc->m_LogTarget.m_nMode = 2;
         }
         doc->m_LogTarget.m_nMode = 0;
-        const std::vector<CUdfPointRecord*> pts = PointsOf(line);
+        const std::vector<CUdfPointRecord*> pts = PointsOf(line.Get());
         doc->MovePoint(pts[static_cast<size_t>(c.p - 1)], c.q ? pts[static_cast<size_t>(c.q - 1)] : nullptr);
-        EXPECT_EQ(PointIds(line), c.order);
+        EXPECT_EQ(PointIds(line.Get()), c.order);
         Reopen(doc);
         EXPECT_EQ(PointIds(doc->FindFeature(1)), c.order);
     }
@@ -333,33 +332,33 @@ TEST_F(ProjectDocTest, MovePointOrdersInMemoryAndInTheFile)
 TEST_F(ProjectDocTest, ReverseAndMoveRefuseMixedVersions)
 {
     app.NewProject(*doc, L"reverse");
-    CUdfFeatureRecord* line = MakeFeature(L"Road", UDF_KIND_LINE);
+    CLogFeature line = MakeFeature(L"Road", UDF_KIND_LINE);
     for (int i = 1; i <= 5; ++i)
     {
-        CUdfPointRecord* point = MakePoint(L"v", kLat + i * 0.001, kLon, i);
+        CUdfOwner<CUdfPointRecord> point = MakePoint(L"v", kLat + i * 0.001, kLon, i);
         if (i == 5)
             point->m_nVersion = 1; // an older point record among newer ones
-        EXPECT_TRUE(doc->LogPosition(line, point, true));
+        EXPECT_TRUE(doc->LogPosition(line, std::move(point), true));
         doc->m_LogTarget.m_nMode = 2;
     }
     doc->m_LogTarget.m_nMode = 0;
     const auto before = projtest::ReadHostFile("data/reverse.UDF");
     // Records of different versions cannot take each other's places: nothing is rewritten.
-    EXPECT_FALSE(doc->ReverseFeature(line));
-    EXPECT_EQ(PointIds(line), (std::vector<std::uint32_t>{1, 2, 3, 4, 5}));
+    EXPECT_FALSE(doc->ReverseFeature(line.Get()));
+    EXPECT_EQ(PointIds(line.Get()), (std::vector<std::uint32_t>{1, 2, 3, 4, 5}));
     EXPECT_EQ(projtest::ReadHostFile("data/reverse.UDF"), before);
     // Moves whose walk passes the older record: the last point to the front, the first to the end.
-    const std::vector<CUdfPointRecord*> pts = PointsOf(line);
+    const std::vector<CUdfPointRecord*> pts = PointsOf(line.Get());
     const std::pair<CUdfPointRecord*, CUdfPointRecord*> moves[] = {{pts[4], pts[0]}, {pts[0], nullptr}};
     for (const auto& [p, q] : moves)
     {
         doc->MovePoint(p, q);
-        EXPECT_EQ(PointIds(line), (std::vector<std::uint32_t>{1, 2, 3, 4, 5}));
+        EXPECT_EQ(PointIds(line.Get()), (std::vector<std::uint32_t>{1, 2, 3, 4, 5}));
         EXPECT_EQ(projtest::ReadHostFile("data/reverse.UDF"), before);
     }
     doc->DeletePoint(line->m_Points.GetTail());
-    ASSERT_TRUE(doc->ReverseFeature(line));
-    EXPECT_EQ(PointIds(line), (std::vector<std::uint32_t>{4, 3, 2, 1}));
+    ASSERT_TRUE(doc->ReverseFeature(line.Get()));
+    EXPECT_EQ(PointIds(line.Get()), (std::vector<std::uint32_t>{4, 3, 2, 1}));
     Reopen(doc);
     EXPECT_EQ(PointIds(doc->FindFeature(1)), (std::vector<std::uint32_t>{4, 3, 2, 1}));
 }
@@ -381,7 +380,7 @@ TEST_F(ProjectDocTest, DeletesAndTheirUndoSurviveReopen)
     }
     ASSERT_TRUE(victim);
     doc->m_Undo.m_nKind = UNDO_DELETE_VERTEX;
-    doc->m_Undo.m_pTarget = new CUdfPointRecord(*victim);
+    doc->m_Undo.m_DeletedPoint = MakeUdfRecord<CUdfPointRecord>(*victim);
     doc->m_Undo.m_nAnchorPointId = 5;
     doc->DeletePoint(victim);
     EXPECT_EQ(PointIds(stream), (std::vector<std::uint32_t>{2, 3, 5, 6}));
@@ -396,7 +395,7 @@ TEST_F(ProjectDocTest, DeletesAndTheirUndoSurviveReopen)
     // Delete the area feature, then undo.
     CUdfFeatureRecord* stand = doc->FindFeature(ids.areaFeature);
     doc->m_Undo.m_nKind = UNDO_DELETE_FEATURE;
-    doc->m_Undo.m_pFeature = new CUdfFeatureRecord(*stand);
+    doc->m_Undo.m_DeletedFeature = MakeUdfRecord<CUdfFeatureRecord>(*stand);
     doc->DeleteFeature(stand);
     EXPECT_EQ(doc->FindFeature(ids.areaFeature), nullptr);
     EXPECT_TRUE(doc->Undo());
@@ -459,10 +458,11 @@ TEST_F(ProjectDocTest, MapEditsUndoneStayUndoneAfterReopen)
              // Logged into the line, then moved between its second and third point.
              CUdfFeatureRecord* f = d.FindFeature(ids.lineFeature);
              const std::vector<CUdfPointRecord*> pts = PointsOf(f);
-             auto* v = MakePoint(L"s", (pts[1]->m_dLatitude + pts[2]->m_dLatitude) / 2, kLon, 0);
-             d.m_LogTarget.m_nMode = 2;
-             EXPECT_TRUE(d.LogPosition(f, v, true));
-             d.m_LogTarget.m_nMode = 0;
+             CUdfOwner<CUdfPointRecord> made =
+                 MakePoint(L"s", (pts[1]->m_dLatitude + pts[2]->m_dLatitude) / 2, kLon, 0);
+             CUdfPointRecord* v = made.get();
+             CLogFeature into = CLogFeature::OfProject(f);
+             EXPECT_TRUE(d.LogPosition(into, std::move(made), true));
              d.MovePoint(v, pts[2]);
              ASSERT_EQ(PointIds(f), (std::vector<std::uint32_t>{2, 3, 11, 4, 5, 6}));
              d.m_Undo.m_nKind = UNDO_INSERT_VERTEX;
@@ -472,10 +472,10 @@ TEST_F(ProjectDocTest, MapEditsUndoneStayUndoneAfterReopen)
         {L"Undo New Feature",
          [](COrvaFieldDoc& d, const Logged&)
          {
-             CUdfFeatureRecord* f = MakeFeature(L"Plot", UDF_KIND_POINT, {{L"ID:", L"P-2"}});
+             CLogFeature f = MakeFeature(L"Plot", UDF_KIND_POINT, {{L"ID:", L"P-2"}});
              EXPECT_TRUE(d.LogPosition(f, MakePoint(L"pt2", kLat, kLon - 0.001, 2000), true));
              d.m_Undo.m_nKind = UNDO_NEW_FEATURE;
-             d.m_Undo.m_pFeature = f;
+             d.m_Undo.m_pFeature = f.Get();
          },
          5},
     };
@@ -669,16 +669,16 @@ TEST_F(ProjectDocTest, IdsAreTakenNotReservedAndEndingTwiceWritesNothing)
     EXPECT_EQ(doc->GetPointCount(), 0u);
     EXPECT_EQ(doc->GetNextFeatureId(), 1u);
     EXPECT_EQ(doc->GetNextFeatureId(), 1u);
-    CUdfFeatureRecord* line = MakeFeature(L"Road", UDF_KIND_LINE);
+    CLogFeature line = MakeFeature(L"Road", UDF_KIND_LINE);
     EXPECT_TRUE(doc->LogPosition(line, MakePoint(L"a", kLat, kLon, 1), true));
     EXPECT_EQ(doc->GetPointCount(), 1u);
     EXPECT_EQ(doc->GetNextFeatureId(), 2u);
     CString text;
     EXPECT_TRUE(doc->GetLogAnotherText(L"> ", text));
     EXPECT_EQ(text, CString(L"Add to > Road"));
-    ASSERT_TRUE(doc->EndFeature(line));
+    ASSERT_TRUE(doc->EndFeature(line.Get()));
     const auto size = std::filesystem::file_size(projtest::HostPath("data/ids.UDF"));
-    EXPECT_FALSE(doc->EndFeature(line));
+    EXPECT_FALSE(doc->EndFeature(line.Get()));
     EXPECT_FALSE(doc->EndFeature(nullptr));
     EXPECT_EQ(std::filesystem::file_size(projtest::HostPath("data/ids.UDF")), size);
     EXPECT_TRUE(doc->GetLogAnotherText(L"", text));
@@ -687,7 +687,7 @@ TEST_F(ProjectDocTest, IdsAreTakenNotReservedAndEndingTwiceWritesNothing)
     EXPECT_FALSE(doc->GetLogAnotherText(L"", text));
     EXPECT_EQ(text, CString(L"Log Another "));
     // The only feature (id 1) deleted: its id stays taken after a reopen.
-    doc->DeleteFeature(line);
+    doc->DeleteFeature(line.Get());
     Reopen(doc);
     EXPECT_TRUE(doc->m_Features.empty());
     EXPECT_EQ(doc->GetNextFeatureId(), 2u);

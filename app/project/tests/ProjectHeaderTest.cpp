@@ -21,7 +21,7 @@ namespace
 {
 void LogLine(COrvaFieldDoc& doc, int points)
 {
-    CUdfFeatureRecord* line = MakeFeature(L"Stream", UDF_KIND_LINE, {{L"Comment:", L"x"}});
+    CLogFeature line = MakeFeature(L"Stream", UDF_KIND_LINE, {{L"Comment:", L"x"}});
     doc.m_LogTarget.m_nMode = 0;
     for (int i = 0; i < points; ++i)
     {
@@ -38,10 +38,9 @@ CUdfProjectRecord ReadHeader(CUdfFile& file)
     CUdfProjectRecord copy;
     if (file.SeekFirstRecord())
     {
-        CUdfRecord* r = file.ReadNextRecord(true);
+        const CUdfOwner<CUdfRecord> r = file.ReadNextRecord(true);
         if (r && r->m_nType == UDF_RECORD_PROJECT)
-            copy = *static_cast<CUdfProjectRecord*>(r);
-        delete r;
+            copy = *static_cast<CUdfProjectRecord*>(r.get());
     }
     return copy;
 }
@@ -52,10 +51,9 @@ CUdfProjectRecord ReadHeader(const CString& path)
     CUdfProjectRecord copy;
     if (file.Open(path) && file.SeekFirstRecord())
     {
-        CUdfRecord* r = file.ReadNextRecord(true);
+        const CUdfOwner<CUdfRecord> r = file.ReadNextRecord(true);
         if (r && r->m_nType == UDF_RECORD_PROJECT)
-            copy = *static_cast<CUdfProjectRecord*>(r);
-        delete r;
+            copy = *static_cast<CUdfProjectRecord*>(r.get());
     }
     return copy;
 }
@@ -479,7 +477,7 @@ TEST_F(ProjectHeaderTest, NumericDefaultsFollowTheLoggedValues)
     ASSERT_TRUE(acreage);
     for (double v : {3.0, 7.0, 5.0})
     {
-        CUdfFeatureRecord* f = MakeFeature(L"Stand", UDF_KIND_AREA, {{L"Name:", L"n"}, {L"Comment:", L""}});
+        CLogFeature f = MakeFeature(L"Stand", UDF_KIND_AREA, {{L"Name:", L"n"}, {L"Comment:", L""}});
         auto* value = new CUdfAttributeRecord;
         value->m_strName = L"Acreage:";
         value->m_nValueKind = UDF_VALUE_NUMBER;
@@ -555,9 +553,10 @@ TEST_F(ProjectHeaderTest, SelectingAFeatureOpensTheFirstLinkThatAsksForIt)
     EXPECT_TRUE(opened.empty());
 
     // Through a selected position: a logged point opens its feature's link, a waypoint nothing.
-    CUdfFeatureRecord* logged = MakeFeature(L"Photo", UDF_KIND_POINT, {{L"File:", L"site.jpg"}});
-    CUdfPointRecord* point = MakePoint(L"p", 0.1, 0.1, 1700000000u);
-    EXPECT_TRUE(doc->LogPosition(logged, point, true));
+    CLogFeature logged = MakeFeature(L"Photo", UDF_KIND_POINT, {{L"File:", L"site.jpg"}});
+    CUdfOwner<CUdfPointRecord> made = MakePoint(L"p", 0.1, 0.1, 1700000000u);
+    const CUdfPointRecord* point = made.get();
+    EXPECT_TRUE(doc->LogPosition(logged, std::move(made), true));
     opened.clear();
     CGeoPosition onPoint = CGeoPosition::FromPointRecord(point);
     EXPECT_TRUE(doc->OpenPositionHyperlink(&onPoint));

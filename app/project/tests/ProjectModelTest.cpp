@@ -37,7 +37,7 @@ public:
 CUdfFeatureRecord* LogLine(COrvaFieldDoc& doc, const wchar_t* name, int points,
                            const std::vector<std::pair<std::wstring, std::wstring>>& values)
 {
-    CUdfFeatureRecord* line = MakeFeature(name, UDF_KIND_LINE, values);
+    CLogFeature line = MakeFeature(name, UDF_KIND_LINE, values);
     doc.m_LogTarget.m_nMode = 0;
     for (int i = 0; i < points; ++i)
     {
@@ -46,7 +46,7 @@ CUdfFeatureRecord* LogLine(COrvaFieldDoc& doc, const wchar_t* name, int points,
         doc.m_LogTarget.m_nMode = 2;
     }
     doc.m_LogTarget.m_nMode = 0;
-    return line;
+    return line.Get();
 }
 } // namespace
 

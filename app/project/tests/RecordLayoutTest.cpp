@@ -23,8 +23,7 @@ using namespace projtest;
 namespace
 {
 // Reads the one record of a file made of the file header and this record.
-std::unique_ptr<CUdfRecord> ReadOnly(std::uint32_t type, unsigned version,
-                                     const std::vector<unsigned char>& body)
+CUdfOwner<CUdfRecord> ReadOnly(std::uint32_t type, unsigned version, const std::vector<unsigned char>& body)
 {
     std::vector<unsigned char> file = FileHeader();
     Append(file, Record(type, version, 0, body));
@@ -32,7 +31,7 @@ std::unique_ptr<CUdfRecord> ReadOnly(std::uint32_t type, unsigned version,
     CUdfFile udf;
     if (!udf.Open(HandheldPath("layout.udf")))
         return nullptr;
-    std::unique_ptr<CUdfRecord> record(udf.ReadNextRecord(true));
+    CUdfOwner<CUdfRecord> record(udf.ReadNextRecord(true));
     EXPECT_EQ(udf.GetError(), 0) << udf.GetErrorText().GetString();
     return record;
 }
@@ -397,7 +396,7 @@ TEST(RecordLayout, HandBuiltBodiesReadAndWriteBackByteForByte)
     for (const LayoutCase& c : Cases())
     {
         SCOPED_TRACE(c.name);
-        std::unique_ptr<CUdfRecord> record = ReadOnly(c.type, c.version, c.body);
+        CUdfOwner<CUdfRecord> record = ReadOnly(c.type, c.version, c.body);
         ASSERT_TRUE(record);
         EXPECT_EQ(record->m_nType, c.type);
         EXPECT_EQ(record->m_nVersion, c.version);
@@ -548,7 +547,7 @@ TEST(RecordLayout, FieldChecksOnRead)
         WriteHostFile("bad.udf", file);
         CUdfFile udf;
         ASSERT_TRUE(udf.Open(HandheldPath("bad.udf")));
-        std::unique_ptr<CUdfRecord> record(udf.ReadNextRecord(true));
+        CUdfOwner<CUdfRecord> record(udf.ReadNextRecord(true));
         EXPECT_EQ(udf.GetError(), c.error);
         EXPECT_EQ(record != nullptr, c.error == 0);
         if (record && c.type == 5)

@@ -12,7 +12,7 @@ using namespace projtest;
 namespace
 {
 // A record with a given status, for the operations of the base.
-struct Plain : CUdfPointRecord
+struct Plain : CUdfAttributeRecord
 {
     explicit Plain(DWORD status) { m_nStatus = status; }
 };
@@ -114,7 +114,7 @@ TEST(StatusFlags, MarksRewrittenInPlace)
         ASSERT_TRUE(udf.Open(HandheldPath("flags.udf")));
         ASSERT_TRUE(udf.SeekFirstRecord());
         LONG at = 0;
-        std::unique_ptr<CUdfRecord> record(udf.ReadRecord(at, false));
+        CUdfOwner<CUdfRecord> record(udf.ReadRecord(at, false));
         ASSERT_TRUE(record);
         EXPECT_EQ(at, 50);
         if (c.op == 1)

@@ -52,7 +52,7 @@ ReadResult ReadAll(CUdfFile& udf, bool skipDeleted = true)
     udf.SeekFirstRecord();
     for (;;)
     {
-        std::unique_ptr<CUdfRecord> record(udf.ReadNextRecord(skipDeleted));
+        CUdfOwner<CUdfRecord> record(udf.ReadNextRecord(skipDeleted));
         if (!record)
             break;
         r.types.push_back(record->m_nType);
@@ -124,7 +124,7 @@ TEST(UdfFile, ReadingStartsAtTheFirstRecordAfterALongerApplicationHeader)
     EXPECT_EQ(udf.m_nFirstRecord, 54u);
     EXPECT_EQ(udf.m_nAppHeader, 0);
     LONG at = 0;
-    std::unique_ptr<CUdfRecord> record(udf.ReadRecord(at, true));
+    CUdfOwner<CUdfRecord> record(udf.ReadRecord(at, true));
     ASSERT_TRUE(record);
     EXPECT_EQ(at, 54);
     EXPECT_EQ(static_cast<CUdfFeatureEndRecord&>(*record).m_nFeatureId, 9u);
@@ -308,7 +308,7 @@ TEST(UdfFile, LargeProjectReadsEveryRecordAcrossBufferRefills)
     size_t n = 0;
     for (;; ++n)
     {
-        std::unique_ptr<CUdfRecord> record(udf.ReadNextRecord(true));
+        CUdfOwner<CUdfRecord> record(udf.ReadNextRecord(true));
         if (!record)
             break;
         ASSERT_LT(n, expected.size());
@@ -357,10 +357,10 @@ TEST(UdfFile, PointNamesStayTheirOwnWhileRecordsAreHeldAndFreed)
         SCOPED_TRACE(pass);
         CUdfFile udf;
         ASSERT_TRUE(udf.Open(HandheldPath("held.udf")));
-        std::vector<std::unique_ptr<CUdfRecord>> held;
-        while (CUdfRecord* r = udf.ReadNextRecord(true))
+        std::vector<CUdfOwner<CUdfRecord>> held;
+        while (CUdfOwner<CUdfRecord> r = udf.ReadNextRecord(true))
         {
-            held.emplace_back(r);
+            held.push_back(std::move(r));
             // Every other record is freed at once, the rest stay until the file is read.
             if (held.size() % 2 == 0)
             {
@@ -403,9 +403,9 @@ TEST(UdfFile, AttributeTextsOfEveryLengthStayTheirOwnAcrossReads)
         SCOPED_TRACE(pass);
         CUdfFile udf;
         ASSERT_TRUE(udf.Open(HandheldPath("texts.udf")));
-        std::vector<std::unique_ptr<CUdfRecord>> held;
-        while (CUdfRecord* r = udf.ReadNextRecord(true))
-            held.emplace_back(r);
+        std::vector<CUdfOwner<CUdfRecord>> held;
+        while (CUdfOwner<CUdfRecord> r = udf.ReadNextRecord(true))
+            held.push_back(std::move(r));
         EXPECT_EQ(udf.GetError(), 1);
         ASSERT_EQ(held.size(), names.size());
         for (const auto& r : held)
@@ -495,7 +495,7 @@ TEST(UdfFile, RecordsFreedOnOtherThreadsServeLaterThreadsWithoutOverlap)
             auto* end = new CUdfFeatureEndRecord;
             end->m_nFeatureId = base + static_cast<std::uint32_t>(i);
             made.ends.push_back(end);
-            auto* point = new CUdfPointRecord;
+            auto* point = MakeUdfRecord<CUdfPointRecord>().release();
             point->m_nFeatureId = base + static_cast<std::uint32_t>(i);
             point->m_dLatitude = -static_cast<double>(base + static_cast<std::uint32_t>(i));
             made.points.push_back(point);
@@ -537,7 +537,7 @@ TEST(UdfFile, RecordsFreedOnOtherThreadsServeLaterThreadsWithoutOverlap)
                     for (CUdfFeatureEndRecord* end : m->ends)
                         delete end;
                     for (CUdfPointRecord* point : m->points)
-                        delete point;
+                        CUdfRecordDeleter()(point);
                 }
             })
             .join();
@@ -574,7 +574,7 @@ TEST(UdfFile, DeletedRecordsAreSkippedOnlyWhenAsked)
         ASSERT_TRUE(udf.SeekFirstRecord());
         const LONG liveAt = 50 + static_cast<LONG>(c.deleted.size());
         LONG at = 0;
-        std::unique_ptr<CUdfRecord> first(udf.ReadRecord(at, true));
+        CUdfOwner<CUdfRecord> first(udf.ReadRecord(at, true));
         ASSERT_TRUE(first);
         EXPECT_EQ(at, liveAt);
         EXPECT_EQ(first->m_nPosition, static_cast<std::uint32_t>(liveAt));
@@ -584,7 +584,7 @@ TEST(UdfFile, DeletedRecordsAreSkippedOnlyWhenAsked)
         else
             EXPECT_EQ(static_cast<CUdfFeatureEndRecord&>(*first).m_nFeatureId, c.id);
         // The next record is found where the live one's length says.
-        std::unique_ptr<CUdfRecord> next(udf.ReadNextRecord(true));
+        CUdfOwner<CUdfRecord> next(udf.ReadNextRecord(true));
         ASSERT_TRUE(next);
         EXPECT_EQ(next->m_nPosition, static_cast<std::uint32_t>(liveAt) + 14 + c.liveLength);
         EXPECT_EQ(static_cast<CUdfFeatureEndRecord&>(*next).m_nFeatureId, 3u);
@@ -636,7 +636,7 @@ TEST(UdfFile, ReadingPointsIntoOneRecordGivesTheSameRecords)
     ASSERT_TRUE(udf.Open(HandheldPath("reuse.udf")));
     std::vector<Seen> expected, got;
     ASSERT_TRUE(udf.SeekFirstRecord());
-    while (std::unique_ptr<CUdfRecord> r{udf.ReadNextRecord(true)})
+    while (CUdfOwner<CUdfRecord> r{udf.ReadNextRecord(true)})
         expected.push_back(seen(*r));
     const int expectedError = udf.GetError();
     ASSERT_EQ(expected.size(), 5u);
@@ -647,13 +647,12 @@ TEST(UdfFile, ReadingPointsIntoOneRecordGivesTheSameRecords)
     reused.m_strName = L"left from before";
     int kept = 0;
     ASSERT_TRUE(udf.SeekFirstRecord());
-    while (CUdfRecord* r = udf.ReadNextRecordReusing(true, reused))
+    CUdfOwner<CUdfRecord> other;
+    while (CUdfRecord* r = udf.ReadNextRecordReusing(true, reused, other))
     {
         got.push_back(seen(*r));
         if (r == &reused)
             ++kept;
-        else
-            delete r;
     }
     EXPECT_EQ(got, expected);
     EXPECT_EQ(udf.GetError(), expectedError);
@@ -710,18 +709,19 @@ TEST(UdfFile, PointsReadAfterOthersWereDeletedHoldOnlyTheFilesValues)
     static int destroyed = 0;
     struct Counted : CUdfPointRecord
     {
+        using CUdfRecord::operator delete;
         ~Counted() override { ++destroyed; }
     };
     static_assert(sizeof(Counted) == sizeof(CUdfPointRecord));
-    delete new Counted;
-    CUdfRecord* viaBase = new Counted;
-    delete viaBase;
+    MakeUdfRecord<Counted>().reset();
+    CUdfOwner<CUdfRecord> viaBase = MakeUdfRecord<Counted>();
+    viaBase.reset();
     EXPECT_EQ(destroyed, 2);
 
     std::vector<const void*> freed;
     for (int i = 0; i < 4; ++i)
     {
-        auto* junk = new CUdfPointRecord;
+        auto* junk = MakeUdfRecord<CUdfPointRecord>().release();
         junk->m_nType = 99;
         junk->m_nVersion = 1;
         junk->m_nStatus = 0xFFFF;
@@ -734,14 +734,14 @@ TEST(UdfFile, PointsReadAfterOthersWereDeletedHoldOnlyTheFilesValues)
         junk->m_nEpochs = junk->m_nQuality = 77;
         junk->SetOffset(8.0, 8.0);
         freed.push_back(junk);
-        delete junk;
+        CUdfRecordDeleter()(junk);
     }
 
     CUdfFile udf;
     ASSERT_TRUE(udf.Open(HandheldPath("reread.udf")));
-    std::vector<std::unique_ptr<CUdfRecord>> read;
-    while (CUdfRecord* r = udf.ReadNextRecord(false))
-        read.emplace_back(r);
+    std::vector<CUdfOwner<CUdfRecord>> read;
+    while (CUdfOwner<CUdfRecord> r = udf.ReadNextRecord(false))
+        read.push_back(std::move(r));
     EXPECT_EQ(udf.GetError(), UDF_ERROR_NORMAL_EOF);
     ASSERT_EQ(read.size(), std::size(points));
     std::uint32_t position = 50;
@@ -914,7 +914,7 @@ TEST(UdfFile, UpdateRecordStatusSearchesAgainFromTheFirstRecord)
     // Two values of the same feature with names differing only in case are different records.
     std::vector<std::uint32_t> statuses;
     udf.SeekFirstRecord();
-    for (std::unique_ptr<CUdfRecord> r; (r.reset(udf.ReadNextRecord(false)), r);)
+    for (CUdfOwner<CUdfRecord> r; (r = udf.ReadNextRecord(false), r);)
         statuses.push_back(r->m_nStatus);
     EXPECT_EQ(statuses, (std::vector<std::uint32_t>{0x820, 0, 0}));
 }

@@ -42,14 +42,9 @@ const std::map<std::wstring, int> kNeeded = {
     {L"orva_way_rewind", 1}, {L"orva_way_getboundingbox", 1}, {L"orva_way_addwaypointtoend", 7},
     {L"orva_way_loadwaypointfile", 1}, {L"orva_getscreenrect", 0}, {L"debug_mapcontrol", 0}};
 
+// The logging application of these tests; its list frees the way points the scripts load.
 class QuietLoggingApp : public CTestLoggingApp
 {
-public:
-    ~QuietLoggingApp() override
-    {
-        for (CWaypoint* w : Waypoints())
-            delete w;
-    }
 };
 
 std::vector<std::wstring> AllNames()

@@ -48,7 +48,7 @@ TEST_F(HostTest, HintsReachEveryResidentScriptWithTheirItems)
     EXPECT_TRUE(m_pHost->RunScript(WriteScript("b.bas", ResidentScript("B")).c_str()));
     ASSERT_EQ(m_pHost->GetResidentCount(), 2);
 
-    auto* point = new CUdfPointRecord;
+    auto* point = MakeUdfRecord<CUdfPointRecord>().release();
     point->m_strName = L"P7";
     point->m_dLatitude = 0.5;
     point->m_dLongitude = -2.0;

@@ -118,7 +118,7 @@ public:
     IScriptMapView* GetMapControl(ScriptMapControl) override { return m_pMap; }
     IScriptBasemapLayer* GetActiveBasemapLayer() override { return m_pLayer; }
     int OpenProjectByName(const CString& name) override;
-    CUdfPointRecord* LogPointToFeature(CUdfFeatureRecord* feature, double lat, double lon, double height,
+    CUdfPointRecord* LogPointToFeature(CLogFeature& feature, double lat, double lon, double height,
                                        double gpsTime, const CString& name, double stdDev, int epochs,
                                        int quality, bool makeLast, bool flush) override
     {
@@ -220,9 +220,9 @@ public:
         GetProjectServices().latLonToGrid = nullptr;
     }
 
-    static CUdfPointRecord* Point(const wchar_t* name, double lat, double lon, double height)
+    static CUdfOwner<CUdfPointRecord> Point(const wchar_t* name, double lat, double lon, double height)
     {
-        auto* p = new CUdfPointRecord;
+        CUdfOwner<CUdfPointRecord> p = MakeUdfRecord<CUdfPointRecord>();
         p->m_strName = name;
         p->m_dLatitude = lat;
         p->m_dLongitude = lon;
@@ -246,36 +246,36 @@ public:
 
     void Log()
     {
-        auto* plot = new CUdfFeatureRecord;
+        CLogFeature plot(MakeUdfRecord<CUdfFeatureRecord>());
         plot->m_strName = L"Plot";
         plot->m_nKind = UDF_KIND_POINT;
-        AddValue(plot, L"ID:", L"P-1");
-        AddValue(plot, L"Count:", L"", 12.5, UDF_VALUE_NUMBER);
+        AddValue(plot.Get(), L"ID:", L"P-1");
+        AddValue(plot.Get(), L"Count:", L"", 12.5, UDF_VALUE_NUMBER);
         doc->m_LogTarget.m_nMode = 0;
         EXPECT_TRUE(doc->LogPosition(plot, Point(L"p1", kLat, kLon, 10), true));
 
-        auto* stream = new CUdfFeatureRecord;
+        CLogFeature stream(MakeUdfRecord<CUdfFeatureRecord>());
         stream->m_strName = L"Stream";
         stream->m_nKind = UDF_KIND_LINE;
-        AddValue(stream, L"Width:", L"3 m");
+        AddValue(stream.Get(), L"Width:", L"3 m");
         doc->m_LogTarget.m_nMode = 0;
         EXPECT_TRUE(doc->LogPosition(stream, Point(L"s1", kLat, kLon, 20), true));
         doc->m_LogTarget.m_nMode = 2;
         EXPECT_TRUE(doc->LogPosition(stream, Point(L"s2", kLat, kLon + kUnit, 21), true));
         EXPECT_TRUE(doc->LogPosition(stream, Point(L"s3", kLat, kLon + 2 * kUnit, 22), true));
-        EXPECT_TRUE(doc->EndFeature(stream));
+        EXPECT_TRUE(doc->EndFeature(stream.Get()));
 
-        auto* stand = new CUdfFeatureRecord;
+        CLogFeature stand(MakeUdfRecord<CUdfFeatureRecord>());
         stand->m_strName = L"Stand";
         stand->m_nKind = UDF_KIND_AREA;
-        AddValue(stand, L"Name:", L"North");
+        AddValue(stand.Get(), L"Name:", L"North");
         doc->m_LogTarget.m_nMode = 0;
         EXPECT_TRUE(doc->LogPosition(stand, Point(L"a1", kLat + kUnit, kLon, 30), true));
         doc->m_LogTarget.m_nMode = 2;
         EXPECT_TRUE(doc->LogPosition(stand, Point(L"a2", kLat + kUnit, kLon + kUnit, 30), true));
         EXPECT_TRUE(doc->LogPosition(stand, Point(L"a3", kLat + 2 * kUnit, kLon + kUnit, 30), true));
         EXPECT_TRUE(doc->LogPosition(stand, Point(L"a4", kLat + 2 * kUnit, kLon, 30), true));
-        EXPECT_TRUE(doc->EndFeature(stand));
+        EXPECT_TRUE(doc->EndFeature(stand.Get()));
         doc->m_LogTarget.m_nMode = 0;
     }
 

@@ -24,14 +24,15 @@ public:
     IScriptBasemapLayer* GetActiveBasemapLayer() override { return nullptr; }
     int OpenProjectByName(const CString&) override { return -1; }
     // A new point record logged to the feature through the active document's own sequence.
-    CUdfPointRecord* LogPointToFeature(CUdfFeatureRecord* feature, double lat, double lon, double height,
+    CUdfPointRecord* LogPointToFeature(CLogFeature& feature, double lat, double lon, double height,
                                        double gpsTime, const CString& name, double stdDev, int epochs,
                                        int quality, bool, bool flush) override
     {
         COrvaFieldDoc* doc = GetActiveDoc();
         if (!doc || !feature || !doc->m_UdfFile.IsOpen())
             return nullptr;
-        auto* point = new CUdfPointRecord;
+        CUdfOwner<CUdfPointRecord> made = MakeUdfRecord<CUdfPointRecord>();
+        CUdfPointRecord* point = made.get();
         point->m_strName = name;
         point->m_tTime = TimeOr(gpsTime);
         point->m_dLatitude = lat;
@@ -40,11 +41,8 @@ public:
         point->m_dStdDev = stdDev;
         point->m_nEpochs = epochs;
         point->m_nQuality = quality;
-        if (!doc->LogPosition(feature, point, flush))
-        {
-            delete point;
+        if (!doc->LogPosition(feature, std::move(made), flush))
             return nullptr;
-        }
         return point;
     }
     // Rewrites the stored record marked replaced and raises the feature's change hints.

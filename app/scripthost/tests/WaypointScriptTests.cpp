@@ -34,11 +34,6 @@ const char kFile[] = "Camp,4530.150000,-12215.300000,120.500000,base camp,\n"
 class TestLoggingApp : public CTestLoggingApp
 {
 public:
-    ~TestLoggingApp() override
-    {
-        for (CWaypoint* w : Waypoints())
-            delete w;
-    }
     int GetWaypointFormat() override { return format; }
     void SetWaypointFormat(int value) override { format = value; }
     CString GetDataFolder() override { return dataFolder; }
@@ -224,7 +219,7 @@ TEST_F(WaypointScripts, LoadMakesTheFileTheProgramsWaypointFile)
 {
     Folder("more");
     WriteText("more/other.txt", "Only,1000.000000,2000.000000,1.000000,one,\n");
-    m_App.Waypoints().push_back(new CWaypoint);
+    m_App.AddWaypoint(CWaypointDeleter::Make());
     PublishWaypointsToMap();
     COrvaFieldDoc doc;
     m_App.doc = &doc;

@@ -113,7 +113,7 @@ TEST_F(ProgramServices, FeatureLengthIsTheGridDistanceOfTheChosenZone)
         CUdfFeatureRecord feature;
         for (const LatLon& p : line)
         {
-            auto* point = new CUdfPointRecord;
+            auto* point = MakeUdfRecord<CUdfPointRecord>().release();
             point->m_dLatitude = p.lat * kDeg;
             point->m_dLongitude = p.lon * kDeg;
             point->m_dHeight = 100.0;

@@ -245,9 +245,7 @@ TEST_F(ShellFixture, ProjectionWarningCountsAndNamesTheLayers)
     }
     // An earlier project with a logged point.
     app->GetActiveDoc()->m_LogTarget.Reset();
-    ASSERT_NE(
-        app->LogPointToFeature(app->CreateLogFeature(), 0.84, 0.28, 0, 0, L"P1", 0, 1, 1, true, true, 0, 0),
-        nullptr);
+    ASSERT_NE(LogIntoNewFeature(*app, 0.84, 0.28, 0, 0, L"P1", 0, 1, 1, true, true, 0, 0), nullptr);
     std::filesystem::copy_file(HostPath(data + L"layers.udf"), HostPath(data + L"old.udf"));
     for (const wchar_t* name : {L"roads.shp", L"rivers.shp", L"wells.way", L"old.udf"})
         show(data + name);

@@ -736,7 +736,7 @@ TEST_F(BasemapUiRoad, AttributeThemeFromTheFeatureCodeEditor)
     std::vector<CUdfFeatureRecord*> structures;
     for (const auto& [value, lon] : logged)
     {
-        auto* feature = new CUdfFeatureRecord;
+        CLogFeature feature(MakeUdfRecord<CUdfFeatureRecord>());
         feature->m_strName = L"Structure";
         feature->m_nKind = UDF_KIND_POINT;
         auto* type = new CUdfAttributeRecord;
@@ -747,9 +747,9 @@ TEST_F(BasemapUiRoad, AttributeThemeFromTheFeatureCodeEditor)
         ASSERT_TRUE(LogPointInto(*doc, feature, 48.2, lon, 1000));
         // A point feature was ended with its point.
         if (!feature->m_pEndRecord)
-            EXPECT_TRUE(doc->EndFeature(feature));
+            EXPECT_TRUE(doc->EndFeature(feature.Get()));
         doc->m_LogTarget.Reset();
-        structures.push_back(feature);
+        structures.push_back(feature.Get());
     }
 
     COLORREF gate = 0, well = 0;

@@ -291,9 +291,9 @@ protected:
         ShellFixture::TearDown();
     }
     // A new line of the demo library's Path type (the demo project opens with its own library).
-    CUdfFeatureRecord* NewPath()
+    CLogFeature NewPath()
     {
-        auto* path = new CUdfFeatureRecord;
+        CLogFeature path(MakeUdfRecord<CUdfFeatureRecord>());
         path->m_strName = L"Path";
         path->m_nKind = UDF_KIND_LINE;
         auto* surface = new CUdfAttributeRecord;
@@ -552,7 +552,7 @@ TEST_F(DemoRoad, LoggedFeaturesGetTheirAutomaticValues)
         PumpUntil([&] { return GetLastFixQuality(*view).satellitesSeen == 9; }, std::chrono::seconds(30)));
     const auto withValues = [](const wchar_t* name, int kind, std::initializer_list<const wchar_t*> values)
     {
-        auto* f = new CUdfFeatureRecord;
+        CLogFeature f(MakeUdfRecord<CUdfFeatureRecord>());
         f->m_strName = name;
         f->m_nKind = kind;
         for (const wchar_t* v : values)
@@ -572,7 +572,7 @@ TEST_F(DemoRoad, LoggedFeaturesGetTheirAutomaticValues)
                  dLon = 30.0 / (111320.0 * std::cos(lat0 * M_PI / 180));
     const std::vector<std::pair<double, double>> corners = {
         {lon0, lat0}, {lon0 + dLon, lat0}, {lon0 + dLon, lat0 + dLat}, {lon0, lat0 + dLat}};
-    const auto logInto = [&](CUdfFeatureRecord* f, size_t count)
+    const auto logInto = [&](CLogFeature& f, size_t count)
     {
         m_Doc->m_LogTarget.Reset();
         m_Doc->m_LogTarget.m_nMode = 1;
@@ -584,13 +584,13 @@ TEST_F(DemoRoad, LoggedFeaturesGetTheirAutomaticValues)
         }
         // A point feature was ended with its point.
         if (!f->m_pEndRecord)
-            EXPECT_TRUE(m_Doc->EndFeature(f));
+            EXPECT_TRUE(m_Doc->EndFeature(f.Get()));
     };
-    CUdfFeatureRecord* line = withValues(L"Fence", UDF_KIND_LINE,
-                                         {L"Elevation", L"FeatLngth", L"HDOP", L"SatUsed", L"FeatName",
-                                          L"FeatMethod", L"VDOP", L"PDOP", L"SNR", L"SatSeen"});
+    CLogFeature line = withValues(L"Fence", UDF_KIND_LINE,
+                                  {L"Elevation", L"FeatLngth", L"HDOP", L"SatUsed", L"FeatName",
+                                   L"FeatMethod", L"VDOP", L"PDOP", L"SNR", L"SatSeen"});
     logInto(line, 2);
-    CUdfFeatureRecord* area = withValues(L"Lot", UDF_KIND_AREA, {L"FeatArea", L"FeatPerim", L"FeatName"});
+    CLogFeature area = withValues(L"Lot", UDF_KIND_AREA, {L"FeatArea", L"FeatPerim", L"FeatName"});
     logInto(area, 4);
     const CString path = m_Doc->m_UdfFile.m_strPath;
     const std::uint32_t lineId = line->GetId(), areaId = area->GetId();
@@ -729,7 +729,8 @@ TEST_F(DemoRoad, IntervalLoggingStopsAtAWriteFailure)
     app->WriteProfileString(L"Persist", L"IntervalTimeS", L"1.0");
     m_Doc->m_LogTarget.Reset();
     m_Doc->m_LogTarget.m_nMode = 1;
-    CUdfFeatureRecord* path = NewPath();
+    CLogFeature pathFeature = NewPath();
+    CUdfFeatureRecord* path = pathFeature.Get();
     ASSERT_NE(m_Doc->GetFeatureType(path, true), nullptr);
     int writeErrors = 0;
     CTestDriver::OnText(
@@ -766,7 +767,7 @@ TEST_F(DemoRoad, IntervalLoggingStopsAtAWriteFailure)
             stopped = !dlg->m_bActive;
             w->SendMessage(WM_COMMAND, IDCANCEL, 0);
         });
-    CLogByIntervalDlg dlg(path, L"P1", app->GetMainFrame());
+    CLogByIntervalDlg dlg(std::move(pathFeature), L"P1", app->GetMainFrame());
     dlg.DoModal();
     setrlimit(RLIMIT_FSIZE, &old);
     EXPECT_TRUE(stopped);
@@ -954,7 +955,7 @@ TEST_F(DemoRoad, LogByIntervalWithOffsetStoresTheFixesMovedOnce)
             dialogExtents = dlg->m_Extents;
             side = dlg->m_bWithOffset ? dlg->m_nOffsetSide : -1;
             distance = dlg->m_dOffsetDistance;
-            featureId = dlg->m_pFeature ? dlg->m_pFeature->GetId() : 0;
+            featureId = dlg->m_Feature ? dlg->m_Feature->GetId() : 0;
             // Walking already: the dialog has seen the position change since its first fix.
             PumpUntil([&]
                       { return dlg->m_bGpsValid && dlg->m_PrevLat != 0 && dlg->m_PrevLat != dlg->m_CurLat; },
@@ -989,14 +990,14 @@ TEST_F(DemoRoad, LogByIntervalWithOffsetStoresTheFixesMovedOnce)
 namespace
 {
 // A point feature type of the running library, and a feature of it to log.
-CUdfFeatureRecord* AddPointType(const wchar_t* name, const std::vector<CAttributeDef*>& attributes)
+CLogFeature AddPointType(const wchar_t* name, const std::vector<CAttributeDef*>& attributes)
 {
     auto* type = new CFeatureType;
     type->m_strName = name;
     type->m_nKind = UDF_KIND_POINT;
     type->m_Attributes = attributes;
     GetProjectApp().m_Features.SetAt(name, type);
-    auto* feature = new CUdfFeatureRecord;
+    CLogFeature feature(MakeUdfRecord<CUdfFeatureRecord>());
     feature->m_strName = name;
     feature->m_nKind = UDF_KIND_POINT;
     for (const CAttributeDef* def : attributes)
@@ -1083,8 +1084,8 @@ TEST_F(DemoRoad, IntervalPointsTakeEmbeddedNmeaAndSerialValues)
     tag->m_SerialInput.SetUsePort1(true);
     tag->m_SerialInput.SetFilter1(L"", L",", 0);
     tag->m_bContinuousSerial = 1; // "Continuously Update"
-    CUdfFeatureRecord* sounding = AddPointType(L"Sounding", {NmeaAttribute(L"Depth", L"SND", 30), tag});
-    CUdfFeatureRecord* probe = AddPointType(L"Probe", {NmeaAttribute(L"Temp", L"TMP", 3)});
+    CLogFeature sounding = AddPointType(L"Sounding", {NmeaAttribute(L"Depth", L"SND", 30), tag});
+    CLogFeature probe = AddPointType(L"Probe", {NmeaAttribute(L"Temp", L"TMP", 3)});
     m_Doc->m_LogTarget.Reset();
     m_Doc->m_LogTarget.m_nMode = 1;
     AutoLogListener announced;
@@ -1108,7 +1109,7 @@ TEST_F(DemoRoad, IntervalPointsTakeEmbeddedNmeaAndSerialValues)
             w->SendMessage(WM_COMMAND, IDCANCEL, 0);
         });
     {
-        CLogByIntervalDlg dlg(sounding, L"S1", app->GetMainFrame());
+        CLogByIntervalDlg dlg(std::move(sounding), L"S1", app->GetMainFrame());
         dlg.DoModal();
     }
     EXPECT_TRUE(portReadWhileLogging);
@@ -1159,7 +1160,7 @@ TEST_F(DemoRoad, IntervalPointsTakeEmbeddedNmeaAndSerialValues)
             w->SendMessage(WM_COMMAND, IDCANCEL, 0);
         });
     {
-        CLogByIntervalDlg dlg(probe, L"T1", app->GetMainFrame());
+        CLogByIntervalDlg dlg(std::move(probe), L"T1", app->GetMainFrame());
         dlg.DoModal();
     }
     port.m_bOn = false;
@@ -1363,7 +1364,7 @@ TEST_F(DemoRoad, IntervalAttributesKeepTheRunningPointName)
                               [&](CWnd* w)
                               {
                                   auto* dlg = static_cast<CLogByIntervalDlg*>(w);
-                                  featureId = dlg->m_pFeature ? dlg->m_pFeature->GetId() : 0;
+                                  featureId = dlg->m_Feature ? dlg->m_Feature->GetId() : 0;
                                   StartIntervalLogging(dlg, 2);
                                   CTestDriver::PressButton(w, IDC_INT_PAUSE);
                                   before = dlg->m_strPointName;
@@ -1423,7 +1424,8 @@ TEST_F(DemoRoad, OffsetLineStartedAtTheFirstFixWaitsForADirection)
         {
             m_Doc->m_LogTarget.Reset();
             m_Doc->m_LogTarget.m_nMode = 1;
-            CUdfFeatureRecord* path = NewPath();
+            CLogFeature pathFeature = NewPath();
+            CUdfFeatureRecord* path = pathFeature.Get();
             CTestDriver::OnDialog(
                 IDD_LOG_INTERVAL,
                 [&](CWnd* w)
@@ -1447,7 +1449,7 @@ TEST_F(DemoRoad, OffsetLineStartedAtTheFirstFixWaitsForADirection)
                     m_IntervalDlg = nullptr;
                     w->SendMessage(WM_COMMAND, IDCANCEL, 0);
                 });
-            CLogByIntervalDlg dlg(path, L"P1", app->GetMainFrame());
+            CLogByIntervalDlg dlg(std::move(pathFeature), L"P1", app->GetMainFrame());
             dlg.m_bWithOffset = 1;
             dlg.m_nOffsetSide = 1;
             dlg.m_dOffsetDistance = 4.0;
@@ -1486,7 +1488,7 @@ TEST_F(DemoRoad, RelocatePointByGpsStoresTheMeanOfTheAveragedEpochs)
     const std::vector<Fix> fixes = ReadGgaFixes(m_EmulationLog);
     ASSERT_EQ(fixes.size(), 120u);
     // A point logged with an offset of 10 m to the north-east.
-    auto* feature = new CUdfFeatureRecord;
+    CLogFeature feature(MakeUdfRecord<CUdfFeatureRecord>());
     feature->m_strName = L"Post";
     feature->m_nKind = UDF_KIND_POINT;
     m_Doc->m_LogTarget.Reset();
@@ -1935,14 +1937,16 @@ TEST_F(DemoRoad, IntervalLineLengthFollowsPauseRelocationAndResumedLogging)
     ASSERT_NO_FATAL_FAILURE(StartDemo());
     app->WriteProfileInt(L"Persist", L"IntervalType", 0);
     app->WriteProfileString(L"Persist", L"IntervalTimeS", L"1.0");
-    CUdfFeatureRecord* path = NewPath();
+    CLogFeature pathFeature = NewPath();
+    CUdfFeatureRecord* path = pathFeature.Get();
     auto* value = new CUdfAttributeRecord;
     value->m_strName = L"FeatLngth";
     value->m_strValue = L"Auto";
     path->m_Attributes.AddTail(value);
     m_Doc->m_LogTarget.Reset();
     m_Doc->m_LogTarget.m_nMode = 1;
-    const auto logByInterval = [&](const wchar_t* pointName, int points, bool pauseAndStartAgain)
+    const auto logByInterval =
+        [&](CLogFeature feature, const wchar_t* pointName, int points, bool pauseAndStartAgain)
     {
         CTestDriver::OnDialog(
             IDD_LOG_INTERVAL,
@@ -1965,10 +1969,10 @@ TEST_F(DemoRoad, IntervalLineLengthFollowsPauseRelocationAndResumedLogging)
                 }
                 w->SendMessage(WM_COMMAND, IDCANCEL, 0);
             });
-        CLogByIntervalDlg dlg(path, pointName, app->GetMainFrame());
+        CLogByIntervalDlg dlg(std::move(feature), pointName, app->GetMainFrame());
         dlg.DoModal();
     };
-    logByInterval(L"P1", 3, true);
+    logByInterval(std::move(pathFeature), L"P1", 3, true);
     ASSERT_GE(path->m_Points.GetCount(), 6);
     // The second vertex is moved 15 m north, as Relocate Point stores it.
     CUdfPointRecord* second = path->m_Points.GetAt(path->m_Points.FindIndex(1));
@@ -1978,7 +1982,7 @@ TEST_F(DemoRoad, IntervalLineLengthFollowsPauseRelocationAndResumedLogging)
     const INT_PTR before = path->m_Points.GetCount();
     m_Doc->m_LogTarget.m_nMode = 2;
     m_Doc->m_LogTarget.m_pFeature = path;
-    logByInterval(L"P20", 2, false);
+    logByInterval(CLogFeature::OfProject(path), L"P20", 2, false);
     ASSERT_GE(path->m_Points.GetCount(), before + 2);
     EXPECT_TRUE(m_Doc->EndFeature(path));
 
@@ -3323,11 +3327,12 @@ TEST_F(MapSettingsRoad, GpsCursorIsDrawnWithFollowOffAndHighlightsStayOnTheirPoi
     app->m_AskForAttributes = false;
     app->m_AskForPointName = false;
     app->m_AskForLakeDepth = 0;
-    CUdfFeatureRecord* tree = NewPath();
+    CLogFeature treeFeature = NewPath();
+    CUdfFeatureRecord* tree = treeFeature.Get();
     m_Doc->m_LogTarget.Reset();
     m_Doc->m_LogTarget.m_nMode = 1;
-    ASSERT_NE(app->LogPointToFeature(tree, target->m_dLatitude + 2e-6, target->m_dLongitude + 2e-6, 10.0, 0,
-                                     L"", 0, 1, 1, true, true, 0, 0),
+    ASSERT_NE(app->LogPointToFeature(treeFeature, target->m_dLatitude + 2e-6, target->m_dLongitude + 2e-6,
+                                     10.0, 0, L"", 0, 1, 1, true, true, 0, 0),
               nullptr);
     EXPECT_TRUE(m_Doc->EndFeature(tree));
     const CUdfPointRecord* last = m_Doc->GetLastPoint();
@@ -3376,7 +3381,8 @@ TEST_F(DemoRoad, LoggedDataInfoShowsTheLengthInFeetAndKeepsItAfterEditAndReOrder
     lengthDef->m_nDecimals = 3;
     type->AddAttribute(lengthDef);
 
-    CUdfFeatureRecord* path = NewPath();
+    CLogFeature pathFeature = NewPath();
+    CUdfFeatureRecord* path = pathFeature.Get();
     auto* value = new CUdfAttributeRecord;
     value->m_strName = L"FeatLngth";
     value->m_strValue = L"Auto";
@@ -3391,8 +3397,8 @@ TEST_F(DemoRoad, LoggedDataInfoShowsTheLengthInFeetAndKeepsItAfterEditAndReOrder
     m_Doc->m_LogTarget.Reset();
     m_Doc->m_LogTarget.m_nMode = 1;
     for (const auto& [lon, lat] : logged)
-        ASSERT_NE(app->LogPointToFeature(path, lat * M_PI / 180, lon * M_PI / 180, 40.0, 0, L"V", 0, 1, 1,
-                                         true, true, 0, 0),
+        ASSERT_NE(app->LogPointToFeature(pathFeature, lat * M_PI / 180, lon * M_PI / 180, 40.0, 0, L"V", 0, 1,
+                                         1, true, true, 0, 0),
                   nullptr);
     EXPECT_TRUE(m_Doc->EndFeature(path));
     const std::vector<std::uint32_t> ids = PointIds(*path);
@@ -3593,7 +3599,8 @@ TEST_F(DemoRoad, TypedDistanceIntervalIsKeptAndTotalDistanceRestsWhilePaused)
     ASSERT_NO_FATAL_FAILURE(StartDemo());
     app->WriteProfileInt(L"Persist", L"IntervalType", 1);
     app->WriteProfileString(L"Persist", L"IntervalDistS", L"10.0");
-    CUdfFeatureRecord* path = NewPath();
+    CLogFeature pathFeature = NewPath();
+    CUdfFeatureRecord* path = pathFeature.Get();
     m_Doc->m_LogTarget.Reset();
     m_Doc->m_LogTarget.m_nMode = 1;
     CString typedAfterFixes, totalAtPause, totalLater;
@@ -3628,7 +3635,7 @@ TEST_F(DemoRoad, TypedDistanceIntervalIsKeptAndTotalDistanceRestsWhilePaused)
                               m_IntervalDlg = nullptr;
                               w->SendMessage(WM_COMMAND, IDCANCEL, 0);
                           });
-    CLogByIntervalDlg dlg(path, L"P1", app->GetMainFrame());
+    CLogByIntervalDlg dlg(std::move(pathFeature), L"P1", app->GetMainFrame());
     dlg.DoModal();
     EXPECT_EQ(typedAfterFixes, CString(L"15"));
     ASSERT_GE(points, 4);
@@ -3740,7 +3747,8 @@ TEST_F(DemoRoad, DepthWithMoreDecimalsThanTheAttributeHoldsIsRefusedAtEntry)
 TEST_F(DemoRoad, DraggedVertexMakesTheMethodOfItsLineManualEntry)
 {
     ASSERT_NO_FATAL_FAILURE(StartDemo());
-    CUdfFeatureRecord* path = NewPath();
+    CLogFeature pathFeature = NewPath();
+    CUdfFeatureRecord* path = pathFeature.Get();
     auto* method = new CUdfAttributeRecord;
     method->m_strName = L"FeatMethod";
     method->m_strValue = L"Auto";
@@ -3749,7 +3757,7 @@ TEST_F(DemoRoad, DraggedVertexMakesTheMethodOfItsLineManualEntry)
     m_Doc->m_LogTarget.Reset();
     m_Doc->m_LogTarget.m_nMode = 1;
     for (int i = 0; i < 3; ++i)
-        ASSERT_NE(app->LogPointToFeature(path, (lat0 + (i % 2) * step) * M_PI / 180,
+        ASSERT_NE(app->LogPointToFeature(pathFeature, (lat0 + (i % 2) * step) * M_PI / 180,
                                          (lon0 + i * step) * M_PI / 180, 40.0, 0, L"V", 0, 1, 1, true, true,
                                          0, 0),
                   nullptr);

@@ -62,20 +62,20 @@ TEST_F(ShellFixture, DisplayControlsListTheProjectsFeaturesAndItsLoggedTimes)
     nine.tm_isdst = -1;
     const std::time_t t0 = std::mktime(&nine);
     COrvaFieldDoc* doc = app->GetActiveDoc();
-    auto* tree = new CUdfFeatureRecord;
+    CLogFeature tree(MakeUdfRecord<CUdfFeatureRecord>());
     tree->m_strName = L"Tree";
     tree->m_nKind = UDF_KIND_POINT;
     ASSERT_TRUE(LogPointInto(*doc, tree, 48.2, 16.37, static_cast<unsigned>(t0)));
     // A point feature was ended with its point.
     if (!tree->m_pEndRecord)
-        EXPECT_TRUE(doc->EndFeature(tree));
+        EXPECT_TRUE(doc->EndFeature(tree.Get()));
     doc->m_LogTarget.Reset();
-    auto* fence = new CUdfFeatureRecord;
+    CLogFeature fence(MakeUdfRecord<CUdfFeatureRecord>());
     fence->m_strName = L"Fence";
     fence->m_nKind = UDF_KIND_LINE;
     ASSERT_TRUE(LogPointInto(*doc, fence, 48.201, 16.371, static_cast<unsigned>(t0 + 3600)));
     ASSERT_TRUE(LogPointInto(*doc, fence, 48.202, 16.372, static_cast<unsigned>(t0 + 9000)));
-    EXPECT_TRUE(doc->EndFeature(fence));
+    EXPECT_TRUE(doc->EndFeature(fence.Get()));
     doc->m_LogTarget.Reset();
 
     int points = -1, lines = -1;

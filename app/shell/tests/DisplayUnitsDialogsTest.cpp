@@ -69,7 +69,7 @@ TEST_F(ShellFixture, FeetUsReachTheLengthAreaAndBufferDialogs)
         {601799.145791, 5339437.153786}, {601871.467140, 5339549.625239}, {601944.777820, 5339606.524541}};
     const double points[3][2] = {{48.2, 16.37}, {48.201, 16.371}, {48.2015, 16.372}};
     COrvaFieldDoc* doc = app->GetActiveDoc();
-    auto* line = new CUdfFeatureRecord;
+    CLogFeature line(MakeUdfRecord<CUdfFeatureRecord>());
     line->m_strName = L"Fence";
     line->m_nKind = UDF_KIND_LINE;
     doc->m_LogTarget.m_nMode = 0;
@@ -109,7 +109,7 @@ TEST_F(ShellFixture, FeetUsReachTheLengthAreaAndBufferDialogs)
     ASSERT_NE(map, nullptr);
     CTestDriver::DispatchPending();
     map->UpdateWindow();
-    ASSERT_TRUE(map->HighlightFeature(line));
+    ASSERT_TRUE(map->HighlightFeature(line.Get()));
     // The project's feature codes hold an area type for the buffer, which the user picks when
     // Create Buffer asks; the new area's form is taken as it stands.
     {

@@ -42,10 +42,10 @@ bool NextFix(COrvaFieldView* view, Fix& fix)
         std::chrono::seconds(20));
 }
 
-CUdfFeatureRecord* NewFeature(const wchar_t* name, int kind, const wchar_t* attribute, const wchar_t* text,
-                              double number, int valueKind)
+CLogFeature NewFeature(const wchar_t* name, int kind, const wchar_t* attribute, const wchar_t* text,
+                       double number, int valueKind)
 {
-    auto* f = new CUdfFeatureRecord;
+    CLogFeature f(MakeUdfRecord<CUdfFeatureRecord>());
     f->m_strName = name;
     f->m_nKind = kind;
     auto* v = new CUdfAttributeRecord;
@@ -125,27 +125,27 @@ TEST_F(ShellFixture, FreshRootToReopenedProjectOnTheMap)
     // A line by interval: a new point at each new fix.
     doc->m_LogTarget.Reset();
     doc->m_LogTarget.m_nMode = 1;
-    CUdfFeatureRecord* line = NewFeature(L"Path", UDF_KIND_LINE, L"Surface", L"Gravel", 0, UDF_VALUE_TEXT);
+    CLogFeature line = NewFeature(L"Path", UDF_KIND_LINE, L"Surface", L"Gravel", 0, UDF_VALUE_TEXT);
     for (int i = 0; i < 4; ++i)
     {
         ASSERT_TRUE(NextFix(view, fix));
         ASSERT_NE(app->LogPointToFeature(line, fix.lat, fix.lon, fix.height, 0, L"", 0, 1, fix.quality, i == 3, true,
                                          0, 0),
                   nullptr);
-        doc->m_LogTarget.m_pFeature = line;
+        doc->m_LogTarget.m_pFeature = line.Get();
         doc->m_LogTarget.m_nMode = 2;
     }
-    EXPECT_TRUE(doc->EndFeature(line));
+    EXPECT_TRUE(doc->EndFeature(line.Get()));
     doc->m_LogTarget.Reset();
     doc->m_LogTarget.m_nMode = 1;
-    CUdfFeatureRecord* area = NewFeature(L"Pond", UDF_KIND_AREA, L"Depth", L"", 2.5, UDF_VALUE_NUMBER);
+    CLogFeature area = NewFeature(L"Pond", UDF_KIND_AREA, L"Depth", L"", 2.5, UDF_VALUE_NUMBER);
     for (int i = 0; i < 4; ++i)
     {
         ASSERT_TRUE(NextFix(view, fix));
         ASSERT_NE(app->LogPointToFeature(area, fix.lat, fix.lon, fix.height, 0, L"", 0, 1, fix.quality, true, true, 0, 0),
                   nullptr);
     }
-    EXPECT_TRUE(doc->EndFeature(area));
+    EXPECT_TRUE(doc->EndFeature(area.Get()));
     doc->m_LogTarget.Reset();
     std::filesystem::create_directories(ORVA_SNAPSHOT_DIR);
     EXPECT_TRUE(CTestDriver::SaveSnapshot(app->GetMainFrame(), ORVA_SNAPSHOT_DIR "/shell_e2e_logged.png"));

@@ -186,7 +186,7 @@ TEST_F(ExportFiles, CR5NoteKeepsItsEuroSignAndDash)
     StartFrame();
     ASSERT_TRUE(NewProject(L"notes.udf"));
     COrvaFieldDoc* doc = app->GetActiveDoc();
-    auto* post = new CUdfFeatureRecord;
+    CLogFeature post(MakeUdfRecord<CUdfFeatureRecord>());
     post->m_strName = L"Post";
     post->m_nKind = UDF_KIND_POINT;
     const double rad = 3.14159265358979323846 / 180.0;

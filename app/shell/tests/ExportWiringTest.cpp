@@ -208,7 +208,7 @@ TEST_F(ShellFixture, ExportWithTheDefaultAutomaticZoneWritesTheProjectionFileOfT
     const double rad = 3.14159265358979323846 / 180.0;
     for (int i = 0; i < 2; ++i)
     {
-        auto* post = new CUdfFeatureRecord;
+        CLogFeature post(MakeUdfRecord<CUdfFeatureRecord>());
         post->m_strName = L"Post";
         post->m_nKind = UDF_KIND_POINT;
         doc->m_LogTarget.Reset();
@@ -394,7 +394,7 @@ void LogPost(COrvaFieldApp& app)
 {
     COrvaFieldDoc* doc = app.GetActiveDoc();
     ASSERT_NE(doc, nullptr);
-    auto* post = new CUdfFeatureRecord;
+    CLogFeature post(MakeUdfRecord<CUdfFeatureRecord>());
     post->m_strName = L"Post";
     post->m_nKind = UDF_KIND_POINT;
     auto* depth = new CUdfAttributeRecord;
@@ -588,7 +588,7 @@ void LogPointFeature(COrvaFieldApp& app, const wchar_t* name, double latDeg, dou
 {
     COrvaFieldDoc* doc = app.GetActiveDoc();
     ASSERT_NE(doc, nullptr);
-    auto* feature = new CUdfFeatureRecord;
+    CLogFeature feature(MakeUdfRecord<CUdfFeatureRecord>());
     feature->m_strName = name;
     feature->m_nKind = UDF_KIND_POINT;
     const double rad = 3.14159265358979323846 / 180.0;

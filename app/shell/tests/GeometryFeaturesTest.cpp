@@ -36,12 +36,12 @@ std::vector<std::uint32_t> TypesAfter(COrvaFieldDoc& doc, size_t skip)
     for (size_t i = 0;; ++i)
     {
         LONG pos = 0;
-        CUdfRecord* r = f.ReadRecord(pos, false);
+        const CUdfOwner<CUdfRecord> rOwned = f.ReadRecord(pos, false);
+        CUdfRecord* r = rOwned.get();
         if (!r)
             break;
         if (i >= skip)
             types.push_back(r->m_nType);
-        delete r;
     }
     return types;
 }
@@ -230,7 +230,7 @@ TEST_F(GeometryFeatures, TheFeatureTypeQuestionIsAskedOncePerSeries)
 
 TEST_F(GeometryFeatures, SplitPartsTakeTheTemplatesHeaderAndValues)
 {
-    auto templ = std::make_unique<CUdfFeatureRecord>();
+    auto templ = MakeUdfRecord<CUdfFeatureRecord>();
     templ->m_strName = L"Field";
     templ->m_nKind = UDF_KIND_AREA;
     templ->m_crColor = 0x00FF00;
@@ -372,12 +372,11 @@ TEST_F(GeometryFeatures, TheNextPointDoesNotGoIntoAFeatureMadeFromGeometry)
         ASSERT_NE(ended->m_pEndRecord, nullptr);
         EXPECT_NE(doc->m_LogTarget.m_pFeature, ended);
         const INT_PTR points = ended->m_Points.GetCount();
-        std::unique_ptr<CUdfFeatureRecord> next(app->CreateLogFeature());
-        ASSERT_NE(next, nullptr);
-        EXPECT_NE(next.get(), ended);
+        CLogFeature next = app->CreateLogFeature();
+        ASSERT_TRUE(next);
+        EXPECT_TRUE(next.IsNew()) << "a new feature, not the one just ended";
+        EXPECT_NE(next.Get(), ended);
         EXPECT_EQ(ended->m_Points.GetCount(), points);
-        if (next.get() == ended)
-            next.release();
     }
     EXPECT_TRUE(CTestDriver::Unanswered().empty());
 }

@@ -174,7 +174,7 @@ TEST_F(ScriptRoad, EveryRoadThatHoldsALoggedRecordGoesOnWithoutItOnceAResidentSc
         const double lat0 = 47.60 + 0.004 * place, lon0 = -122.33;
         ++place;
         doc->m_LogTarget.Reset();
-        auto* fence = new CUdfFeatureRecord;
+        CLogFeature fence(MakeUdfRecord<CUdfFeatureRecord>());
         fence->m_strName = L"Fence";
         fence->m_nKind = UDF_KIND_LINE;
         if (note)
@@ -187,9 +187,9 @@ TEST_F(ScriptRoad, EveryRoadThatHoldsALoggedRecordGoesOnWithoutItOnceAResidentSc
         }
         for (int i = 0; i < points; ++i)
             EXPECT_TRUE(LogPointInto(*doc, fence, lat0 + (i % 2) * step, lon0 + i * step, 4000 + i));
-        EXPECT_TRUE(doc->EndFeature(fence));
+        EXPECT_TRUE(doc->EndFeature(fence.Get()));
         doc->m_LogTarget.Reset();
-        return fence;
+        return fence.Get();
     };
     // Drags a vertex of the feature with the Feature Editing stylus, 25 pixels right and 15 down.
     auto drag = [&](CUdfFeatureRecord* feature, int index)
@@ -373,7 +373,7 @@ TEST_F(ScriptRoad, EveryRoadThatHoldsALoggedRecordGoesOnWithoutItOnceAResidentSc
              const std::vector<PointRow> before = PointRows(*fence);
              // A post 3 m east of the fence's second point.
              doc->m_LogTarget.Reset();
-             auto* post = new CUdfFeatureRecord;
+             CLogFeature post(MakeUdfRecord<CUdfFeatureRecord>());
              post->m_strName = L"Post";
              post->m_nKind = UDF_KIND_POINT;
              const CUdfPointRecord* second = NthPoint(fence, 1);
@@ -514,7 +514,7 @@ TEST_F(ScriptRoad, EveryRoadThatHoldsALoggedRecordGoesOnWithoutItOnceAResidentSc
          [&]
          {
              doc->m_LogTarget.Reset();
-             auto* line = new CUdfFeatureRecord;
+             CLogFeature line(MakeUdfRecord<CUdfFeatureRecord>());
              line->m_strName = L"Fence";
              line->m_nKind = UDF_KIND_LINE;
              ASSERT_TRUE(LogPointInto(*doc, line, 47.70, -122.33, 4200));
@@ -697,14 +697,14 @@ TEST_F(ScriptRoad, AMoveStoppedByAFailedWriteIsUndoneAsFarAsItWent)
     auto logFence = [&](double lat0)
     {
         doc->m_LogTarget.Reset();
-        auto* fence = new CUdfFeatureRecord;
+        CLogFeature fence(MakeUdfRecord<CUdfFeatureRecord>());
         fence->m_strName = L"Fence";
         fence->m_nKind = UDF_KIND_LINE;
         for (int i = 0; i < 4; ++i)
             EXPECT_TRUE(LogPointInto(*doc, fence, lat0 + (i % 2) * step, -122.33 + i * step, 5000 + i));
-        EXPECT_TRUE(doc->EndFeature(fence));
+        EXPECT_TRUE(doc->EndFeature(fence.Get()));
         doc->m_LogTarget.Reset();
-        return fence;
+        return fence.Get();
     };
     auto drag = [&](CUdfFeatureRecord* fence)
     {

@@ -84,9 +84,7 @@ protected:
     {
         COrvaFieldDoc* doc = app->GetActiveDoc();
         doc->m_LogTarget.Reset();
-        ASSERT_NE(app->LogPointToFeature(app->CreateLogFeature(), 0.8, -2.1, 0, 0, L"REF", 0, 1, 4, true,
-                                         true, 0, 0),
-                  nullptr);
+        ASSERT_NE(LogIntoNewFeature(*app, 0.8, -2.1, 0, 0, L"REF", 0, 1, 4, true, true, 0, 0), nullptr);
         app->GetMainFrame()->SendMessage(WM_COMMAND, ID_ZOOM_LOGGED, 0);
         app->m_AskForAttributes = true;
         app->m_AskForPointName = false;

@@ -60,8 +60,7 @@ protected:
     CUdfPointRecord* LogReference()
     {
         app->GetActiveDoc()->m_LogTarget.Reset();
-        return app->LogPointToFeature(app->CreateLogFeature(), kRefLat, kRefLon, kRefHeight, 0, L"REF", 0, 1,
-                                      1, true, true, 0, 0);
+        return LogIntoNewFeature(*app, kRefLat, kRefLon, kRefHeight, 0, L"REF", 0, 1, 1, true, true, 0, 0);
     }
     // Every message box, answered with Yes (a question) or OK; their texts are kept.
     void KeepMessages()

@@ -149,8 +149,8 @@ protected:
     {
         COrvaFieldDoc* doc = app->GetActiveDoc();
         doc->m_LogTarget.Reset();
-        CUdfPointRecord* ref = app->LogPointToFeature(app->CreateLogFeature(), kWiringRefLat, kWiringRefLon,
-                                                      kWiringRefHeight, 0, L"REF", 0, 1, 1, true, true, 0, 0);
+        CUdfPointRecord* ref = LogIntoNewFeature(*app, kWiringRefLat, kWiringRefLon, kWiringRefHeight, 0,
+                                                 L"REF", 0, 1, 1, true, true, 0, 0);
         EXPECT_NE(ref, nullptr);
         return ref ? ToGrid(*ref) : Grid();
     }
@@ -283,9 +283,8 @@ TEST_F(LaserWiring, RelocationByLaserMovesThePointFromTheReference)
     app->m_NoLaser = true;
     COrvaFieldDoc* doc = app->GetActiveDoc();
     doc->m_LogTarget.Reset();
-    CUdfPointRecord* moved =
-        app->LogPointToFeature(app->CreateLogFeature(), kWiringRefLat + 1e-5, kWiringRefLon, 90.0, 0, L"MOVE",
-                               0, 1, 1, true, true, 0, 0);
+    CUdfPointRecord* moved = LogIntoNewFeature(*app, kWiringRefLat + 1e-5, kWiringRefLon, 90.0, 0, L"MOVE", 0,
+                                               1, 1, true, true, 0, 0);
     ASSERT_NE(moved, nullptr);
     const Grid ref = LogReference();
     const size_t features = doc->m_Features.size();
@@ -311,9 +310,8 @@ TEST_F(LaserWiring, FailedLaserRelocationKeepsTheReferencePoints)
     app->m_NoLaser = true;
     COrvaFieldDoc* doc = app->GetActiveDoc();
     doc->m_LogTarget.Reset();
-    CUdfPointRecord* moved =
-        app->LogPointToFeature(app->CreateLogFeature(), kWiringRefLat + 1e-5, kWiringRefLon, 90.0, 0, L"MOVE",
-                               0, 1, 1, true, true, 0, 0);
+    CUdfPointRecord* moved = LogIntoNewFeature(*app, kWiringRefLat + 1e-5, kWiringRefLon, 90.0, 0, L"MOVE", 0,
+                                               1, 1, true, true, 0, 0);
     ASSERT_NE(moved, nullptr);
     const std::uint32_t pointId = moved->m_nPointId;
     const double latitude = moved->m_dLatitude;
@@ -463,7 +461,7 @@ TEST_F(LaserWiring, HeightOfObjectShotFillsTheLaserValuesOfTheNextFeatureOnly)
     COrvaFieldDoc* doc = app->GetActiveDoc();
     const auto logPoint = [&]
     {
-        auto* feature = new CUdfFeatureRecord;
+        CLogFeature feature(MakeUdfRecord<CUdfFeatureRecord>());
         feature->m_strName = L"Tree";
         feature->m_nKind = UDF_KIND_POINT;
         for (const wchar_t* name : {L"SlopeDist", L"Azimuth", L"VertAngle", L"HOffSet"})

@@ -161,7 +161,7 @@ TEST_F(ShellFixture, LastFixStaysOnTheStatusLineAndForSnapBetweenTheReceiversPos
 
     // A logged line near the capture's place, its first vertex selected with the editing stylus.
     COrvaFieldDoc* doc = app->GetActiveDoc();
-    auto* line = new CUdfFeatureRecord;
+    CLogFeature line(MakeUdfRecord<CUdfFeatureRecord>());
     line->m_strName = L"Fence";
     line->m_nKind = UDF_KIND_LINE;
     doc->m_LogTarget.Reset();
@@ -170,7 +170,7 @@ TEST_F(ShellFixture, LastFixStaysOnTheStatusLineAndForSnapBetweenTheReceiversPos
         ASSERT_NE(app->LogPointToFeature(line, (32.6490 + i * 0.0004) * kDeg, (-108.3750 + i * 0.0004) * kDeg,
                                          1500.0, 0, L"V", 0, 1, 1, true, true, 0, 0),
                   nullptr);
-    EXPECT_TRUE(doc->EndFeature(line));
+    EXPECT_TRUE(doc->EndFeature(line.Get()));
     CUdfPointRecord* vertex = line->m_Points.GetHead();
     auto* map = static_cast<CMapControl*>(View()->GetMapControl());
     ASSERT_NE(map, nullptr);
@@ -188,7 +188,7 @@ TEST_F(ShellFixture, LastFixStaysOnTheStatusLineAndForSnapBetweenTheReceiversPos
     // The vertex is chosen where it stands now, then snapped.
     const auto snapsTo = [&](const GpsdFix& fix)
     {
-        TapVertexWithEditingStylus(*map, line, vertex);
+        TapVertexWithEditingStylus(*map, line.Get(), vertex);
         EXPECT_TRUE(map->GetSelection() && map->GetSelection()->m_pPointRecord == vertex);
         messages.clear();
         map->SendMessage(WM_COMMAND, 33130, 0); // Snap To GPS

@@ -44,9 +44,9 @@ protected:
         doc->m_LogTarget.Reset();
         doc->m_LogTarget.m_nMode = 1;
         doc->m_LogTarget.m_pFeatureType = type;
-        CUdfFeatureRecord* line = app->CreateLogFeature();
+        CLogFeature line = app->CreateLogFeature();
         EXPECT_NE(app->LogPointToFeature(line, lat, -2.1, 0, 0, L"P1", 0, 1, 1, true, true, 0, 0), nullptr);
-        return line;
+        return line.Get();
     }
 
     COrvaFieldDoc* doc = nullptr;

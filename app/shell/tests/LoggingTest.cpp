@@ -44,11 +44,11 @@ std::vector<std::uint32_t> StoredTypes(COrvaFieldDoc& doc)
     for (;;)
     {
         LONG pos = 0;
-        CUdfRecord* r = f.ReadRecord(pos, false);
+        const CUdfOwner<CUdfRecord> rOwned = f.ReadRecord(pos, false);
+        CUdfRecord* r = rOwned.get();
         if (!r)
             break;
         types.push_back(r->m_nType);
-        delete r;
     }
     return types;
 }
@@ -71,8 +71,8 @@ TEST_F(ShellFixture, LoggedPointWritesFeatureValuesPointAndEndInOrder)
     const auto before = StoredTypes(*doc).size();
     LoggingHintRecorder recorder;
     doc->m_LogTarget.Reset();
-    CUdfFeatureRecord* feature = app->CreateLogFeature();
-    ASSERT_NE(feature, nullptr);
+    CLogFeature feature = app->CreateLogFeature();
+    ASSERT_TRUE(feature);
     EXPECT_EQ(feature->m_strName, CString(L"PT"));
     CUdfPointRecord* point = app->LogPointToFeature(feature, 0.8, -2.1, 12.0, 0, L"P1", 0, 1, 1, true, true, 0, 0);
     ASSERT_NE(point, nullptr);
@@ -84,11 +84,11 @@ TEST_F(ShellFixture, LoggedPointWritesFeatureValuesPointAndEndInOrder)
     EXPECT_EQ(types[before + 3], static_cast<std::uint32_t>(UDF_RECORD_FEATURE_END));
     ASSERT_FALSE(recorder.hints.empty());
     EXPECT_EQ(recorder.hints.back().first, static_cast<UINT>(HINT_FEATURE_CHANGED));
-    EXPECT_EQ(recorder.hints.back().second, reinterpret_cast<LPARAM>(feature));
+    EXPECT_EQ(recorder.hints.back().second, reinterpret_cast<LPARAM>(feature.Get()));
 
     // A second point of an open line: only the point record, and hint 17 with it.
     doc->m_LogTarget.Reset();
-    auto* line = new CUdfFeatureRecord;
+    CLogFeature line(MakeUdfRecord<CUdfFeatureRecord>());
     line->m_strName = L"Path";
     line->m_nKind = UDF_KIND_LINE;
     doc->m_LogTarget.m_nMode = 1;
@@ -110,8 +110,7 @@ TEST_F(ShellFixture, WriteFailureWhileLoggingLeavesMemoryAndFileAsTheyWere)
     ASSERT_TRUE(NewProject(L"full.udf"));
     COrvaFieldDoc* doc = app->GetActiveDoc();
     doc->m_LogTarget.Reset();
-    ASSERT_NE(app->LogPointToFeature(app->CreateLogFeature(), 0.8, -2.1, 0, 0, L"kept", 0, 1, 1, true, true, 0, 0),
-              nullptr);
+    ASSERT_NE(LogIntoNewFeature(*app, 0.8, -2.1, 0, 0, L"kept", 0, 1, 1, true, true, 0, 0), nullptr);
     const size_t features = doc->m_Features.size();
     const std::uint32_t points = doc->GetPointCount();
     const CString path = app->GetActiveDoc()->m_UdfFile.m_strPath;
@@ -134,8 +133,9 @@ TEST_F(ShellFixture, WriteFailureWhileLoggingLeavesMemoryAndFileAsTheyWere)
     limit.rlim_cur = size;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
     doc->m_LogTarget.Reset();
-    CUdfFeatureRecord* feature = app->CreateLogFeature();
-    CUdfPointRecord* point = app->LogPointToFeature(feature, 0.81, -2.1, 0, 0, L"lost", 0, 1, 1, true, true, 0, 0);
+    CLogFeature feature = app->CreateLogFeature();
+    CUdfPointRecord* point =
+        app->LogPointToFeature(feature, 0.81, -2.1, 0, 0, L"lost", 0, 1, 1, true, true, 0, 0);
     setrlimit(RLIMIT_FSIZE, &old);
     EXPECT_EQ(point, nullptr);
     EXPECT_TRUE(app->LastLogWriteFailed());
@@ -148,7 +148,6 @@ TEST_F(ShellFixture, WriteFailureWhileLoggingLeavesMemoryAndFileAsTheyWere)
         EXPECT_TRUE(hint != HINT_FEATURE_CHANGING && hint != HINT_FEATURE_CHANGED && hint != HINT_POINT_ADDED)
             << "hint " << hint;
     EXPECT_EQ(static_cast<rlim_t>(doc->m_UdfFile.m_File.GetLength()), size);
-    delete feature;
 
     // The file still opens with every earlier record.
     doc->m_UdfFile.Close();
@@ -163,7 +162,7 @@ TEST_F(ShellFixture, RelocatedPointShowsAtItsNewPlaceAfterReopenAndKeepsTheObser
     ASSERT_TRUE(NewProject(L"move.udf"));
     COrvaFieldDoc* doc = app->GetActiveDoc();
     doc->m_LogTarget.Reset();
-    auto* line = new CUdfFeatureRecord;
+    CLogFeature line(MakeUdfRecord<CUdfFeatureRecord>());
     line->m_strName = L"Path";
     line->m_nKind = UDF_KIND_LINE;
     doc->m_LogTarget.m_nMode = 1;
@@ -198,7 +197,8 @@ TEST_F(ShellFixture, RelocatedPointShowsAtItsNewPlaceAfterReopenAndKeepsTheObser
     for (;;)
     {
         LONG pos = 0;
-        CUdfRecord* r = f.ReadRecord(pos, false);
+        const CUdfOwner<CUdfRecord> rOwned = f.ReadRecord(pos, false);
+        CUdfRecord* r = rOwned.get();
         if (!r)
             break;
         if (r->m_nType == UDF_RECORD_BLOB && static_cast<CUdfBlobRecord*>(r)->GetKind() == 14)
@@ -212,7 +212,6 @@ TEST_F(ShellFixture, RelocatedPointShowsAtItsNewPlaceAfterReopenAndKeepsTheObser
             EXPECT_DOUBLE_EQ(lat, 0.81);
             found = true;
         }
-        delete r;
     }
     EXPECT_TRUE(found);
 }
@@ -291,7 +290,7 @@ TEST_F(ShellFixture, OffsetPointsReopenWhereTheUserLastSawThem)
     COrvaFieldDoc* doc = app->GetActiveDoc();
     doc->m_LogTarget.Reset();
     doc->m_LogTarget.m_nMode = 1;
-    auto* line = new CUdfFeatureRecord;
+    CLogFeature line(MakeUdfRecord<CUdfFeatureRecord>());
     line->m_strName = L"Fence";
     line->m_nKind = UDF_KIND_LINE;
     // Each point measured 10 m west of the fence post it stands for.
@@ -314,7 +313,7 @@ TEST_F(ShellFixture, OffsetPointsReopenWhereTheUserLastSawThem)
         posts[2]->m_dLongitude = -2.1342;
         ASSERT_TRUE(RewriteMovedPoint(posts[2], before));
     }
-    ASSERT_TRUE(doc->SwapPointRecords(line, posts[0], posts[3]));
+    ASSERT_TRUE(doc->SwapPointRecords(line.Get(), posts[0], posts[3]));
 
     // What the user sees before closing, in the line's order.
     std::vector<std::pair<double, double>> shown;
@@ -347,8 +346,7 @@ TEST_F(ShellFixture, PointRelocatedWithItsOffsetStillSetReadsWhereItWasMoved)
     ASSERT_TRUE(NewProject(L"oldoffset.udf"));
     COrvaFieldDoc* doc = app->GetActiveDoc();
     doc->m_LogTarget.Reset();
-    CUdfPointRecord* p = app->LogPointToFeature(app->CreateLogFeature(), 0.8308, -2.1351, 40, 0, L"P", 0, 1,
-                                                1, true, true, 0, 10.0);
+    CUdfPointRecord* p = LogIntoNewFeature(*app, 0.8308, -2.1351, 40, 0, L"P", 0, 1, 1, true, true, 0, 10.0);
     ASSERT_NE(p, nullptr);
     // The record as such a version rewrote it: the new place, the offset still set, marked moved.
     p->SetOffset(0, 10.0);
@@ -531,15 +529,15 @@ TEST_F(ShellFixture, AveragingLentForAPointIsGivenBackWhenNothingIsLogged)
     COrvaFieldDoc* doc = app->GetActiveDoc();
     CGpsAveragingMapCtrl averaging;
     LoggingApp().SetGpsPositionHolder(&averaging);
-    EXPECT_EQ(app->LogPointToFeature(nullptr, 0.8, -2.1, 0, 0, L"P", 0, 1, 1, true, true, 0, 0), nullptr);
+    CLogFeature none;
+    EXPECT_EQ(app->LogPointToFeature(none, 0.8, -2.1, 0, 0, L"P", 0, 1, 1, true, true, 0, 0), nullptr);
     EXPECT_EQ(app->m_pGpsPositionHolder, nullptr);
 
     doc->m_LogTarget.Reset();
-    std::unique_ptr<CUdfFeatureRecord> feature(app->CreateLogFeature());
+    CLogFeature feature = app->CreateLogFeature();
     doc->m_UdfFile.Close();
     LoggingApp().SetGpsPositionHolder(&averaging);
-    EXPECT_EQ(app->LogPointToFeature(feature.get(), 0.8, -2.1, 0, 0, L"P", 0, 1, 1, true, true, 0, 0),
-              nullptr);
+    EXPECT_EQ(app->LogPointToFeature(feature, 0.8, -2.1, 0, 0, L"P", 0, 1, 1, true, true, 0, 0), nullptr);
     EXPECT_EQ(app->m_pGpsPositionHolder, nullptr);
 }
 
@@ -597,9 +595,7 @@ TEST_F(ShellFixture, PromptForOffsetIsRememberedForTheOpenProjectOnly)
         // stylus position is tapped on the map.
         COrvaFieldDoc* doc = app->GetActiveDoc();
         doc->m_LogTarget.Reset();
-        ASSERT_NE(app->LogPointToFeature(app->CreateLogFeature(), 0.8, -2.1, 0, 0, L"REF", 0, 1, 4, true,
-                                         true, 0, 0),
-                  nullptr);
+        ASSERT_NE(LogIntoNewFeature(*app, 0.8, -2.1, 0, 0, L"REF", 0, 1, 4, true, true, 0, 0), nullptr);
         app->GetMainFrame()->SendMessage(WM_COMMAND, ID_ZOOM_LOGGED, 0);
         app->SetStylusMode(0);
         CMapControl* map = View()->GetMap();

@@ -249,36 +249,33 @@ TEST_F(ShellFixture, RecentFeaturesKeepTwentyNamesEachOnceOnEveryLoggingRoad)
         {"the application's logging (Log dialog, laser, manual)",
          [&](COrvaFieldDoc* doc, CFeatureType* type, int i) -> CUdfFeatureRecord*
          {
-             CUdfFeatureRecord* f = newFeature(doc, type);
+             CLogFeature f = newFeature(doc, type);
              return app->LogPointToFeature(f, 0.8 + i * 1e-6, -2.1, 0, 0, L"1", 0, 1, 4, true, true, 0, 0)
-                        ? f
+                        ? f.Get()
                         : nullptr;
          }},
         {"interval logging (its first point registers the feature)",
          [&](COrvaFieldDoc* doc, CFeatureType* type, int i) -> CUdfFeatureRecord*
          {
-             CUdfFeatureRecord* f = newFeature(doc, type);
+             CLogFeature f = newFeature(doc, type);
              if (!LoggingApp().LogPointToFeature(f, 0.8 + i * 1e-6, -2.1, 0, 0, L"1", 0, 1, 1, false, true, 0,
                                                  0))
                  return nullptr;
-             LoggingApp().RegisterRecentFeature(f);
-             return f;
+             LoggingApp().RegisterRecentFeature(f.Get());
+             return f.Get();
          }},
         {"the document's sequence (map edit commands)",
          [&](COrvaFieldDoc* doc, CFeatureType* type, int i) -> CUdfFeatureRecord*
          {
-             CUdfFeatureRecord* f = newFeature(doc, type);
-             auto* point = new CUdfPointRecord;
+             CLogFeature f = newFeature(doc, type);
+             auto* point = MakeUdfRecord<CUdfPointRecord>().release();
              point->m_dLatitude = 0.8 + i * 1e-6;
              point->m_dLongitude = -2.1;
              point->m_nEpochs = 1;
              point->m_nQuality = UDF_SIGNAL_MANUAL;
-             if (!doc->LogPosition(f, point, true))
-             {
-                 delete point;
+             if (!doc->LogPosition(f, CUdfOwner<CUdfPointRecord>(point), true))
                  return nullptr;
-             }
-             return f;
+             return f.Get();
          }},
     };
     int project = 0;
@@ -332,7 +329,7 @@ TEST_F(ShellFixture, StickyTapsExtendOneLineWhileAnotherLineIsOpen)
     doc->m_LogTarget.Reset();
     doc->m_LogTarget.m_nMode = 1;
     doc->m_LogTarget.m_pFeatureType = fence;
-    CUdfFeatureRecord* fenceLine = app->CreateLogFeature();
+    CLogFeature fenceLine = app->CreateLogFeature();
     ASSERT_NE(app->LogPointToFeature(fenceLine, 0.8, -2.1, 0, 0, L"F1", 0, 1, 4, true, true, 0, 0), nullptr);
     ASSERT_EQ(doc->m_OpenFeatures.size(), 1u);
 

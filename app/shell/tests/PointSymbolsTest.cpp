@@ -294,8 +294,8 @@ TEST_F(PointSymbols, TheMapDrawsALoggedPointWithItsBuiltInSymbol)
     type.m_nIconSymbol = kHouse;
     doc->m_LogTarget.m_nMode = 0;
     doc->m_LogTarget.m_pFeatureType = &type;
-    CUdfFeatureRecord* feature = app->CreateLogFeature();
-    ASSERT_NE(feature, nullptr);
+    CLogFeature feature = app->CreateLogFeature();
+    ASSERT_TRUE(feature);
     EXPECT_EQ(feature->m_nIconSymbol, kHouse);
     ASSERT_TRUE(LogPointInto(*doc, feature, 48.2, 16.37, 1000));
     doc->m_LogTarget.m_pFeatureType = nullptr;

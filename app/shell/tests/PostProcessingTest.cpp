@@ -38,11 +38,11 @@ protected:
         ASSERT_TRUE(NewProject(L"Post.udf"));
         COrvaFieldDoc* doc = app->GetActiveDoc();
         doc->m_LogTarget.Reset();
-        CUdfFeatureRecord* feature = app->CreateLogFeature();
-        ASSERT_NE(feature, nullptr);
+        CLogFeature feature = app->CreateLogFeature();
+        ASSERT_TRUE(feature);
         first = app->LogPointToFeature(feature, 0.8, -2.1, 12.0, 0, L"P1", 0, 1, 1, true, true, 0, 0);
         doc->m_LogTarget.Reset();
-        CUdfFeatureRecord* other = app->CreateLogFeature();
+        CLogFeature other = app->CreateLogFeature();
         second = app->LogPointToFeature(other, 0.7, -2.0, 30.0, 0, L"P2", 0, 1, 1, true, true, 0, 0);
         ASSERT_TRUE(first && second);
         firstIds = {first->m_nPointId, feature->GetId()};

@@ -51,14 +51,14 @@ StoredHeader ReadHeader(const CString& path)
     CUdfFile file;
     if (ec || !file.Open(copy) || !file.SeekFirstRecord())
         return h;
-    std::unique_ptr<CUdfRecord> first(file.ReadNextRecord(true));
+    CUdfOwner<CUdfRecord> first(file.ReadNextRecord(true));
     if (!first || first->m_nType != UDF_RECORD_PROJECT)
         return h;
     h.project = *static_cast<CUdfProjectRecord*>(first.get());
     h.read = true;
     for (int i = 0; i < 2; ++i)
     {
-        std::unique_ptr<CUdfRecord> next(file.ReadNextRecord(true));
+        CUdfOwner<CUdfRecord> next(file.ReadNextRecord(true));
         if (next && next->m_nType == UDF_RECORD_TEXT)
         {
             const CString text = static_cast<CUdfTextRecord*>(next.get())->m_strText;
@@ -109,7 +109,7 @@ protected:
     void LogPoints()
     {
         COrvaFieldDoc* doc = app->GetActiveDoc();
-        auto* feature = new CUdfFeatureRecord;
+        CLogFeature feature(MakeUdfRecord<CUdfFeatureRecord>());
         feature->m_strName = L"Track";
         feature->m_nKind = 2;
         doc->m_LogTarget.m_nMode = 0;

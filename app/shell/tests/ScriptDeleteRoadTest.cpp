@@ -24,12 +24,13 @@ std::pair<CUdfFeatureRecord*, CUdfFeatureRecord*> LogTwoFences(COrvaFieldDoc& do
     for (int i = 0; i < 2; ++i)
     {
         doc.m_LogTarget.Reset();
-        fences[i] = new CUdfFeatureRecord;
-        fences[i]->m_strName = i == 0 ? L"Fence A" : L"Fence B";
-        fences[i]->m_nKind = UDF_KIND_LINE;
+        CLogFeature fence(MakeUdfRecord<CUdfFeatureRecord>());
+        fence->m_strName = i == 0 ? L"Fence A" : L"Fence B";
+        fence->m_nKind = UDF_KIND_LINE;
         const double lat = 47.60 + 0.01 * i;
-        EXPECT_TRUE(LogPointInto(doc, fences[i], lat, -122.33, 1000 + 10 * i));
-        EXPECT_TRUE(LogPointInto(doc, fences[i], lat + 0.001, -122.331, 1001 + 10 * i));
+        EXPECT_TRUE(LogPointInto(doc, fence, lat, -122.33, 1000 + 10 * i));
+        EXPECT_TRUE(LogPointInto(doc, fence, lat + 0.001, -122.331, 1001 + 10 * i));
+        fences[i] = fence.Get();
     }
     return {fences[0], fences[1]};
 }
@@ -204,19 +205,19 @@ TEST_F(ScriptRoad, AFenceDeletedWhileTheMapMovesItIsLeftAlone)
         const double lat0 = 47.6002, lon0 = -122.3302, step = 40.0 / 111320.0;
         const double lonStep = step / std::cos(lat0 * kDeg);
         doc.m_LogTarget.Reset();
-        auto* fence = new CUdfFeatureRecord;
+        CLogFeature fence(MakeUdfRecord<CUdfFeatureRecord>());
         fence->m_strName = L"Fence";
         fence->m_nKind = UDF_KIND_LINE;
         for (int i = 0; i < 3; ++i)
             EXPECT_TRUE(LogPointInto(doc, fence, lat0 + (i % 2) * step, lon0 + i * lonStep, 2000 + i));
-        EXPECT_TRUE(doc.EndFeature(fence));
+        EXPECT_TRUE(doc.EndFeature(fence.Get()));
         doc.m_LogTarget.Reset();
-        auto* post = new CUdfFeatureRecord;
+        CLogFeature post(MakeUdfRecord<CUdfFeatureRecord>());
         post->m_strName = L"Post";
         post->m_nKind = UDF_KIND_POINT;
         EXPECT_TRUE(LogPointInto(doc, post, lat0 + step, lon0 + lonStep + 3.0 / 40.0 * lonStep, 2010));
         doc.m_LogTarget.Reset();
-        return std::make_pair(fence, post);
+        return std::make_pair(fence.Get(), post.Get());
     };
     // Chooses the fence's middle point on the map and drags it 25 pixels right and 15 down.
     auto drag = [&](CUdfFeatureRecord* fence)
@@ -313,12 +314,12 @@ TEST_F(ScriptRoad, ACopyDeletedWhileDuplicateElementLogsItIsLeftAlone)
     ASSERT_NE(doc, nullptr);
     const double lat0 = 47.6002, lon0 = -122.3302, step = 40.0 / 111320.0;
     doc->m_LogTarget.Reset();
-    auto* fence = new CUdfFeatureRecord;
+    CLogFeature fence(MakeUdfRecord<CUdfFeatureRecord>());
     fence->m_strName = L"Fence";
     fence->m_nKind = UDF_KIND_LINE;
     for (int i = 0; i < 3; ++i)
         ASSERT_TRUE(LogPointInto(*doc, fence, lat0 + (i % 2) * step, lon0 + i * step, 3000 + i));
-    EXPECT_TRUE(doc->EndFeature(fence));
+    EXPECT_TRUE(doc->EndFeature(fence.Get()));
     doc->m_LogTarget.Reset();
     const std::uint32_t fenceId = fence->GetId();
     std::vector<std::pair<double, double>> logged;
@@ -332,7 +333,7 @@ TEST_F(ScriptRoad, ACopyDeletedWhileDuplicateElementLogsItIsLeftAlone)
     WriteScript(script, L"event create OnAddFeatureToMap added\nstayresident\nend\nsub added(v)\n"
                         L"x = orva_udf_featuredelete(v[0])\nendsub\n");
     RunScriptCommand(script);
-    TapVertexWithEditingStylus(*map, fence, fence->m_Points.GetAt(fence->m_Points.FindIndex(1)));
+    TapVertexWithEditingStylus(*map, fence.Get(), fence->m_Points.GetAt(fence->m_Points.FindIndex(1)));
     ASSERT_NE(map->GetSelection(), nullptr);
     map->SendMessage(WM_COMMAND, 33136, 0); // Edit > Duplicate Element
     CTestDriver::DispatchPending();
@@ -341,7 +342,7 @@ TEST_F(ScriptRoad, ACopyDeletedWhileDuplicateElementLogsItIsLeftAlone)
     CTestDriver::DispatchPending();
 
     ASSERT_EQ(doc->m_Features.size(), 1u) << "the script deleted the copy";
-    ASSERT_EQ(doc->FindFeature(fenceId), fence);
+    ASSERT_EQ(doc->FindFeature(fenceId), fence.Get());
     EXPECT_EQ(doc->m_Undo.m_pFeature, nullptr);
     EXPECT_EQ(doc->m_LogTarget.m_pFeature, nullptr);
     const auto back = ReadBack(*doc);

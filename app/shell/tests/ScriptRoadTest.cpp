@@ -794,7 +794,7 @@ TEST_F(ScriptRoad, ResidentScriptHearsTheLoggedPointATapFinds)
     ASSERT_NE(doc, nullptr);
     app->m_AskForAttributes = false;
     app->m_AskForPointName = false;
-    auto* post = new CUdfFeatureRecord;
+    CLogFeature post(MakeUdfRecord<CUdfFeatureRecord>());
     post->m_strName = L"Post";
     post->m_nKind = UDF_KIND_POINT;
     const double latDeg = 47.6, lonDeg = -122.33;
@@ -809,7 +809,7 @@ TEST_F(ScriptRoad, ResidentScriptHearsTheLoggedPointATapFinds)
 
     auto* map = static_cast<CMapControl*>(View()->GetMapControl());
     ASSERT_NE(map, nullptr);
-    map->ZoomToFeature(post);
+    map->ZoomToFeature(post.Get());
     CTestDriver::DispatchPending();
     map->UpdateWindow();
     const CPoint press = map->GetTransformer().WorldToDevice(grid[0].first, grid[0].second);

@@ -16,17 +16,17 @@
 #include <cstdlib>
 #include <fstream>
 
-bool LogPointInto(COrvaFieldDoc& doc, CUdfFeatureRecord* feature, double latDeg, double lonDeg, unsigned time)
+bool LogPointInto(COrvaFieldDoc& doc, CLogFeature& feature, double latDeg, double lonDeg, unsigned time)
 {
     constexpr double kRadians = 3.14159265358979323846 / 180.0;
-    auto* point = new CUdfPointRecord;
+    CUdfOwner<CUdfPointRecord> point = MakeUdfRecord<CUdfPointRecord>();
     point->m_dLatitude = latDeg * kRadians;
     point->m_dLongitude = lonDeg * kRadians;
     point->m_tTime = time;
-    if (!doc.LogPosition(feature, point, true))
+    if (!doc.LogPosition(feature, std::move(point), true))
         return false;
     doc.m_LogTarget.m_nMode = 2;
-    doc.m_LogTarget.m_pFeature = feature;
+    doc.m_LogTarget.m_pFeature = feature.Get();
     return true;
 }
 

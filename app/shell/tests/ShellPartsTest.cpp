@@ -248,7 +248,7 @@ TEST_F(ShellFixture, AnOpenedProjectBringsItsZoneAndNamesIntoTheSettings)
     doc->m_UdfFile.Close();
     CUdfFile file;
     ASSERT_TRUE(file.Open(path) && file.SeekFirstRecord());
-    std::unique_ptr<CUdfRecord> header(file.ReadNextRecord(true));
+    CUdfOwner<CUdfRecord> header(file.ReadNextRecord(true));
     ASSERT_TRUE(header && header->m_nType == UDF_RECORD_PROJECT);
     const auto* project = static_cast<const CUdfProjectRecord*>(header.get());
     EXPECT_EQ(storedZone(project->m_strGeodeticParams), 10);

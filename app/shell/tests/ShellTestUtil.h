@@ -173,8 +173,14 @@ class COrvaFieldDoc;
 class CUdfFeatureRecord;
 // Logs a point at a position given in degrees into the feature, as GPS logging does, and makes the
 // feature the document's log target for the next point; false when the point was not logged.
-bool LogPointInto(COrvaFieldDoc& doc, CUdfFeatureRecord* feature, double latDeg, double lonDeg,
-                  unsigned time);
+bool LogPointInto(COrvaFieldDoc& doc, CLogFeature& feature, double latDeg, double lonDeg, unsigned time);
+// The application's logging of one point into the feature its log target makes; a new feature
+// that is not logged is freed with the holder here.
+template <class... Args> CUdfPointRecord* LogIntoNewFeature(COrvaFieldApp& app, Args... args)
+{
+    CLogFeature feature = app.CreateLogFeature();
+    return app.LogPointToFeature(feature, args...);
+}
 
 // Records what an update handler made of a command: 1 enabled, 0 disabled, -1 not asked.
 struct EnabledCmdUI : CCmdUI

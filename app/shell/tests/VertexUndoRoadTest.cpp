@@ -17,7 +17,7 @@ TEST_F(ShellFixture, UndoPutsADraggedVertexBackWhereItWasLogged)
     StartFrame();
     ASSERT_TRUE(NewProject(L"undo.udf"));
     COrvaFieldDoc* doc = app->GetActiveDoc();
-    auto* line = new CUdfFeatureRecord;
+    CLogFeature line(MakeUdfRecord<CUdfFeatureRecord>());
     line->m_strName = L"Line";
     line->m_nKind = UDF_KIND_LINE;
     const double lat0 = 47.6002, lon0 = -122.3302, step = 40.0 / 111320.0;
@@ -28,7 +28,7 @@ TEST_F(ShellFixture, UndoPutsADraggedVertexBackWhereItWasLogged)
                                          (lon0 + i * step) * M_PI / 180, 40.0, 0, L"V", 0, 1, 1, true, true,
                                          0, 0),
                   nullptr);
-    EXPECT_TRUE(doc->EndFeature(line));
+    EXPECT_TRUE(doc->EndFeature(line.Get()));
     CUdfPointRecord* middle = line->m_Points.GetAt(line->m_Points.FindIndex(1));
     const std::uint32_t id = middle->m_nPointId;
     const double lat = middle->m_dLatitude, lon = middle->m_dLongitude;
@@ -37,7 +37,7 @@ TEST_F(ShellFixture, UndoPutsADraggedVertexBackWhereItWasLogged)
     auto* map = static_cast<CMapControl*>(View()->GetMapControl());
     ASSERT_NE(map, nullptr);
     app->m_EditMovesVertex = true;
-    const CPoint press = TapVertexWithEditingStylus(*map, line, middle);
+    const CPoint press = TapVertexWithEditingStylus(*map, line.Get(), middle);
     ASSERT_NE(map->GetSelection(), nullptr);
     ASSERT_EQ(map->GetSelection()->m_pPointRecord, middle);
     const CPoint release(press.x + 25, press.y + 15);

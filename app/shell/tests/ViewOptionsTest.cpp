@@ -153,15 +153,15 @@ TEST_F(ViewOptionsTest, FilterSettingsHideEveryNameOfAKindWhenAllAreUnticked)
     ASSERT_NE(doc, nullptr);
     const auto log = [&](const wchar_t* name, int kind)
     {
-        auto* feature = new CUdfFeatureRecord;
+        CLogFeature feature(MakeUdfRecord<CUdfFeatureRecord>());
         feature->m_strName = name;
         feature->m_nKind = kind;
-        auto* point = new CUdfPointRecord;
+        auto* point = MakeUdfRecord<CUdfPointRecord>().release();
         point->m_dLatitude = 0.8;
         point->m_dLongitude = -2.1;
         point->m_tTime = 1000;
         doc->m_LogTarget.m_nMode = 0;
-        ASSERT_TRUE(doc->LogPosition(feature, point, true));
+        ASSERT_TRUE(doc->LogPosition(feature, CUdfOwner<CUdfPointRecord>(point), true));
     };
     log(L"BOGUS", 1);
     log(L"Oak", 1);

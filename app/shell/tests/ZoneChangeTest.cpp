@@ -44,7 +44,7 @@ TEST_F(ShellFixture, ZoneChangeReprojectsTheLoggedLine)
     }
     COrvaFieldDoc* doc = app->GetActiveDoc();
     ASSERT_NE(doc, nullptr);
-    auto* feature = new CUdfFeatureRecord;
+    CLogFeature feature(MakeUdfRecord<CUdfFeatureRecord>());
     feature->m_strName = L"Track";
     feature->m_nKind = 2;
     const double points[3][2] = {{48.2, 16.37}, {48.201, 16.371}, {48.2015, 16.372}};
@@ -88,7 +88,7 @@ TEST_F(ShellFixture, AProjectOfAnotherZoneOpensInItsOwnZone)
     ASSERT_TRUE(NewProject(L"zone33.udf"));
     COrvaFieldDoc* doc = app->GetActiveDoc();
     ASSERT_NE(doc, nullptr);
-    auto* feature = new CUdfFeatureRecord;
+    CLogFeature feature(MakeUdfRecord<CUdfFeatureRecord>());
     feature->m_strName = L"Track";
     feature->m_nKind = 2;
     const double points[2][2] = {{48.2, 16.37}, {48.201, 16.371}};

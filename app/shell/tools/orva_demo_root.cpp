@@ -60,15 +60,14 @@ CUdfAttributeRecord* Value(const wchar_t* name, const wchar_t* text, double numb
 bool LogFeature(COrvaFieldDoc& doc, const wchar_t* name, int kind, CUdfAttributeRecord* value,
                 const std::vector<std::pair<double, double>>& offsetsMetres)
 {
-    auto* feature = new CUdfFeatureRecord;
+    CLogFeature feature(MakeUdfRecord<CUdfFeatureRecord>());
     feature->m_strName = name;
     feature->m_nKind = kind;
     feature->m_Attributes.AddTail(value);
-    doc.m_LogTarget.m_nMode = 0;
     int n = 0;
     for (const auto& [east, north] : offsetsMetres)
     {
-        auto* p = new CUdfPointRecord;
+        CUdfOwner<CUdfPointRecord> p = MakeUdfRecord<CUdfPointRecord>();
         p->m_dLatitude = (kLat0 + north / 111320.0) * kDeg;
         p->m_dLongitude = (kLon0 + east / (111320.0 * std::cos(kLat0 * kDeg))) * kDeg;
         p->m_dHeight = 40.0;
@@ -76,12 +75,11 @@ bool LogFeature(COrvaFieldDoc& doc, const wchar_t* name, int kind, CUdfAttribute
         p->m_nQuality = 1;
         p->m_tTime = 1700000000u + static_cast<unsigned>(n);
         p->m_strName.Format(L"%s%d", name, ++n);
-        if (!doc.LogPosition(feature, p, true))
+        if (!doc.LogPosition(feature, std::move(p), true))
             return false;
-        doc.m_LogTarget.m_nMode = 2;
     }
     // A point feature was ended with its point.
-    return feature->m_pEndRecord || doc.EndFeature(feature);
+    return feature->m_pEndRecord || doc.EndFeature(feature.Get());
 }
 
 // The demo's way points: a small way-point file in the data folder, written by the program's own
