@@ -122,6 +122,7 @@ CBasemap::CBasemap()
 
 CBasemap::~CBasemap()
 {
+    m_bClosing = true;
     ClearLayers();
     ClearUndo();
     DeleteOffscreen();
@@ -225,6 +226,24 @@ CVectorLayer* CBasemap::GetLayerAt(int index) const
 
 // Everything that points at a layer about to go: the active layer, the selection, the undo record
 // and the pick state.
+CVectorLayer* CBasemap::FindLayerFile(const CString& path) const
+{
+    if (path.IsEmpty())
+        return nullptr;
+    for (CVectorLayer* layer : m_Layers)
+        if (layer && layer->GetFullPath().CompareNoCase(path) == 0)
+            return layer;
+    return nullptr;
+}
+
+bool CBasemap::FindElement(const CString& layerPath, std::uint32_t number, CBasemapElement*& element,
+                           CVectorLayer*& layer) const
+{
+    layer = FindLayerFile(layerPath);
+    element = layer ? layer->GetElement(number) : nullptr;
+    return element != nullptr;
+}
+
 void CBasemap::ForgetLayer(const CVectorLayer* layer)
 {
     if (m_ActiveLayer == layer)

@@ -87,6 +87,14 @@ public:
     int GetLayerIndex(const CVectorLayer* layer) const;
     CVectorLayer* GetLayerAt(int index) const;
     const std::vector<CVectorLayer*>& GetLayers() const { return m_Layers; }
+    // The layer of that file (names compared ignoring case), or null. Code that holds a layer or
+    // an element across a dialog or a message box keeps its file and the element's number, and
+    // finds them here again afterwards: the configuration of another project, a nested Map Layers
+    // or a resident script may have removed the layer meanwhile.
+    CVectorLayer* FindLayerFile(const CString& path) const;
+    // The element of that number of the layer of that file; false when either is gone.
+    bool FindElement(const CString& layerPath, std::uint32_t number, CBasemapElement*& element,
+                     CVectorLayer*& layer) const;
 
     // Loading.
     // 0 loaded, 1 cancelled, 2 failed.
@@ -212,6 +220,8 @@ public:
     int32_t m_SelVertexIndex = 0;
     CDC m_OffscreenDC;
     bool m_PickAllLayers = false;
+    // Being destroyed: nothing is told of the selection it clears.
+    bool m_bClosing = false;
     bool m_AutoPreview = true;
     bool m_AssignCoordSys = false;
     int32_t m_DefaultUnits = 7;

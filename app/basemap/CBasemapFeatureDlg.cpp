@@ -135,13 +135,20 @@ void CAttributeValueList::Clear()
         {
         }
     }
-    m_LayerShown = nullptr;
+    m_LayerPathShown.Empty();
     m_NameShown.Empty();
+}
+
+CVectorLayer* CAttributeValueList::LayerShown() const
+{
+    const CBasemap* basemap = CBasemap::GetApp();
+    return basemap ? basemap->FindLayerFile(m_LayerPathShown) : nullptr;
 }
 
 bool CAttributeValueList::ShowsSelection(const CBasemap* basemap) const
 {
-    return basemap && m_LayerShown && basemap->m_SelLayer == m_LayerShown && basemap->m_SelElement &&
+    const CVectorLayer* shown = LayerShown();
+    return basemap && shown && basemap->m_SelLayer == shown && basemap->m_SelElement &&
            basemap->m_SelElement->GetNumber() == static_cast<uint32_t>(m_RecordNumber);
 }
 
@@ -158,7 +165,7 @@ void CAttributeValueList::OnUpdate(UINT hint, LPARAM data)
     {
         // The selection's record is shown nowhere: the list empties, and a docked list that
         // showed a record leaves the map its room.
-        const bool shown = m_LayerShown != nullptr;
+        const bool shown = !m_LayerPathShown.IsEmpty();
         Clear();
         if (shown)
             BasemapHost().LayoutPanel();
@@ -182,7 +189,7 @@ void CAttributeValueList::OnUpdate(UINT hint, LPARAM data)
         ModifyStyle(0, LVS_EDITLABELS);
     else
         ModifyStyle(LVS_EDITLABELS, 0);
-    bool rebuild = layer != m_LayerShown;
+    bool rebuild = layer != LayerShown();
     const int type = layer->GetFileType();
     if (type == BM_FILE_UDF)
     {
@@ -212,7 +219,7 @@ void CAttributeValueList::OnUpdate(UINT hint, LPARAM data)
         SetColumnWidth(1, LVSCW_AUTOSIZE_USEHEADER);
     }
     // The layer is remembered first: the view's layout asks whether the list shows the selection.
-    m_LayerShown = layer;
+    m_LayerPathShown = layer->GetFullPath();
     BasemapHost().LayoutPanel();
 }
 
@@ -231,7 +238,8 @@ void CAttributeValueList::PrepareEdit(int row)
 {
     m_ValueBefore = GetItemText(row, 1);
     m_FieldEdited = GetItemText(row, 0);
-    CBasemapAttrTable* table = m_LayerShown ? m_LayerShown->m_AttrTable : nullptr;
+    CVectorLayer* shown = LayerShown();
+    CBasemapAttrTable* table = shown ? shown->m_AttrTable : nullptr;
     int mode = 0;
     if (table)
     {
@@ -284,8 +292,8 @@ void CAttributeValueList::OnBeginLabelEdit(NMHDR* pNMHDR, LRESULT* pResult)
             top = client.bottom - 2 * h;
         m_Editor.m_EditorRect = CRect(0, top, client.Width(), top + 2 * h);
         m_Editor.SetWindowText(m_ValueBefore);
-        if (m_LayerShown && m_LayerShown->m_AttrTable)
-            m_Editor.SetLimitText(static_cast<UINT>(m_LayerShown->m_AttrTable->GetFieldWidth(m_FieldEdited)));
+        if (CVectorLayer* shown = LayerShown(); shown && shown->m_AttrTable)
+            m_Editor.SetLimitText(static_cast<UINT>(shown->m_AttrTable->GetFieldWidth(m_FieldEdited)));
     }
     *pResult = 0;
 }
@@ -293,23 +301,33 @@ void CAttributeValueList::OnBeginLabelEdit(NMHDR* pNMHDR, LRESULT* pResult)
 bool CAttributeValueList::CommitEdit(int row, const CString* text)
 {
     bool written = false;
-    CBasemapAttrTable* table = m_LayerShown ? m_LayerShown->m_AttrTable : nullptr;
+    CVectorLayer* shown = LayerShown();
     // A value is written only into the record of the element selected now.
-    if (text && *text != m_ValueBefore && table && ShowsSelection(CBasemap::GetApp()))
+    if (text && *text != m_ValueBefore && shown && shown->m_AttrTable && ShowsSelection(CBasemap::GetApp()))
     {
         bool go = true;
+        const int32_t record = m_RecordNumber;
+        const CString field = m_FieldEdited;
         if (s_AskBeforeWriting)
         {
-            const CString question =
-                LoadResString(IDS_BM_CONFIRM_MODIFY) + GetFileNameFromPath(table->m_strPath) + L"?";
+            const CString question = LoadResString(IDS_BM_CONFIRM_MODIFY) +
+                                     GetFileNameFromPath(shown->m_AttrTable->m_strPath) + L"?";
             const int answer = ShowMessageDontAskTicked(question, 4); // Yes and No
             if (answer < 0)
                 s_AskBeforeWriting = false;
             go = answer == IDYES || answer == -IDYES;
+            // The box ran the message loop: the layer, its table and the selection are taken
+            // again, and the value goes only into the record that the list showed when the edit
+            // ended, if it still shows it as the selected element's (the field kept by name).
+            shown = LayerShown();
+            if (!shown || !shown->m_AttrTable || m_RecordNumber != record ||
+                !ShowsSelection(CBasemap::GetApp()))
+                go = false;
         }
         if (go)
         {
-            if (!table->SetValue(static_cast<uint32_t>(m_RecordNumber), m_FieldEdited, *text))
+            CBasemapAttrTable* table = shown->m_AttrTable;
+            if (!table->SetValue(static_cast<uint32_t>(record), field, *text))
             {
                 ShowMessageId(IDS_BM_ATTR_WRITE_FAILED, 0x30);
             }
@@ -317,8 +335,7 @@ bool CAttributeValueList::CommitEdit(int row, const CString* text)
             {
                 written = true;
                 // The element takes the class of its new value at once, not at the next load.
-                if (m_LayerShown->GetTheme().ApplyToElement(*m_LayerShown,
-                                                            static_cast<uint32_t>(m_RecordNumber)))
+                if (shown->GetTheme().ApplyToElement(*shown, static_cast<uint32_t>(record)))
                     BasemapHost().UpdateAll(BM_HINT_REDRAW_MAP, 0);
                 if (m_hWnd)
                     SetItemText(row, 1, *text);

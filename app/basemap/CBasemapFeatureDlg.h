@@ -55,7 +55,13 @@ public:
     void PrepareEdit(int row);
     void DetachEditor();
 
-    CVectorLayer* m_LayerShown = nullptr;
+    // The layer whose record the list shows, found again by its file among the basemap's layers
+    // at each use: a layer the basemap removed (or another one made at the same address) is never
+    // read through the list. Null when the list shows nothing or its layer is gone.
+    CVectorLayer* LayerShown() const;
+
+    // The file of the layer shown; empty when the list shows nothing.
+    CString m_LayerPathShown;
     CString m_NameShown;
     CNumericEdit m_Editor;
     bool m_Editable = false;

@@ -198,12 +198,17 @@ uint32_t CBasemap::ElementDevicePoints(CBasemapElement* e, const CTransformer& t
 
 void CBasemap::ClearSelection()
 {
+    const bool had = m_SelElement != nullptr;
     m_SelElement = nullptr;
     m_SelLayer = nullptr;
     m_PickIndex = 0;
     m_PickCell = -1;
     for (uint32_t& c : m_PickCandidates)
         c = 0;
+    // Whatever road cleared it (a deleted element, a layer removed or unloaded, another project's
+    // configuration), the lists that showed the selection's record let go of it.
+    if (had && !m_bClosing)
+        ShowNoAttributes();
 }
 
 void CBasemap::PickAt(int x, int y, const CTransformer& transformer)

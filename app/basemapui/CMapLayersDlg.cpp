@@ -768,8 +768,8 @@ void CMapLayersDlg::OnZoom()
         return;
     const Row r = m_Rows[static_cast<size_t>(s)];
     CString name;
-    m_pZoomImage = nullptr;
-    m_pZoomLayer = nullptr;
+    m_strZoomImage.Empty();
+    m_strZoomLayer.Empty();
     m_bZoomLogged = m_bZoomRedlining = false;
     switch (r.kind)
     {
@@ -782,11 +782,11 @@ void CMapLayersDlg::OnZoom()
         name = L"Redlining";
         break;
     case LAYER_ROW_IMAGE:
-        m_pZoomImage = m_Host.GetImageList().GetImage(static_cast<unsigned long>(r.image));
-        name = m_pZoomImage ? m_pZoomImage->GetFileName() : CString();
+        if (CImage* image = m_Host.GetImageList().GetImage(static_cast<unsigned long>(r.image)))
+            m_strZoomImage = name = image->GetFileName();
         break;
     case LAYER_ROW_VECTOR:
-        m_pZoomLayer = r.layer;
+        m_strZoomLayer = r.layer->GetFullPath();
         name = r.layer->m_FileName;
         break;
     default:
@@ -800,8 +800,8 @@ void CMapLayersDlg::OnZoom()
         OnOK();
         return;
     }
-    m_pZoomImage = nullptr;
-    m_pZoomLayer = nullptr;
+    m_strZoomImage.Empty();
+    m_strZoomLayer.Empty();
     m_bZoomLogged = m_bZoomRedlining = false;
 }
 

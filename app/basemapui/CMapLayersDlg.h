@@ -62,9 +62,11 @@ public:
     void OnOK() override;
     void OnCancel() override;
 
-    // The results read by the caller after the dialog closes.
-    CImage* m_pZoomImage = nullptr;
-    CVectorLayer* m_pZoomLayer = nullptr;
+    // The results read by the caller after the dialog closes. The image or layer to zoom to is
+    // named by its file: a dialog or a box that runs before the zoom (Legend Help, a nested Map
+    // Layers, a resident script) may remove it, and the caller finds it again by that name.
+    CString m_strZoomImage;
+    CString m_strZoomLayer;
     bool m_bZoomLogged = false;
     bool m_bZoomRedlining = false;
     bool m_bZoomRequested = false;

@@ -326,9 +326,18 @@ void CBasemapMapAdapter::ReloadAfterMerge(IMapRegionLayer* layer)
     m_basemap.ReloadLayers();
 }
 
+CVectorLayer* CVectorLayerVertices::Layer() const
+{
+    if (m_pFixed)
+        return m_pFixed;
+    const CBasemap* basemap = CBasemap::GetApp();
+    return basemap ? basemap->FindLayerFile(m_strPath) : nullptr;
+}
+
 bool CVectorLayerVertices::GetVertex(std::uint32_t element, int vertex, CPoint2D& point) const
 {
-    CBasemapElement* e = m_layer.GetElement(element);
+    CVectorLayer* layer = Layer();
+    CBasemapElement* e = layer ? layer->GetElement(element) : nullptr;
     if (!e || vertex < 0 || static_cast<std::uint32_t>(vertex) >= e->GetPointCount())
         return false;
     CBasemapVertex v;
@@ -345,13 +354,14 @@ double CVectorLayerVertices::MapUnitMetres(const CPoint2D& at) const
 bool CVectorLayerVertices::FindElementsAtVertex(std::uint32_t element, int vertex, double radius,
                                                 std::vector<std::pair<std::uint32_t, int>>& hits) const
 {
-    CBasemapElement* e = m_layer.GetElement(element);
+    CVectorLayer* layer = Layer();
+    CBasemapElement* e = layer ? layer->GetElement(element) : nullptr;
     if (!e || vertex < 0)
         return false;
     CHitList list;
     CHit at;
     CHitList::SetAt(at, e, static_cast<std::uint32_t>(vertex));
-    if (!m_layer.FindElementsAtVertex(list, at, radius))
+    if (!layer->FindElementsAtVertex(list, at, radius))
         return false;
     for (int i = 0; i < list.GetSize(); ++i)
     {
@@ -364,10 +374,12 @@ bool CVectorLayerVertices::FindElementsAtVertex(std::uint32_t element, int verte
 
 bool CVectorLayerVertices::MoveVertex(std::uint32_t element, int vertex, double dx, double dy)
 {
-    return vertex >= 0 && m_layer.MovePoint(element, static_cast<std::uint32_t>(vertex), dx, dy);
+    CVectorLayer* layer = Layer();
+    return layer && vertex >= 0 && layer->MovePoint(element, static_cast<std::uint32_t>(vertex), dx, dy);
 }
 
 bool CVectorLayerVertices::MoveElement(std::uint32_t element, double dx, double dy)
 {
-    return m_layer.MoveElement(element, dx, dy);
+    CVectorLayer* layer = Layer();
+    return layer && layer->MoveElement(element, dx, dy);
 }

@@ -89,7 +89,11 @@ bool MakeRegionPick(const CBasemapElement* element, CVectorLayer* layer, CMapReg
 class CVectorLayerVertices : public IMapVertexLayer
 {
 public:
-    explicit CVectorLayerVertices(CVectorLayer& layer) : m_layer(layer) {}
+    // The layer itself (a layer that no basemap holds), or the basemap's layer of that file,
+    // found again at each call: the Move Basemap Point dialog that works through it runs a message
+    // loop, in which the layer may be removed.
+    explicit CVectorLayerVertices(CVectorLayer& layer) : m_pFixed(&layer) {}
+    explicit CVectorLayerVertices(const CString& layerPath) : m_strPath(layerPath) {}
     bool GetVertex(std::uint32_t element, int vertex, CPoint2D& point) const override;
     // The layer's elements lie in the grid of the project's coordinate system.
     double MapUnitMetres(const CPoint2D& at) const override;
@@ -99,5 +103,8 @@ public:
     bool MoveElement(std::uint32_t element, double dx, double dy) override;
 
 private:
-    CVectorLayer& m_layer;
+    CVectorLayer* Layer() const;
+
+    CVectorLayer* m_pFixed = nullptr;
+    CString m_strPath;
 };

@@ -647,14 +647,23 @@ void CProgramBasemapUiHost::CompareImageProjection(CImage* image)
     map->CompareImageProjection(&target);
 }
 
-void ShellZoomToBasemapObject(CMapControl& map, CImage* image, CVectorLayer* layer)
+void ShellZoomToBasemapObject(CMapControl& map, const CString& imageName, const CString& layerPath)
 {
-    if (image)
+    // Found by name where they are now: nothing happens for an image or layer that is gone.
+    if (!imageName.IsEmpty())
     {
-        CZoomImage target(*image);
-        map.ZoomToImage(&target);
+        const CImageSequence& images = ApplicationImages();
+        for (int i = 0; i < images.GetNumImages(); ++i)
+            if (CImage* image = images.GetImage(static_cast<unsigned long>(i));
+                image && image->GetFileName() == imageName)
+            {
+                CZoomImage target(*image);
+                map.ZoomToImage(&target);
+                return;
+            }
+        return;
     }
-    else if (layer)
+    if (CVectorLayer* layer = CBasemap::GetApp() ? CBasemap::GetApp()->FindLayerFile(layerPath) : nullptr)
     {
         CZoomLayer target(*layer);
         map.ZoomToLayer(&target);
@@ -737,11 +746,11 @@ void InstallBasemapUiServices()
         // latitude/longitude image its projected copy made) by the reload, as layers do.
         result.layersAddedOrRemoved = dlg.m_bLayersLoaded || dlg.m_bImagesChanged;
         result.zoomTo = dlg.m_bZoomRedlining ? 2 : dlg.m_bZoomLogged ? 3 : 0;
-        if (dlg.m_bZoomRequested && (dlg.m_pZoomImage || dlg.m_pZoomLayer))
+        if (dlg.m_bZoomRequested && (!dlg.m_strZoomImage.IsEmpty() || !dlg.m_strZoomLayer.IsEmpty()))
         {
             result.zoomTo = 1;
-            result.zoomImage = dlg.m_pZoomImage;
-            result.zoomLayer = dlg.m_pZoomLayer;
+            result.zoomImage = dlg.m_strZoomImage;
+            result.zoomLayer = dlg.m_strZoomLayer;
         }
     };
     s.showDisplayControls = []

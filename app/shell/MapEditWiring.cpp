@@ -135,13 +135,12 @@ void InstallMapEditServices()
         MakeRegionPick(element, layer, dlg.m_firstRegion);
         dlg.DoModal();
     };
-    s.moveBasemapPoint = [](double x, double y, int vertex, CBasemapElement* element, CVectorLayer* layer)
+    s.moveBasemapPoint = [](double x, double y, int vertex, const CString& layerPath, std::uint32_t element)
     {
-        if (!element || !layer)
-            return false;
-        CVectorLayerVertices vertices(*layer);
-        CMoveBasemapPointDlg dlg(CGeoPosition::FromProjected(x, y, 0.0), vertex, element->GetNumber(),
-                                 &vertices, ShellMainWindow());
+        // The dialog works on the layer of that file as the basemap has it at each step.
+        CVectorLayerVertices vertices(layerPath);
+        CMoveBasemapPointDlg dlg(CGeoPosition::FromProjected(x, y, 0.0), vertex, element, &vertices,
+                                 ShellMainWindow());
         return dlg.DoModal() == IDOK;
     };
     s.createCadPolyline = [](CUdfFeatureRecord* feature) { return CreateCadPolyline(feature); };

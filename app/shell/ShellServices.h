@@ -120,8 +120,9 @@ struct CShellServices
         bool reinitExtents = false, redraw = false, redrawBasemap = false, layersAddedOrRemoved = false;
         // 0 stay, 1 the chosen image or vector layer, 2 the redlining extents, 3 everything
         int zoomTo = 0;
-        class CImage* zoomImage = nullptr;
-        class CVectorLayer* zoomLayer = nullptr;
+        // The image or vector layer to zoom to, by its file (found again when the zoom is made).
+        CString zoomImage;
+        CString zoomLayer;
     };
     // The Map Layers dialog: its results after it closed, whichever way.
     std::function<void(CMapLayersResult& result)> showMapLayers;
@@ -157,8 +158,9 @@ struct CShellServices
     // and the stylus mode in force, and x, y the destination.
     std::function<bool(class CMapControl* extentsOf, double& x, double& y, int& page, int& stylus)>
         selectDestination;
-    // The Move Basemap Point dialog; true on OK.
-    std::function<bool(double x, double y, int vertex, class CBasemapElement* element, class CVectorLayer* layer)>
+    // The Move Basemap Point dialog for the vertex of the element of that number of the layer of
+    // that file; true on OK.
+    std::function<bool(double x, double y, int vertex, const CString& layerPath, std::uint32_t element)>
         moveBasemapPoint;
     // The basemap's selection: element, its layer and vertex (false without one).
     std::function<bool(class CBasemapElement*& element, class CVectorLayer*& layer, int& vertex)> basemapSelection;
@@ -181,5 +183,5 @@ struct CShellServices
 CShellServices& ShellServices();
 
 // Zooms a map to the extents of a background image or of a vector layer of the basemap (the one
-// given), as Map Layers' "Zoom to selected layer" asks.
-void ShellZoomToBasemapObject(class CMapControl& map, class CImage* image, class CVectorLayer* layer);
+// of that file, if the program still has it), as Map Layers' "Zoom to selected layer" asks.
+void ShellZoomToBasemapObject(class CMapControl& map, const CString& imageName, const CString& layerPath);

@@ -512,20 +512,30 @@ void COrvaFieldView::MoveBasemapPoint()
         x = vertices.GetPoint(vertex).x;
         y = vertices.GetPoint(vertex).y;
     }
+    // The dialogs below run message loops, in which a resident script may open another project
+    // (whose basemap configuration replaces the layers) or delete the element: the element is held
+    // by its layer's file and its number, and found again after each dialog.
+    const CString layerPath = layer->GetFullPath();
+    const std::uint32_t number = element->GetNumber();
+    const auto findAgain = [&]
+    {
+        const CBasemap* basemap = CBasemap::GetApp();
+        return basemap && basemap->FindElement(layerPath, number, element, layer);
+    };
     if (Hooks().selectDestination && Hooks().selectDestination(GetMap(), x, y, page, stylus))
     {
         app.WriteProfileInt(L"Persist", L"PtSelTab", page);
         app.WriteProfileInt(L"Persist", L"PtSelStylus", stylus);
         // The dialog reports a failed edit itself; either way the vertex is selected again below
         // where the layer now has it, which after a move is the destination.
-        if (Hooks().moveBasemapPoint)
-            Hooks().moveBasemapPoint(x, y, vertex, element, layer);
+        if (Hooks().moveBasemapPoint && findAgain())
+            Hooks().moveBasemapPoint(x, y, vertex, layerPath, number);
     }
     // A tap on the dialog's map may have selected another element, or its stylus mode cleared the
     // selection: the vertex is selected again, at the place it now has, so that the next move or
     // snap starts from there.
     app.SetStylusMode(1);
-    if (CBasemap* basemap = CBasemap::GetApp())
+    if (CBasemap* basemap = CBasemap::GetApp(); basemap && findAgain())
         basemap->SetSelection(element, layer, vertex);
 }
 
