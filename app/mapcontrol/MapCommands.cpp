@@ -140,11 +140,13 @@ void CMapControl::OnMapCommand(UINT id)
         }
         break;
     case 32969:
+        // The mark added last, by its own id (not the one below the next free id).
         if (app.m_pRedlineLayer)
-        {
-            app.m_pRedlineLayer->Delete(static_cast<uint16_t>(app.m_pRedlineLayer->GetNextID() - 1));
-            RedrawAll(*this);
-        }
+            if (const int last = app.m_pRedlineLayer->GetLastAddedID(); last >= 0)
+            {
+                app.m_pRedlineLayer->Delete(static_cast<uint16_t>(last));
+                RedrawAll(*this);
+            }
         break;
     case 32972:
     {

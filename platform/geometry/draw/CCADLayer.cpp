@@ -70,12 +70,26 @@ bool CCADLayer::Add(uint16_t id, CCADElement* element, bool index)
         }
         delete it->second.element;
         m_Elements.erase(it);
+        ForgetOrder(id);
     }
+    m_AddOrder.push_back(id);
     Entry& e = m_Elements[id];
     e.element = element;
     if (index)
         Index(e);
     return true;
+}
+
+void CCADLayer::ForgetOrder(uint16_t id)
+{
+    const auto it = std::find(m_AddOrder.begin(), m_AddOrder.end(), id);
+    if (it != m_AddOrder.end())
+        m_AddOrder.erase(it);
+}
+
+int CCADLayer::GetLastAddedID() const
+{
+    return m_AddOrder.empty() ? -1 : m_AddOrder.back();
 }
 
 int CCADLayer::GetNextID() const
@@ -135,6 +149,7 @@ CCADElement* CCADLayer::Detach(uint16_t id)
         return nullptr;
     CCADElement* e = it->second.element;
     m_Elements.erase(it);
+    ForgetOrder(id);
     if (m_nSelection == id)
         m_nSelection = -1;
     return e;
@@ -146,6 +161,7 @@ bool CCADLayer::Clear()
     for (auto& [id, entry] : m_Elements)
         delete entry.element;
     m_Elements.clear();
+    m_AddOrder.clear();
     m_nSelection = -1;
     return any;
 }
@@ -375,6 +391,10 @@ bool CCADLayer::LoadFromBuffer(const unsigned char* data, size_t size)
     }
     Clear();
     m_Elements = std::move(elements);
+    // A file keeps no order of addition: its elements count as added in the order of their ids.
+    m_AddOrder.clear();
+    for (const auto& [id, entry] : m_Elements)
+        m_AddOrder.push_back(id);
     m_nSelection =
         (selection >= 0 && selection <= 0xFFFF && m_Elements.count(static_cast<uint16_t>(selection)))
             ? selection

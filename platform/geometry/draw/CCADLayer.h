@@ -26,6 +26,7 @@
 
 #include <cstdint>
 #include <map>
+#include <vector>
 
 class CDC;
 class CTransformer;
@@ -56,6 +57,10 @@ public:
     // The id after the highest id in use (0 for an empty layer); when the highest id is 65535, the
     // lowest free id; -1 (no id) when all 65536 are used.
     int GetNextID() const;
+    // The id of the element added last of those the layer still holds (then the one added before
+    // it, and so on); -1 for an empty layer. Ids are reused once the highest is taken, so the
+    // element added last is not always the one of the highest id.
+    int GetLastAddedID() const;
     CCADElement* GetElement(uint16_t id) const;
     // Deletes the element; false when the id names none. A deleted selection is cleared.
     bool Delete(uint16_t id);
@@ -123,9 +128,12 @@ private:
         bool indexed = false;
     };
     void Index(Entry& entry) const;
+    void ForgetOrder(uint16_t id);
 
     // Mutable: the search index (each entry's cached extents) is filled in by const searches.
     mutable std::map<uint16_t, Entry> m_Elements;
+    // The ids of the elements in the order they were added.
+    std::vector<uint16_t> m_AddOrder;
     int m_nSelection = -1;
     bool m_bVisible = true;
     CString m_strFilename;
