@@ -63,7 +63,7 @@ void LookAt(CUdfRecord& record)
         CString name;
         std::vector<unsigned char> data;
         blob.GetData(name, data);
-        std::uint32_t id;
+        CPointId id;
         float a, b, c, d;
         int value;
         DWORD w1, w2, w3, w4;

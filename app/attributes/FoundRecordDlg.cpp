@@ -141,7 +141,7 @@ void CFoundRecordDlg::ShowCurrent()
             m_Map.ZoomToFeature(f);
         }
         CString caption;
-        caption.Format(L"%s - %d", static_cast<LPCTSTR>(f->m_strName), static_cast<int>(f->GetId()));
+        caption.Format(L"%s - %d", static_cast<LPCTSTR>(f->m_strName), static_cast<int>(f->GetId().Value()));
         SetWindowText(caption);
     }
     else if (entry->kind == 2)

@@ -283,7 +283,7 @@ void CMifExporter::WriteRecord(const CUdfFeatureRecord& feature)
             switch (column.property)
             {
             case 0:
-                value.Format(L"%d", static_cast<int>(feature.GetId()));
+                value.Format(L"%d", static_cast<int>(feature.GetId().Value()));
                 break;
             case 1:
                 value = feature.m_strName;
@@ -310,7 +310,7 @@ void CMifExporter::WriteRecord(const CUdfFeatureRecord& feature)
                 value.Format(L"%f", point ? point->m_dHeight : 0.0);
                 break;
             default:
-                value.Format(L"%d", point ? static_cast<int>(point->m_nPointId) : 0);
+                value.Format(L"%d", point ? static_cast<int>(point->m_nPointId.Value()) : 0);
                 break;
             }
         }

@@ -42,7 +42,7 @@ private:
     // The table made by Open; the layer takes it over, the driver keeps filling it.
     CUdfAttrTable* m_pTable = nullptr;
     CBoundingBox m_Extents;
-    uint32_t m_nFeatureId = 0;
+    CFeatureId m_nFeatureId;
     uint32_t m_nNextNumber = 1;
     LONG m_nSavedPosition = 0;
     LONG m_nFileLength = 0;

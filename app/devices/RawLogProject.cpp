@@ -51,8 +51,8 @@ bool LoggedPointIds(UINT hint, LPARAM data, int& featureId, int& pointId)
 void PointIds(LPARAM pointRecord, int& featureId, int& pointId)
 {
     const auto* point = reinterpret_cast<const CUdfPointRecord*>(pointRecord);
-    featureId = static_cast<int>(point->GetFeatureId());
-    pointId = static_cast<int>(point->m_nPointId);
+    featureId = static_cast<int>(point->GetFeatureId().Value());
+    pointId = static_cast<int>(point->m_nPointId.Value());
 }
 
 int PointTime(LPARAM pointRecord)

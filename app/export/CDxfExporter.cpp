@@ -186,8 +186,8 @@ int CDxfExporter::WriteFeature(CUdfFeatureRecord* feature, CExportFile* file)
 {
     if (!file || !feature)
         return -1;
-    const int layoutIndex =
-        feature->GetId() < m_LayoutOfFeature.size() ? m_LayoutOfFeature[feature->GetId()] : -1;
+    const std::uint32_t index = feature->GetId().Value();
+    const int layoutIndex = index < m_LayoutOfFeature.size() ? m_LayoutOfFeature[index] : -1;
     if (layoutIndex < 0 || static_cast<size_t>(layoutIndex) >= m_LayerNames.size())
         return -1;
     const CString& n = m_LayerNames[static_cast<size_t>(layoutIndex)];
@@ -228,7 +228,7 @@ int CDxfExporter::WriteFeature(CUdfFeatureRecord* feature, CExportFile* file)
                 ++row;
             };
             char buf[64];
-            std::snprintf(buf, sizeof buf, "%d\n", static_cast<int>(c.point->m_nPointId));
+            std::snprintf(buf, sizeof buf, "%d\n", static_cast<int>(c.point->m_nPointId.Value()));
             text(L"ANNO_PNTS", W(buf), false);
             if (m_bPnezd)
             {

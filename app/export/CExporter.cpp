@@ -101,7 +101,7 @@ CUdfFeatureRecord* CExporter::SelectedFeature(std::uint32_t id) const
     COrvaFieldDoc* doc = GetDocument();
     if (!doc || !IsSelected(id))
         return nullptr;
-    return doc->FindFeature(id);
+    return doc->FindFeature(CFeatureId(id));
 }
 
 bool CExporter::OpenFile(const CString& path)
@@ -332,7 +332,7 @@ bool CExporter::Export()
                 if (!done[j])
                 {
                     done[j] = 1;
-                    members.push_back(doc->FindFeature(j));
+                    members.push_back(doc->FindFeature(CFeatureId(j)));
                 }
         }
         else
@@ -457,7 +457,7 @@ bool CExporter::ExportToOneFile()
                 m_Layouts.push_back({f, f->m_strName, counter});
                 found = static_cast<int>(m_Layouts.size()) - 1;
             }
-            m_LayoutOfFeature[f->GetId()] = found;
+            m_LayoutOfFeature[f->GetId().Value()] = found;
         }
     }
     if (UsesExtents())

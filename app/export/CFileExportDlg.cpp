@@ -290,17 +290,17 @@ CFileExportDlg::CFileExportDlg(CWnd* pParent, IExportShell& shell)
         if (COrvaFieldDoc* doc = shell.GetDocument())
         {
             m_FeatureCount = static_cast<int>(doc->m_Features.size());
-            // One flag per id: ids beyond the signed 32-bit range (from another program's file)
-            // would ask for more memory than there is.
-            const std::uint32_t next = doc->GetNextFeatureId();
-            m_LastFeatureId = static_cast<int>(next) - 1;
-            if (next == 0 || next - 1 > static_cast<std::uint32_t>(INT_MAX))
+            // One flag per id, up to the highest id of the project's features: ids beyond the signed
+            // 32-bit range (from another program's file) would ask for more memory than there is.
+            const std::uint32_t last = doc->m_Features.empty() ? 0 : doc->m_Features.rbegin()->first.Value();
+            if (last > static_cast<std::uint32_t>(INT_MAX))
                 throw std::bad_alloc();
-            m_Selection.assign(static_cast<size_t>(std::max(m_LastFeatureId, 0)) + 1, 0);
+            m_LastFeatureId = static_cast<int>(last);
+            m_Selection.assign(static_cast<size_t>(m_LastFeatureId) + 1, 0);
             for (const auto& [id, feature] : doc->m_Features)
-                if (id >= 1 && static_cast<int>(id) <= m_LastFeatureId && doc->m_Filter.Accepts(*feature))
+                if (!id.IsNone() && doc->m_Filter.Accepts(*feature))
                 {
-                    m_Selection[id] = 1;
+                    m_Selection[id.Value()] = 1;
                     ++m_SelectedCount;
                 }
         }
@@ -459,7 +459,8 @@ void CFileExportDlg::OnSelectFeatures()
     m_SelectedCount = 0;
     if (COrvaFieldDoc* doc = m_Shell.GetDocument())
         for (int id = 1; id <= m_LastFeatureId && static_cast<size_t>(id) < m_Selection.size(); ++id)
-            if (m_Selection[static_cast<size_t>(id)] && doc->FindFeature(static_cast<std::uint32_t>(id)))
+            if (m_Selection[static_cast<size_t>(id)] &&
+                doc->FindFeature(CFeatureId(static_cast<std::uint32_t>(id))))
                 ++m_SelectedCount;
     m_SelectedText.Format(L"%0d", m_SelectedCount);
     UpdateData(FALSE);

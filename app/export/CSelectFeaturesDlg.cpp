@@ -56,13 +56,14 @@ void CSortListCtrl::FillList()
     if (doc)
     {
         m_Items.reserve(doc->m_Features.size());
-        const std::uint32_t next = doc->GetNextFeatureId();
-        // The feature map is ordered by id: walking it visits ids 0 .. next - 1 in order.
+        const CFeatureId next = doc->GetNextFeatureId();
+        // The feature map is ordered by id: walking it visits the ids below the next one in order.
         for (const auto& [id, feature] : doc->m_Features)
         {
             if (id >= next)
                 break;
-            const bool selected = m_pSelection && id < m_nSelectionSize && m_pSelection[id] != 0;
+            const bool selected =
+                m_pSelection && id.Value() < m_nSelectionSize && m_pSelection[id.Value()] != 0;
             if (selected == (m_ShowSelected != 0))
                 m_Items.push_back(feature);
         }
@@ -74,8 +75,9 @@ void CSortListCtrl::FillList()
 
 std::uint32_t CSortListCtrl::GetFeatureId(int row) const
 {
-    return row >= 0 && static_cast<size_t>(row) < m_Items.size() ? m_Items[static_cast<size_t>(row)]->GetId()
-                                                                 : 0;
+    return row >= 0 && static_cast<size_t>(row) < m_Items.size()
+               ? m_Items[static_cast<size_t>(row)]->GetId().Value()
+               : 0;
 }
 
 std::vector<std::uint32_t> CSortListCtrl::GetSelectedIds() const
@@ -100,7 +102,7 @@ void CSortListCtrl::OnGetDispInfo(NMHDR* pNMHDR, LRESULT* pResult)
         if (info->item.iSubItem == 0)
             text = f->m_strName;
         else if (info->item.iSubItem == 1)
-            text.Format(L"%d", static_cast<int>(f->GetId()));
+            text.Format(L"%d", static_cast<int>(f->GetId().Value()));
         else
             return;
         if (info->item.pszText && info->item.cchTextMax > 0)

@@ -560,9 +560,9 @@ void CShpExporter::RecordValues(CUdfFeatureRecord* feature, std::vector<std::str
     if (point && m_bPointNames)
         values.push_back(first ? Ansi(first->m_strName, 21) : std::string());
     if (point && m_bPointNumbers)
-        values.push_back(first ? std::to_string(static_cast<int>(first->m_nPointId)) : std::string());
+        values.push_back(first ? std::to_string(static_cast<int>(first->m_nPointId.Value())) : std::string());
     if (m_bFeatureNumbers)
-        values.push_back(std::to_string(static_cast<int>(feature->GetId())));
+        values.push_back(std::to_string(static_cast<int>(feature->GetId().Value())));
     if (m_bTimeDate)
     {
         std::string text;

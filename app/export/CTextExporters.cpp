@@ -173,7 +173,7 @@ int CTxtExporter::WriteFeature(CUdfFeatureRecord* feature, CExportFile* file)
     if (m_bFeatureNames)
         prefix += Quote(feature->m_strName) + d;
     if (m_bFeatureNumbers)
-        prefix += Int(feature->GetId()) + d;
+        prefix += Int(feature->GetId().Value()) + d;
     // 8-bit files take the line's bytes directly: the feature's parts are converted once.
     const bool ansi = file->IsAnsi();
     const std::string prefixBytes = ansi ? CodePage::WideToAnsi(prefix.GetString()) : std::string();
@@ -193,7 +193,7 @@ int CTxtExporter::WriteFeature(CUdfFeatureRecord* feature, CExportFile* file)
         if (m_bPointNames)
             columns += Quote(pt->m_strName) + d;
         if (m_bPointNumbers)
-            columns += Int(pt->m_nPointId) + d;
+            columns += Int(pt->m_nPointId.Value()) + d;
         if (m_bGps)
             columns += TimeText(pt->m_tTime) + d + Int(pt->m_nQuality) + d;
         if (ansi)
@@ -298,7 +298,7 @@ int CPdrExporter::WriteFeature(CUdfFeatureRecord* feature, CExportFile* file)
             auto q = doc->m_PointQuality.find(pt->m_nPointId);
             if (q != doc->m_PointQuality.end())
             {
-                std::uint32_t n = 0;
+                CPointId n;
                 float v1 = 0, v2 = 0, v3 = 0, v4 = 0;
                 int extra = 0;
                 if (q->second.GetKind9(n, v1, v2, v3, v4) || q->second.GetKind11(n, v1, v2, v3, v4, extra))
@@ -307,7 +307,7 @@ int CPdrExporter::WriteFeature(CUdfFeatureRecord* feature, CExportFile* file)
             auto e = doc->m_Kind12Records.find(pt->m_nPointId);
             if (e != doc->m_Kind12Records.end())
             {
-                std::uint32_t n = 0;
+                CPointId n;
                 float v1 = 0, v2 = 0, v3 = 0;
                 if (e->second.GetKind12(n, v1, v2, v3))
                     block += L"EHE-FT: " + Num("%.1f", v2) + end;
@@ -353,7 +353,7 @@ int CCr5Exporter::WriteFeature(CUdfFeatureRecord* feature, CExportFile* file)
         if (!ConvertPosition(pt->m_dLatitude, pt->m_dLongitude, pt->m_dHeight, x, y, z))
             return -1;
         unsigned char record[45] = {};
-        const std::int32_t number = static_cast<std::int32_t>(pt->m_nPointId);
+        const std::int32_t number = static_cast<std::int32_t>(pt->m_nPointId.Value());
         std::memcpy(record, &number, 4);
         std::memcpy(record + 4, &y, 8);
         std::memcpy(record + 12, &x, 8);

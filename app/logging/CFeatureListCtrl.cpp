@@ -181,10 +181,13 @@ bool CFeatureListCtrl::FillItems()
                 break;
             if (m_nKind == FLK_FEATURES)
                 m_Items.reserve(doc->m_Features.size());
-            const std::uint32_t next = doc->GetNextFeatureId();
-            for (std::uint32_t id = 0; id < next; ++id)
+            // The project's features below the next free id, in the order of their ids (the map
+            // holds them in that order).
+            const CFeatureId next = doc->GetNextFeatureId();
+            for (const auto& [id, feature] : doc->m_Features)
             {
-                CUdfFeatureRecord* feature = doc->FindFeature(id);
+                if (id >= next)
+                    break;
                 if (!feature)
                     continue;
                 if (m_nKind == FLK_FEATURES ? doc->m_Filter.Accepts(*feature) : feature->m_nKind != UDF_KIND_POINT)
@@ -274,7 +277,7 @@ CString CFeatureListCtrl::GetCellText(int row, int column) const
         case 0:
             return point->m_strName;
         case 1:
-            return Number(point->m_nPointId);
+            return Number(point->m_nPointId.Value());
         case 2:
             return feature ? feature->m_strName : CString();
         case 3:
@@ -293,7 +296,7 @@ CString CFeatureListCtrl::GetCellText(int row, int column) const
         case 0:
             return feature->m_strName;
         case 1:
-            return Number(feature->GetId());
+            return Number(feature->GetId().Value());
         case 2:
             return feature->m_Points.IsEmpty() ? CString() : feature->m_Points.GetTail()->m_strName;
         case 3:
@@ -507,7 +510,7 @@ bool CFeatureListCtrl::SelectFeatureTypeByName(const CString& name)
     return SelectFirstMatch([&](void* item) { return static_cast<CFeatureType*>(item)->m_strName.CompareNoCase(name) == 0; });
 }
 
-bool CFeatureListCtrl::SelectPointById(std::uint32_t id)
+bool CFeatureListCtrl::SelectPointById(CPointId id)
 {
     if (m_nKind != FLK_POINTS)
         return false;

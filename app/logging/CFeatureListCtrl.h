@@ -5,6 +5,7 @@
 
 #include "foundation/CBroadcastListener.h"
 #include "foundation/CReportListCtrl.h"
+#include "project/RecordIds.h"
 
 #include <functional>
 #include <vector>
@@ -43,7 +44,7 @@ public:
     CFeatureType* GetSelectedFeatureType() const;
     bool GetSelectedPosition(CGeoPosition& position) const;
     bool SelectFeatureTypeByName(const CString& name);
-    bool SelectPointById(std::uint32_t id);
+    bool SelectPointById(CPointId id);
     bool SelectWaypoint(const CWaypoint* waypoint);
     // The text of a cell as the list shows it (for tests and the list's own drawing).
     CString GetCellText(int row, int column) const;

@@ -267,7 +267,7 @@ void CFindDlg::OnFind()
         {
             if (capped || !feature || !doc->m_Filter.Accepts(*feature) || !search.Accepts(*feature))
                 continue;
-            add({1, feature->GetId(), feature, feature->m_strName});
+            add({1, feature->GetId().Value(), feature, feature->m_strName});
         }
     if (layers)
         for (const CFindLayer& layer : m_Layers)

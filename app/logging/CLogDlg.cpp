@@ -120,8 +120,8 @@ void AppendQualityRecords(COrvaFieldDoc* doc, const CUdfPointRecord* point, bool
     // meanwhile, so the next id less one may be another point's.
     if (!doc || !point || point->IsDeleted())
         return;
-    const std::uint32_t id = point->m_nPointId;
-    auto append = [&](CUdfBlobRecord& blob, std::map<std::uint32_t, CUdfBlobRecord>& map)
+    const CPointId id = point->m_nPointId;
+    auto append = [&](CUdfBlobRecord& blob, std::map<CPointId, CUdfBlobRecord>& map)
     {
         if (doc->AppendRecord(&blob, 2))
             map[id] = blob;

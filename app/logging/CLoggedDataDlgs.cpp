@@ -282,7 +282,7 @@ BOOL CReorderPointsDlg::OnInitDialog()
     m_List.SetFeature(doc && m_pPoint ? doc->FindFeature(m_pPoint->GetFeatureId()) : nullptr);
     m_List.Initialize();
     CString id;
-    id.Format(L"%d", m_pPoint ? static_cast<int>(m_pPoint->m_nPointId) : 0);
+    id.Format(L"%d", m_pPoint ? static_cast<int>(m_pPoint->m_nPointId.Value()) : 0);
     SetDlgItemText(IDC_REORDER_ID, id);
     return TRUE;
 }
@@ -382,7 +382,7 @@ void CFeatureInfoPage::FillRows()
     }
     CString number;
     SetDlgItemText(IDC_INFO_NAME, m_pFeature->m_strName);
-    number.Format(L"%d", static_cast<int>(m_pFeature->GetId()));
+    number.Format(L"%d", static_cast<int>(m_pFeature->GetId().Value()));
     SetDlgItemText(IDC_INFO_ID, number);
     number.Format(L"%d", static_cast<int>(m_pFeature->m_Points.GetCount()));
     SetDlgItemText(IDC_INFO_POINTS, number);
@@ -502,7 +502,7 @@ bool CPointInfoPage::FillList()
             const int row = static_cast<int>(i);
             m_List.InsertItem(row, point->m_strName);
             CString text;
-            text.Format(L"%d", static_cast<int>(point->m_nPointId));
+            text.Format(L"%d", static_cast<int>(point->m_nPointId.Value()));
             m_List.SetItemText(row, 1, text);
             CTime time(static_cast<std::time_t>(point->m_tTime));
             m_List.SetItemText(row, 2, FormatDate(time, L"/"));
@@ -542,7 +542,7 @@ void CPointInfoPage::ShowCurrent()
         return;
     CString text;
     SetDlgItemText(IDC_INFO_NAME, m_pCurrent->m_strName);
-    text.Format(L"%d", static_cast<int>(m_pCurrent->m_nPointId));
+    text.Format(L"%d", static_cast<int>(m_pCurrent->m_nPointId.Value()));
     SetDlgItemText(IDC_PINFO_ID, text);
     CTime time(static_cast<std::time_t>(m_pCurrent->m_tTime));
     SetDlgItemText(IDC_PINFO_DATE, FormatDate(time, L"/"));
@@ -553,7 +553,7 @@ void CPointInfoPage::ShowCurrent()
     if (COrvaFieldDoc* doc = Doc())
     {
         const auto q = doc->m_PointQuality.find(m_pCurrent->m_nPointId);
-        std::uint32_t id = 0;
+        CPointId id;
         float a = 0, b = 0, c = 0, d = 0;
         int n = 0;
         if (q != doc->m_PointQuality.end())
@@ -733,8 +733,9 @@ BOOL CFeatureLinksPage::OnInitDialog()
         {
             const CUdfPointRecord* point = m_pFeature->m_Points.GetNext(p);
             CString text;
-            text.Format(L"ID: %d / %s", static_cast<int>(point->m_nPointId), point->m_strName.GetString());
-            m_Points.SetItemData(m_Points.AddString(text), point->m_nPointId);
+            text.Format(L"ID: %d / %s", static_cast<int>(point->m_nPointId.Value()),
+                        point->m_strName.GetString());
+            m_Points.SetItemData(m_Points.AddString(text), point->m_nPointId.Value());
         }
     m_Points.SetCurSel(0);
     OnPointChanged();
@@ -766,10 +767,10 @@ bool CFeatureLinksPage::FillList()
             if (!link)
                 continue;
             const bool firstIsThis = link->m_nFirstId == m_pFeature->GetId();
-            const std::uint32_t ownPoint = firstIsThis ? link->m_nFirstValue : link->m_nSecondValue;
-            const std::uint32_t otherId = firstIsThis ? link->m_nSecondId : link->m_nFirstId;
-            const std::uint32_t otherPoint = firstIsThis ? link->m_nSecondValue : link->m_nFirstValue;
-            if (chosen != static_cast<DWORD_PTR>(-1) && ownPoint != chosen)
+            const CPointId ownPoint = firstIsThis ? link->m_nFirstValue : link->m_nSecondValue;
+            const CFeatureId otherId = firstIsThis ? link->m_nSecondId : link->m_nFirstId;
+            const CPointId otherPoint = firstIsThis ? link->m_nSecondValue : link->m_nFirstValue;
+            if (chosen != static_cast<DWORD_PTR>(-1) && ownPoint.Value() != chosen)
                 continue;
             const CUdfFeatureRecord* other = doc->FindFeature(otherId);
             if (!other)
@@ -790,7 +791,7 @@ bool CFeatureLinksPage::FillList()
             }
             m_List.SetItemText(row, 2, pointName);
             CString id;
-            id.Format(L"%d", static_cast<int>(otherPoint));
+            id.Format(L"%d", static_cast<int>(otherPoint.Value()));
             m_List.SetItemText(row, 3, id);
             ++row;
         }

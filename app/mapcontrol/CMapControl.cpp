@@ -16,7 +16,7 @@
 #include <cmath>
 
 std::list<CMapControl*> CMapControl::s_mapControls;
-std::map<std::uint32_t, CFeatureDrawEntry*> CMapControl::s_drawEntries;
+std::map<CFeatureId, CFeatureDrawEntry*> CMapControl::s_drawEntries;
 CDataExtents CMapControl::s_loggedExtents = {1.7976931348623157e308, -1.7976931348623157e308,
                                              -1.7976931348623157e308, 1.7976931348623157e308};
 CDataExtents CMapControl::s_waypointExtents = {1.7976931348623157e308, -1.7976931348623157e308,

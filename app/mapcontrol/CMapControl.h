@@ -20,6 +20,7 @@
 #include "mapcontrol/CMapMarkerList.h"
 #include "mapcontrol/MapApp.h"
 #include "project/ProjectApp.h"
+#include "project/RecordIds.h"
 #include "ui/Gdi.h"
 #include "ui/Wnd.h"
 
@@ -73,7 +74,7 @@ private:
     static void* operator new(std::size_t size) { return ::operator new(size); }
     static void operator delete(void* p) noexcept { ::operator delete(p); }
     // The entry's key in the table.
-    std::uint32_t m_nKey = 0;
+    CFeatureId m_nKey;
 };
 
 // A drawing entry held by the key it has in the table (its feature's id, 0 for the waypoint
@@ -94,7 +95,7 @@ public:
     CFeatureDrawEntry* operator->() const { return Get(); }
 
 private:
-    std::uint32_t m_nKey = 0;
+    CFeatureId m_nKey;
     bool m_bSet = false;
 };
 
@@ -239,8 +240,8 @@ public:
     static bool AddLoosePoint(const CWaypoint* waypoint);
     static void RecomputeDataExtents();
     void AddTrailPosition(const CGeoPosition& position);
-    static const std::map<std::uint32_t, CFeatureDrawEntry*>& GetDrawEntries() { return s_drawEntries; }
-    static CFeatureDrawEntry* FindDrawEntry(std::uint32_t featureId);
+    static const std::map<CFeatureId, CFeatureDrawEntry*>& GetDrawEntries() { return s_drawEntries; }
+    static CFeatureDrawEntry* FindDrawEntry(CFeatureId featureId);
     static int GetLoggedPointCount() { return s_nLoggedPoints; }
     static int GetWaypointCount() { return s_nWaypoints; }
     // The document freed its features and way points: every control forgets what it drew of them
@@ -581,7 +582,7 @@ private:
     void DrawStaticMessage(CDC* dc, UINT stringId);
     void ExtendSegmentBoxes(std::vector<CSegmentBox>& boxes, const CFeatureDrawEntry* entry, int covered);
     static void BuildSegmentBoxes(std::vector<CSegmentBox>& boxes, const CFeatureDrawEntry* entry, int from);
-    static void ForgetEntryEverywhere(const CFeatureDrawEntry* entry, std::uint32_t featureId);
+    static void ForgetEntryEverywhere(const CFeatureDrawEntry* entry, CFeatureId featureId);
     static void FreeEntry(CFeatureDrawEntry* entry);
     static void AddPointToEntry(CFeatureDrawEntry* entry, const CUdfPointRecord* point);
     static void ReprojectDrawEntries();
@@ -595,7 +596,7 @@ private:
     std::vector<POINT> m_chainBuffer; // device points of the lines being drawn (reused)
 
     static std::list<CMapControl*> s_mapControls;
-    static std::map<std::uint32_t, CFeatureDrawEntry*> s_drawEntries;
+    static std::map<CFeatureId, CFeatureDrawEntry*> s_drawEntries;
     static CDataExtents s_loggedExtents;
     static CDataExtents s_waypointExtents;
     static int s_nLoggedPoints;

@@ -310,7 +310,7 @@ void CMergeFeaturesDlg::ApplyMerge()
         }
     COrvaFieldDoc* doc = app.GetActiveDoc();
     // The ids of the features the merge made, as they were made.
-    std::vector<std::uint32_t> madeIds;
+    std::vector<CFeatureId> madeIds;
     // The sources go only when every merged area was written: a cancelled feature or attribute
     // prompt, or a failed write, leaves both in place.
     int written = 0, wanted = 0;
@@ -389,7 +389,7 @@ void CMergeFeaturesDlg::ApplyMerge()
             doc->DeleteFeature(source);
         }
         // A listener may have deleted a merged feature meanwhile.
-        for (std::uint32_t id : madeIds)
+        for (CFeatureId id : madeIds)
             if (doc->FindFeature(id))
                 undo.m_MergedIds.push_back(id);
         doc->ClearUndo();

@@ -102,7 +102,7 @@ void CMapControl::OnEditDeleteVertex()
     {
         if (f->m_nKind != UDF_KIND_LINE && f->m_nKind != UDF_KIND_AREA)
             return;
-        const std::uint32_t featureId = f->GetId();
+        const CFeatureId featureId = f->GetId();
         if (f->m_Points.GetCount() < 2)
         {
             doc->DeleteFeature(f);
@@ -114,10 +114,10 @@ void CMapControl::OnEditDeleteVertex()
         const auto at = std::find(points.begin(), points.end(), p);
         if (at == points.end())
             return;
-        const std::uint32_t deletedId = p->m_nPointId;
+        const CPointId deletedId = p->m_nPointId;
         doc->ClearUndo();
         doc->m_Undo.m_bAppend = (at + 1 == points.end()) ? 1 : 0;
-        doc->m_Undo.m_nAnchorPointId = (at + 1 == points.end()) ? 0 : (*(at + 1))->m_nPointId;
+        doc->m_Undo.m_nAnchorPointId = (at + 1 == points.end()) ? CPointId() : (*(at + 1))->m_nPointId;
         doc->m_Undo.m_DeletedPoint = MakeUdfRecord<CUdfPointRecord>(*p);
         doc->m_Undo.m_nKind = UNDO_DELETE_VERTEX;
         doc->DeletePoint(p);

@@ -125,7 +125,7 @@ double CFeatureDrawEntry::GetArea() const
 CDrawEntryRef& CDrawEntryRef::operator=(CFeatureDrawEntry* entry)
 {
     m_bSet = entry != nullptr;
-    m_nKey = entry ? entry->m_nKey : 0;
+    m_nKey = entry ? entry->m_nKey : CFeatureId();
     return *this;
 }
 
@@ -134,7 +134,7 @@ CFeatureDrawEntry* CDrawEntryRef::Get() const
     return m_bSet ? CMapControl::FindDrawEntry(m_nKey) : nullptr;
 }
 
-CFeatureDrawEntry* CMapControl::FindDrawEntry(std::uint32_t featureId)
+CFeatureDrawEntry* CMapControl::FindDrawEntry(CFeatureId featureId)
 {
     auto it = s_drawEntries.find(featureId);
     return it == s_drawEntries.end() ? nullptr : it->second;
@@ -155,16 +155,16 @@ void CMapControl::FreeEntry(CFeatureDrawEntry* entry)
 // entry that is freed (entry): its selection, its highlight and its picked positions. Without
 // this a second map (a dialog's) kept pointers into freed memory. No entry and no feature id
 // means every entry goes; a feature without an entry leaves every highlight alone.
-void CMapControl::ForgetEntryEverywhere(const CFeatureDrawEntry* entry, std::uint32_t featureId)
+void CMapControl::ForgetEntryEverywhere(const CFeatureDrawEntry* entry, CFeatureId featureId)
 {
-    const bool everything = entry == nullptr && featureId == 0;
+    const bool everything = entry == nullptr && featureId.IsNone();
     // With every entry freed (featureId 0) the way-point entry goes too, and with it what refers
     // to a way point: the list may be reloaded before the entries are built again.
     auto refers = [&](const CGeoPosition* p)
     {
-        return p &&
-               ((p->m_pPointRecord && (featureId == 0 || p->m_pPointRecord->GetFeatureId() == featureId)) ||
-                (p->m_pWaypoint && featureId == 0 && entry == nullptr));
+        return p && ((p->m_pPointRecord &&
+                      (featureId.IsNone() || p->m_pPointRecord->GetFeatureId() == featureId)) ||
+                     (p->m_pWaypoint && featureId.IsNone() && entry == nullptr));
     };
     for (CMapControl* control : s_mapControls)
     {
@@ -189,7 +189,7 @@ void CMapControl::ForgetEntryEverywhere(const CFeatureDrawEntry* entry, std::uin
 void CMapControl::FreeLoggedDrawing()
 {
     // Every entry goes: no control may keep a highlight or a logged-point selection into them.
-    ForgetEntryEverywhere(nullptr, 0);
+    ForgetEntryEverywhere(nullptr, CFeatureId());
     for (auto& [id, entry] : s_drawEntries)
         delete entry;
     FreeDrawCache();
@@ -230,7 +230,7 @@ bool CMapControl::AddFeature(CUdfFeatureRecord* feature)
     {
         CUdfPointRecord* point = feature->m_Points.GetNext(pos);
         // The points of a feature carry its id: they go to the entry just made without a lookup.
-        if (point && point->GetFeatureId() == feature->GetId() && feature->GetId() != 0)
+        if (point && point->GetFeatureId() == feature->GetId() && !feature->GetId().IsNone())
             AddPointToEntry(entry, point);
         else
             AddPoint(point);
@@ -244,7 +244,7 @@ bool CMapControl::AddPoint(CUdfPointRecord* point)
         return false;
     CEntryFill fill;
     CFeatureDrawEntry* entry = FindDrawEntry(point->GetFeatureId());
-    if (!entry || point->GetFeatureId() == 0)
+    if (!entry || point->GetFeatureId().IsNone())
         return false;
     AddPointToEntry(entry, point);
     return true;
@@ -266,7 +266,8 @@ bool CMapControl::AddLoosePoint(const CWaypoint* waypoint)
     if (!waypoint)
         return false;
     CEntryFill fill;
-    CFeatureDrawEntry* entry = FindDrawEntry(0);
+    // The way points' entry has the key no feature has.
+    CFeatureDrawEntry* entry = FindDrawEntry(CFeatureId());
     if (!entry)
         return false;
     CDrawPosition position;
@@ -473,7 +474,7 @@ void CMapControl::Reinitialise(bool rebuild)
         // The waypoint entry exists whenever a rebuild happens, so that waypoints added later
         // (AddLoosePoint) show too, even when the list was empty at the rebuild.
         auto* entry = new CFeatureDrawEntry;
-        s_drawEntries[0] = entry;
+        s_drawEntries[CFeatureId()] = entry;
         for (const CWaypoint* waypoint : app.m_Waypoints)
             AddLoosePoint(waypoint);
     }

@@ -103,7 +103,7 @@ bool HasQualityRecord(const CDrawPosition& position, const COrvaFieldDoc* doc)
     auto it = doc->m_PointQuality.find(position.m_pPoint->m_nPointId);
     if (it == doc->m_PointQuality.end())
         return false;
-    std::uint32_t id = 0;
+    CPointId id;
     float v1, v2, v3, v4;
     int value = 0;
     return it->second.GetKind11(id, v1, v2, v3, v4, value);
@@ -289,7 +289,7 @@ void CMapControl::DrawLoggedPoint(CDC* dc, const CDrawPosition& position, int x,
     caption.clear();
     if (options.GetPointNumbers() && position.m_pPoint)
     {
-        AppendNumber(caption, static_cast<int>(position.m_pPoint->m_nPointId));
+        AppendNumber(caption, static_cast<int>(position.m_pPoint->m_nPointId.Value()));
         caption.push_back(L' ');
     }
     if (options.GetPointNames())
@@ -738,11 +738,12 @@ void CMapControl::RenderLoggedDataLimited()
     CGdiObject* oldBrush = m_dcMem.SelectStockObject(NULL_BRUSH);
     CGdiObject* oldPen = m_dcMem.SelectStockObject(BLACK_PEN);
     COrvaFieldDoc* doc = app.GetActiveDoc();
-    const long long top = doc ? static_cast<long long>(doc->GetNextFeatureId()) - 1 : -1;
     int taken = 0;
     std::vector<POINT> points;
-    // Walk the table from the highest id down (the ids below the next free one).
-    auto it = s_drawEntries.upper_bound(top < 0 ? 0 : static_cast<std::uint32_t>(top));
+    // Walk the table from the highest id down: the ids below the next free one (without a
+    // document, only the way points' entry).
+    auto it =
+        doc ? s_drawEntries.lower_bound(doc->GetNextFeatureId()) : s_drawEntries.upper_bound(CFeatureId());
     while (taken < 100 && it != s_drawEntries.begin())
     {
         --it;

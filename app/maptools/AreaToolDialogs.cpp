@@ -116,7 +116,7 @@ CString FeatureLabel(const CUdfFeatureRecord* feature, bool withFeatureWord)
     CString text, word;
     if (withFeatureWord)
         word.LoadString(IDS_MT_FEATURE_NUMBER);
-    text.Format(L"%s%u", static_cast<LPCTSTR>(word), feature->GetId());
+    text.Format(L"%s%u", static_cast<LPCTSTR>(word), feature->GetId().Value());
     return text;
 }
 } // namespace

@@ -1,6 +1,6 @@
 #include "project/CFeatureChange.h"
 
-void RemoveFeatureChangesBetween(CFeatureChangeList& list, std::uint32_t firstId, std::uint32_t secondId)
+void RemoveFeatureChangesBetween(CFeatureChangeList& list, CFeatureId firstId, CFeatureId secondId)
 {
     POSITION pos = list.GetHeadPosition();
     while (pos)

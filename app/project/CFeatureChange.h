@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/Collections.h"
+#include "project/RecordIds.h"
 
 #include <cstdint>
 
@@ -19,10 +20,10 @@ public:
     }
     bool operator!=(const CFeatureChange& o) const { return !(*this == o); }
 
-    std::uint32_t m_nFirstId = 0;     // word 0
-    std::uint32_t m_nFirstValue = 0;  // word 1
-    std::uint32_t m_nSecondId = 0;    // word 2
-    std::uint32_t m_nSecondValue = 0; // word 3
+    CFeatureId m_nFirstId;            // word 0
+    CPointId m_nFirstValue;           // word 1: the point of the first feature the link starts at
+    CFeatureId m_nSecondId;           // word 2
+    CPointId m_nSecondValue;          // word 3: the point of the second feature
     std::uint32_t m_nFlags = 0;       // word 4: status flags merged into the feature's edit flags
     std::uint32_t m_nValue = 0;       // word 5
     std::uint32_t m_nPosition = 0;    // word 6: offset of the storing record's header; not stored
@@ -33,4 +34,4 @@ using CFeatureChangeList = CTypedPtrList<CPtrList, CFeatureChange*>;
 
 // Removes from the list every link between the two features, in either order; the links
 // themselves are not deleted.
-void RemoveFeatureChangesBetween(CFeatureChangeList& list, std::uint32_t firstId, std::uint32_t secondId);
+void RemoveFeatureChangesBetween(CFeatureChangeList& list, CFeatureId firstId, CFeatureId secondId);

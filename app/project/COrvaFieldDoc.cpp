@@ -358,7 +358,7 @@ void COrvaFieldDoc::FreeModel()
 {
     // What was kept of this project (by id) names nothing in the next one.
     ++m_nProjectSerial;
-    m_nLastLoggedId = 0;
+    m_nLastLoggedId = CFeatureId();
     m_RecentFeatures.clear();
     m_OpenFeatures.clear();
     // The model is freed in the reverse of the order in which reading built it: the records' and
@@ -470,9 +470,9 @@ BOOL COrvaFieldDoc::ReadProject()
 
     // Points, values and end records follow their feature's record: the feature found last (or
     // read last) is kept for the records that follow.
-    std::uint32_t lastId = 0;
+    CFeatureId lastId;
     CUdfFeatureRecord* lastFeature = nullptr;
-    auto featureOf = [&](std::uint32_t id)
+    auto featureOf = [&](CFeatureId id)
     {
         if (!lastFeature || id != lastId)
         {
@@ -498,7 +498,7 @@ BOOL COrvaFieldDoc::ReadProject()
         case UDF_RECORD_FEATURE:
         {
             auto* feature = static_cast<CUdfFeatureRecord*>(record.release());
-            const std::uint32_t id = feature->GetId();
+            const CFeatureId id = feature->GetId();
             // Features are mostly stored in the order of their ids: with the end as the hint, a new
             // highest id goes at the end of the model without a search.
             auto slot = m_Features.try_emplace(m_Features.end(), id, nullptr);
@@ -599,12 +599,12 @@ void COrvaFieldDoc::ReadBlobRecord(CUdfBlobRecord* blob)
         CString name;
         DWORD a = 0, b = 0, c = 0, d = 0;
         if (blob->GetKind7(name, a, b, c, d))
-            m_RawDataMarks[CIdPair{c, d}] = std::make_pair(a, b);
+            m_RawDataMarks[CIdPair{c, d}] = std::make_pair(CFeatureId(a), CPointId(b));
         break;
     }
     case UDF_BLOB_QUALITY:
     {
-        std::uint32_t id = 0;
+        CPointId id;
         float v1, v2, v3, v4;
         if (blob->GetKind9(id, v1, v2, v3, v4))
             m_PointQuality[id] = *blob;
@@ -612,7 +612,7 @@ void COrvaFieldDoc::ReadBlobRecord(CUdfBlobRecord* blob)
     }
     case UDF_BLOB_QUALITY_EX:
     {
-        std::uint32_t id = 0;
+        CPointId id;
         float v1, v2, v3, v4;
         int v = 0;
         if (blob->GetKind11(id, v1, v2, v3, v4, v))
@@ -621,7 +621,7 @@ void COrvaFieldDoc::ReadBlobRecord(CUdfBlobRecord* blob)
     }
     case UDF_BLOB_ACCURACY:
     {
-        std::uint32_t id = 0;
+        CPointId id;
         float v1, v2, v3;
         if (blob->GetKind12(id, v1, v2, v3))
             m_Kind12Records[id] = *blob;
@@ -639,7 +639,7 @@ void COrvaFieldDoc::ReadBlobRecord(CUdfBlobRecord* blob)
         DWORD a = 0, b = 0;
         CString name;
         if (blob->GetKind13(a, b, name) && name.CompareNoCase(L"FeatureChanges") == 0)
-            m_StoredFeatureFlags[a] = *blob;
+            m_StoredFeatureFlags[CFeatureId(a)] = *blob;
         break;
     }
     default:
@@ -724,7 +724,7 @@ void COrvaFieldDoc::EndPointFeatures(const std::vector<CUdfFeatureRecord*>& feat
     }
 }
 
-CUdfFeatureRecord* COrvaFieldDoc::FindFeature(std::uint32_t id) const
+CUdfFeatureRecord* COrvaFieldDoc::FindFeature(CFeatureId id) const
 {
     auto it = m_Features.find(id);
     return it == m_Features.end() ? nullptr : it->second;
@@ -850,7 +850,7 @@ DWORD COrvaFieldDoc::GetFeatureEditFlags(const CUdfFeatureRecord* feature) const
 namespace
 {
 // The largest feature id and point id of every record in the file, deleted ones included.
-void ScanFileIds(CUdfFile& file, std::uint32_t& maxFeature, std::uint32_t& maxPoint)
+void ScanFileIds(CUdfFile& file, CFeatureId& maxFeature, CPointId& maxPoint)
 {
     if (!file.IsOpen() || !file.SeekFirstRecord())
         return;
@@ -883,31 +883,35 @@ void ScanFileIds(CUdfFile& file, std::uint32_t& maxFeature, std::uint32_t& maxPo
 }
 } // namespace
 
-std::uint32_t COrvaFieldDoc::GetNextFeatureId()
+// The document gives out the ids: its counters are the one place where an id is made from a
+// number, each one above every id the file holds.
+CFeatureId COrvaFieldDoc::GetNextFeatureId()
 {
     if (m_nNextFeatureId != 0)
-        return m_nNextFeatureId;
-    std::uint32_t m = 0, points = 0;
-    for (const auto& entry : m_Features)
-        m = std::max(m, entry.first);
+        return CFeatureId(m_nNextFeatureId);
+    CFeatureId m;
+    CPointId points;
+    if (!m_Features.empty())
+        m = m_Features.rbegin()->first;
     ScanFileIds(m_UdfFile, m, points);
-    m_nNextFeatureId = m + 1;
-    return m_nNextFeatureId;
+    m_nNextFeatureId = m.Value() + 1;
+    return CFeatureId(m_nNextFeatureId);
 }
 
-std::uint32_t COrvaFieldDoc::GetNextPointId()
+CPointId COrvaFieldDoc::GetNextPointId()
 {
     if (m_nNextPointId != 0)
-        return m_nNextPointId;
-    std::uint32_t m = 0, features = 0;
+        return CPointId(m_nNextPointId);
+    CPointId m;
+    CFeatureId features;
     for (const auto& entry : m_Features)
         for (POSITION p = entry.second->m_Points.GetHeadPosition(); p;)
             m = std::max(m, entry.second->m_Points.GetNext(p)->m_nPointId);
     // Ids of deleted points are taken too, so that an id is never given out again (quality
     // records of the deleted point would otherwise attach to the new one).
     ScanFileIds(m_UdfFile, features, m);
-    m_nNextPointId = m + 1;
-    return m_nNextPointId;
+    m_nNextPointId = m.Value() + 1;
+    return CPointId(m_nNextPointId);
 }
 
 std::uint32_t COrvaFieldDoc::GetPointCount()
@@ -1036,11 +1040,11 @@ BOOL COrvaFieldDoc::AppendLoggedPoint(CLogFeature& logged, CUdfOwner<CUdfPointRe
     };
     // A new feature keeps the id it was made with, unless it has none or another feature took
     // that id since.
-    std::uint32_t featureId = feature->GetId();
+    CFeatureId featureId = feature->GetId();
     if (newFeature)
     {
         const CUdfFeatureRecord* holder = FindFeature(featureId);
-        if (featureId == 0 || (holder && holder != feature))
+        if (featureId.IsNone() || (holder && holder != feature))
             featureId = GetNextFeatureId();
     }
     point->SetFeatureId(featureId);
@@ -1167,13 +1171,14 @@ BOOL COrvaFieldDoc::LogPosition(CLogFeature& feature, CUdfOwner<CUdfPointRecord>
 
 CUdfFeatureRecord* COrvaFieldDoc::GetLastLoggedFeature() const
 {
-    return m_nLastLoggedId != 0 ? FindFeature(m_nLastLoggedId) : nullptr;
+    return m_nLastLoggedId.IsNone() ? nullptr : FindFeature(m_nLastLoggedId);
 }
 
 void COrvaFieldDoc::SetLastLoggedFeature(const CUdfFeatureRecord* feature)
 {
-    m_nLastLoggedId =
-        feature && !feature->IsDeleted() && FindFeature(feature->GetId()) == feature ? feature->GetId() : 0;
+    m_nLastLoggedId = feature && !feature->IsDeleted() && FindFeature(feature->GetId()) == feature
+                          ? feature->GetId()
+                          : CFeatureId();
 }
 
 CSavedLogTarget COrvaFieldDoc::SaveLogTarget() const

@@ -84,15 +84,15 @@ enum ORVA_UNDO_KIND : std::uint32_t
 struct CUndoRecord
 {
     std::vector<CUdfOwner<CUdfFeatureRecord>> m_MergedSources;
-    std::vector<std::uint32_t> m_MergedIds;
-    std::vector<std::uint32_t> m_MovedPointIds;
+    std::vector<CFeatureId> m_MergedIds;
+    std::vector<CPointId> m_MovedPointIds;
     std::uint32_t m_nKind = UNDO_NONE;
     double m_dLonOffset = 0.0;
     double m_dLatOffset = 0.0;
     double m_dFormerLon = 0.0;
     double m_dFormerLat = 0.0;
     CUdfPointRecord* m_pTarget = nullptr;
-    std::uint32_t m_nAnchorPointId = 0;
+    CPointId m_nAnchorPointId;
     CUdfFeatureRecord* m_pFeature = nullptr;
     BYTE m_bAppend = 0;
     // Kind 4: the copy of the deleted point that the undo restores; kind 5: the copy of the
@@ -119,7 +119,7 @@ using CPointRelocation = std::function<bool(CUdfPointRecord* point, double lat, 
 struct CPointShift
 {
     // The ids of the points that moved, in the feature's order.
-    std::vector<std::uint32_t> moved;
+    std::vector<CPointId> moved;
     // A point could not be written: the walk stopped there.
     bool failed = false;
 };
@@ -128,9 +128,9 @@ struct CPointShift
 // the other in the feature's order, through a relocation that tells the listeners of each point
 // moved. A point that a listener deleted meanwhile is passed over; the walk ends when the feature
 // is deleted, and at the first point that cannot be written, which the relocation has then said.
-[[nodiscard]] CPointShift ShiftFeaturePoints(CUdfFeatureRecord* feature,
-                                             const std::vector<std::uint32_t>* ids, double dLat, double dLon,
-                                             double dHeight, const CPointRelocation& relocate);
+[[nodiscard]] CPointShift ShiftFeaturePoints(CUdfFeatureRecord* feature, const std::vector<CPointId>* ids,
+                                             double dLat, double dLon, double dHeight,
+                                             const CPointRelocation& relocate);
 
 // The feature being logged: mode 2 adds points to an existing feature; mode 3 (nothing chosen)
 // starts a plain point feature "PT"; otherwise the chosen definition starts a new feature. It lives
@@ -166,7 +166,7 @@ struct CLogTarget
 struct CSavedLogTarget
 {
     int m_nMode = 0;
-    std::uint32_t m_nFeatureId = 0;
+    CFeatureId m_nFeatureId;
     bool m_bFeature = false;
     CString m_strFeatureType;
     bool m_bFeatureType = false;
@@ -190,7 +190,7 @@ public:
 
     // Reading the project and queries on the model.
     BOOL ReadProject();
-    CUdfFeatureRecord* FindFeature(std::uint32_t id) const;
+    CUdfFeatureRecord* FindFeature(CFeatureId id) const;
     CUdfFeatureRecord* FindFeatureOfPoint(const CUdfPointRecord* point) const;
     CUdfFeatureRecord* LookupFeatureOfPoint(const CUdfPointRecord* point) const;
     CUdfPointRecord* GetLastPoint() const { return m_pLastPoint; }
@@ -203,9 +203,11 @@ public:
     DWORD GetFeatureEditFlags(const CUdfFeatureRecord* feature) const;
 
     // Ids and the logging operations.
-    std::uint32_t GetNextFeatureId();
+    // The id the next new feature (point) gets. Ids are given out in increasing order and never
+    // twice in a file; an id is never computed from this one.
+    CFeatureId GetNextFeatureId();
     void IncrementNextFeatureId() { ++m_nNextFeatureId; }
-    std::uint32_t GetNextPointId();
+    CPointId GetNextPointId();
     void IncrementNextPointId() { ++m_nNextPointId; }
     std::uint32_t GetPointCount();
     [[nodiscard]] BOOL AppendRecord(CUdfRecord* record, DWORD flags);
@@ -261,7 +263,7 @@ public:
     [[nodiscard]] BOOL AddFeatureChange(const CFeatureChange& link);
     BOOL InsertFeatureChange(const CFeatureChange& link);
     BOOL RemoveFeatureChange(const CFeatureChange& link);
-    CFeatureChangeArray* FindFeatureChanges(std::uint32_t featureId);
+    CFeatureChangeArray* FindFeatureChanges(CFeatureId featureId);
     CFeatureChange* GetFirstFeatureChange();
     CFeatureChange* GetNextFeatureChange();
 
@@ -309,15 +311,16 @@ public:
     std::uint32_t m_nFormatLevel = 0;
     // By feature id. Its nodes come from the records' kept memory: a project opened after
     // another takes the nodes of the closed one's features.
-    std::map<std::uint32_t, CUdfFeatureRecord*, std::less<std::uint32_t>,
-             UdfRecordMemory::NodeAllocator<std::pair<const std::uint32_t, CUdfFeatureRecord*>>>
+    std::map<CFeatureId, CUdfFeatureRecord*, std::less<CFeatureId>,
+             UdfRecordMemory::NodeAllocator<std::pair<const CFeatureId, CUdfFeatureRecord*>>>
         m_Features;
-    std::map<CIdPair, std::pair<std::uint32_t, std::uint32_t>> m_RawDataMarks;
-    std::map<std::uint32_t, CUdfBlobRecord> m_PointQuality;
-    std::map<std::uint32_t, CUdfBlobRecord> m_Kind12Records;
-    std::map<std::uint32_t, CUdfBlobRecord> m_StoredFeatureFlags;
+    // The feature and the point each raw-data mark was filed under.
+    std::map<CIdPair, std::pair<CFeatureId, CPointId>> m_RawDataMarks;
+    std::map<CPointId, CUdfBlobRecord> m_PointQuality;
+    std::map<CPointId, CUdfBlobRecord> m_Kind12Records;
+    std::map<CFeatureId, CUdfBlobRecord> m_StoredFeatureFlags;
     std::list<CFeatureChange*> m_FeatureChanges;
-    std::map<std::uint32_t, CFeatureChangeArray*> m_FeatureChangeTable;
+    std::map<CFeatureId, CFeatureChangeArray*> m_FeatureChangeTable;
     std::list<CUdfFeatureRecord*> m_RecentFeatures;
     std::list<CUdfFeatureRecord*> m_OpenFeatures;
     CUndoRecord m_Undo;
@@ -373,7 +376,7 @@ private:
     // Counts the projects this document has held: a saved log target names the one it was taken in.
     std::uint64_t m_nProjectSerial = 0;
     // The feature logged last (GetLastLoggedFeature), by id; 0 for none.
-    std::uint32_t m_nLastLoggedId = 0;
+    CFeatureId m_nLastLoggedId;
     // The features and points that left the model, until FreeRetired.
     std::vector<CUdfFeatureRecord*> m_RetiredFeatures;
     std::vector<CUdfPointRecord*> m_RetiredPoints;

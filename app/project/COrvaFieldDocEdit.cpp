@@ -110,7 +110,7 @@ void COrvaFieldDoc::DeleteFeature(CUdfFeatureRecord* feature)
     if (m_LogTarget.m_pFeature == feature)
         m_LogTarget.Clear();
     if (m_nLastLoggedId == feature->GetId())
-        m_nLastLoggedId = 0;
+        m_nLastLoggedId = CFeatureId();
     for (POSITION p = feature->m_Points.GetHeadPosition(); p;)
     {
         CUdfPointRecord* point = feature->m_Points.GetNext(p);
@@ -518,7 +518,7 @@ void COrvaFieldDoc::RestoreFeature(const CUdfFeatureRecord* deleted)
 {
     if (!deleted)
         return;
-    const std::uint32_t id = deleted->GetId();
+    const CFeatureId id = deleted->GetId();
     WaitCursor(true);
     AutoFlushOff noFlush(m_UdfFile);
     // Collect the feature's stored records from its feature record to the end of the file.
@@ -637,7 +637,7 @@ void COrvaFieldDoc::RestoreFeature(const CUdfFeatureRecord* deleted)
 
 void COrvaFieldDoc::RestorePoint(const CUdfPointRecord* deleted)
 {
-    if (!deleted || deleted->GetFeatureId() == 0 || deleted->m_nPointId == 0)
+    if (!deleted || deleted->GetFeatureId().IsNone() || deleted->m_nPointId.IsNone())
         return;
     CUdfFeatureRecord* feature = FindFeature(deleted->GetFeatureId());
     if (!feature)
@@ -715,7 +715,7 @@ BOOL COrvaFieldDoc::Undo()
         {
             // The points move back one by one, and listeners hear of each: a resident script's
             // handler may delete the feature (which clears this record), or some of its points.
-            std::vector<std::uint32_t> ids = m_Undo.m_MovedPointIds;
+            std::vector<CPointId> ids = m_Undo.m_MovedPointIds;
             if (ids.empty())
                 for (const CUdfPointRecord* point : PointsOf(feature))
                     ids.push_back(point->m_nPointId);
@@ -728,8 +728,8 @@ BOOL COrvaFieldDoc::Undo()
             if (shift.failed && m_Undo.m_nKind == UNDO_MOVE_FEATURE && m_Undo.m_pFeature == feature)
             {
                 // Stopped by a write that failed: the record keeps the points still to move back.
-                std::vector<std::uint32_t> left;
-                for (std::uint32_t id : ids)
+                std::vector<CPointId> left;
+                for (CPointId id : ids)
                     if (std::find(shift.moved.begin(), shift.moved.end(), id) == shift.moved.end())
                         left.push_back(id);
                 m_Undo.m_MovedPointIds = left;
@@ -762,8 +762,8 @@ BOOL COrvaFieldDoc::Undo()
         if (m_Undo.m_MergedSources.empty())
             return FALSE;
         const std::vector<CUdfOwner<CUdfFeatureRecord>> sources = std::move(m_Undo.m_MergedSources);
-        const std::vector<std::uint32_t> made = m_Undo.m_MergedIds;
-        for (std::uint32_t id : made)
+        const std::vector<CFeatureId> made = m_Undo.m_MergedIds;
+        for (CFeatureId id : made)
             if (CUdfFeatureRecord* feature = FindFeature(id))
                 DeleteFeature(feature);
         for (const CUdfOwner<CUdfFeatureRecord>& source : sources)
@@ -777,7 +777,7 @@ BOOL COrvaFieldDoc::Undo()
     return TRUE;
 }
 
-CPointShift ShiftFeaturePoints(CUdfFeatureRecord* feature, const std::vector<std::uint32_t>* ids, double dLat,
+CPointShift ShiftFeaturePoints(CUdfFeatureRecord* feature, const std::vector<CPointId>* ids, double dLat,
                                double dLon, double dHeight, const CPointRelocation& relocate)
 {
     CPointShift shift;
@@ -848,7 +848,7 @@ BOOL COrvaFieldDoc::InsertFeatureChange(const CFeatureChange& link)
 {
     auto* copy = new CFeatureChange(link);
     m_FeatureChanges.push_back(copy);
-    for (std::uint32_t id : {link.m_nFirstId, link.m_nSecondId})
+    for (CFeatureId id : {link.m_nFirstId, link.m_nSecondId})
     {
         auto& array = m_FeatureChangeTable[id];
         if (!array)
@@ -861,7 +861,7 @@ BOOL COrvaFieldDoc::InsertFeatureChange(const CFeatureChange& link)
 BOOL COrvaFieldDoc::RemoveFeatureChange(const CFeatureChange& link)
 {
     const CFeatureChange given = link; // the caller may pass a link that is freed below
-    for (std::uint32_t id : {given.m_nFirstId, given.m_nSecondId})
+    for (CFeatureId id : {given.m_nFirstId, given.m_nSecondId})
     {
         auto it = m_FeatureChangeTable.find(id);
         if (it == m_FeatureChangeTable.end())
@@ -900,7 +900,7 @@ BOOL COrvaFieldDoc::RemoveFeatureChange(const CFeatureChange& link)
     return TRUE;
 }
 
-CFeatureChangeArray* COrvaFieldDoc::FindFeatureChanges(std::uint32_t featureId)
+CFeatureChangeArray* COrvaFieldDoc::FindFeatureChanges(CFeatureId featureId)
 {
     auto it = m_FeatureChangeTable.find(featureId);
     return it == m_FeatureChangeTable.end() ? nullptr : it->second;

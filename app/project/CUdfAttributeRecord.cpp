@@ -65,7 +65,7 @@ std::uint32_t CUdfAttributeRecord::GetSize(WORD version) const
 bool CUdfAttributeRecord::ReadFields(const unsigned char* b)
 {
     const Layout& l = kLayouts[m_nVersion];
-    m_nFeatureId = GetU32(b);
+    m_nFeatureId = CFeatureId(GetU32(b));
     ReadText(m_strName, b + l.name, l.nameBytes, l.wide);
     m_nValueKind = GetU16(b + l.kind);
     ReadText(m_strValue, b + l.text, l.textBytes, l.wide);
@@ -103,7 +103,7 @@ bool CUdfAttributeRecord::Write(CFile& file, DWORD flags, WORD version)
     const std::uint32_t size = kSizes[v];
     std::memset(b, 0, size);
     const Layout& l = kLayouts[v];
-    PutU32(b, m_nFeatureId);
+    PutU32(b, m_nFeatureId.Value());
     WriteText(b + l.name, l.wide ? l.nameBytes : l.nameBytes - 1, l.wide, m_strName);
     PutU16(b + l.kind, static_cast<std::uint16_t>(m_nValueKind));
     WriteText(b + l.text, l.textBytes, l.wide, m_strValue);

@@ -34,8 +34,8 @@ public:
     WORD GetVersionForLevel(int level) const override;
     bool IsSupportedVersion(WORD version, int& level) const override;
 
-    std::uint32_t GetFeatureId() const { return m_nFeatureId; }
-    void SetFeatureId(std::uint32_t id) { m_nFeatureId = id; }
+    CFeatureId GetFeatureId() const { return m_nFeatureId; }
+    void SetFeatureId(CFeatureId id) { m_nFeatureId = id; }
 
     // The value as shown: text, number with its decimals (grouped unless noGrouping), menu item
     // with "/" and the sub-item, date text; empty for other kinds.
@@ -56,5 +56,5 @@ public:
     double m_dExtraB = 0.0;
     CFormControlLayout m_LayoutA;
     CFormControlLayout m_LayoutB;
-    std::uint32_t m_nFeatureId = 0;
+    CFeatureId m_nFeatureId;
 };

@@ -174,10 +174,10 @@ void CUdfBlobRecord::SetKind7(const CString& name, DWORD a, DWORD b, DWORD c, DW
     SetData(UDF_BLOB_RAW_MARK, name, data, sizeof data);
 }
 
-void CUdfBlobRecord::SetKind9(std::uint32_t pointId, float v1, float v2, float v3, float v4)
+void CUdfBlobRecord::SetKind9(CPointId pointId, float v1, float v2, float v3, float v4)
 {
     unsigned char data[20];
-    PutF32(data, static_cast<float>(pointId));
+    PutF32(data, static_cast<float>(pointId.Value()));
     PutF32(data + 4, v1);
     PutF32(data + 8, v2);
     PutF32(data + 12, v3);
@@ -188,19 +188,19 @@ void CUdfBlobRecord::SetKind9(std::uint32_t pointId, float v1, float v2, float v
 void CUdfBlobRecord::SetKind10(const CFeatureChange& change)
 {
     unsigned char data[24];
-    PutU32(data, change.m_nFirstId);
-    PutU32(data + 4, change.m_nFirstValue);
-    PutU32(data + 8, change.m_nSecondId);
-    PutU32(data + 12, change.m_nSecondValue);
+    PutU32(data, change.m_nFirstId.Value());
+    PutU32(data + 4, change.m_nFirstValue.Value());
+    PutU32(data + 8, change.m_nSecondId.Value());
+    PutU32(data + 12, change.m_nSecondValue.Value());
     PutU32(data + 16, change.m_nFlags);
     PutU32(data + 20, change.m_nValue);
     SetData(UDF_BLOB_FEATURE_LINK, CString(), data, sizeof data);
 }
 
-void CUdfBlobRecord::SetKind11(std::uint32_t pointId, float v1, float v2, float v3, float v4, int value)
+void CUdfBlobRecord::SetKind11(CPointId pointId, float v1, float v2, float v3, float v4, int value)
 {
     unsigned char data[24];
-    PutF32(data, static_cast<float>(pointId));
+    PutF32(data, static_cast<float>(pointId.Value()));
     PutF32(data + 4, v1);
     PutF32(data + 8, v2);
     PutF32(data + 12, v3);
@@ -209,10 +209,10 @@ void CUdfBlobRecord::SetKind11(std::uint32_t pointId, float v1, float v2, float 
     SetData(UDF_BLOB_QUALITY_EX, CString(), data, sizeof data);
 }
 
-void CUdfBlobRecord::SetKind12(std::uint32_t pointId, float v1, float v2, float v3)
+void CUdfBlobRecord::SetKind12(CPointId pointId, float v1, float v2, float v3)
 {
     unsigned char data[16];
-    PutF32(data, static_cast<float>(pointId));
+    PutF32(data, static_cast<float>(pointId.Value()));
     PutF32(data + 4, v1);
     PutF32(data + 8, v2);
     PutF32(data + 12, v3);
@@ -231,12 +231,12 @@ bool CUdfBlobRecord::GetKind7(CString& name, DWORD& a, DWORD& b, DWORD& c, DWORD
     return true;
 }
 
-bool CUdfBlobRecord::GetKind9(std::uint32_t& pointId, float& v1, float& v2, float& v3, float& v4) const
+bool CUdfBlobRecord::GetKind9(CPointId& pointId, float& v1, float& v2, float& v3, float& v4) const
 {
     std::vector<unsigned char> data;
     if (!DataOfKind(UDF_BLOB_QUALITY, 20, nullptr, data))
         return false;
-    pointId = FloatToUnsigned(GetF32(data.data()));
+    pointId = CPointId(FloatToUnsigned(GetF32(data.data())));
     v1 = GetF32(data.data() + 4);
     v2 = GetF32(data.data() + 8);
     v3 = GetF32(data.data() + 12);
@@ -249,23 +249,23 @@ bool CUdfBlobRecord::GetKind10(CFeatureChange& change) const
     std::vector<unsigned char> data;
     if (!DataOfKind(UDF_BLOB_FEATURE_LINK, 24, nullptr, data))
         return false;
-    change.m_nFirstId = GetU32(data.data());
-    change.m_nFirstValue = GetU32(data.data() + 4);
-    change.m_nSecondId = GetU32(data.data() + 8);
-    change.m_nSecondValue = GetU32(data.data() + 12);
+    change.m_nFirstId = CFeatureId(GetU32(data.data()));
+    change.m_nFirstValue = CPointId(GetU32(data.data() + 4));
+    change.m_nSecondId = CFeatureId(GetU32(data.data() + 8));
+    change.m_nSecondValue = CPointId(GetU32(data.data() + 12));
     change.m_nFlags = GetU32(data.data() + 16);
     change.m_nValue = GetU32(data.data() + 20);
     change.m_nPosition = m_nPosition;
     return true;
 }
 
-bool CUdfBlobRecord::GetKind11(std::uint32_t& pointId, float& v1, float& v2, float& v3, float& v4,
+bool CUdfBlobRecord::GetKind11(CPointId& pointId, float& v1, float& v2, float& v3, float& v4,
                                int& value) const
 {
     std::vector<unsigned char> data;
     if (!DataOfKind(UDF_BLOB_QUALITY_EX, 24, nullptr, data))
         return false;
-    pointId = FloatToUnsigned(GetF32(data.data()));
+    pointId = CPointId(FloatToUnsigned(GetF32(data.data())));
     v1 = GetF32(data.data() + 4);
     v2 = GetF32(data.data() + 8);
     v3 = GetF32(data.data() + 12);
@@ -274,13 +274,13 @@ bool CUdfBlobRecord::GetKind11(std::uint32_t& pointId, float& v1, float& v2, flo
     return true;
 }
 
-bool CUdfBlobRecord::GetKind12(std::uint32_t& pointId, float& v1, float& v2, float& v3) const
+bool CUdfBlobRecord::GetKind12(CPointId& pointId, float& v1, float& v2, float& v3) const
 {
     v1 = v2 = v3 = 0.0f;
     std::vector<unsigned char> data;
     if (!DataOfKind(UDF_BLOB_ACCURACY, 16, nullptr, data))
         return false;
-    pointId = FloatToUnsigned(GetF32(data.data()));
+    pointId = CPointId(FloatToUnsigned(GetF32(data.data())));
     v1 = GetF32(data.data() + 4);
     v2 = GetF32(data.data() + 8);
     v3 = GetF32(data.data() + 12);

@@ -47,16 +47,16 @@ public:
     std::uint32_t GetKind() const { return m_nKind; }
 
     void SetKind7(const CString& name, DWORD a, DWORD b, DWORD c, DWORD d);
-    void SetKind9(std::uint32_t pointId, float v1, float v2, float v3, float v4);
+    void SetKind9(CPointId pointId, float v1, float v2, float v3, float v4);
     void SetKind10(const CFeatureChange& change);
-    void SetKind11(std::uint32_t pointId, float v1, float v2, float v3, float v4, int value);
-    void SetKind12(std::uint32_t pointId, float v1, float v2, float v3);
+    void SetKind11(CPointId pointId, float v1, float v2, float v3, float v4, int value);
+    void SetKind12(CPointId pointId, float v1, float v2, float v3);
 
     bool GetKind7(CString& name, DWORD& a, DWORD& b, DWORD& c, DWORD& d) const;
-    bool GetKind9(std::uint32_t& pointId, float& v1, float& v2, float& v3, float& v4) const;
+    bool GetKind9(CPointId& pointId, float& v1, float& v2, float& v3, float& v4) const;
     bool GetKind10(CFeatureChange& change) const;
-    bool GetKind11(std::uint32_t& pointId, float& v1, float& v2, float& v3, float& v4, int& value) const;
-    bool GetKind12(std::uint32_t& pointId, float& v1, float& v2, float& v3) const;
+    bool GetKind11(CPointId& pointId, float& v1, float& v2, float& v3, float& v4, int& value) const;
+    bool GetKind12(CPointId& pointId, float& v1, float& v2, float& v3) const;
     bool GetKind13(DWORD& a, DWORD& b, CString& name) const;
 
     std::uint32_t m_nKind = 0;

@@ -17,7 +17,7 @@ std::uint32_t CUdfFeatureEndRecord::GetSize(WORD /*version: one layout in every 
 
 bool CUdfFeatureEndRecord::ReadFields(const unsigned char* b)
 {
-    m_nFeatureId = GetU32(b);
+    m_nFeatureId = CFeatureId(GetU32(b));
     return true;
 }
 
@@ -25,7 +25,7 @@ bool CUdfFeatureEndRecord::Write(CFile& file, DWORD /*flags: the body does not d
                                  WORD /*version: one layout in every version*/)
 {
     unsigned char b[4];
-    PutU32(b, m_nFeatureId);
+    PutU32(b, m_nFeatureId.Value());
     return WriteBody(file, b, 4);
 }
 

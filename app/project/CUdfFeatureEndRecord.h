@@ -22,8 +22,8 @@ public:
     WORD GetVersionForLevel(int level) const override;
     bool IsSupportedVersion(WORD version, int& level) const override;
 
-    std::uint32_t GetFeatureId() const { return m_nFeatureId; }
-    void SetFeatureId(std::uint32_t id) { m_nFeatureId = id; }
+    CFeatureId GetFeatureId() const { return m_nFeatureId; }
+    void SetFeatureId(CFeatureId id) { m_nFeatureId = id; }
 
-    std::uint32_t m_nFeatureId = 0;
+    CFeatureId m_nFeatureId;
 };

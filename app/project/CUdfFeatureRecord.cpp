@@ -59,7 +59,7 @@ std::uint32_t CUdfFeatureRecord::GetSize(WORD version) const
 
 bool CUdfFeatureRecord::ReadFields(const unsigned char* b)
 {
-    m_nId = GetU32(b);
+    m_nId = CFeatureId(GetU32(b));
     std::uint32_t kind;
     switch (m_nVersion)
     {
@@ -94,7 +94,7 @@ bool CUdfFeatureRecord::Write(CFile& file, DWORD /*flags: the body does not depe
         return false;
     unsigned char b[524];
     std::memset(b, 0, sizeof b);
-    PutU32(b, m_nId);
+    PutU32(b, m_nId.Value());
     std::uint32_t kind;
     switch (v)
     {

@@ -43,8 +43,8 @@ public:
     WORD GetVersionForLevel(int level) const override;
     bool IsSupportedVersion(WORD version, int& level) const override;
 
-    std::uint32_t GetId() const { return m_nId; }
-    void SetId(std::uint32_t id) { m_nId = id; }
+    CFeatureId GetId() const { return m_nId; }
+    void SetId(CFeatureId id) { m_nId = id; }
 
     // The first attribute value whose name equals the given one ignoring case, or null.
     CUdfAttributeRecord* FindAttribute(const CString& name) const;
@@ -72,5 +72,5 @@ public:
     CUdfAttributeList m_Attributes;
     CUdfPointList m_Points;
     CUdfFeatureEndRecord* m_pEndRecord = nullptr;
-    std::uint32_t m_nId = 0;
+    CFeatureId m_nId;
 };

@@ -19,8 +19,8 @@ bool CUdfPointRecord::ReadFields(const unsigned char* b)
 {
     if (m_nVersion == 1)
     {
-        m_nFeatureId = GetU32(b);
-        m_nPointId = GetU32(b + 4);
+        m_nFeatureId = CFeatureId(GetU32(b));
+        m_nPointId = CPointId(GetU32(b + 4));
         m_strName = CodePage::ReadAnsiField(b + 8, 22);
         m_tTime = GetU32(b + 30);
         m_dLatitude = GetF64(b + 34);
@@ -48,8 +48,8 @@ bool CUdfPointRecord::Write(CFile& file, DWORD /*flags: the body does not depend
         return false;
     unsigned char b[kBodySizeV2];
     std::memset(b, 0, sizeof b);
-    PutU32(b, m_nFeatureId);
-    PutU32(b + 4, m_nPointId);
+    PutU32(b, m_nFeatureId.Value());
+    PutU32(b + 4, m_nPointId.Value());
     if (v == 1)
     {
         CodePage::WriteAnsiField(b + 8, 21, m_strName.Str());

@@ -57,8 +57,8 @@ public:
         return true;
     }
 
-    std::uint32_t GetFeatureId() const { return m_nFeatureId; }
-    void SetFeatureId(std::uint32_t id) { m_nFeatureId = id; }
+    CFeatureId GetFeatureId() const { return m_nFeatureId; }
+    void SetFeatureId(CFeatureId id) { m_nFeatureId = id; }
     void SetOffset(double bearing, double distance);
     // Whether the stored position still waits for its offset: the flag is set and the record was
     // never rewritten in place. A rewrite stores the point where it is in memory, which is its
@@ -72,7 +72,7 @@ public:
     // Every field is stored in the body and set by the reader: the reader hands out deleted point
     // records again as new ones (see CUdfRecord), so a field it does not set would keep the value
     // of a record deleted before.
-    std::uint32_t m_nPointId = 0;
+    CPointId m_nPointId;
     CString m_strName;
     std::uint32_t m_tTime = 0; // seconds since 1970-01-01 00:00
     double m_dLatitude = 0.0;  // radians
@@ -84,5 +84,5 @@ public:
     WORD m_nOffsetFlag = 0;
     double m_dOffsetBearing = 0.0;
     double m_dOffsetDistance = 0.0;
-    std::uint32_t m_nFeatureId = 0;
+    CFeatureId m_nFeatureId;
 };

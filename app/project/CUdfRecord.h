@@ -5,6 +5,7 @@
 
 #include "core/BlockPool.h"
 #include "core/WinTypes.h"
+#include "project/RecordIds.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -9,8 +9,8 @@
 inline void ReadPointBodyV2(CUdfPointRecord& r, const unsigned char* b)
 {
     using namespace UdfBytes;
-    r.m_nFeatureId = GetU32(b);
-    r.m_nPointId = GetU32(b + 4);
+    r.m_nFeatureId = CFeatureId(GetU32(b));
+    r.m_nPointId = CPointId(GetU32(b + 4));
     UdfText::ReadUtf16(r.m_strName, b + 8, 42);
     r.m_tTime = GetU32(b + 50);
     r.m_dLatitude = GetF64(b + 54);

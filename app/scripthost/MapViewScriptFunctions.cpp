@@ -85,7 +85,7 @@ CBasicVariable ToFeature(COrvaBasic*, CBasicVarArray& args, int selector)
     COrvaFieldDoc* doc = app.GetActiveDoc();
     if (!doc || !app.DocumentHasView())
         return Failure();
-    CUdfFeatureRecord* feature = doc->FindFeature(ArgUnsigned(args, 0));
+    CUdfFeatureRecord* feature = doc->FindFeature(CFeatureId(ArgUnsigned(args, 0)));
     IScriptMapView* map = Map(ScriptMapControl::DocumentView);
     if (feature && map)
     {

@@ -42,7 +42,7 @@ CUdfPointRecord* PointAt(const CUdfFeatureRecord* feature, long index)
 
 CUdfFeatureRecord* FeatureArg(COrvaFieldDoc* doc, const CBasicVarArray& args, std::size_t i)
 {
-    return doc->FindFeature(ArgUnsigned(args, i));
+    return doc->FindFeature(CFeatureId(ArgUnsigned(args, i)));
 }
 
 CBasicVariable NumPoints(COrvaBasic*, CBasicVarArray&, int)
@@ -64,13 +64,26 @@ CBasicVariable OpenProject(COrvaBasic* basic, CBasicVarArray& args, int)
     return NumPoints(basic, args, 0);
 }
 
+// The id of the project's newest feature (selector 0) or point (1), taken from the feature or
+// point itself: the highest id the project holds, 0 when it holds none. The id below the next
+// free one may be a deleted feature's or point's.
 CBasicVariable LastNumber(COrvaBasic*, CBasicVarArray&, int selector)
 {
     COrvaFieldDoc* doc = Doc();
     if (!doc)
         return Failure();
-    const std::uint32_t next = selector == 0 ? doc->GetNextFeatureId() : doc->GetNextPointId();
-    return CBasicVariable(static_cast<int>(next - 1));
+    std::uint32_t last = 0;
+    if (selector == 0)
+        last = doc->m_Features.empty() ? 0 : doc->m_Features.rbegin()->first.Value();
+    else
+    {
+        CPointId highest;
+        for (const auto& [id, feature] : doc->m_Features)
+            for (POSITION p = feature->m_Points.GetHeadPosition(); p;)
+                highest = std::max(highest, feature->m_Points.GetNext(p)->m_nPointId);
+        last = highest.Value();
+    }
+    return CBasicVariable(static_cast<int>(last));
 }
 
 CBasicVariable IsFeature(COrvaBasic*, CBasicVarArray& args, int)
@@ -88,15 +101,16 @@ CBasicVariable NextValidFeature(COrvaBasic*, CBasicVarArray& args, int)
     COrvaFieldDoc* doc = DocFor(args, 1);
     if (!doc)
         return Failure();
-    const std::int64_t next = doc->GetNextFeatureId();
+    const CFeatureId next = doc->GetNextFeatureId();
     const auto& features = doc->m_Features;
     auto firstAfter = [&](std::int64_t from) -> std::int64_t
     {
         auto it = from < 0 ? features.begin()
-                           : (from >= 0xFFFFFFFFLL ? features.end()
-                                                   : features.upper_bound(static_cast<std::uint32_t>(from)));
-        if (it != features.end() && static_cast<std::int64_t>(it->first) < next)
-            return it->first;
+                           : (from >= 0xFFFFFFFFLL
+                                  ? features.end()
+                                  : features.upper_bound(CFeatureId(static_cast<std::uint32_t>(from))));
+        if (it != features.end() && it->first < next)
+            return it->first.Value();
         return -1;
     };
     std::int64_t id = firstAfter(ArgLong(args, 0));
@@ -204,11 +218,11 @@ CBasicVariable PointInfo(COrvaBasic*, CBasicVarArray& args, int)
     auto quality = doc->m_PointQuality.find(point->m_nPointId);
     if (quality != doc->m_PointQuality.end())
     {
-        std::uint32_t count = 0;
+        CPointId stored; // the point id the record repeats
         float v[4] = {};
         int extra = 0;
-        if (quality->second.GetKind9(count, v[0], v[1], v[2], v[3]) ||
-            quality->second.GetKind11(count, v[0], v[1], v[2], v[3], extra))
+        if (quality->second.GetKind9(stored, v[0], v[1], v[2], v[3]) ||
+            quality->second.GetKind11(stored, v[0], v[1], v[2], v[3], extra))
             for (float f : v)
                 result.AddItem(static_cast<double>(f));
     }
@@ -364,7 +378,7 @@ CBasicVariable PointMove(COrvaBasic*, CBasicVarArray& args, int)
     COrvaFieldDoc* doc = Doc();
     if (!doc)
         return Failure();
-    CUdfFeatureRecord* feature = doc->FindFeature(id);
+    CUdfFeatureRecord* feature = doc->FindFeature(CFeatureId(id));
     if (!feature)
         return Failure();
     if (CUdfPointRecord* point = PointAt(feature, index))
@@ -417,17 +431,17 @@ CBasicVariable LineOffset(COrvaBasic*, CBasicVarArray& args, int)
 CFeatureChange LinkArgs(const CBasicVarArray& args)
 {
     CFeatureChange link;
-    link.m_nFirstId = ArgUnsigned(args, 0);
-    link.m_nFirstValue = ArgUnsigned(args, 1);
-    link.m_nSecondId = ArgUnsigned(args, 2);
-    link.m_nSecondValue = ArgUnsigned(args, 3);
+    link.m_nFirstId = CFeatureId(ArgUnsigned(args, 0));
+    link.m_nFirstValue = CPointId(ArgUnsigned(args, 1));
+    link.m_nSecondId = CFeatureId(ArgUnsigned(args, 2));
+    link.m_nSecondValue = CPointId(ArgUnsigned(args, 3));
     return link;
 }
 
 void AddLinkWords(CBasicVariable& result, const CFeatureChange& link)
 {
-    for (std::uint32_t word : {link.m_nFirstId, link.m_nFirstValue, link.m_nSecondId, link.m_nSecondValue,
-                               link.m_nFlags, link.m_nValue})
+    for (std::uint32_t word : {link.m_nFirstId.Value(), link.m_nFirstValue.Value(), link.m_nSecondId.Value(),
+                               link.m_nSecondValue.Value(), link.m_nFlags, link.m_nValue})
         result.AddItem(static_cast<int>(word));
 }
 
@@ -447,7 +461,7 @@ CBasicVariable FeatureLinks(COrvaBasic*, CBasicVarArray& args, int)
     COrvaFieldDoc* doc = Doc();
     if (!doc || args.empty())
         return Failure();
-    const CFeatureChangeArray* links = doc->FindFeatureChanges(ArgUnsigned(args, 0));
+    const CFeatureChangeArray* links = doc->FindFeatureChanges(CFeatureId(ArgUnsigned(args, 0)));
     if (!links)
         return Failure();
     CBasicVariable result;

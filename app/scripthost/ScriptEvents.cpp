@@ -15,7 +15,7 @@ namespace
 {
 void AddFeatureItems(CBasicVariable& value, const CUdfFeatureRecord& feature)
 {
-    value.AddItem(static_cast<double>(feature.GetId()));
+    value.AddItem(static_cast<double>(feature.GetId().Value()));
     value.AddItem(feature.m_strName);
     value.AddItem(feature.m_nKind);
     value.AddItem(static_cast<int>(feature.m_Points.GetCount()));
@@ -30,8 +30,8 @@ CBasicVariable PointValue(const CUdfPointRecord& point)
     value.AddItem(point.m_dLongitude);
     value.AddItem(point.m_dHeight);
     value.AddItem(point.m_dStdDev);
-    value.AddItem(static_cast<double>(point.m_nFeatureId));
-    value.AddItem(static_cast<double>(point.m_nPointId));
+    value.AddItem(static_cast<double>(point.m_nFeatureId.Value()));
+    value.AddItem(static_cast<double>(point.m_nPointId.Value()));
     value.AddItem(point.m_nQuality);
     return value;
 }
@@ -181,7 +181,7 @@ void CScriptHost::FireScriptEvent(UINT hint, LPARAM data)
             if (!entry || !entry->m_pFeature)
                 break;
             CBasicVariable value;
-            value.AddItem(static_cast<double>(entry->m_pFeature->GetId()));
+            value.AddItem(static_cast<double>(entry->m_pFeature->GetId().Value()));
             value.AddItem(entry->m_pFeature->m_strName);
             value.AddItem(static_cast<int>(tap->m_ptUp.x));
             value.AddItem(static_cast<int>(tap->m_ptUp.y));

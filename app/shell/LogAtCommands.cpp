@@ -84,8 +84,8 @@ void COrvaFieldView::OnLogAt()
     const CGeoPosition& chosen = dlg.m_Result;
     const CUdfPointRecord* source = dlg.m_bFromPointPage ? chosen.m_pPointRecord : nullptr;
     // The source point's ids are taken before logging: the new point may change the lists.
-    const std::uint32_t sourceFeature = source ? source->GetFeatureId() : 0;
-    const std::uint32_t sourcePoint = source ? source->m_nPointId : 0;
+    const CFeatureId sourceFeature = source ? source->GetFeatureId() : CFeatureId();
+    const CPointId sourcePoint = source ? source->m_nPointId : CPointId();
     CGeoPosition position = chosen;
     if (!app.LogGeoPosition(position.GetLatitude(), position.GetLongitude(), position.GetHeight(), CString()))
     {

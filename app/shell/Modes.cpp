@@ -42,8 +42,8 @@ void PutU32(std::vector<unsigned char>& out, std::uint32_t v)
 CUdfBlobRecord HistoryOf(const CUdfPointRecord& p)
 {
     std::vector<unsigned char> data;
-    PutU32(data, p.GetFeatureId());
-    PutU32(data, p.m_nPointId);
+    PutU32(data, p.GetFeatureId().Value());
+    PutU32(data, p.m_nPointId.Value());
     PutU32(data, p.m_tTime);
     PutDouble(data, p.m_dLatitude);
     PutDouble(data, p.m_dLongitude);

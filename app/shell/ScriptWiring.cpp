@@ -104,10 +104,10 @@ public:
     long GetSelectedFeatureId() override
     {
         if (CUdfFeatureRecord* feature = m_pMap->GetHighlightedFeature())
-            return static_cast<long>(feature->GetId());
+            return static_cast<long>(feature->GetId().Value());
         if (const CGeoPosition* selected = m_pMap->GetSelection())
             if (selected->m_pPointRecord)
-                return static_cast<long>(selected->m_pPointRecord->m_nFeatureId);
+                return static_cast<long>(selected->m_pPointRecord->m_nFeatureId.Value());
         return -1;
     }
     bool FindNearestLogged(double x, double y, double tolerance, bool admitLogged, bool admitWaypoints,

@@ -57,14 +57,14 @@ protected:
     // feature record then belongs to the new document).
     std::map<std::wstring, std::wstring> Stored()
     {
-        const std::uint32_t id = feature->GetId();
+        const std::uint32_t id = feature->GetId().Value();
         delete doc;
         doc = new COrvaFieldDoc;
         feature = nullptr;
         std::map<std::wstring, std::wstring> values;
         if (!doc->OnOpenDocument(L"\\data\\formtest.udf"))
             return values;
-        feature = doc->FindFeature(id);
+        feature = doc->FindFeature(CFeatureId(id));
         const CUdfFeatureRecord* f = feature;
         if (!f)
             return values;
@@ -236,12 +236,12 @@ TEST_F(FormFixture, GeometryValuesAreRewrittenInTheProjectFile)
     catalog.UpdateFeatureValues(line.Get(), second);
     EXPECT_NEAR(line->FindAttribute(L"FeatLngth")->m_dValue, 0.0005, 1e-12);
     EXPECT_EQ(line->FindAttribute(L"FeatMethod")->m_strValue, CString(L"GPS"));
-    const std::uint32_t id = line->GetId();
+    const std::uint32_t id = line->GetId().Value();
     doc->m_LogTarget.Reset();
     delete doc;
     doc = new COrvaFieldDoc;
     ASSERT_TRUE(doc->OnOpenDocument(L"\\data\\formtest.udf"));
-    const CUdfFeatureRecord* stored = doc->FindFeature(id);
+    const CUdfFeatureRecord* stored = doc->FindFeature(CFeatureId(id));
     ASSERT_NE(stored, nullptr);
     EXPECT_NEAR(stored->FindAttribute(L"FeatLngth")->m_dValue, 0.0005, 1e-12) << "rewritten in place";
     EXPECT_EQ(stored->FindAttribute(L"FeatMethod")->m_strValue, CString(L"RTK Fixed"))

@@ -293,8 +293,8 @@ TEST(AutoAttributeCatalog, GeometryFollowsEveryChangeOfTheVertices)
     UtmGrid grid;
     CAutoAttributeCatalog catalog;
     CUdfFeatureRecord f, other;
-    f.m_nId = 1;
-    other.m_nId = 2;
+    f.m_nId = CFeatureId(1);
+    other.m_nId = CFeatureId(2);
     const wchar_t* const names[] = {L"FeatArea",      L"FeatPerim",   L"FeatLngth",
                                     L"FeatCumHeight", L"Feat3DLngth", L"Feat3DPerim"};
     for (const wchar_t* n : names)

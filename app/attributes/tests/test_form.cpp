@@ -274,11 +274,11 @@ TEST_F(FormFixture, LoggedValuesAreReadBackFromTheProject)
     auto* point = MakeUdfRecord<CUdfPointRecord>().release();
     point->m_strName = pointName;
     ASSERT_TRUE(doc->LogPosition(feature, CUdfOwner<CUdfPointRecord>(point), true));
-    const std::uint32_t id = feature->GetId();
+    const std::uint32_t id = feature->GetId().Value();
     delete doc;
     doc = new COrvaFieldDoc;
     ASSERT_TRUE(doc->OnOpenDocument(L"\\data\\formtest.udf"));
-    CUdfFeatureRecord* read = doc->FindFeature(id);
+    CUdfFeatureRecord* read = doc->FindFeature(CFeatureId(id));
     ASSERT_NE(read, nullptr);
     const struct
     {

@@ -61,7 +61,7 @@ TEST(FoundRecordDlg, PagesThroughFeaturesAndElements)
     CUdfFeatureRecord pole;
     pole.m_strName = L"Pole";
     pole.m_nKind = 1;
-    pole.SetId(3);
+    pole.SetId(CFeatureId(3));
     auto* owner = new CUdfAttributeRecord;
     owner->m_strName = L"Owner";
     owner->m_strValue = L"Town";

@@ -45,13 +45,13 @@ CUdfFeatureRecord* AddFeature(COrvaFieldDoc& doc, uint32_t id, const wchar_t* na
 {
     // The document's model owns it once it is in the map below.
     auto* f = MakeUdfRecord<CUdfFeatureRecord>().release();
-    f->SetId(id);
+    f->SetId(CFeatureId(id));
     f->m_strName = name;
     f->m_nKind = kind;
     for (const Attr& a : values)
     {
         auto* r = new CUdfAttributeRecord;
-        r->SetFeatureId(id);
+        r->SetFeatureId(CFeatureId(id));
         r->m_strName = a.name;
         r->m_nValueKind = a.kind;
         r->m_strValue = a.text;
@@ -63,8 +63,8 @@ CUdfFeatureRecord* AddFeature(COrvaFieldDoc& doc, uint32_t id, const wchar_t* na
     for (const auto& p : lonLat)
     {
         auto* r = MakeUdfRecord<CUdfPointRecord>().release();
-        r->SetFeatureId(id);
-        r->m_nPointId = ++pointId;
+        r->SetFeatureId(CFeatureId(id));
+        r->m_nPointId = CPointId(++pointId);
         r->m_strName.Format(L"P%u", pointId);
         r->m_dLongitude = p.first * kDeg;
         r->m_dLatitude = p.second * kDeg;
@@ -74,7 +74,7 @@ CUdfFeatureRecord* AddFeature(COrvaFieldDoc& doc, uint32_t id, const wchar_t* na
         r->m_tTime = 1700000000 + id;
         f->m_Points.AddTail(r);
     }
-    doc.m_Features[id] = f;
+    doc.m_Features[CFeatureId(id)] = f;
     return f;
 }
 

@@ -46,7 +46,7 @@ public:
     void Feature(uint32_t id, int kind, const wchar_t* name, bool deleted = false)
     {
         CUdfFeatureRecord f;
-        f.SetId(id);
+        f.SetId(CFeatureId(id));
         f.m_nKind = kind;
         f.m_strName = name;
         Append(f, deleted);
@@ -55,7 +55,7 @@ public:
                bool deleted = false)
     {
         CUdfPointRecord p;
-        p.SetFeatureId(id);
+        p.SetFeatureId(CFeatureId(id));
         p.m_dLatitude = latDeg * kRadPerDeg;
         p.m_dLongitude = lonDeg * kRadPerDeg;
         p.m_dHeight = 55.0;
@@ -66,7 +66,7 @@ public:
     void Value(uint32_t id, const wchar_t* name, const wchar_t* text, bool deleted = false)
     {
         CUdfAttributeRecord a;
-        a.SetFeatureId(id);
+        a.SetFeatureId(CFeatureId(id));
         a.m_strName = name;
         a.m_nValueKind = UDF_VALUE_TEXT;
         a.m_strValue = text;
@@ -75,7 +75,7 @@ public:
     void End(uint32_t id, bool deleted = false)
     {
         CUdfFeatureEndRecord e;
-        e.SetFeatureId(id);
+        e.SetFeatureId(CFeatureId(id));
         Append(e, deleted);
     }
 

@@ -8,8 +8,8 @@
 LPARAM MakePointRecord(int featureId, int pointId)
 {
     auto* point = MakeUdfRecord<CUdfPointRecord>().release();
-    point->SetFeatureId(static_cast<std::uint32_t>(featureId));
-    point->m_nPointId = static_cast<std::uint32_t>(pointId);
+    point->SetFeatureId(CFeatureId(static_cast<std::uint32_t>(featureId)));
+    point->m_nPointId = CPointId(static_cast<std::uint32_t>(pointId));
     return reinterpret_cast<LPARAM>(point);
 }
 
@@ -21,7 +21,7 @@ void FreePointRecord(LPARAM point)
 LPARAM MakeFeatureRecord(int featureId)
 {
     auto* feature = MakeUdfRecord<CUdfFeatureRecord>().release();
-    feature->SetId(static_cast<std::uint32_t>(featureId));
+    feature->SetId(CFeatureId(static_cast<std::uint32_t>(featureId)));
     return reinterpret_cast<LPARAM>(feature);
 }
 
@@ -33,7 +33,7 @@ void FreeFeatureRecord(LPARAM feature)
 LPARAM MakeFeatureWithPoint(int featureId, int pointId, int pointTime)
 {
     auto* feature = MakeUdfRecord<CUdfFeatureRecord>().release();
-    feature->SetId(static_cast<std::uint32_t>(featureId));
+    feature->SetId(CFeatureId(static_cast<std::uint32_t>(featureId)));
     auto* point = reinterpret_cast<CUdfPointRecord*>(MakePointRecord(featureId, pointId));
     point->m_tTime = static_cast<std::uint32_t>(pointTime);
     feature->m_Points.AddTail(point); // the feature deletes its points

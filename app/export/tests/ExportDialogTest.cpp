@@ -246,8 +246,8 @@ TEST_F(ExportDialog, SelectFeaturesMovesAndSortsTwentyThousandRows)
         auto* f = MakeUdfRecord<CUdfFeatureRecord>().release();
         f->m_strName.Format(L"F%05d", static_cast<int>((id * 7919) % 20000));
         f->m_nKind = 1 + static_cast<int>(id % 3);
-        f->SetId(id);
-        big.doc.m_Features[id] = f;
+        f->SetId(CFeatureId(id));
+        big.doc.m_Features[CFeatureId(id)] = f;
     }
     big.doc.m_nNextFeatureId = 20001;
     shell.doc = &big.doc;
@@ -308,8 +308,8 @@ TEST_F(ExportDialog, ASelectionThatCannotBeBuiltLeavesNothingSelected)
     auto* far = MakeUdfRecord<CUdfFeatureRecord>().release();
     far->m_strName = L"Far";
     far->m_nKind = 1;
-    far->SetId(0x80000000u);
-    odd.doc.m_Features[0x80000000u] = far;
+    far->SetId(CFeatureId(0x80000000u));
+    odd.doc.m_Features[CFeatureId(0x80000000u)] = far;
     odd.doc.m_nNextFeatureId = 0; // counted again from the features
     shell.doc = &odd.doc;
     bool listed = false, checked = false;

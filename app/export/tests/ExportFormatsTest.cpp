@@ -167,7 +167,8 @@ TEST_F(ExportLoop, Cr5BytesByHand)
         std::memcpy(&y, r + 4, 8);
         std::memcpy(&x, r + 12, 8);
         std::memcpy(&z, r + 20, 8);
-        EXPECT_EQ(number, static_cast<std::int32_t>(records[i].feature->m_Points.GetHead()->m_nPointId));
+        EXPECT_EQ(number,
+                  static_cast<std::int32_t>(records[i].feature->m_Points.GetHead()->m_nPointId.Value()));
         EXPECT_NEAR(y, records[i].y, 1e-12);
         EXPECT_NEAR(x, records[i].x, 1e-12);
         EXPECT_NEAR(z, records[i].z, 1e-6); // the program's foot is 0.3048000000012 m
@@ -542,7 +543,7 @@ TEST_F(ExportLoop, PdrBlockWithQualityAndErrorRecordsHasEightLines)
 {
     CTestProject p(L"quality");
     CUdfFeatureRecord* f = p.Log(L"Post", 1, {{45.5, -122.5, 0.0}}, {}, false, {L"Q"});
-    const std::uint32_t id = f->m_Points.GetHead()->m_nPointId;
+    const CPointId id = f->m_Points.GetHead()->m_nPointId;
     CUdfBlobRecord quality, error;
     quality.SetKind9(id, 2.1f, 1.0f, 1.0f, 1.0f);
     error.SetKind12(id, 0.0f, 3.5f, 0.0f);

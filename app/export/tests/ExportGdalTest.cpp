@@ -308,10 +308,10 @@ TEST_F(GdalExport, CollidingNamesGetOwnFilesAndWideNumbersStayWhole)
     COwnProject own(L"odd");
     CUdfFeatureRecord* big = own.project.Log(L"Tree?", 1, {{45.5, 15.2, 10.0}},
                                              {NumberValue(L"Volume", 123456789012.345, 3)}, false, {L"P1"});
-    big->m_Points.GetHead()->m_nPointId = 1234567;
+    big->m_Points.GetHead()->m_nPointId = CPointId(1234567);
     CUdfFeatureRecord* small = own.project.Log(L"Tree*", 1, {{45.501, 15.201, 11.0}},
                                                {NumberValue(L"Volume", 7.5, 3)}, false, {L"P2"});
-    small->m_Points.GetHead()->m_nPointId = 12;
+    small->m_Points.GetHead()->m_nPointId = CPointId(12);
     // "tree?" differs in case only: on the device it would be the same file as "Tree?".
     own.project.Log(L"tree?", 1, {{45.502, 15.202, 12.0}}, {NumberValue(L"Volume", 1.0, 3)}, false, {L"P3"});
     CShpExporter shp(shell);

@@ -269,13 +269,13 @@ std::vector<BYTE> CTestProject::SelectAll()
 {
     std::vector<BYTE> flags(static_cast<size_t>(LastId()) + 1, 0);
     for (const auto& [id, f] : doc.m_Features)
-        flags[id] = 1;
+        flags[id.Value()] = 1;
     return flags;
 }
 
 int CTestProject::LastId()
 {
-    return static_cast<int>(doc.GetNextFeatureId()) - 1;
+    return static_cast<int>(doc.GetNextFeatureId().Value()) - 1;
 }
 
 CUdfAttributeRecord* TextValue(const wchar_t* name, const wchar_t* value)

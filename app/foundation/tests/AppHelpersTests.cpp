@@ -96,8 +96,8 @@ TEST(AppHelpers, RecentAndOpenFeatureLists)
     EXPECT_EQ(named, 1);
 
     std::list<CUdfFeatureRecord*> open;
-    records[0]->SetId(7);
-    records[1]->SetId(8);
+    records[0]->SetId(CFeatureId(7));
+    records[1]->SetId(CFeatureId(8));
     PushOpenFeature(open, records[0].get());
     PushOpenFeature(open, records[1].get());
     PushOpenFeature(open, records[0].get());

@@ -146,8 +146,10 @@ TEST_F(FindTest, TextAndRangeSearchesOverFeaturesAndLayers)
     Search(L"ALL FEATURES", L"ALL ATTRIBUTES", L"oak", L"", L"",
            [&](CFindDlg& d)
            {
-               EXPECT_EQ(Rows(d), (std::vector<std::wstring>{L"Parcels#1", L"Parcels#4", L"Tree#" + std::to_wstring(oak->GetId()),
-                                                             L"Tree#" + std::to_wstring(bare->GetId())}))
+               EXPECT_EQ(Rows(d),
+                         (std::vector<std::wstring>{L"Parcels#1", L"Parcels#4",
+                                                    L"Tree#" + std::to_wstring(oak->GetId().Value()),
+                                                    L"Tree#" + std::to_wstring(bare->GetId().Value())}))
                    << "a feature without values passes; layers are searched too";
                EXPECT_FALSE(d.GetDlgItem(IDC_FIND_GOTO)->IsWindowEnabled());
            });
@@ -200,7 +202,7 @@ TEST_F(FindTest, ARowWhoseFeatureWasDeletedIsNotUsedAndGoToEndsWithTheFeature)
                               auto* info = static_cast<CLoggedDataInfoDlg*>(w);
                               CTestDriver::PressButton(&info->m_FeaturePage, IDC_INFO_DELETE);
                           });
-    const std::uint32_t firstId = first->GetId();
+    const std::uint32_t firstId = first->GetId().Value();
     const int result = Search(L"Tree", L"Species", L"ash", L"", L"",
                               [&](CFindDlg& d)
                               {
@@ -219,5 +221,5 @@ TEST_F(FindTest, ARowWhoseFeatureWasDeletedIsNotUsedAndGoToEndsWithTheFeature)
                               });
     EXPECT_EQ(result, IDOK);
     EXPECT_EQ(wentTo, second);
-    EXPECT_EQ(app.doc->FindFeature(firstId), nullptr);
+    EXPECT_EQ(app.doc->FindFeature(CFeatureId(firstId)), nullptr);
 }

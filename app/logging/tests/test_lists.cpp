@@ -165,7 +165,7 @@ TEST_F(ListTest, EveryKindListsItsRowsAndTapsSortAscendingThenDescending)
                  CGeoPosition where;
                  ASSERT_TRUE(list.GetSelectedPosition(where));
                  EXPECT_DOUBLE_EQ(where.GetLatitude(), 0.5);
-                 EXPECT_FALSE(list.SelectPointById(1)) << "not a point list";
+                 EXPECT_FALSE(list.SelectPointById(CPointId(1))) << "not a point list";
              });
     WithList(FLK_FEATURE_TYPES,
              [&](CLoggedItemsDlg& d)
@@ -425,8 +425,8 @@ TEST_F(ListTest, LinksTabListsTheOtherSideOfEachLink)
 {
     CUdfFeatureRecord* a = Log(road, {{L"a1", 0, 0}, {L"a2", 10, 0}});
     CUdfFeatureRecord* b = Log(road, {{L"b1", 0, 10}, {L"b2", 10, 10}});
-    const std::uint32_t a2 = a->m_Points.GetTail()->m_nPointId;
-    const std::uint32_t b1 = b->m_Points.GetHead()->m_nPointId;
+    const std::uint32_t a2 = a->m_Points.GetTail()->m_nPointId.Value();
+    const std::uint32_t b1 = b->m_Points.GetHead()->m_nPointId.Value();
     const struct
     {
         DWORD flags;
@@ -441,9 +441,9 @@ TEST_F(ListTest, LinksTabListsTheOtherSideOfEachLink)
         SCOPED_TRACE(direction.flags);
         CFeatureChange link;
         link.m_nFirstId = a->GetId();
-        link.m_nFirstValue = a2;
+        link.m_nFirstValue = CPointId(a2);
         link.m_nSecondId = b->GetId();
-        link.m_nSecondValue = b1;
+        link.m_nSecondValue = CPointId(b1);
         link.m_nFlags = direction.flags;
         ASSERT_TRUE(app.doc->AddFeatureChange(link));
         CTestDriver::OnDialog(IDD_LOGGED_DATA_INFO,

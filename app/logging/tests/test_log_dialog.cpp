@@ -162,7 +162,7 @@ TEST_F(LogDialogTest, CapturePlayedOnAPtyIsAveragedOffsetAndStoredWithItsQuality
     EXPECT_EQ(feature->FindAttribute(L"Species")->m_strValue, CString(L"Oak"));
     const auto q9 = reopened->m_PointQuality.find(point->m_nPointId);
     ASSERT_NE(q9, reopened->m_PointQuality.end());
-    std::uint32_t id = 0;
+    CPointId id;
     float p = 0, h = 0, v = 0, snr = 0;
     ASSERT_TRUE(q9->second.GetKind9(id, p, h, v, snr));
     EXPECT_EQ(id, point->m_nPointId);
@@ -282,11 +282,11 @@ TEST_F(LogDialogTest, YesLogsDespiteTheQuestionAndFewSatellitesWriteKindElevenWi
         EXPECT_TRUE(messages.Shown(L"-Only 1 measurements"));
         CUdfFeatureRecord* feature = OnlyFeature(*app.doc);
         ASSERT_TRUE(feature);
-        const std::uint32_t id = feature->m_Points.GetHead()->m_nPointId;
+        const CPointId id = feature->m_Points.GetHead()->m_nPointId;
         auto reopened = app.Reopen();
         ASSERT_TRUE(reopened);
         const auto q = reopened->m_PointQuality.find(id);
-        std::uint32_t pid = 0;
+        CPointId pid;
         float a, b, d, e;
         int three = 0;
         EXPECT_EQ(q != reopened->m_PointQuality.end() && q->second.GetKind11(pid, a, b, d, e, three), c.kind11);

@@ -131,7 +131,7 @@ TEST_F(MapDrawingTest, PointLabelAndDirectionArrow)
     options.m_bPointNumbers = 1;
     options.m_bLineDirections = 1;
     CUdfFeatureRecord* point = fx.AddFeature(UDF_KIND_POINT, {{60, 250}});
-    point->m_Points.GetHead()->m_nPointId = 12;
+    point->m_Points.GetHead()->m_nPointId = CPointId(12);
     point->m_strLabel = L"A";
     fx.AddFeature(UDF_KIND_LINE, {{20, 100}, {200, 100}});
     auto map = fx.CreateMap();
@@ -182,7 +182,7 @@ TEST_F(MapDrawingTest, LabelTextOfNumbersAndNames)
     };
     for (const std::uint32_t id : {0u, 7u, 12345u, 2147483647u, 2147483648u, 4294967295u})
     {
-        record->m_nPointId = id;
+        record->m_nPointId = CPointId(id);
         MapFixture::ShowWindow(*map, 0, 238, 0, 318);
         wchar_t expected[32];
         std::swprintf(expected, 32, L"%d Oak ", static_cast<int>(id));
@@ -206,8 +206,8 @@ TEST_F(MapDrawingTest, LabelTextOfNumbersAndNames)
 TEST_F(MapDrawingTest, LabelsOfPointsBeyondTheEdgesShowTheirVisibleParts)
 {
     GetMapApp().UdfDisplayOptions().m_bPointNumbers = 1;
-    fx.AddFeature(UDF_KIND_POINT, {{100, -8}})->m_Points.GetHead()->m_nPointId = 12345;
-    fx.AddFeature(UDF_KIND_POINT, {{-25, 200}})->m_Points.GetHead()->m_nPointId = 12345;
+    fx.AddFeature(UDF_KIND_POINT, {{100, -8}})->m_Points.GetHead()->m_nPointId = CPointId(12345);
+    fx.AddFeature(UDF_KIND_POINT, {{-25, 200}})->m_Points.GetHead()->m_nPointId = CPointId(12345);
     auto map = fx.CreateMap();
     MapFixture::ShowWindow(*map, 0, 238, 0, 318);
     auto dark = [&](int x0, int x1, int y0, int y1)

@@ -130,7 +130,7 @@ protected:
         {
             COrvaFieldDoc again;
             EXPECT_TRUE(again.OnOpenDocument(L"\\data\\reread.UDF"));
-            if (const CUdfFeatureRecord* f = again.FindFeature(featureId))
+            if (const CUdfFeatureRecord* f = again.FindFeature(CFeatureId(featureId)))
                 out = Coords(f);
             again.DeleteContents();
         }
@@ -151,7 +151,7 @@ using Coordinates = std::vector<std::pair<double, double>>;
 TEST_F(MapEditTest, DeleteVertexAndUndo)
 {
     CUdfFeatureRecord* line = Log(UDF_KIND_LINE, {{20, 20}, {60, 40}, {100, 20}, {140, 40}});
-    const std::uint32_t id = line->GetId();
+    const std::uint32_t id = line->GetId().Value();
     Show();
     Select(PointsOf(line)[1]);
     EXPECT_TRUE(map->IsEditCommandEnabled(33123));
@@ -178,7 +178,7 @@ TEST_F(MapEditTest, DeleteVertexAndUndo)
 TEST_F(MapEditTest, InsertVertexAndUndo)
 {
     CUdfFeatureRecord* line = Log(UDF_KIND_LINE, {{20, 20}, {60, 40}, {100, 20}}, 5.0);
-    const std::uint32_t id = line->GetId();
+    const std::uint32_t id = line->GetId().Value();
     Show();
     Select(PointsOf(line)[0]);
     Command(33124);
@@ -242,12 +242,13 @@ TEST_F(MapEditTest, DuplicateElementAndUndo)
         EXPECT_DOUBLE_EQ(p->m_dHeight, 0.0) << "the selected point's height";
     }
     EXPECT_EQ(names, (std::vector<CString>{L"P1", L"P2", L"P3"}));
-    const std::uint32_t copyId = copy->GetId();
-    ASSERT_NE(CMapControl::FindDrawEntry(copyId), nullptr);
-    EXPECT_EQ(CMapControl::FindDrawEntry(copyId)->m_positions.size(), 3u) << "each point drawn once";
+    const std::uint32_t copyId = copy->GetId().Value();
+    ASSERT_NE(CMapControl::FindDrawEntry(CFeatureId(copyId)), nullptr);
+    EXPECT_EQ(CMapControl::FindDrawEntry(CFeatureId(copyId))->m_positions.size(), 3u)
+        << "each point drawn once";
     EXPECT_EQ(Stored(copyId), (Coordinates{{30, 210}, {70, 250}, {110, 210}}));
     Command(33137);
-    EXPECT_EQ(fx.doc.FindFeature(copyId), nullptr);
+    EXPECT_EQ(fx.doc.FindFeature(CFeatureId(copyId)), nullptr);
     EXPECT_TRUE(Stored(copyId).empty());
 }
 

@@ -156,9 +156,9 @@ TEST_F(MapHintTest, RemovingAFeatureLeavesNoControlWithADanglingSelection)
     view->AddDeletePoint(CGeoPosition::FromPointRecord(other->m_Points.GetHead()));
     dialog->SetHighlighted(entry);
 
-    const std::uint32_t lineId = line->GetId();
+    const std::uint32_t lineId = line->GetId().Value();
     fx.doc.DeleteFeature(line.Get());
-    EXPECT_EQ(CMapControl::FindDrawEntry(lineId), nullptr);
+    EXPECT_EQ(CMapControl::FindDrawEntry(CFeatureId(lineId)), nullptr);
     EXPECT_EQ(view->GetSelection(), nullptr);
     EXPECT_EQ(view->GetHighlighted(), nullptr);
     EXPECT_EQ(view->GetDeletePointCount(), 1) << "only the pick of the other feature stays";
@@ -208,7 +208,7 @@ TEST_F(MapHintTest, RemovingOneFeatureKeepsTheHighlightOfAnother)
     EXPECT_EQ(dialog->GetHighlighted(), kept);
     // Nor does removing a feature that no map draws.
     CLogFeature undrawn = NewFeature(UDF_KIND_POINT, L"Stray");
-    undrawn->SetId(9999);
+    undrawn->SetId(CFeatureId(9999));
     EXPECT_FALSE(view->RemoveFeature(undrawn.Get()));
     EXPECT_EQ(view->GetHighlighted(), kept);
     EXPECT_EQ(dialog->GetHighlighted(), kept);

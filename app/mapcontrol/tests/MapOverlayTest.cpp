@@ -62,7 +62,8 @@ TEST_F(MapOverlayTest, SegmentBoxesOfTwentyPositions)
         for (int i = 0; i < 20; ++i)
         {
             const std::uint32_t id = fx.nextPointId++;
-            CUdfPointRecord* p = MakePoint(41 + i + (interval ? 0 : 20), 10, line->GetId(), id).release();
+            CUdfPointRecord* p =
+                MakePoint(41 + i + (interval ? 0 : 20), 10, line->GetId().Value(), id).release();
             line->m_Points.AddTail(p);
             CMapControl::AddPoint(p);
         }

@@ -434,7 +434,7 @@ TEST_F(MapStylusTest, DraggedLoggedPointReachesTheProjectFile)
     fx.doc.m_LogTarget.m_nMode = 2;
     ASSERT_TRUE(fx.doc.LogPosition(line, MakePoint(100, 100, 0, 0), true));
     ASSERT_TRUE(fx.doc.LogPosition(line, MakePoint(150, 140, 0, 0), true));
-    const std::uint32_t lineId = line->GetId();
+    const std::uint32_t lineId = line->GetId().Value();
     CMapApp& app = GetMapApp();
     app.relocatePoint = [this](CUdfPointRecord* p, double lat, double lon, double h)
     { return RelocateInProject(fx.doc, p, lat, lon, h); };
@@ -464,7 +464,7 @@ TEST_F(MapStylusTest, DraggedLoggedPointReachesTheProjectFile)
     EXPECT_NEAR(fx.doc.m_Undo.m_dFormerLon * kScale, 100, 1e-6);
     ASSERT_EQ(recomputed.size(), 1u);
     EXPECT_EQ(recomputedFor.front(), middle) << "the moved point's quality joins the feature's method";
-    const CFeatureDrawEntry* entry = CMapControl::FindDrawEntry(lineId);
+    const CFeatureDrawEntry* entry = CMapControl::FindDrawEntry(CFeatureId(lineId));
     ASSERT_NE(entry, nullptr);
     EXPECT_NEAR(entry->m_positions[1].m_X, 130, 1e-6) << "the map shows the new place";
 
@@ -485,7 +485,7 @@ TEST_F(MapStylusTest, DraggedLoggedPointReachesTheProjectFile)
     }
     EXPECT_EQ(fx.doc.m_Undo.m_nKind, static_cast<std::uint32_t>(UNDO_MOVE_FEATURE));
     // The map's entry of the feature follows every moved point, not only the first.
-    entry = CMapControl::FindDrawEntry(lineId);
+    entry = CMapControl::FindDrawEntry(CFeatureId(lineId));
     ASSERT_NE(entry, nullptr);
     ASSERT_EQ(entry->m_positions.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i)
@@ -500,7 +500,7 @@ TEST_F(MapStylusTest, DraggedLoggedPointReachesTheProjectFile)
     fx.doc.DeleteContents();
     COrvaFieldDoc reopened;
     ASSERT_TRUE(reopened.OnOpenDocument(path));
-    const CUdfFeatureRecord* again = reopened.FindFeature(lineId);
+    const CUdfFeatureRecord* again = reopened.FindFeature(CFeatureId(lineId));
     ASSERT_NE(again, nullptr);
     size_t i = 0;
     for (const CUdfPointRecord* p : PointsOf(again))

@@ -169,8 +169,8 @@ CUdfOwner<CUdfPointRecord> MakePoint(double x, double y, std::uint32_t featureId
     CUdfOwner<CUdfPointRecord> p = MakeUdfRecord<CUdfPointRecord>();
     p->m_dLatitude = y / kScale;
     p->m_dLongitude = x / kScale;
-    p->SetFeatureId(featureId);
-    p->m_nPointId = pointId;
+    p->SetFeatureId(CFeatureId(featureId));
+    p->m_nPointId = CPointId(pointId);
     return p;
 }
 
@@ -181,9 +181,9 @@ CUdfFeatureRecord* MapFixture::AddFeature(int kind, const std::vector<std::pair<
     CUdfFeatureRecord* f = made.get();
     f->m_strName = name;
     f->m_nKind = kind;
-    f->SetId(nextFeatureId++);
+    f->SetId(CFeatureId(nextFeatureId++));
     for (const auto& [x, y] : points)
-        f->m_Points.AddTail(MakePoint(x, y, f->GetId(), nextPointId++).release());
+        f->m_Points.AddTail(MakePoint(x, y, f->GetId().Value(), nextPointId++).release());
     // The document's model owns it from here.
     doc.m_Features[f->GetId()] = made.release();
     return f;

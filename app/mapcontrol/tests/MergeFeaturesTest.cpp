@@ -101,7 +101,7 @@ TEST_F(MergeFeaturesTest, TwoLoggedAreasBecomeTheirUnion)
 #else
     CUdfFeatureRecord* a = LogArea({{20, 20}, {100, 20}, {100, 100}, {20, 100}}, 1.0);
     CUdfFeatureRecord* b = LogArea({{60, 60}, {140, 60}, {140, 140}, {60, 140}}, 2.0);
-    const std::uint32_t idA = a->GetId(), idB = b->GetId();
+    const std::uint32_t idA = a->GetId().Value(), idB = b->GetId().Value();
     main = fx.CreateMap();
     MapFixture::ShowWindow(*main, 0, 238, 0, 318);
     CMapApp& app = GetMapApp();
@@ -157,8 +157,8 @@ TEST_F(MergeFeaturesTest, TwoLoggedAreasBecomeTheirUnion)
         const double h = (x == 20 || y == 20) ? 1.0 : (x == 140 || y == 140) ? 2.0 : 0.0;
         EXPECT_DOUBLE_EQ(p.z, h) << x << "," << y;
     }
-    EXPECT_EQ(fx.doc.FindFeature(idA), nullptr) << "the sources are deleted from the project";
-    EXPECT_EQ(fx.doc.FindFeature(idB), nullptr);
+    EXPECT_EQ(fx.doc.FindFeature(CFeatureId(idA)), nullptr) << "the sources are deleted from the project";
+    EXPECT_EQ(fx.doc.FindFeature(CFeatureId(idB)), nullptr);
     EXPECT_EQ(fx.doc.m_Undo.m_nKind, static_cast<std::uint32_t>(UNDO_MERGE_FEATURES));
     EXPECT_EQ(fx.doc.m_Undo.m_MergedSources.size(), 2u) << "one undo brings both back";
     EXPECT_EQ(layer.GetCount(), 1) << "the user's redlining is back";

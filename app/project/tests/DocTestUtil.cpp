@@ -139,7 +139,7 @@ std::vector<std::uint32_t> PointIds(const CUdfFeatureRecord* feature)
     std::vector<std::uint32_t> ids;
     if (feature)
         for (POSITION p = feature->m_Points.GetHeadPosition(); p;)
-            ids.push_back(feature->m_Points.GetNext(p)->m_nPointId);
+            ids.push_back(feature->m_Points.GetNext(p)->m_nPointId.Value());
     return ids;
 }
 } // namespace doctest

@@ -47,7 +47,7 @@ void AddPoint(CUdfFeatureRecord& f, double x, double y, double height = 0.0)
     p->m_dLatitude = y / 1000.0;
     p->m_dHeight = height;
     p->m_nFeatureId = f.m_nId;
-    p->m_nPointId = static_cast<std::uint32_t>(f.m_Points.GetCount() + 1);
+    p->m_nPointId = CPointId(static_cast<std::uint32_t>(f.m_Points.GetCount() + 1));
     f.m_Points.AddTail(p);
 }
 
@@ -156,7 +156,7 @@ TEST(FeatureRecord, MeasuresLeaveOutVerticesThatDoNotConvert)
 TEST(FeatureRecord, CopyIsDeep)
 {
     auto original = MakeUdfRecord<CUdfFeatureRecord>();
-    original->m_nId = 5;
+    original->m_nId = CFeatureId(5);
     original->m_strName = L"Fence";
     original->m_nKind = 2;
     original->m_strLabel = L"label";
@@ -164,12 +164,12 @@ TEST(FeatureRecord, CopyIsDeep)
     AddPoint(*original, 1, 2);
     AddValue(*original, L"Height", 2)->m_dValue = 3.5;
     original->m_pEndRecord = new CUdfFeatureEndRecord;
-    original->m_pEndRecord->m_nFeatureId = 5;
+    original->m_pEndRecord->m_nFeatureId = CFeatureId(5);
 
     auto copy = MakeUdfRecord<CUdfFeatureRecord>(*original);
     ASSERT_NE(copy->m_pEndRecord, nullptr);
     EXPECT_NE(copy->m_pEndRecord, original->m_pEndRecord);
-    EXPECT_EQ(copy->m_pEndRecord->m_nFeatureId, 5u);
+    EXPECT_EQ(copy->m_pEndRecord->m_nFeatureId.Value(), 5u);
     EXPECT_NE(copy->m_Points.GetHead(), original->m_Points.GetHead());
     EXPECT_NE(copy->m_Attributes.GetHead(), original->m_Attributes.GetHead());
     EXPECT_EQ(copy->m_Attributes.GetHead()->m_dValue, 3.5);
@@ -177,21 +177,21 @@ TEST(FeatureRecord, CopyIsDeep)
     EXPECT_EQ(copy->m_nStatus, 0x202u);
     EXPECT_TRUE(copy->Equals(*original));
     original.reset();
-    EXPECT_EQ(copy->m_pEndRecord->m_nFeatureId, 5u);
+    EXPECT_EQ(copy->m_pEndRecord->m_nFeatureId.Value(), 5u);
     EXPECT_EQ(copy->m_Points.GetHead()->m_dLatitude, 0.002);
 }
 
 TEST(FeatureRecord, HeaderNamesAndAttributes)
 {
     CUdfFeatureRecord a;
-    a.m_nId = 1;
+    a.m_nId = CFeatureId(1);
     AddValue(a, L"Species", 3);
     AddValue(a, L"Height", 2);
     EXPECT_EQ(a.FindAttribute(L"HEIGHT"), a.m_Attributes.GetTail());
     EXPECT_EQ(a.FindAttribute(L"Width"), nullptr);
 
     CUdfFeatureRecord b;
-    b.m_nId = 2;
+    b.m_nId = CFeatureId(2);
     AddValue(b, L"Species", 3);
     AddValue(b, L"Height", 2);
     EXPECT_TRUE(a.HasSameAttributes(&b));
@@ -218,7 +218,7 @@ TEST(FeatureRecord, HeaderNamesAndAttributes)
     EXPECT_EQ(a.m_nDisplayA, 4);
     EXPECT_EQ(a.m_nDisplayB, 5);
     EXPECT_STREQ(a.m_strLabel, L"R1");
-    EXPECT_EQ(a.m_nId, 1u);
+    EXPECT_EQ(a.m_nId.Value(), 1u);
     EXPECT_EQ(a.m_Attributes.GetCount(), 2);
     EXPECT_FALSE(a.CopyHeader(nullptr));
 
@@ -336,14 +336,14 @@ TEST(PointRecord, QualityNamesAndIdentity)
     EXPECT_STREQ(CUdfPointRecord::GetSignalQualityName(5), L"RTK-Code");
 
     CUdfPointRecord a, b;
-    a.m_nPointId = b.m_nPointId = 3;
-    a.m_nFeatureId = 1;
-    b.m_nFeatureId = 2;
+    a.m_nPointId = b.m_nPointId = CPointId(3);
+    a.m_nFeatureId = CFeatureId(1);
+    b.m_nFeatureId = CFeatureId(2);
     EXPECT_FALSE(a.Equals(b));
-    b.m_nFeatureId = 1;
+    b.m_nFeatureId = CFeatureId(1);
     EXPECT_TRUE(a.Equals(b));
     CUdfFeatureEndRecord end;
-    end.m_nFeatureId = 1;
+    end.m_nFeatureId = CFeatureId(1);
     EXPECT_FALSE(end.Equals(a));
 }
 
@@ -427,25 +427,25 @@ TEST(BlobRecord, BlockLayout)
 TEST(BlobRecord, KindsRoundTrip)
 {
     CUdfBlobRecord b;
-    b.SetKind9((1u << 24) + 1, 1.5f, 2.5f, 3.5f, 4.5f);
-    std::uint32_t id = 0;
+    b.SetKind9(CPointId((1u << 24) + 1), 1.5f, 2.5f, 3.5f, 4.5f);
+    CPointId id;
     float v1, v2, v3, v4;
     int value = 0;
     ASSERT_TRUE(b.GetKind9(id, v1, v2, v3, v4));
-    EXPECT_EQ(id, 1u << 24); // a float holds integers exactly only up to 2^24
+    EXPECT_EQ(id.Value(), 1u << 24); // a float holds integers exactly only up to 2^24
     EXPECT_EQ(v1, 1.5f);
     EXPECT_EQ(v4, 4.5f);
     EXPECT_FALSE(b.GetKind11(id, v1, v2, v3, v4, value));
 
-    b.SetKind11(77, 1, 2, 3, 4, -5);
+    b.SetKind11(CPointId(77), 1, 2, 3, 4, -5);
     EXPECT_FALSE(b.GetKind9(id, v1, v2, v3, v4));
     ASSERT_TRUE(b.GetKind11(id, v1, v2, v3, v4, value));
-    EXPECT_EQ(id, 77u);
+    EXPECT_EQ(id.Value(), 77u);
     EXPECT_EQ(value, -5);
 
-    b.SetKind12(78, 0.25f, 0.5f, 0.75f);
+    b.SetKind12(CPointId(78), 0.25f, 0.5f, 0.75f);
     ASSERT_TRUE(b.GetKind12(id, v1, v2, v3));
-    EXPECT_EQ(id, 78u);
+    EXPECT_EQ(id.Value(), 78u);
     EXPECT_EQ(v2, 0.5f);
     b.SetKind7(L"RawLog", 1, 2, 3, 4);
     v1 = v2 = v3 = 9.0f;
@@ -468,30 +468,30 @@ TEST(BlobRecord, KindsRoundTrip)
 
     // A damaged float id comes back held at the limits rather than undefined.
     CUdfBlobRecord odd;
-    odd.SetKind9(0, 0, 0, 0, 0);
+    odd.SetKind9(CPointId(0), 0, 0, 0, 0);
     odd.m_Data[12] = 0x00; // the id float follows the 4-byte name area and the data length
     odd.m_Data[13] = 0x00;
     odd.m_Data[14] = 0xC0;
     odd.m_Data[15] = 0xFF; // NaN
-    id = 1;
+    id = CPointId(1);
     ASSERT_TRUE(odd.GetKind9(id, v1, v2, v3, v4));
-    EXPECT_EQ(id, 0u);
+    EXPECT_EQ(id.Value(), 0u);
     odd.m_Data[15] = 0xCF; // -2^32
     ASSERT_TRUE(odd.GetKind9(id, v1, v2, v3, v4));
-    EXPECT_EQ(id, 0u);
+    EXPECT_EQ(id.Value(), 0u);
     odd.m_Data[14] = 0x80;
     odd.m_Data[15] = 0x4F; // 2^32
     ASSERT_TRUE(odd.GetKind9(id, v1, v2, v3, v4));
-    EXPECT_EQ(id, 0xFFFFFFFFu);
+    EXPECT_EQ(id.Value(), 0xFFFFFFFFu);
 }
 
 TEST(FeatureLinks, StoredAsKindTenAndReadBackWithTheirPosition)
 {
     CFeatureChange change;
-    change.m_nFirstId = 1;
-    change.m_nFirstValue = 10;
-    change.m_nSecondId = 2;
-    change.m_nSecondValue = 20;
+    change.m_nFirstId = CFeatureId(1);
+    change.m_nFirstValue = CPointId(10);
+    change.m_nSecondId = CFeatureId(2);
+    change.m_nSecondValue = CPointId(20);
     change.m_nFlags = 0x440;
     change.m_nValue = 6;
 
@@ -517,15 +517,15 @@ TEST(FeatureLinks, StoredAsKindTenAndReadBackWithTheirPosition)
     EXPECT_TRUE(blob.Equals(stored) == (blob.m_nDataPos == stored.m_nDataPos));
 
     CFeatureChange ab = change, ba = change, other = change;
-    ba.m_nFirstId = 2;
-    ba.m_nSecondId = 1;
-    other.m_nSecondId = 3;
+    ba.m_nFirstId = CFeatureId(2);
+    ba.m_nSecondId = CFeatureId(1);
+    other.m_nSecondId = CFeatureId(3);
     CFeatureChangeList list;
     list.AddTail(&ab);
     list.AddTail(&other);
     list.AddTail(&ba);
-    RemoveFeatureChangesBetween(list, 1, 2);
+    RemoveFeatureChangesBetween(list, CFeatureId(1), CFeatureId(2));
     ASSERT_EQ(list.GetCount(), 1);
     EXPECT_EQ(list.GetHead(), &other);
-    EXPECT_EQ(ab.m_nFirstId, 1u); // the links themselves stay
+    EXPECT_EQ(ab.m_nFirstId.Value(), 1u); // the links themselves stay
 }

@@ -30,7 +30,7 @@ Logged LogSample(COrvaFieldDoc& doc)
     doc.m_LogTarget.m_nMode = 0;
     CLogFeature plot = MakeFeature(L"Plot", UDF_KIND_POINT, {{L"ID:", L"P-1"}, {L"Comment:", L"a, b"}});
     EXPECT_TRUE(doc.LogPosition(plot, MakePoint(L"pt1", kLat, kLon, 1000), true));
-    ids.pointFeature = plot->GetId();
+    ids.pointFeature = plot->GetId().Value();
 
     CLogFeature stream = MakeFeature(L"Stream", UDF_KIND_LINE, {{L"Width:", L"3 m"}, {L"Comment:", L""}});
     doc.m_LogTarget.m_nMode = 0;
@@ -39,7 +39,7 @@ Logged LogSample(COrvaFieldDoc& doc)
     for (int i = 2; i <= 5; ++i)
         EXPECT_TRUE(doc.LogPosition(stream, MakePoint(L"s", kLat + 0.001 * i, kLon, 1010 + i), true));
     EXPECT_TRUE(doc.EndFeature(stream.Get()));
-    ids.lineFeature = stream->GetId();
+    ids.lineFeature = stream->GetId().Value();
 
     CLogFeature stand = MakeFeature(L"Stand", UDF_KIND_AREA, {{L"Name:", L"North"}});
     auto* acreage = new CUdfAttributeRecord;
@@ -54,7 +54,7 @@ Logged LogSample(COrvaFieldDoc& doc)
     for (int i = 2; i <= 4; ++i)
         EXPECT_TRUE(doc.LogPosition(stand, MakePoint(L"a", kLat + 0.0005 * i, kLon + 0.001, 1100 + i), true));
     EXPECT_TRUE(doc.EndFeature(stand.Get()));
-    ids.areaFeature = stand->GetId();
+    ids.areaFeature = stand->GetId().Value();
     doc.m_LogTarget.m_nMode = 0;
     return ids;
 }
@@ -83,8 +83,8 @@ Model Snapshot(const COrvaFieldDoc& doc)
     Model model;
     for (const auto& [id, feature] : doc.m_Features)
         for (const CUdfPointRecord* p : PointsOf(feature))
-            model[id].push_back({p->m_nPointId, std::llround(p->m_dLatitude * 1e9),
-                                 std::llround(p->m_dLongitude * 1e9)});
+            model[id.Value()].push_back({p->m_nPointId.Value(), std::llround(p->m_dLatitude * 1e9),
+                                         std::llround(p->m_dLongitude * 1e9)});
     return model;
 }
 
@@ -123,8 +123,8 @@ TEST_F(ProjectDocTest, LoggedPointsRaiseHintsAndReopenAsTheSameModel)
     app.NewProject(*doc, L"road");
     ASSERT_TRUE(doc->m_UdfFile.IsOpen());
     EXPECT_EQ(GetProjectApp().m_strProjectPath, CString(L"\\data\\road.UDF"));
-    EXPECT_EQ(doc->GetNextFeatureId(), 1u);
-    EXPECT_EQ(doc->GetNextPointId(), 1u);
+    EXPECT_EQ(doc->GetNextFeatureId().Value(), 1u);
+    EXPECT_EQ((doc->GetNextPointId()).Value(), 1u);
 
     HintRecorder hints;
     const Logged ids = LogSample(*doc);
@@ -135,16 +135,16 @@ TEST_F(ProjectDocTest, LoggedPointsRaiseHintsAndReopenAsTheSameModel)
     EXPECT_EQ(ids.lineFeature, 2u);
     EXPECT_EQ(ids.areaFeature, 3u);
     EXPECT_EQ(doc->GetPointCount(), 10u);
-    EXPECT_EQ(doc->GetLastPoint()->m_nPointId, 10u);
+    EXPECT_EQ(doc->GetLastPoint()->m_nPointId.Value(), 10u);
     CString text;
     EXPECT_TRUE(doc->GetLogAnotherText(L"", text));
     EXPECT_EQ(text, CString(L"Log Another Stand"));
 
     Reopen(doc);
     ASSERT_EQ(doc->m_Features.size(), 3u);
-    const CUdfFeatureRecord* plot = doc->FindFeature(1);
-    const CUdfFeatureRecord* stream = doc->FindFeature(2);
-    const CUdfFeatureRecord* stand = doc->FindFeature(3);
+    const CUdfFeatureRecord* plot = doc->FindFeature(CFeatureId(1));
+    const CUdfFeatureRecord* stream = doc->FindFeature(CFeatureId(2));
+    const CUdfFeatureRecord* stand = doc->FindFeature(CFeatureId(3));
     ASSERT_TRUE(plot && stream && stand);
     EXPECT_EQ(plot->m_strName, CString(L"Plot"));
     EXPECT_EQ(PointIds(plot), (std::vector<std::uint32_t>{1}));
@@ -158,8 +158,8 @@ TEST_F(ProjectDocTest, LoggedPointsRaiseHintsAndReopenAsTheSameModel)
     EXPECT_EQ(doc->GetPointCount(), 10u);
     EXPECT_EQ(doc->m_FirstTime, 1000u);
     EXPECT_EQ(doc->m_LastTime, 1104u);
-    EXPECT_EQ(doc->GetNextFeatureId(), 4u);
-    EXPECT_EQ(doc->GetNextPointId(), 11u);
+    EXPECT_EQ(doc->GetNextFeatureId().Value(), 4u);
+    EXPECT_EQ(doc->GetNextPointId().Value(), 11u);
     std::vector<CString> names;
     doc->GetFeatureNames(names);
     EXPECT_EQ(names, (std::vector<CString>{L"Plot", L"Stream", L"Stand"}));
@@ -226,7 +226,7 @@ TEST_F(ProjectDocTest, AProjectOpenedAfterAnotherHoldsOnlyItsOwnTexts)
         for (size_t i = 0; i < features.size(); ++i)
         {
             SCOPED_TRACE(i);
-            const CUdfFeatureRecord* f = doc->FindFeature(static_cast<std::uint32_t>(i + 1));
+            const CUdfFeatureRecord* f = doc->FindFeature(CFeatureId(static_cast<std::uint32_t>(i + 1)));
             ASSERT_TRUE(f);
             EXPECT_EQ(f->m_strName.Str(), features[i].name);
             EXPECT_EQ(ValueTexts(f),
@@ -289,11 +289,11 @@ TEST_F(ProjectDocTest, OffsetIsAppliedOnceAndIdsOfDeletedPointsAreNotGivenAgain)
     ASSERT_TRUE(doc->ReverseFeature(line.Get()));
     doc->DeletePoint(line->m_Points.GetHead()); // point 3, the largest id
     Reopen(doc);
-    const CUdfFeatureRecord* reread = doc->FindFeature(1);
+    const CUdfFeatureRecord* reread = doc->FindFeature(CFeatureId(1));
     ASSERT_TRUE(reread);
     EXPECT_EQ(PointIds(reread), (std::vector<std::uint32_t>{2, 1}));
     EXPECT_DOUBLE_EQ(reread->m_Points.GetTail()->m_dLatitude, kLat + 100.0 * 1e-6);
-    EXPECT_EQ(doc->GetNextPointId(), 4u);
+    EXPECT_EQ(doc->GetNextPointId().Value(), 4u);
 }
 
 TEST_F(ProjectDocTest, MovePointOrdersInMemoryAndInTheFile)
@@ -325,7 +325,7 @@ TEST_F(ProjectDocTest, MovePointOrdersInMemoryAndInTheFile)
         doc->MovePoint(pts[static_cast<size_t>(c.p - 1)], c.q ? pts[static_cast<size_t>(c.q - 1)] : nullptr);
         EXPECT_EQ(PointIds(line.Get()), c.order);
         Reopen(doc);
-        EXPECT_EQ(PointIds(doc->FindFeature(1)), c.order);
+        EXPECT_EQ(PointIds(doc->FindFeature(CFeatureId(1))), c.order);
     }
 }
 
@@ -360,7 +360,7 @@ TEST_F(ProjectDocTest, ReverseAndMoveRefuseMixedVersions)
     ASSERT_TRUE(doc->ReverseFeature(line.Get()));
     EXPECT_EQ(PointIds(line.Get()), (std::vector<std::uint32_t>{4, 3, 2, 1}));
     Reopen(doc);
-    EXPECT_EQ(PointIds(doc->FindFeature(1)), (std::vector<std::uint32_t>{4, 3, 2, 1}));
+    EXPECT_EQ(PointIds(doc->FindFeature(CFeatureId(1))), (std::vector<std::uint32_t>{4, 3, 2, 1}));
 }
 
 TEST_F(ProjectDocTest, DeletesAndTheirUndoSurviveReopen)
@@ -370,18 +370,18 @@ TEST_F(ProjectDocTest, DeletesAndTheirUndoSurviveReopen)
     HintRecorder hints;
 
     // Delete vertex 4 of the line, then undo it: it comes back before point 5.
-    CUdfFeatureRecord* stream = doc->FindFeature(ids.lineFeature);
+    CUdfFeatureRecord* stream = doc->FindFeature(CFeatureId(ids.lineFeature));
     CUdfPointRecord* victim = nullptr;
     for (POSITION p = stream->m_Points.GetHeadPosition(); p;)
     {
         CUdfPointRecord* point = stream->m_Points.GetNext(p);
-        if (point->m_nPointId == 4)
+        if (point->m_nPointId.Value() == 4)
             victim = point;
     }
     ASSERT_TRUE(victim);
     doc->m_Undo.m_nKind = UNDO_DELETE_VERTEX;
     doc->m_Undo.m_DeletedPoint = MakeUdfRecord<CUdfPointRecord>(*victim);
-    doc->m_Undo.m_nAnchorPointId = 5;
+    doc->m_Undo.m_nAnchorPointId = CPointId(5);
     doc->DeletePoint(victim);
     EXPECT_EQ(PointIds(stream), (std::vector<std::uint32_t>{2, 3, 5, 6}));
     EXPECT_EQ(hints.Count(HINT_FEATURE_CHANGING), 1);
@@ -393,27 +393,29 @@ TEST_F(ProjectDocTest, DeletesAndTheirUndoSurviveReopen)
     EXPECT_EQ(PointIds(stream), (std::vector<std::uint32_t>{2, 3, 4, 5, 6}));
 
     // Delete the area feature, then undo.
-    CUdfFeatureRecord* stand = doc->FindFeature(ids.areaFeature);
+    CUdfFeatureRecord* stand = doc->FindFeature(CFeatureId(ids.areaFeature));
     doc->m_Undo.m_nKind = UNDO_DELETE_FEATURE;
     doc->m_Undo.m_DeletedFeature = MakeUdfRecord<CUdfFeatureRecord>(*stand);
     doc->DeleteFeature(stand);
-    EXPECT_EQ(doc->FindFeature(ids.areaFeature), nullptr);
+    EXPECT_EQ(doc->FindFeature(CFeatureId(ids.areaFeature)), nullptr);
     EXPECT_TRUE(doc->Undo());
-    ASSERT_NE(doc->FindFeature(ids.areaFeature), nullptr);
+    ASSERT_NE(doc->FindFeature(CFeatureId(ids.areaFeature)), nullptr);
 
     // Delete the point feature for good.
-    doc->DeletePoint(doc->FindFeature(ids.pointFeature)->m_Points.GetHead());
-    EXPECT_EQ(doc->FindFeature(ids.pointFeature), nullptr);
+    doc->DeletePoint(doc->FindFeature(CFeatureId(ids.pointFeature))->m_Points.GetHead());
+    EXPECT_EQ(doc->FindFeature(CFeatureId(ids.pointFeature)), nullptr);
     EXPECT_EQ(doc->GetPointCount(), 9u);
 
     Reopen(doc);
-    EXPECT_EQ(doc->FindFeature(ids.pointFeature), nullptr);
-    EXPECT_EQ(PointIds(doc->FindFeature(ids.lineFeature)), (std::vector<std::uint32_t>{2, 3, 4, 5, 6}));
-    ASSERT_NE(doc->FindFeature(ids.areaFeature), nullptr);
-    EXPECT_EQ(PointIds(doc->FindFeature(ids.areaFeature)), (std::vector<std::uint32_t>{7, 8, 9, 10}));
-    EXPECT_EQ(ValueTexts(doc->FindFeature(ids.areaFeature)).size(), 2u);
+    EXPECT_EQ(doc->FindFeature(CFeatureId(ids.pointFeature)), nullptr);
+    EXPECT_EQ(PointIds(doc->FindFeature(CFeatureId(ids.lineFeature))),
+              (std::vector<std::uint32_t>{2, 3, 4, 5, 6}));
+    ASSERT_NE(doc->FindFeature(CFeatureId(ids.areaFeature)), nullptr);
+    EXPECT_EQ(PointIds(doc->FindFeature(CFeatureId(ids.areaFeature))),
+              (std::vector<std::uint32_t>{7, 8, 9, 10}));
+    EXPECT_EQ(ValueTexts(doc->FindFeature(CFeatureId(ids.areaFeature))).size(), 2u);
     // The deleted feature's id is still taken.
-    EXPECT_EQ(doc->GetNextFeatureId(), 4u);
+    EXPECT_EQ(doc->GetNextFeatureId().Value(), 4u);
 }
 
 // The map edits that the undo reverses by relocating, deleting a point or deleting a feature:
@@ -432,7 +434,7 @@ TEST_F(ProjectDocTest, MapEditsUndoneStayUndoneAfterReopen)
         {L"Undo Move Vertex",
          [&a](COrvaFieldDoc& d, const Logged& ids)
          {
-             CUdfPointRecord* p = PointsOf(d.FindFeature(ids.lineFeature))[2];
+             CUdfPointRecord* p = PointsOf(d.FindFeature(CFeatureId(ids.lineFeature)))[2];
              d.m_Undo.m_nKind = UNDO_MOVE_VERTEX;
              d.m_Undo.m_dFormerLat = p->m_dLatitude;
              d.m_Undo.m_dFormerLon = p->m_dLongitude;
@@ -443,7 +445,7 @@ TEST_F(ProjectDocTest, MapEditsUndoneStayUndoneAfterReopen)
         {L"Undo Move Feature",
          [&a](COrvaFieldDoc& d, const Logged& ids)
          {
-             CUdfFeatureRecord* f = d.FindFeature(ids.areaFeature);
+             CUdfFeatureRecord* f = d.FindFeature(CFeatureId(ids.areaFeature));
              d.m_Undo.m_nKind = UNDO_MOVE_FEATURE;
              d.m_Undo.m_dLatOffset = 0.25;
              d.m_Undo.m_dLonOffset = -0.125;
@@ -456,7 +458,7 @@ TEST_F(ProjectDocTest, MapEditsUndoneStayUndoneAfterReopen)
          [](COrvaFieldDoc& d, const Logged& ids)
          {
              // Logged into the line, then moved between its second and third point.
-             CUdfFeatureRecord* f = d.FindFeature(ids.lineFeature);
+             CUdfFeatureRecord* f = d.FindFeature(CFeatureId(ids.lineFeature));
              const std::vector<CUdfPointRecord*> pts = PointsOf(f);
              CUdfOwner<CUdfPointRecord> made =
                  MakePoint(L"s", (pts[1]->m_dLatitude + pts[2]->m_dLatitude) / 2, kLon, 0);
@@ -497,7 +499,7 @@ TEST_F(ProjectDocTest, MapEditsUndoneStayUndoneAfterReopen)
         EXPECT_EQ(doc->GetPointCount(), 10u);
         Reopen(doc);
         EXPECT_EQ(Snapshot(*doc), before);
-        EXPECT_EQ(doc->GetNextFeatureId(), c.nextFeatureId);
+        EXPECT_EQ(doc->GetNextFeatureId().Value(), c.nextFeatureId);
     }
 }
 
@@ -512,12 +514,12 @@ TEST_F(ProjectDocTest, UndoKindsWithoutAnUndoAndTheRecordClearedWithTheProject)
     EXPECT_EQ(text, CString(L"Undo Merge Features"));
     // An undo record of a new feature deletes it.
     doc->m_Undo.m_nKind = UNDO_NEW_FEATURE;
-    doc->m_Undo.m_pFeature = doc->FindFeature(ids.pointFeature);
+    doc->m_Undo.m_pFeature = doc->FindFeature(CFeatureId(ids.pointFeature));
     EXPECT_TRUE(doc->Undo());
-    EXPECT_EQ(doc->FindFeature(ids.pointFeature), nullptr);
+    EXPECT_EQ(doc->FindFeature(CFeatureId(ids.pointFeature)), nullptr);
     // A pending undo record never outlives its project.
     doc->m_Undo.m_nKind = UNDO_MOVE_VERTEX;
-    doc->m_Undo.m_pTarget = doc->FindFeature(ids.lineFeature)->m_Points.GetHead();
+    doc->m_Undo.m_pTarget = doc->FindFeature(CFeatureId(ids.lineFeature))->m_Points.GetHead();
     doc->DeleteContents();
     EXPECT_EQ(doc->m_Undo.m_nKind, 0u);
     EXPECT_EQ(doc->m_Undo.m_pTarget, nullptr);
@@ -527,19 +529,19 @@ TEST_F(ProjectDocTest, SplitMakesANewFeatureThatReopens)
 {
     app.NewProject(*doc, L"split");
     const Logged ids = LogSample(*doc);
-    CUdfFeatureRecord* stream = doc->FindFeature(ids.lineFeature);
+    CUdfFeatureRecord* stream = doc->FindFeature(CFeatureId(ids.lineFeature));
     const std::vector<CUdfPointRecord*> pts = PointsOf(stream);
     // A = second point (id 3), B = fourth (id 5): ids 3 and 4 move to the new feature, 5 is copied.
     ASSERT_TRUE(doc->SplitFeature(pts[1], pts[3]));
     EXPECT_EQ(PointIds(stream), (std::vector<std::uint32_t>{2, 5, 6}));
-    const CUdfFeatureRecord* split = doc->FindFeature(4);
+    const CUdfFeatureRecord* split = doc->FindFeature(CFeatureId(4));
     ASSERT_TRUE(split);
     EXPECT_EQ(PointIds(split), (std::vector<std::uint32_t>{11, 12, 13}));
     EXPECT_EQ(split->m_strName, CString(L"Stream"));
     Reopen(doc);
-    EXPECT_EQ(PointIds(doc->FindFeature(ids.lineFeature)), (std::vector<std::uint32_t>{2, 5, 6}));
-    EXPECT_EQ(PointIds(doc->FindFeature(4)), (std::vector<std::uint32_t>{11, 12, 13}));
-    EXPECT_EQ(ValueTexts(doc->FindFeature(4)).size(), 2u);
+    EXPECT_EQ(PointIds(doc->FindFeature(CFeatureId(ids.lineFeature))), (std::vector<std::uint32_t>{2, 5, 6}));
+    EXPECT_EQ(PointIds(doc->FindFeature(CFeatureId(4))), (std::vector<std::uint32_t>{11, 12, 13}));
+    EXPECT_EQ(ValueTexts(doc->FindFeature(CFeatureId(4))).size(), 2u);
 }
 
 // The new feature of a split is written before any point leaves the old one: on a full card the
@@ -548,7 +550,7 @@ TEST_F(ProjectDocTest, ASplitThatCannotBeWrittenLosesNoPoint)
 {
     app.NewProject(*doc, L"fullsplit");
     const Logged ids = LogSample(*doc);
-    CUdfFeatureRecord* stream = doc->FindFeature(ids.lineFeature);
+    CUdfFeatureRecord* stream = doc->FindFeature(CFeatureId(ids.lineFeature));
     const std::vector<std::uint32_t> before = PointIds(stream);
     const std::vector<CUdfPointRecord*> pts = PointsOf(stream);
     const size_t features = doc->m_Features.size();
@@ -559,7 +561,7 @@ TEST_F(ProjectDocTest, ASplitThatCannotBeWrittenLosesNoPoint)
     EXPECT_EQ(PointIds(stream), before);
     EXPECT_EQ(doc->m_Features.size(), features);
     Reopen(doc);
-    EXPECT_EQ(PointIds(doc->FindFeature(ids.lineFeature)), before);
+    EXPECT_EQ(PointIds(doc->FindFeature(CFeatureId(ids.lineFeature))), before);
     EXPECT_EQ(doc->m_Features.size(), features);
 }
 
@@ -568,25 +570,25 @@ TEST_F(ProjectDocTest, LinksAddedAndRemovedInOneSessionLeaveNoTrace)
     app.NewProject(*doc, L"links");
     LogSample(*doc);
     CFeatureChange a;
-    a.m_nFirstId = 3;
-    a.m_nSecondId = 1;
+    a.m_nFirstId = CFeatureId(3);
+    a.m_nSecondId = CFeatureId(1);
     a.m_nFlags = 0x20;
     CFeatureChange b;
-    b.m_nFirstId = 1;
-    b.m_nSecondId = 2;
+    b.m_nFirstId = CFeatureId(1);
+    b.m_nSecondId = CFeatureId(2);
     ASSERT_TRUE(doc->AddFeatureChange(a));
     ASSERT_TRUE(doc->AddFeatureChange(b));
-    EXPECT_EQ(doc->GetFeatureEditFlags(doc->FindFeature(3)) & 0x20u, 0x20u);
-    ASSERT_EQ(doc->FindFeatureChanges(1)->size(), 2u);
-    CFeatureChange stored = *doc->FindFeatureChanges(3)->front();
+    EXPECT_EQ(doc->GetFeatureEditFlags(doc->FindFeature(CFeatureId(3))) & 0x20u, 0x20u);
+    ASSERT_EQ(doc->FindFeatureChanges(CFeatureId(1))->size(), 2u);
+    CFeatureChange stored = *doc->FindFeatureChanges(CFeatureId(3))->front();
     EXPECT_NE(stored.m_nPosition, 0u);
     ASSERT_TRUE(doc->RemoveFeatureChange(stored));
-    EXPECT_EQ(doc->FindFeatureChanges(1)->size(), 1u);
-    EXPECT_TRUE(doc->FindFeatureChanges(3)->empty());
+    EXPECT_EQ(doc->FindFeatureChanges(CFeatureId(1))->size(), 1u);
+    EXPECT_TRUE(doc->FindFeatureChanges(CFeatureId(3))->empty());
     Reopen(doc);
     // Only the second link is stored, and the project record was not hit by the removal.
     ASSERT_EQ(doc->m_FeatureChanges.size(), 1u);
-    EXPECT_EQ(doc->GetFirstFeatureChange()->m_nFirstId, 1u);
+    EXPECT_EQ(doc->GetFirstFeatureChange()->m_nFirstId.Value(), 1u);
     EXPECT_EQ(doc->GetNextFeatureChange(), nullptr);
     EXPECT_EQ(doc->m_Features.size(), 3u);
 }
@@ -596,15 +598,15 @@ TEST_F(ProjectDocTest, ReadKeepsBlobsAndDropsOrphansAndEmptyFeatures)
     app.NewProject(*doc, L"blobs");
     LogSample(*doc);
     CUdfBlobRecord q1, q2, mark, flags;
-    q1.SetKind9(2, 1.f, 2.f, 3.f, 4.f);
-    q2.SetKind9(2, 5.f, 6.f, 7.f, 8.f);
+    q1.SetKind9(CPointId(2), 1.f, 2.f, 3.f, 4.f);
+    q2.SetKind9(CPointId(2), 5.f, 6.f, 7.f, 8.f);
     EXPECT_TRUE(doc->AppendRecord(&q1, 2));
     EXPECT_TRUE(doc->AppendRecord(&q2, 2));
     doc->AppendRawDataMark(L"raw", 3, 10, 77, 88);
     // An orphan point (no feature 99) and a feature without points.
     CUdfPointRecord orphan;
-    orphan.SetFeatureId(99);
-    orphan.m_nPointId = 500;
+    orphan.SetFeatureId(CFeatureId(99));
+    orphan.m_nPointId = CPointId(500);
     EXPECT_TRUE(doc->AppendRecord(&orphan, 2));
     CUdfFeatureRecord empty;
     empty.m_strName = L"Empty";
@@ -613,16 +615,16 @@ TEST_F(ProjectDocTest, ReadKeepsBlobsAndDropsOrphansAndEmptyFeatures)
     Reopen(doc);
     EXPECT_TRUE(app.Shown(L"Removed 1 feature(s)"));
     EXPECT_EQ(doc->m_Features.size(), 3u);
-    ASSERT_EQ(doc->m_PointQuality.count(2), 1u);
-    std::uint32_t id = 0;
+    ASSERT_EQ(doc->m_PointQuality.count(CPointId(2)), 1u);
+    CPointId id;
     float v1, v2, v3, v4;
-    ASSERT_TRUE(doc->m_PointQuality[2].GetKind9(id, v1, v2, v3, v4));
+    ASSERT_TRUE(doc->m_PointQuality[CPointId(2)].GetKind9(id, v1, v2, v3, v4));
     EXPECT_EQ(v1, 5.f);
     ASSERT_EQ(doc->m_RawDataMarks.count((CIdPair{77, 88})), 1u);
-    EXPECT_EQ(doc->m_RawDataMarks[(CIdPair{77, 88})], std::make_pair(3u, 10u));
+    EXPECT_EQ(doc->m_RawDataMarks[(CIdPair{77, 88})], std::make_pair(CFeatureId(3), CPointId(10)));
     // Ids of every stored record stay taken, the orphan's feature id 99 included.
-    EXPECT_EQ(doc->GetNextPointId(), 501u);
-    EXPECT_EQ(doc->GetNextFeatureId(), 100u);
+    EXPECT_EQ(doc->GetNextPointId().Value(), 501u);
+    EXPECT_EQ(doc->GetNextFeatureId().Value(), 100u);
 }
 
 TEST_F(ProjectDocTest, CancelledNewProjectKeepsTheOpenOne)
@@ -667,12 +669,12 @@ TEST_F(ProjectDocTest, IdsAreTakenNotReservedAndEndingTwiceWritesNothing)
 {
     app.NewProject(*doc, L"ids");
     EXPECT_EQ(doc->GetPointCount(), 0u);
-    EXPECT_EQ(doc->GetNextFeatureId(), 1u);
-    EXPECT_EQ(doc->GetNextFeatureId(), 1u);
+    EXPECT_EQ(doc->GetNextFeatureId().Value(), 1u);
+    EXPECT_EQ(doc->GetNextFeatureId().Value(), 1u);
     CLogFeature line = MakeFeature(L"Road", UDF_KIND_LINE);
     EXPECT_TRUE(doc->LogPosition(line, MakePoint(L"a", kLat, kLon, 1), true));
     EXPECT_EQ(doc->GetPointCount(), 1u);
-    EXPECT_EQ(doc->GetNextFeatureId(), 2u);
+    EXPECT_EQ(doc->GetNextFeatureId().Value(), 2u);
     CString text;
     EXPECT_TRUE(doc->GetLogAnotherText(L"> ", text));
     EXPECT_EQ(text, CString(L"Add to > Road"));
@@ -690,6 +692,6 @@ TEST_F(ProjectDocTest, IdsAreTakenNotReservedAndEndingTwiceWritesNothing)
     doc->DeleteFeature(line.Get());
     Reopen(doc);
     EXPECT_TRUE(doc->m_Features.empty());
-    EXPECT_EQ(doc->GetNextFeatureId(), 2u);
-    EXPECT_EQ(doc->GetNextPointId(), 2u);
+    EXPECT_EQ(doc->GetNextFeatureId().Value(), 2u);
+    EXPECT_EQ(doc->GetNextPointId().Value(), 2u);
 }

@@ -301,7 +301,7 @@ TEST_F(ProjectHeaderTest, BackupReplacesTheOldOneOnlyWhenTheNewCopyIsWhole)
     fs::copy_file(backup, projtest::HostPath("data/restored.UDF"), fs::copy_options::overwrite_existing);
     ASSERT_TRUE(doc->OnOpenDocument(L"\\data\\restored.UDF"));
     ASSERT_EQ(doc->m_Features.size(), 1u);
-    EXPECT_EQ(PointIds(doc->FindFeature(1)), (std::vector<std::uint32_t>{1, 2, 3, 4}));
+    EXPECT_EQ(PointIds(doc->FindFeature(CFeatureId(1))), (std::vector<std::uint32_t>{1, 2, 3, 4}));
 }
 
 // A backup whose copy cannot be written whole, or cannot be moved to the backup's name, leaves
@@ -398,7 +398,7 @@ TEST_F(ProjectHeaderTest, DamagedProjectIsOfferedForRepair)
     app.messages.clear();
     ASSERT_TRUE(doc->OnOpenDocument(L"\\data\\damaged_FIX.UDF"));
     ASSERT_EQ(doc->m_Features.size(), 1u);
-    EXPECT_EQ(PointIds(doc->FindFeature(1)), (std::vector<std::uint32_t>{1, 2, 3, 4}));
+    EXPECT_EQ(PointIds(doc->FindFeature(CFeatureId(1))), (std::vector<std::uint32_t>{1, 2, 3, 4}));
     doc->DeleteContents();
 
     // A second repair attempt finds the copy and changes nothing.
@@ -416,7 +416,7 @@ TEST_F(ProjectHeaderTest, RepairOverACorruptHeaderSaysWhatIsLeftOut)
 {
     app.NewProject(*doc, L"spoiled");
     LogLine(*doc, 5);
-    const CUdfFeatureRecord* line = doc->FindFeature(1);
+    const CUdfFeatureRecord* line = doc->FindFeature(CFeatureId(1));
     ASSERT_NE(line, nullptr);
     POSITION p = line->m_Points.GetHeadPosition();
     line->m_Points.GetNext(p);
@@ -446,7 +446,7 @@ TEST_F(ProjectHeaderTest, RepairOverACorruptHeaderSaysWhatIsLeftOut)
 
     app.messages.clear();
     ASSERT_TRUE(doc->OnOpenDocument(L"\\data\\spoiled_FIX.UDF"));
-    EXPECT_EQ(PointIds(doc->FindFeature(1)), (std::vector<std::uint32_t>{1, 2}));
+    EXPECT_EQ(PointIds(doc->FindFeature(CFeatureId(1))), (std::vector<std::uint32_t>{1, 2}));
     doc->DeleteContents();
 }
 

@@ -74,8 +74,8 @@ TEST_F(ProjectModelTest, QueriesOnTheModel)
     LogLine(*doc, L"Road", 2, {{L"Surface", L"gravel"}, {L"Comment:", L""}});
     LogLine(*doc, L"Road", 2, {{L"Surface", L"asphalt"}, {L"Comment:", L""}});
     LogLine(*doc, L"road", 2, {{L"Surface", L"a much longer text"}});
-    EXPECT_EQ(doc->HasFeatureNamed(L"road"), doc->FindFeature(3));
-    EXPECT_EQ(doc->HasFeatureNamed(L"Road"), doc->FindFeature(1));
+    EXPECT_EQ(doc->HasFeatureNamed(L"road"), doc->FindFeature(CFeatureId(3)));
+    EXPECT_EQ(doc->HasFeatureNamed(L"Road"), doc->FindFeature(CFeatureId(1)));
     std::vector<CString> names;
     doc->GetAttributeNames(L"Road", names);
     EXPECT_EQ(names, (std::vector<CString>{L"Surface", L"Comment:"}));
@@ -85,15 +85,15 @@ TEST_F(ProjectModelTest, QueriesOnTheModel)
     ASSERT_EQ(widths.size(), 1u);
     EXPECT_EQ(widths[L"Surface"], CString(L"7"));
     CPolyline line;
-    ASSERT_TRUE(doc->GetFeaturePolyline(doc->FindFeature(1), line));
+    ASSERT_TRUE(doc->GetFeaturePolyline(doc->FindFeature(CFeatureId(1)), line));
     ASSERT_EQ(line.GetNumPoints(), 2);
     EXPECT_DOUBLE_EQ(line.GetPointX(1), 0.25);
     EXPECT_DOUBLE_EQ(line.GetPointY(1), 0.501);
     // "Road" of the default set has "Type:" and "Comment:": found, but not compatible.
     CFeatureType* road = nullptr;
     ASSERT_TRUE(GetProjectApp().m_Features.Lookup(L"ROAD", road));
-    EXPECT_EQ(doc->GetFeatureType(doc->FindFeature(1), false), road);
-    EXPECT_EQ(doc->GetFeatureType(doc->FindFeature(1), true), nullptr);
+    EXPECT_EQ(doc->GetFeatureType(doc->FindFeature(CFeatureId(1)), false), road);
+    EXPECT_EQ(doc->GetFeatureType(doc->FindFeature(CFeatureId(1)), true), nullptr);
 }
 
 TEST_F(ProjectModelTest, OpeningLabelsTheFeaturesOfALabellingType)
@@ -134,8 +134,8 @@ TEST_F(ProjectModelTest, OpeningLabelsTheFeaturesOfALabellingType)
         doc->DeleteContents();
         ASSERT_TRUE(doc->OnOpenDocument(path));
         ASSERT_EQ(GetProjectApp().m_strFeatureFile, CString(L"labels.fea"));
-        EXPECT_EQ(doc->FindFeature(1)->m_strLabel, CString(c.roadLabel));
-        EXPECT_EQ(doc->FindFeature(2)->m_strLabel, CString(c.fenceLabel));
+        EXPECT_EQ(doc->FindFeature(CFeatureId(1))->m_strLabel, CString(c.roadLabel));
+        EXPECT_EQ(doc->FindFeature(CFeatureId(2))->m_strLabel, CString(c.fenceLabel));
         doc->DeleteContents();
     }
 }
@@ -153,7 +153,7 @@ TEST_F(ProjectModelTest, OpeningSetsTheMapBoxAndDeletingSelectedPointsRaisesOneP
     EXPECT_DOUBLE_EQ(map.extents.MinX(), 10);
     EXPECT_DOUBLE_EQ(map.extents.MaxY(), 40);
 
-    line = doc->FindFeature(1);
+    line = doc->FindFeature(CFeatureId(1));
     std::vector<CUdfPointRecord*> pts;
     for (POSITION p = line->m_Points.GetHeadPosition(); p;)
         pts.push_back(line->m_Points.GetNext(p));
@@ -170,7 +170,7 @@ TEST_F(ProjectModelTest, OpeningSetsTheMapBoxAndDeletingSelectedPointsRaisesOneP
     map.selected = pts;
     hints.hints.clear();
     doc->DeleteSelectedPoints(&map);
-    EXPECT_EQ(doc->FindFeature(1), nullptr);
+    EXPECT_EQ(doc->FindFeature(CFeatureId(1)), nullptr);
     EXPECT_EQ(hints.Count(HINT_FEATURE_CHANGING), 1);
     EXPECT_EQ(hints.Count(HINT_FEATURE_CHANGED), 0);
     const CString reopen = GetProjectApp().m_strProjectPath;
@@ -203,15 +203,15 @@ TEST_F(ProjectModelTest, FirstGenerationProjectWithHeaderTexts)
         for (std::uint32_t id = 1; id <= 2; ++id)
         {
             CUdfFeatureRecord feature;
-            feature.SetId(id);
+            feature.SetId(CFeatureId(id));
             feature.m_nVersion = 1;
             feature.m_strName = id == 1 ? L"Plot" : L"Road";
             feature.m_nKind = id == 1 ? UDF_KIND_POINT : UDF_KIND_LINE;
             ASSERT_TRUE(file.AppendRecord(&feature, 2));
             CUdfPointRecord point;
             point.m_nVersion = 1;
-            point.SetFeatureId(id);
-            point.m_nPointId = id;
+            point.SetFeatureId(CFeatureId(id));
+            point.m_nPointId = CPointId(id);
             point.m_tTime = 1600000000;
             ASSERT_TRUE(file.AppendRecord(&point, 2));
         }
@@ -223,9 +223,9 @@ TEST_F(ProjectModelTest, FirstGenerationProjectWithHeaderTexts)
     EXPECT_DOUBLE_EQ(doc->m_Extents.MaxY(), 4.5);
     EXPECT_TRUE(app.Shown(L"created by an older version of the application"));
     // The point feature got its end record; the line is open.
-    ASSERT_TRUE(doc->FindFeature(1) && doc->FindFeature(1)->m_pEndRecord);
+    ASSERT_TRUE(doc->FindFeature(CFeatureId(1)) && doc->FindFeature(CFeatureId(1))->m_pEndRecord);
     ASSERT_EQ(doc->m_OpenFeatures.size(), 1u);
-    EXPECT_EQ(doc->m_OpenFeatures.front(), doc->FindFeature(2));
+    EXPECT_EQ(doc->m_OpenFeatures.front(), doc->FindFeature(CFeatureId(2)));
     CString text;
     EXPECT_TRUE(doc->GetLogAnotherText(L"", text));
     EXPECT_EQ(text, CString(L"Add to Road"));
@@ -236,7 +236,7 @@ TEST_F(ProjectModelTest, FirstGenerationProjectWithHeaderTexts)
     app.messages.clear();
     ASSERT_TRUE(doc->OnOpenDocument(path));
     EXPECT_EQ(GetProjectApp().m_strBasemapConfig, CString(L"town.bmc"));
-    EXPECT_TRUE(doc->FindFeature(1)->m_pEndRecord != nullptr);
+    EXPECT_TRUE(doc->FindFeature(CFeatureId(1))->m_pEndRecord != nullptr);
     EXPECT_EQ(doc->m_Features.size(), 2u);
 }
 
@@ -313,7 +313,7 @@ TEST_F(ProjectModelTest, FeaturesReadAgainOrLateComeOutWithTheirOwnPointsAndEnds
                 if (s.what == 'F')
                 {
                     CUdfFeatureRecord feature;
-                    feature.SetId(s.id);
+                    feature.SetId(CFeatureId(s.id));
                     feature.m_strName = L"Order";
                     feature.m_nKind = s.kind;
                     ASSERT_TRUE(file.AppendRecord(&feature, 2));
@@ -321,15 +321,15 @@ TEST_F(ProjectModelTest, FeaturesReadAgainOrLateComeOutWithTheirOwnPointsAndEnds
                 else if (s.what == 'P')
                 {
                     CUdfPointRecord point;
-                    point.SetFeatureId(s.id);
-                    point.m_nPointId = ++pointId;
+                    point.SetFeatureId(CFeatureId(s.id));
+                    point.m_nPointId = CPointId(++pointId);
                     point.m_tTime = 1600000000 + pointId;
                     ASSERT_TRUE(file.AppendRecord(&point, 2));
                 }
                 else
                 {
                     CUdfFeatureEndRecord end;
-                    end.SetFeatureId(s.id);
+                    end.SetFeatureId(CFeatureId(s.id));
                     ASSERT_TRUE(file.AppendRecord(&end, 2));
                 }
             }
@@ -353,12 +353,12 @@ TEST_F(ProjectModelTest, FeaturesReadAgainOrLateComeOutWithTheirOwnPointsAndEnds
             EXPECT_FALSE(app.Shown(L"Removed"));
         std::vector<std::uint32_t> open;
         for (const CUdfFeatureRecord* f : doc->m_OpenFeatures)
-            open.push_back(f->GetId());
+            open.push_back(f->GetId().Value());
         EXPECT_EQ(open, c.open);
         for (std::uint32_t id : c.endedOnOpen)
         {
-            ASSERT_NE(doc->FindFeature(id), nullptr);
-            EXPECT_NE(doc->FindFeature(id)->m_pEndRecord, nullptr);
+            ASSERT_NE(doc->FindFeature(CFeatureId(id)), nullptr);
+            EXPECT_NE(doc->FindFeature(CFeatureId(id))->m_pEndRecord, nullptr);
         }
         doc->DeleteContents();
     }
@@ -394,26 +394,26 @@ TEST_F(ProjectModelTest, TextsOfALargeProjectComeOutAsStoredOnEveryOpen)
     for (std::uint32_t id = 1; id <= kFeatures; ++id)
     {
         CUdfFeatureRecord feature;
-        feature.SetId(id);
+        feature.SetId(CFeatureId(id));
         feature.m_strName = featureName(id).c_str();
         feature.m_nKind = UDF_KIND_LINE;
         put(feature);
         CUdfAttributeRecord attribute;
-        attribute.SetFeatureId(id);
+        attribute.SetFeatureId(CFeatureId(id));
         attribute.m_strName = valueName(id).c_str();
         attribute.m_strValue = value(id).c_str();
         put(attribute);
         for (std::uint32_t k = 0; k < kPointsEach; ++k)
         {
             CUdfPointRecord point;
-            point.SetFeatureId(id);
-            point.m_nPointId = ++pointId;
+            point.SetFeatureId(CFeatureId(id));
+            point.m_nPointId = CPointId(++pointId);
             point.m_strName = pointName(pointId).c_str();
             point.m_tTime = 1600000000 + pointId;
             put(point);
         }
         CUdfFeatureEndRecord end;
-        end.SetFeatureId(id);
+        end.SetFeatureId(CFeatureId(id));
         put(end);
     }
     ASSERT_GT(bytes.size(), size_t(8) << 20);
@@ -428,10 +428,10 @@ TEST_F(ProjectModelTest, TextsOfALargeProjectComeOutAsStoredOnEveryOpen)
         std::uint32_t expectedPoint = 0;
         for (const auto& [id, feature] : doc->m_Features)
         {
-            ASSERT_EQ(feature->m_strName.Str(), featureName(id));
+            ASSERT_EQ(feature->m_strName.Str(), featureName(id.Value()));
             ASSERT_EQ(feature->m_Attributes.GetCount(), 1);
-            ASSERT_EQ(feature->m_Attributes.GetHead()->m_strName.Str(), valueName(id));
-            ASSERT_EQ(feature->m_Attributes.GetHead()->m_strValue.Str(), value(id));
+            ASSERT_EQ(feature->m_Attributes.GetHead()->m_strName.Str(), valueName(id.Value()));
+            ASSERT_EQ(feature->m_Attributes.GetHead()->m_strValue.Str(), value(id.Value()));
             for (POSITION p = feature->m_Points.GetHeadPosition(); p;)
                 ASSERT_EQ(feature->m_Points.GetNext(p)->m_strName.Str(), pointName(++expectedPoint));
         }

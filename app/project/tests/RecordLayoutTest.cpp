@@ -65,7 +65,7 @@ std::vector<LayoutCase> Cases()
          [](const CUdfRecord& r)
          {
              const auto& f = static_cast<const CUdfFeatureRecord&>(r);
-             EXPECT_EQ(f.m_nId, 0x01020304u);
+             EXPECT_EQ(f.m_nId.Value(), 0x01020304u);
              EXPECT_STREQ(f.m_strName, L"Caf\u00e9 Oak");
              EXPECT_EQ(f.m_nKind, 2);
              EXPECT_EQ(f.m_crColor, 0x00112233u);
@@ -82,7 +82,7 @@ std::vector<LayoutCase> Cases()
                      [](const CUdfRecord& r)
                      {
                          const auto& f = static_cast<const CUdfFeatureRecord&>(r);
-                         EXPECT_EQ(f.m_nId, 77u);
+                         EXPECT_EQ(f.m_nId.Value(), 77u);
                          EXPECT_STREQ(f.m_strName, L"Stra\u00dfe \u03a9");
                          EXPECT_EQ(f.m_nKind, 3);
                          EXPECT_EQ(f.m_crColor, 0x00FF00FFu);
@@ -99,7 +99,7 @@ std::vector<LayoutCase> Cases()
                      [](const CUdfRecord& r)
                      {
                          const auto& f = static_cast<const CUdfFeatureRecord&>(r);
-                         EXPECT_EQ(f.m_nId, 9u);
+                         EXPECT_EQ(f.m_nId.Value(), 9u);
                          EXPECT_EQ(f.m_strName.GetLength(), 255);
                          EXPECT_EQ(f.m_nKind, 1);
                          EXPECT_EQ(f.m_crColor, 0x00ABCDEFu);
@@ -120,8 +120,8 @@ std::vector<LayoutCase> Cases()
                      [](const CUdfRecord& r)
                      {
                          const auto& p = static_cast<const CUdfPointRecord&>(r);
-                         EXPECT_EQ(p.m_nFeatureId, 5u);
-                         EXPECT_EQ(p.m_nPointId, 42u);
+                         EXPECT_EQ(p.m_nFeatureId.Value(), 5u);
+                         EXPECT_EQ(p.m_nPointId.Value(), 42u);
                          EXPECT_STREQ(p.m_strName, L"Pt\u00e9");
                          EXPECT_EQ(p.m_tTime, 1700000000u);
                          EXPECT_EQ(p.m_dLatitude, kLat);
@@ -151,7 +151,7 @@ std::vector<LayoutCase> Cases()
                      [](const CUdfRecord& r)
                      {
                          const auto& p = static_cast<const CUdfPointRecord&>(r);
-                         EXPECT_EQ(p.m_nPointId, 43u);
+                         EXPECT_EQ(p.m_nPointId.Value(), 43u);
                          EXPECT_STREQ(p.m_strName, L"P\u00f8int-20-characters");
                          EXPECT_EQ(p.m_tTime, 1700000100u);
                          EXPECT_EQ(p.m_dLatitude, kLat);
@@ -180,7 +180,7 @@ std::vector<LayoutCase> Cases()
                      [](const CUdfRecord& r)
                      {
                          const auto& a = static_cast<const CUdfAttributeRecord&>(r);
-                         EXPECT_EQ(a.m_nFeatureId, 8u);
+                         EXPECT_EQ(a.m_nFeatureId.Value(), 8u);
                          EXPECT_STREQ(a.m_strName, L"Species");
                          EXPECT_EQ(a.m_nValueKind, 3);
                          EXPECT_STREQ(a.m_strValue, L"Conifer");
@@ -234,7 +234,7 @@ std::vector<LayoutCase> Cases()
                      [](const CUdfRecord& r)
                      {
                          const auto& a = static_cast<const CUdfAttributeRecord&>(r);
-                         EXPECT_EQ(a.m_nFeatureId, 11u);
+                         EXPECT_EQ(a.m_nFeatureId.Value(), 11u);
                          EXPECT_STREQ(a.m_strName, L"Notes");
                          EXPECT_EQ(a.m_nValueKind, 1);
                          EXPECT_EQ(a.m_strValue.GetLength(), 255);
@@ -340,7 +340,7 @@ std::vector<LayoutCase> Cases()
                          }});
     }
     cases.push_back({"feature end v1", 4, 1, Bytes(4).u32(0, 0xCAFE).data(), [](const CUdfRecord& r) {
-                         EXPECT_EQ(static_cast<const CUdfFeatureEndRecord&>(r).m_nFeatureId, 0xCAFEu);
+                         EXPECT_EQ(static_cast<const CUdfFeatureEndRecord&>(r).m_nFeatureId.Value(), 0xCAFEu);
                      }});
     cases.push_back({"text v1", 6, 1,
                      Bytes(256)
@@ -411,7 +411,7 @@ TEST(RecordLayout, OlderVersionsWrittenFromNewerRecordsKeepTheirLayout)
     const std::wstring longName = L"Twenty-five characters!!!";
     {
         CUdfFeatureRecord f;
-        f.m_nId = 4;
+        f.m_nId = CFeatureId(4);
         f.m_strName = longName.c_str();
         f.m_nKind = 2;
         f.m_crColor = 0x00102030;
@@ -433,8 +433,8 @@ TEST(RecordLayout, OlderVersionsWrittenFromNewerRecordsKeepTheirLayout)
     }
     {
         CUdfPointRecord p;
-        p.m_nFeatureId = 1;
-        p.m_nPointId = 2;
+        p.m_nFeatureId = CFeatureId(1);
+        p.m_nPointId = CPointId(2);
         p.m_strName = L"P1";
         p.m_tTime = 100;
         p.m_dLatitude = kLat;
@@ -458,7 +458,7 @@ TEST(RecordLayout, OlderVersionsWrittenFromNewerRecordsKeepTheirLayout)
     }
     {
         CUdfAttributeRecord a;
-        a.m_nFeatureId = 3;
+        a.m_nFeatureId = CFeatureId(3);
         a.m_strName = L"Comment";
         a.m_nValueKind = 1;
         a.m_strValue = CString(std::wstring(300, L'v'));
@@ -490,7 +490,7 @@ TEST(RecordLayout, OlderVersionsWrittenFromNewerRecordsKeepTheirLayout)
     }
     {
         CUdfFeatureEndRecord e;
-        e.m_nFeatureId = 12;
+        e.m_nFeatureId = CFeatureId(12);
         for (WORD v : {0, 1, 2})
             EXPECT_EQ(BodyOf(e, v), Bytes(4).u32(0, 12).data());
     }

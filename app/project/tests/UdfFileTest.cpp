@@ -127,7 +127,7 @@ TEST(UdfFile, ReadingStartsAtTheFirstRecordAfterALongerApplicationHeader)
     CUdfOwner<CUdfRecord> record(udf.ReadRecord(at, true));
     ASSERT_TRUE(record);
     EXPECT_EQ(at, 54);
-    EXPECT_EQ(static_cast<CUdfFeatureEndRecord&>(*record).m_nFeatureId, 9u);
+    EXPECT_EQ(static_cast<CUdfFeatureEndRecord&>(*record).m_nFeatureId.Value(), 9u);
 }
 
 TEST(UdfFile, EmptyProjectReadsNormalEof)
@@ -319,19 +319,19 @@ TEST(UdfFile, LargeProjectReadsEveryRecordAcrossBufferRefills)
         if (e.type == 2)
         {
             const auto& point = static_cast<const CUdfPointRecord&>(*record);
-            EXPECT_EQ(point.m_nPointId, e.id);
+            EXPECT_EQ(point.m_nPointId.Value(), e.id);
             EXPECT_EQ(point.m_strName.Str(), e.name);
             EXPECT_EQ(point.m_dLatitude, e.value);
         }
         else if (e.type == 5)
         {
             const auto& value = static_cast<const CUdfAttributeRecord&>(*record);
-            EXPECT_EQ(value.m_nFeatureId, e.id);
+            EXPECT_EQ(value.m_nFeatureId.Value(), e.id);
             EXPECT_EQ(value.m_strName.Str(), e.name);
             EXPECT_EQ(value.m_dValue, e.value);
         }
         else
-            EXPECT_EQ(static_cast<const CUdfFeatureEndRecord&>(*record).m_nFeatureId, e.id);
+            EXPECT_EQ(static_cast<const CUdfFeatureEndRecord&>(*record).m_nFeatureId.Value(), e.id);
     }
     EXPECT_EQ(n, expected.size());
     EXPECT_EQ(udf.GetError(), 6);
@@ -365,7 +365,7 @@ TEST(UdfFile, PointNamesStayTheirOwnWhileRecordsAreHeldAndFreed)
             if (held.size() % 2 == 0)
             {
                 const auto& point = static_cast<const CUdfPointRecord&>(*held.back());
-                EXPECT_EQ(point.m_strName.Str(), names[point.m_nPointId]);
+                EXPECT_EQ(point.m_strName.Str(), names[point.m_nPointId.Value()]);
                 held.back().reset();
             }
         }
@@ -375,7 +375,7 @@ TEST(UdfFile, PointNamesStayTheirOwnWhileRecordsAreHeldAndFreed)
             if (r)
             {
                 const auto& point = static_cast<const CUdfPointRecord&>(*r);
-                EXPECT_EQ(point.m_strName.Str(), names[point.m_nPointId]) << point.m_nPointId;
+                EXPECT_EQ(point.m_strName.Str(), names[point.m_nPointId.Value()]) << point.m_nPointId;
             }
     }
 }
@@ -411,8 +411,9 @@ TEST(UdfFile, AttributeTextsOfEveryLengthStayTheirOwnAcrossReads)
         for (const auto& r : held)
         {
             const auto& value = static_cast<const CUdfAttributeRecord&>(*r);
-            EXPECT_EQ(value.m_strName.Str(), names[value.m_nFeatureId]) << value.m_nFeatureId;
-            EXPECT_EQ(value.m_strValue.Str(), values[value.m_nFeatureId]) << value.m_nFeatureId;
+            EXPECT_EQ(value.m_strName.Str(), names[value.m_nFeatureId.Value()]) << value.m_nFeatureId.Value();
+            EXPECT_EQ(value.m_strValue.Str(), values[value.m_nFeatureId.Value()])
+                << value.m_nFeatureId.Value();
         }
         // Freed every third first, then from the end, so the next pass gets memory of other texts.
         for (size_t i = 0; i < held.size(); i += 3)
@@ -440,7 +441,7 @@ TEST(UdfFile, IndexNodesAndRecordsShareKeptMemoryWithoutMixingUp)
         {
             const std::uint32_t id = (i * 7919u) % 3000u; // every id once, not in order
             auto* end = new CUdfFeatureEndRecord;
-            end->m_nFeatureId = id;
+            end->m_nFeatureId = CFeatureId(id);
             index.emplace(id, end);
             if (UdfRecordMemory::kKeepBlocks && pass > 0 && i == 0)
             {
@@ -457,7 +458,7 @@ TEST(UdfFile, IndexNodesAndRecordsShareKeptMemoryWithoutMixingUp)
         for (std::uint32_t id = 0; id < 3000; id += 3)
         {
             auto* end = new CUdfFeatureEndRecord;
-            end->m_nFeatureId = id;
+            end->m_nFeatureId = CFeatureId(id);
             index.emplace(id, end);
         }
         ASSERT_EQ(index.size(), 3000u);
@@ -465,7 +466,7 @@ TEST(UdfFile, IndexNodesAndRecordsShareKeptMemoryWithoutMixingUp)
         for (const auto& [id, end] : index)
         {
             ASSERT_EQ(id, expected);
-            ASSERT_EQ(end->m_nFeatureId, id);
+            ASSERT_EQ(end->m_nFeatureId.Value(), id);
             ++expected;
         }
         freedNodes.clear();
@@ -493,10 +494,10 @@ TEST(UdfFile, RecordsFreedOnOtherThreadsServeLaterThreadsWithoutOverlap)
         for (int i = 0; i < kEach; ++i)
         {
             auto* end = new CUdfFeatureEndRecord;
-            end->m_nFeatureId = base + static_cast<std::uint32_t>(i);
+            end->m_nFeatureId = CFeatureId(base + static_cast<std::uint32_t>(i));
             made.ends.push_back(end);
             auto* point = MakeUdfRecord<CUdfPointRecord>().release();
-            point->m_nFeatureId = base + static_cast<std::uint32_t>(i);
+            point->m_nFeatureId = CFeatureId(base + static_cast<std::uint32_t>(i));
             point->m_dLatitude = -static_cast<double>(base + static_cast<std::uint32_t>(i));
             made.points.push_back(point);
         }
@@ -506,8 +507,8 @@ TEST(UdfFile, RecordsFreedOnOtherThreadsServeLaterThreadsWithoutOverlap)
         for (int i = 0; i < kEach; ++i)
         {
             const std::uint32_t id = base + static_cast<std::uint32_t>(i);
-            ASSERT_EQ(made.ends[i]->m_nFeatureId, id);
-            ASSERT_EQ(made.points[i]->m_nFeatureId, id);
+            ASSERT_EQ(made.ends[i]->m_nFeatureId.Value(), id);
+            ASSERT_EQ(made.points[i]->m_nFeatureId.Value(), id);
             ASSERT_EQ(made.points[i]->m_dLatitude, -static_cast<double>(id));
         }
     };
@@ -580,14 +581,14 @@ TEST(UdfFile, DeletedRecordsAreSkippedOnlyWhenAsked)
         EXPECT_EQ(first->m_nPosition, static_cast<std::uint32_t>(liveAt));
         EXPECT_EQ(first->m_nStatus, 0x202u);
         if (first->m_nType == UDF_RECORD_POINT)
-            EXPECT_EQ(static_cast<CUdfPointRecord&>(*first).m_nPointId, c.id);
+            EXPECT_EQ(static_cast<CUdfPointRecord&>(*first).m_nPointId.Value(), c.id);
         else
-            EXPECT_EQ(static_cast<CUdfFeatureEndRecord&>(*first).m_nFeatureId, c.id);
+            EXPECT_EQ(static_cast<CUdfFeatureEndRecord&>(*first).m_nFeatureId.Value(), c.id);
         // The next record is found where the live one's length says.
         CUdfOwner<CUdfRecord> next(udf.ReadNextRecord(true));
         ASSERT_TRUE(next);
         EXPECT_EQ(next->m_nPosition, static_cast<std::uint32_t>(liveAt) + 14 + c.liveLength);
-        EXPECT_EQ(static_cast<CUdfFeatureEndRecord&>(*next).m_nFeatureId, 3u);
+        EXPECT_EQ(static_cast<CUdfFeatureEndRecord&>(*next).m_nFeatureId.Value(), 3u);
         ASSERT_TRUE(udf.SeekFirstRecord());
         const ReadResult all = ReadAll(udf, false);
         EXPECT_EQ(all.types.size(), 3u);
@@ -626,7 +627,7 @@ TEST(UdfFile, ReadingPointsIntoOneRecordGivesTheSameRecords)
         if (r.m_nType == UDF_RECORD_POINT)
         {
             const auto& p = static_cast<const CUdfPointRecord&>(r);
-            s.id = p.m_nPointId;
+            s.id = p.m_nPointId.Value();
             s.name = p.m_strName.Str();
             s.lat = p.m_dLatitude;
         }
@@ -727,7 +728,8 @@ TEST(UdfFile, PointsReadAfterOthersWereDeletedHoldOnlyTheFilesValues)
         junk->m_nStatus = 0xFFFF;
         junk->m_nError = UDF_ERROR_BAD_RECORD;
         junk->m_nPosition = 12345;
-        junk->m_nFeatureId = junk->m_nPointId = 999;
+        junk->m_nFeatureId = CFeatureId(999);
+        junk->m_nPointId = CPointId(999);
         junk->m_strName = std::wstring(i % 2 ? 80 : 30, L'j').c_str();
         junk->m_tTime = 1;
         junk->m_dLatitude = junk->m_dLongitude = junk->m_dHeight = junk->m_dStdDev = 9.0;
@@ -758,8 +760,8 @@ TEST(UdfFile, PointsReadAfterOthersWereDeletedHoldOnlyTheFilesValues)
         EXPECT_EQ(got.m_nError, UDF_ERROR_NONE);
         EXPECT_EQ(got.m_nPosition, position);
         position += 14 + 108;
-        EXPECT_EQ(got.m_nFeatureId, want.feature);
-        EXPECT_EQ(got.m_nPointId, want.id);
+        EXPECT_EQ(got.m_nFeatureId.Value(), want.feature);
+        EXPECT_EQ(got.m_nPointId.Value(), want.id);
         EXPECT_EQ(got.m_strName.Str(), want.name);
         EXPECT_EQ(got.m_tTime, want.time);
         EXPECT_EQ(got.m_dLatitude, want.lat);
@@ -784,13 +786,13 @@ TEST(UdfFile, AppendStoresAddedStatusAndPosition)
     CUdfFile udf;
     ASSERT_TRUE(udf.Create(HandheldPath("append.udf")));
     CUdfFeatureEndRecord end;
-    end.m_nFeatureId = 7;
+    end.m_nFeatureId = CFeatureId(7);
     ASSERT_TRUE(udf.AppendRecord(&end, 2));
     EXPECT_EQ(end.m_nPosition, 50u);
     EXPECT_EQ(end.m_nStatus, 0x202u);
     CUdfPointRecord point;
-    point.m_nFeatureId = 7;
-    point.m_nPointId = 1;
+    point.m_nFeatureId = CFeatureId(7);
+    point.m_nPointId = CPointId(1);
     point.m_strName = L"A";
     ASSERT_TRUE(udf.AppendRecord(&point, 2));
     EXPECT_EQ(point.m_nPosition, 68u);
@@ -864,8 +866,8 @@ TEST(UdfFile, WriteRecordHereRefusesAnotherRecordOrSize)
     ASSERT_TRUE(udf.Open(HandheldPath("here.udf")));
 
     CUdfPointRecord point; // own version 2: may rewrite the stored version 1
-    point.m_nFeatureId = 1;
-    point.m_nPointId = 2;
+    point.m_nFeatureId = CFeatureId(1);
+    point.m_nPointId = CPointId(2);
     ASSERT_TRUE(udf.Seek(50));
     EXPECT_FALSE(udf.WriteRecordHere(&point, 0x40)); // a feature end is stored there
     ASSERT_TRUE(udf.Seek(68));
@@ -873,7 +875,7 @@ TEST(UdfFile, WriteRecordHereRefusesAnotherRecordOrSize)
     EXPECT_EQ(udf.GetPosition(), 68 + 14 + 68);
 
     CUdfBlobRecord grown; // a blob whose block no longer has the stored size
-    grown.SetKind9(5, 1, 2, 3, 4);
+    grown.SetKind9(CPointId(5), 1, 2, 3, 4);
     ASSERT_TRUE(udf.Seek(150));
     EXPECT_FALSE(udf.WriteRecordHere(&grown, 0x4));
     udf.Close();
@@ -897,7 +899,7 @@ TEST(UdfFile, UpdateRecordStatusSearchesAgainFromTheFirstRecord)
 
     CUdfAttributeRecord value;
     value.m_nVersion = 2;
-    value.m_nFeatureId = 3;
+    value.m_nFeatureId = CFeatureId(3);
     value.m_strName = L"Height";
     value.m_nValueKind = 2;
     ASSERT_TRUE(udf.Seek(50 + 254)); // after the only record that matches
@@ -908,7 +910,7 @@ TEST(UdfFile, UpdateRecordStatusSearchesAgainFromTheFirstRecord)
     EXPECT_FALSE(udf.Seek(-1));
 
     CUdfAttributeRecord absent(value);
-    absent.m_nFeatureId = 4;
+    absent.m_nFeatureId = CFeatureId(4);
     EXPECT_FALSE(udf.UpdateRecordStatus(&absent, 0x820, false));
 
     // Two values of the same feature with names differing only in case are different records.
@@ -1029,10 +1031,10 @@ TEST(UdfFile, PowerResumeWritesTheRecordAgainAtTheSamePlace)
     CUdfFile udf;
     ASSERT_TRUE(udf.Create(HandheldPath("power.udf")));
     CUdfFeatureEndRecord end;
-    end.m_nFeatureId = 1;
+    end.m_nFeatureId = CFeatureId(1);
     ASSERT_TRUE(udf.AppendRecord(&end, 2)); // a resume before the write reopens the file first
     CUdfFeatureEndRecord second;
-    second.m_nFeatureId = 2;
+    second.m_nFeatureId = CFeatureId(2);
     ASSERT_TRUE(udf.AppendRecord(&second, 2)); // a resume after the write writes it again
     ASSERT_TRUE(udf.Seek(50));
     end.m_nStatus = 0;

@@ -54,11 +54,11 @@ TEST_F(HostTest, HintsReachEveryResidentScriptWithTheirItems)
     point->m_dLongitude = -2.0;
     point->m_dHeight = 12.5;
     point->m_dStdDev = 0.25;
-    point->m_nFeatureId = 3;
-    point->m_nPointId = 7;
+    point->m_nFeatureId = CFeatureId(3);
+    point->m_nPointId = CPointId(7);
     point->m_nQuality = 2;
     CUdfFeatureRecord feature;
-    feature.SetId(3);
+    feature.SetId(CFeatureId(3));
     feature.m_strName = L"Oak";
     feature.m_nKind = 2;
     feature.m_Points.AddTail(point);

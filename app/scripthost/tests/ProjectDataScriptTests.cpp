@@ -89,13 +89,29 @@ TEST_F(ProjectScripts, QueriesReadTheLoggedProject)
 
     // A GPS quality record of the point adds its four values, the PDOP first.
     CUdfBlobRecord quality;
-    quality.SetKind9(4, 1.5f, 0.75f, 2.25f, 3.0f);
-    project.doc->m_PointQuality[project.doc->FindFeature(2)->m_Points.GetHead()->m_nPointId] = quality;
+    quality.SetKind9(CPointId(4), 1.5f, 0.75f, 2.25f, 3.0f);
+    project.doc->m_PointQuality[project.doc->FindFeature(CFeatureId(2))->m_Points.GetHead()->m_nPointId] =
+        quality;
     EXPECT_EQ(Eval("orva_udf_getpointinfo(2, 0)"), "s:s1,i:1,r:0,r:1.5,r:0.75,r:2.25,r:3");
 
     app.m_pDoc = nullptr;
     EXPECT_EQ(Eval("orva_udf_getnumpoints()"), "r:-1");
     EXPECT_EQ(Eval("orva_udf_getfeaturename(1)"), "r:-1");
+}
+
+// The last feature and point numbers name records the project holds: once the newest feature is
+// deleted they are the area's predecessor and its last point, not the deleted ones (the next free
+// ids stay taken).
+TEST_F(ProjectScripts, LastNumbersNameTheNewestRecordsStillInTheProject)
+{
+    project.doc->DeleteFeature(project.doc->FindFeature(CFeatureId(3)));
+    EXPECT_EQ(Eval("orva_udf_getlastfeaturenumber()"), "i:2");
+    EXPECT_EQ(Eval("orva_udf_getlastpointnumber()"), "i:4");
+    EXPECT_EQ(Eval("orva_udf_isfeature(3)"), "b:0");
+    project.doc->DeleteFeature(project.doc->FindFeature(CFeatureId(2)));
+    project.doc->DeleteFeature(project.doc->FindFeature(CFeatureId(1)));
+    EXPECT_EQ(Eval("orva_udf_getlastfeaturenumber()"), "i:0");
+    EXPECT_EQ(Eval("orva_udf_getlastpointnumber()"), "i:0");
 }
 
 TEST_F(ProjectScripts, SelectionAndNearestPositionsComeFromTheMapAndTheActiveLayer)
@@ -206,7 +222,7 @@ TEST_F(ProjectScripts, OpenProjectReportsWhatTheOpenDid)
     EXPECT_EQ(Eval("orva_udf_openproject()"), "r:-1");
 
     ProjectFixture other(L"other");
-    other.doc->DeleteFeature(other.doc->FindFeature(3));
+    other.doc->DeleteFeature(other.doc->FindFeature(CFeatureId(3)));
     other.doc->DeleteContents();
     app.m_nOpenResult = 1;
     EXPECT_EQ(Eval("orva_udf_openproject(\"\\data\\other.UDF\")"), "i:4");
@@ -225,7 +241,7 @@ const char* const kLineScript = "dim la[2]\nla[0] = 0.51\nla[1] = 0.52\n"
 TEST_F(ProjectScripts, LogMakesALineFeatureAndKeepsTheInteractiveFeature)
 {
     // An interactive log is adding points to the stream and waits for its next record.
-    CUdfFeatureRecord* stream = project.doc->FindFeature(2);
+    CUdfFeatureRecord* stream = project.doc->FindFeature(CFeatureId(2));
     project.doc->m_LogTarget.m_nMode = 2;
     project.doc->m_LogTarget.m_pFeature = stream;
 
@@ -238,7 +254,7 @@ TEST_F(ProjectScripts, LogMakesALineFeatureAndKeepsTheInteractiveFeature)
 
     project.Reopen();
     app.m_pDoc = project.doc.get();
-    const CUdfFeatureRecord* tree = project.doc->FindFeature(4);
+    const CUdfFeatureRecord* tree = project.doc->FindFeature(CFeatureId(4));
     ASSERT_NE(tree, nullptr);
     EXPECT_EQ(tree->m_nKind, UDF_KIND_LINE);
     EXPECT_EQ(tree->m_nIconSymbol, 7);
@@ -249,7 +265,7 @@ TEST_F(ProjectScripts, LogMakesALineFeatureAndKeepsTheInteractiveFeature)
     EXPECT_EQ(Eval("orva_udf_getpointinfo(4, 0)"), "s:t,i:4,r:0");
     EXPECT_EQ(Eval("orva_udf_getfeaturetype(5)"), "s:Point");
     EXPECT_EQ(Eval("orva_udf_getfeatureattributes(5)"), "s:A");
-    EXPECT_EQ(project.doc->FindFeature(5)->m_nIconSymbol, 0); // eight arguments only carry a code
+    EXPECT_EQ(project.doc->FindFeature(CFeatureId(5))->m_nIconSymbol, 0); // eight arguments only carry a code
 }
 
 struct LogFailure
@@ -267,7 +283,7 @@ TEST_F(ProjectScripts, FailedLogsLeaveTheDocumentStateAsItWas)
         {"coordinates differ", "orva_log(\"T\", \"t\", la, 0.2, h, n, v)", 0},
         {"first point fails", "orva_log(\"T\", \"t\", la, lo, h, n, v)", 1},
     };
-    CUdfFeatureRecord* stream = project.doc->FindFeature(2);
+    CUdfFeatureRecord* stream = project.doc->FindFeature(CFeatureId(2));
     for (int mode : {0, 2})
         for (const LogFailure& c : cases)
         {
@@ -275,7 +291,7 @@ TEST_F(ProjectScripts, FailedLogsLeaveTheDocumentStateAsItWas)
             project.doc->m_LogTarget.m_pFeature = mode == 2 ? stream : nullptr;
             app.m_nFailAtLog = c.failAtLog;
             app.m_nLogCalls = 0;
-            const std::uint32_t nextId = project.doc->GetNextFeatureId();
+            const std::uint32_t nextId = project.doc->GetNextFeatureId().Value();
             const std::uint32_t points = project.doc->GetPointCount();
             const std::uintmax_t size =
                 std::filesystem::file_size(datatest::Root() / "data" / "scripted.UDF");
@@ -284,7 +300,7 @@ TEST_F(ProjectScripts, FailedLogsLeaveTheDocumentStateAsItWas)
                 << c.name;
             EXPECT_EQ(project.doc->m_LogTarget.m_nMode, mode) << c.name;
             EXPECT_EQ(project.doc->m_LogTarget.m_pFeature, mode == 2 ? stream : nullptr) << c.name;
-            EXPECT_EQ(project.doc->GetNextFeatureId(), nextId) << c.name;
+            EXPECT_EQ((project.doc->GetNextFeatureId()).Value(), nextId) << c.name;
             EXPECT_EQ(project.doc->GetPointCount(), points) << c.name;
             EXPECT_EQ(std::filesystem::file_size(datatest::Root() / "data" / "scripted.UDF"), size) << c.name;
         }

@@ -46,11 +46,11 @@ public:
     void SetMapMode(bool drawing) override { m_bDrawingMode = drawing; }
     void HighlightFeature(CUdfFeatureRecord* f) override
     {
-        m_Calls.push_back("highlight " + std::to_string(f->GetId()));
+        m_Calls.push_back("highlight " + std::to_string(f->GetId().Value()));
     }
     void ZoomToFeature(CUdfFeatureRecord* f) override
     {
-        m_Calls.push_back("zoom " + std::to_string(f->GetId()));
+        m_Calls.push_back("zoom " + std::to_string(f->GetId().Value()));
     }
     void DeviceToWorld(int x, int y, double& wx, double& wy) override
     {

@@ -231,7 +231,7 @@ protected:
     {
         std::set<std::uint32_t> ids;
         for (auto& entry : doc->m_Features)
-            ids.insert(entry.first);
+            ids.insert(entry.first.Value());
         return ids;
     }
     // Closes the project file and reads it back: its features by id, names and outlines kept.
@@ -249,7 +249,7 @@ protected:
         EXPECT_TRUE(back.ReadProject());
         std::map<std::uint32_t, Stored> features;
         for (auto& [id, f] : back.m_Features)
-            features[id] = Stored{f->m_strName, Offsets(f)};
+            features[id.Value()] = Stored{f->m_strName, Offsets(f)};
         back.DeleteContents();
         return features;
     }
@@ -367,7 +367,7 @@ TEST_F(AreaTools, BufferClosingOnItselfIsOneAreaWithItsHole)
 
     std::vector<const CUdfFeatureRecord*> made;
     for (auto& entry : doc->m_Features)
-        if (!before.count(entry.first))
+        if (!before.count(entry.first.Value()))
             made.push_back(entry.second);
     ASSERT_EQ(made.size(), 1u) << "the hole is no area of its own";
     EXPECT_EQ(made[0]->m_strName, CString(L"Buffer"));
@@ -436,14 +436,14 @@ TEST_F(AreaTools, MergeDeletesTheSourcesOnlyWhenTheMergedAreaWasWritten)
     CUdfFeatureRecord* b =
         Log(L"B", {{0, 35}, {0, 15}, {5, 15}, {5, 30}, {25, 30}, {25, 15}, {30, 15}, {30, 35}}, true);
     ASSERT_TRUE(a && b);
-    const std::uint32_t idA = a->GetId(), idB = b->GetId();
+    const std::uint32_t idA = a->GetId().Value(), idB = b->GetId().Value();
     const std::set<std::uint32_t> sources = Ids();
     size_t previews = 0;
     // The user taps A on the view's map, then B on the dialog's own map.
     auto merge = [&]
     {
-        CUdfFeatureRecord* first = doc->FindFeature(idA);
-        CUdfFeatureRecord* second = doc->FindFeature(idB);
+        CUdfFeatureRecord* first = doc->FindFeature(CFeatureId(idA));
+        CUdfFeatureRecord* second = doc->FindFeature(CFeatureId(idB));
         ASSERT_TRUE(first && second);
         ASSERT_NO_FATAL_FAILURE(Pick(first, {15, 0}));
         CTestDriver::OnDialog(IDD_MERGE_FEATURES,
@@ -472,11 +472,11 @@ TEST_F(AreaTools, MergeDeletesTheSourcesOnlyWhenTheMergedAreaWasWritten)
     AnswerFeatureType(L"Zone");
     AnswerAttributes(true);
     merge();
-    EXPECT_EQ(doc->FindFeature(idA), nullptr);
-    EXPECT_EQ(doc->FindFeature(idB), nullptr);
+    EXPECT_EQ(doc->FindFeature(CFeatureId(idA)), nullptr);
+    EXPECT_EQ(doc->FindFeature(CFeatureId(idB)), nullptr);
     std::vector<const CUdfFeatureRecord*> made;
     for (auto& entry : doc->m_Features)
-        if (!sources.count(entry.first))
+        if (!sources.count(entry.first.Value()))
             made.push_back(entry.second);
     ASSERT_EQ(made.size(), 1u);
     // GEOS: the union is 550 m² with one hole of 500 m² around (15, 17).
@@ -486,11 +486,11 @@ TEST_F(AreaTools, MergeDeletesTheSourcesOnlyWhenTheMergedAreaWasWritten)
     EXPECT_TRUE(Inside(ring, CPoint2D(2, 17)));
 
     // One undo gives both sources back and takes the merged area away.
-    const std::uint32_t mergedId = made[0]->GetId();
+    const std::uint32_t mergedId = made[0]->GetId().Value();
     ASSERT_TRUE(doc->Undo());
-    EXPECT_NE(doc->FindFeature(idA), nullptr);
-    EXPECT_NE(doc->FindFeature(idB), nullptr);
-    EXPECT_EQ(doc->FindFeature(mergedId), nullptr);
+    EXPECT_NE(doc->FindFeature(CFeatureId(idA)), nullptr);
+    EXPECT_NE(doc->FindFeature(CFeatureId(idB)), nullptr);
+    EXPECT_EQ(doc->FindFeature(CFeatureId(mergedId)), nullptr);
     EXPECT_EQ(IdsAfterReopen(), sources);
 }
 
@@ -547,7 +547,7 @@ TEST_F(AreaTools, SplitBetweenTwoTappedCornersReplacesTheArea)
 {
     CUdfFeatureRecord* square = Log(L"Stand", {{0, 0}, {100, 0}, {100, 100}, {0, 100}}, true);
     ASSERT_NE(square, nullptr);
-    const std::uint32_t squareId = square->GetId();
+    const std::uint32_t squareId = square->GetId().Value();
     ASSERT_NO_FATAL_FAILURE(Pick(square, {30, 100}));
     const std::set<std::uint32_t> before = Ids();
     int pieces = -1;
@@ -578,7 +578,7 @@ TEST_F(AreaTools, SplitBetweenTwoTappedCornersReplacesTheArea)
     EXPECT_EQ(firstBeforeTap, 0.0) << "a point was set with nothing tapped";
     EXPECT_EQ(pieces, 2);
     EXPECT_TRUE(CTestDriver::Unanswered().empty());
-    EXPECT_EQ(doc->FindFeature(squareId), nullptr) << "the square is gone from the project";
+    EXPECT_EQ(doc->FindFeature(CFeatureId(squareId)), nullptr) << "the square is gone from the project";
     EXPECT_NE(map->GetHighlightedFeature(), square);
     const std::map<std::uint32_t, Stored> stored = Reopened();
     EXPECT_EQ(stored.count(squareId), 0u);

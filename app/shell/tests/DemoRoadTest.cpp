@@ -194,7 +194,7 @@ const CUdfPointRecord* PointWithId(const COrvaFieldDoc& doc, std::uint32_t point
 {
     for (const auto& [id, f] : doc.m_Features)
         for (POSITION p = f->m_Points.GetHeadPosition(); p;)
-            if (const CUdfPointRecord* q = f->m_Points.GetNext(p); q->m_nPointId == pointId)
+            if (const CUdfPointRecord* q = f->m_Points.GetNext(p); q->m_nPointId.Value() == pointId)
                 return q;
     return nullptr;
 }
@@ -381,7 +381,7 @@ TEST_F(DemoRoad, LogAPointAveragesTheEmulatedFixesOutOfTheBox)
     app->m_AskForAttributes = false;
     app->m_AskForPointName = false;
     app->m_EpochCount = 5;
-    const std::uint32_t pointId = m_Doc->GetNextPointId();
+    const std::uint32_t pointId = m_Doc->GetNextPointId().Value();
     int logged = 0;
     CTestDriver::OnDialog(IDD_LOG,
                           [&](CWnd* w)
@@ -391,7 +391,7 @@ TEST_F(DemoRoad, LogAPointAveragesTheEmulatedFixesOutOfTheBox)
                                         std::chrono::seconds(30));
                               CTestDriver::PressButton(w, IDC_LOG_NOW);
                               // A refused Log Now logs nothing and leaves the dialog open.
-                              if (m_Doc->GetNextPointId() == pointId)
+                              if (m_Doc->GetNextPointId().Value() == pointId)
                                   CTestDriver::PressButton(w, IDC_LOG_CANCEL);
                               else
                                   ++logged;
@@ -433,17 +433,17 @@ TEST_F(DemoRoad, DepthTypedOnTheLogFormLowersTheLoggedHeight)
                 CWnd* edit = label->GetNextWindow();
                 ASSERT_NE(edit, nullptr);
                 PumpUntil([&] { return dlg->m_Averager.m_nEpochsAveraged >= 2; }, std::chrono::seconds(30));
-                const std::uint32_t before = m_Doc->GetNextPointId();
+                const std::uint32_t before = m_Doc->GetNextPointId().Value();
                 if (refused)
                 {
                     edit->SetWindowText(refused);
                     CTestDriver::PressButton(w, IDC_LOG_NOW);
-                    EXPECT_EQ(m_Doc->GetNextPointId(), before) << "a depth in yards logs nothing";
+                    EXPECT_EQ((m_Doc->GetNextPointId()).Value(), before) << "a depth in yards logs nothing";
                     EXPECT_TRUE(w->GetSafeHwnd());
                 }
                 edit->SetWindowText(depth);
                 CTestDriver::PressButton(w, IDC_LOG_NOW);
-                if (m_Doc->GetNextPointId() == before)
+                if (m_Doc->GetNextPointId().Value() == before)
                     CTestDriver::PressButton(w, IDC_LOG_CANCEL);
                 else
                     ids.push_back(before);
@@ -593,7 +593,7 @@ TEST_F(DemoRoad, LoggedFeaturesGetTheirAutomaticValues)
     CLogFeature area = withValues(L"Lot", UDF_KIND_AREA, {L"FeatArea", L"FeatPerim", L"FeatName"});
     logInto(area, 4);
     const CString path = m_Doc->m_UdfFile.m_strPath;
-    const std::uint32_t lineId = line->GetId(), areaId = area->GetId();
+    const std::uint32_t lineId = line->GetId().Value(), areaId = area->GetId().Value();
     Exit();
     m_Doc->m_UdfFile.Close();
 
@@ -608,8 +608,8 @@ TEST_F(DemoRoad, LoggedFeaturesGetTheirAutomaticValues)
     const auto back = std::make_unique<COrvaFieldDoc>();
     GetProjectApp().m_strProjectPath = path;
     ASSERT_TRUE(back->ReadProject());
-    const CUdfFeatureRecord* readLine = back->FindFeature(lineId);
-    const CUdfFeatureRecord* readArea = back->FindFeature(areaId);
+    const CUdfFeatureRecord* readLine = back->FindFeature(CFeatureId(lineId));
+    const CUdfFeatureRecord* readArea = back->FindFeature(CFeatureId(areaId));
     ASSERT_TRUE(readLine && readArea);
     struct Expect
     {
@@ -778,14 +778,14 @@ TEST_F(DemoRoad, IntervalLoggingStopsAtAWriteFailure)
     EXPECT_EQ(logged->m_Points.GetCount(), pointsBefore);
     EXPECT_EQ(static_cast<rlim_t>(m_Doc->m_UdfFile.m_File.GetLength()), sizeBefore);
     const CString project = m_Doc->m_UdfFile.m_strPath;
-    const std::uint32_t id = path->GetId();
+    const std::uint32_t id = path->GetId().Value();
     Exit();
     m_Doc->m_UdfFile.Close();
     const auto back = std::make_unique<COrvaFieldDoc>();
     GetProjectApp().m_strProjectPath = project;
     ASSERT_TRUE(back->ReadProject());
-    ASSERT_NE(back->FindFeature(id), nullptr);
-    EXPECT_EQ(back->FindFeature(id)->m_Points.GetCount(), pointsBefore);
+    ASSERT_NE(back->FindFeature(CFeatureId(id)), nullptr);
+    EXPECT_EQ(back->FindFeature(CFeatureId(id))->m_Points.GetCount(), pointsBefore);
 }
 
 namespace
@@ -955,7 +955,7 @@ TEST_F(DemoRoad, LogByIntervalWithOffsetStoresTheFixesMovedOnce)
             dialogExtents = dlg->m_Extents;
             side = dlg->m_bWithOffset ? dlg->m_nOffsetSide : -1;
             distance = dlg->m_dOffsetDistance;
-            featureId = dlg->m_Feature ? dlg->m_Feature->GetId() : 0;
+            featureId = dlg->m_Feature ? dlg->m_Feature->GetId().Value() : 0;
             // Walking already: the dialog has seen the position change since its first fix.
             PumpUntil([&]
                       { return dlg->m_bGpsValid && dlg->m_PrevLat != 0 && dlg->m_PrevLat != dlg->m_CurLat; },
@@ -981,7 +981,7 @@ TEST_F(DemoRoad, LogByIntervalWithOffsetStoresTheFixesMovedOnce)
     for (const CString& m : UnexpectedMessages())
         EXPECT_GE(m.Find(L"Map display is limited in log interval mode"), 0) << Narrow(m);
     const auto back = ExitAndReadBack();
-    const CUdfFeatureRecord* line = back->FindFeature(featureId);
+    const CUdfFeatureRecord* line = back->FindFeature(CFeatureId(featureId));
     ASSERT_NE(line, nullptr);
     ASSERT_EQ(line->m_Points.GetCount(), points);
     ExpectVerticesOffsetRight(fixes, *line, 4.0, start);
@@ -1090,7 +1090,7 @@ TEST_F(DemoRoad, IntervalPointsTakeEmbeddedNmeaAndSerialValues)
     m_Doc->m_LogTarget.m_nMode = 1;
     AutoLogListener announced;
 
-    const std::uint32_t firstId = m_Doc->GetNextFeatureId();
+    const std::uint32_t firstId = m_Doc->GetNextFeatureId().Value();
     int points = 0;
     bool portReadWhileLogging = false;
     CTestDriver::OnDialog(
@@ -1172,7 +1172,7 @@ TEST_F(DemoRoad, IntervalPointsTakeEmbeddedNmeaAndSerialValues)
     int read = 0, tagged = 0;
     for (const auto& [id, f] : back->m_Features)
     {
-        if (id < firstId)
+        if (id.Value() < firstId)
             continue;
         ASSERT_EQ(f->m_strName, CString(L"Sounding"));
         ASSERT_EQ(f->m_Points.GetCount(), 1);
@@ -1271,7 +1271,7 @@ TEST_F(DemoRoad, SerialFieldFeedsEveryIntervalPointAndTheFirstReadingStays)
                                   std::chrono::seconds(10));
                               w->SendMessage(WM_COMMAND, IDOK, 0);
                           });
-    const std::uint32_t firstId = m_Doc->GetNextFeatureId();
+    const std::uint32_t firstId = m_Doc->GetNextFeatureId().Value();
     int points = 0;
     CTestDriver::OnDialog(IDD_LOG_INTERVAL,
                           [&](CWnd* w)
@@ -1299,7 +1299,7 @@ TEST_F(DemoRoad, SerialFieldFeedsEveryIntervalPointAndTheFirstReadingStays)
     std::vector<double> depths;
     for (const auto& [id, f] : back->m_Features)
     {
-        if (id < firstId)
+        if (id.Value() < firstId)
             continue;
         ASSERT_EQ(f->m_strName, CString(L"Sounding"));
         const CUdfAttributeRecord* depth = ValueNamed(f, L"Depth");
@@ -1364,7 +1364,7 @@ TEST_F(DemoRoad, IntervalAttributesKeepTheRunningPointName)
                               [&](CWnd* w)
                               {
                                   auto* dlg = static_cast<CLogByIntervalDlg*>(w);
-                                  featureId = dlg->m_Feature ? dlg->m_Feature->GetId() : 0;
+                                  featureId = dlg->m_Feature ? dlg->m_Feature->GetId().Value() : 0;
                                   StartIntervalLogging(dlg, 2);
                                   CTestDriver::PressButton(w, IDC_INT_PAUSE);
                                   before = dlg->m_strPointName;
@@ -1384,7 +1384,7 @@ TEST_F(DemoRoad, IntervalAttributesKeepTheRunningPointName)
         {
             EXPECT_EQ(offered, before) << Narrow(offered);
         }
-        const CUdfFeatureRecord* road = m_Doc->FindFeature(featureId);
+        const CUdfFeatureRecord* road = m_Doc->FindFeature(CFeatureId(featureId));
         ASSERT_NE(road, nullptr);
         ASSERT_GE(road->m_Points.GetCount(), 3);
         int n = c.first;
@@ -1445,7 +1445,7 @@ TEST_F(DemoRoad, OffsetLineStartedAtTheFirstFixWaitsForADirection)
                     PumpUntil([&] { return dlg->m_nPoints >= 4; }, std::chrono::seconds(30));
                     CTestDriver::PressButton(w, IDC_INT_PAUSE);
                     points = dlg->m_nPoints;
-                    ids.push_back(path->GetId());
+                    ids.push_back(path->GetId().Value());
                     m_IntervalDlg = nullptr;
                     w->SendMessage(WM_COMMAND, IDCANCEL, 0);
                 });
@@ -1457,7 +1457,7 @@ TEST_F(DemoRoad, OffsetLineStartedAtTheFirstFixWaitsForADirection)
         }
         ASSERT_TRUE(startedAtFirstFix) << "a second fix came before Start every time";
         // The line ends, as the next Log command would end it.
-        if (CUdfFeatureRecord* logged = m_Doc->FindFeature(ids.back()))
+        if (CUdfFeatureRecord* logged = m_Doc->FindFeature(CFeatureId(ids.back())))
         {
             EXPECT_TRUE(m_Doc->EndFeature(logged));
         }
@@ -1470,7 +1470,7 @@ TEST_F(DemoRoad, OffsetLineStartedAtTheFirstFixWaitsForADirection)
     ASSERT_EQ(ids.size(), starts.size());
     for (size_t i = 0; i < ids.size(); ++i)
     {
-        const CUdfFeatureRecord* line = back->FindFeature(ids[i]);
+        const CUdfFeatureRecord* line = back->FindFeature(CFeatureId(ids[i]));
         ASSERT_NE(line, nullptr);
         EXPECT_GE(line->m_Points.GetCount(), 4);
         ExpectVerticesOffsetRight(fixes, *line, 4.0, starts[i]);
@@ -1496,7 +1496,7 @@ TEST_F(DemoRoad, RelocatePointByGpsStoresTheMeanOfTheAveragedEpochs)
     CUdfPointRecord* point =
         app->LogPointToFeature(feature, 0.8309, -2.1351, 40.0, 0, L"P1", 0, 1, 1, true, true, M_PI / 4, 10.0);
     ASSERT_NE(point, nullptr);
-    const std::uint32_t pointId = point->m_nPointId;
+    const std::uint32_t pointId = point->m_nPointId.Value();
 
     app->SetLogWith(1);
     app->m_EpochCount = 4;
@@ -1505,7 +1505,7 @@ TEST_F(DemoRoad, RelocatePointByGpsStoresTheMeanOfTheAveragedEpochs)
                           [&](CWnd* w)
                           {
                               chosen = static_cast<CPointSelectDlg*>(w)->m_PointPage.m_List.SelectPointById(
-                                  pointId);
+                                  CPointId(pointId));
                               w->SendMessage(WM_COMMAND, IDOK, 0);
                           });
     int averaged = 0, required = 0;
@@ -1584,7 +1584,7 @@ TEST_F(DemoRoad, LogAPointGivesTheFeatureItsEpochCountAndTheTimeOfItsLastEpoch)
                               ASSERT_TRUE(dlg->m_AllPage.m_List.SelectFeatureTypeByName(L"Tree"));
                               w->SendMessage(WM_COMMAND, IDOK, 0);
                           });
-    const std::uint32_t pointId = m_Doc->GetNextPointId();
+    const std::uint32_t pointId = m_Doc->GetNextPointId().Value();
     CTestDriver::OnDialog(IDD_LOG,
                           [&](CWnd* w)
                           {
@@ -1592,7 +1592,7 @@ TEST_F(DemoRoad, LogAPointGivesTheFeatureItsEpochCountAndTheTimeOfItsLastEpoch)
                               PumpUntil([&] { return dlg->m_Averager.m_nEpochsAveraged >= 3; },
                                         std::chrono::seconds(30));
                               CTestDriver::PressButton(w, IDC_LOG_NOW);
-                              if (m_Doc->GetNextPointId() == pointId)
+                              if (m_Doc->GetNextPointId().Value() == pointId)
                                   CTestDriver::PressButton(w, IDC_LOG_CANCEL);
                           });
     app->GetMainFrame()->SendMessage(WM_COMMAND, ID_LOG_POINT, 0);
@@ -1723,11 +1723,11 @@ TEST_F(DemoRoad, WaypointOnTheMapIsTappedNavigatedLoggedAtAndJoined)
                               onWaypointPage = dlg->m_Tabs.GetCurSel() == dlg->m_nTab[1];
                               w->SendMessage(WM_COMMAND, IDOK, 0);
                           });
-    const std::uint32_t firstPoint = m_Doc->GetNextPointId();
+    const std::uint32_t firstPoint = m_Doc->GetNextPointId().Value();
     app->GetMainFrame()->SendMessage(WM_COMMAND, ID_LOG_AT, 0);
     EXPECT_TRUE(onWaypointPage);
-    ASSERT_EQ(m_Doc->GetNextPointId(), firstPoint + 1);
-    const std::uint32_t firstFeature = m_Doc->GetLastPoint()->GetFeatureId();
+    ASSERT_EQ(m_Doc->GetNextPointId().Value(), firstPoint + 1);
+    const std::uint32_t firstFeature = m_Doc->GetLastPoint()->GetFeatureId().Value();
     ASSERT_FALSE(m_Messages.empty());
     EXPECT_EQ(m_Messages.back(), CString(L"The point has been logged."));
 
@@ -1737,12 +1737,12 @@ TEST_F(DemoRoad, WaypointOnTheMapIsTappedNavigatedLoggedAtAndJoined)
                           {
                               auto* dlg = static_cast<CPointSelectDlg*>(w);
                               dlg->m_Tabs.SelectPage(dlg->m_nTab[0]);
-                              dlg->m_PointPage.m_List.SelectPointById(firstPoint);
+                              dlg->m_PointPage.m_List.SelectPointById(CPointId(firstPoint));
                               w->SendMessage(WM_COMMAND, IDOK, 0);
                           });
     app->GetMainFrame()->SendMessage(WM_COMMAND, ID_LOG_AT, 0);
-    ASSERT_EQ(m_Doc->GetNextPointId(), firstPoint + 2);
-    const std::uint32_t secondFeature = m_Doc->GetLastPoint()->GetFeatureId();
+    ASSERT_EQ(m_Doc->GetNextPointId().Value(), firstPoint + 2);
+    const std::uint32_t secondFeature = m_Doc->GetLastPoint()->GetFeatureId().Value();
     EXPECT_NE(secondFeature, firstFeature);
 
     // Log a WayPoint at the manual stylus position: offered only with that position and while the
@@ -1790,22 +1790,22 @@ TEST_F(DemoRoad, WaypointOnTheMapIsTappedNavigatedLoggedAtAndJoined)
     for (std::uint32_t id : {firstFeature, secondFeature})
     {
         SCOPED_TRACE(id);
-        ASSERT_TRUE(back->m_Features.count(id));
-        const CUdfFeatureRecord* f = back->m_Features[id];
+        ASSERT_TRUE(back->m_Features.count(CFeatureId(id)));
+        const CUdfFeatureRecord* f = back->m_Features[CFeatureId(id)];
         ASSERT_EQ(f->m_Points.GetCount(), 1);
         const CUdfPointRecord* p = f->m_Points.GetHead();
         EXPECT_NEAR(p->m_dLatitude, gateLat * M_PI / 180, 2e-8);
         EXPECT_NEAR(p->m_dLongitude, gateLon * M_PI / 180, 2e-8);
         EXPECT_EQ(p->m_nQuality, 3);
     }
-    const CFeatureChangeArray* links = back->FindFeatureChanges(secondFeature);
+    const CFeatureChangeArray* links = back->FindFeatureChanges(CFeatureId(secondFeature));
     ASSERT_NE(links, nullptr);
     ASSERT_EQ(links->size(), 1u);
     const CFeatureChange& link = *(*links)[0];
-    EXPECT_EQ(link.m_nFirstId, secondFeature);
-    EXPECT_EQ(link.m_nFirstValue, firstPoint + 1);
-    EXPECT_EQ(link.m_nSecondId, firstFeature);
-    EXPECT_EQ(link.m_nSecondValue, firstPoint);
+    EXPECT_EQ(link.m_nFirstId.Value(), secondFeature);
+    EXPECT_EQ(link.m_nFirstValue.Value(), firstPoint + 1);
+    EXPECT_EQ(link.m_nSecondId.Value(), firstFeature);
+    EXPECT_EQ(link.m_nSecondValue.Value(), firstPoint);
 }
 
 // Closing the project frees its features and way points; a map that draws before the next
@@ -1903,7 +1903,7 @@ std::vector<std::uint32_t> PointIds(const CUdfFeatureRecord& feature)
 {
     std::vector<std::uint32_t> ids;
     for (POSITION p = feature.m_Points.GetHeadPosition(); p;)
-        ids.push_back(feature.m_Points.GetNext(p)->m_nPointId);
+        ids.push_back(feature.m_Points.GetNext(p)->m_nPointId.Value());
     return ids;
 }
 
@@ -1990,10 +1990,10 @@ TEST_F(DemoRoad, IntervalLineLengthFollowsPauseRelocationAndResumedLogging)
     const double inMemory = gridLength(*path);
     EXPECT_GT(inMemory, 15.0);
     EXPECT_NEAR(ValueNamed(path, L"FeatLngth")->m_dValue, inMemory, 1e-3);
-    const std::uint32_t id = path->GetId();
+    const std::uint32_t id = path->GetId().Value();
     const INT_PTR vertices = path->m_Points.GetCount();
     const auto back = ExitAndReadBack();
-    const CUdfFeatureRecord* line = back->FindFeature(id);
+    const CUdfFeatureRecord* line = back->FindFeature(CFeatureId(id));
     ASSERT_NE(line, nullptr);
     EXPECT_EQ(line->m_Points.GetCount(), vertices);
     const CUdfAttributeRecord* stored = ValueNamed(line, L"FeatLngth");
@@ -2561,7 +2561,7 @@ TEST_F(MapSettingsRoad, ManualPointTappedOnTheMapIsLoggedReadByScriptsAndStaysMa
     EXPECT_EQ(marked(), 12);
 
     // Log a Point: the Manual Log dialog logs it at the tapped place.
-    const std::uint32_t pointId = m_Doc->GetNextPointId();
+    const std::uint32_t pointId = m_Doc->GetNextPointId().Value();
     bool manualDialog = false;
     CTestDriver::OnDialog(IDD_MANUAL_LOG,
                           [&](CWnd* w)
@@ -2574,7 +2574,7 @@ TEST_F(MapSettingsRoad, ManualPointTappedOnTheMapIsLoggedReadByScriptsAndStaysMa
     const CUdfPointRecord* logged = nullptr;
     for (const auto& [id, f] : m_Doc->m_Features)
         for (POSITION p = f->m_Points.GetHeadPosition(); p;)
-            if (const CUdfPointRecord* q = f->m_Points.GetNext(p); q->m_nPointId == pointId)
+            if (const CUdfPointRecord* q = f->m_Points.GetNext(p); q->m_nPointId.Value() == pointId)
                 logged = q;
     ASSERT_NE(logged, nullptr);
     EXPECT_NEAR(logged->m_dLatitude * 180 / M_PI, latDeg, 1e-8);
@@ -2602,13 +2602,13 @@ TEST_F(MapSettingsRoad, ManualPointTappedOnTheMapIsLoggedReadByScriptsAndStaysMa
     std::swprintf(text, 160, L"x = orva_setlastmanualpos(%.4f, %.4f)\n", sx, sy);
     ASSERT_TRUE(ShellServices().runScript(WriteScript(L"setmanual.bas", text)));
     EXPECT_TRUE(app->m_ManualPositionValid);
-    const std::uint32_t second = m_Doc->GetNextPointId();
+    const std::uint32_t second = m_Doc->GetNextPointId().Value();
     CTestDriver::OnDialog(IDD_MANUAL_LOG, [](CWnd* w) { CTestDriver::PressButton(w, IDC_LOG_NOW); });
     Command(ID_LOG_POINT);
     const CUdfPointRecord* fromScript = nullptr;
     for (const auto& [id, f] : m_Doc->m_Features)
         for (POSITION p = f->m_Points.GetHeadPosition(); p;)
-            if (const CUdfPointRecord* q = f->m_Points.GetNext(p); q->m_nPointId == second)
+            if (const CUdfPointRecord* q = f->m_Points.GetNext(p); q->m_nPointId.Value() == second)
                 fromScript = q;
     ASSERT_NE(fromScript, nullptr);
     EXPECT_NEAR(fromScript->m_dLatitude * 180 / M_PI, scripted[0].second, 1e-8);
@@ -2645,7 +2645,7 @@ TEST_F(MapSettingsRoad, RelocatePointMovesTheChosenPointToTheTappedPosition)
     ASSERT_NE(map->GetSelection(), nullptr);
     const CUdfPointRecord* selected = map->GetSelection()->m_pPointRecord;
     ASSERT_NE(selected, nullptr);
-    const std::uint32_t pointId = selected->m_nPointId;
+    const std::uint32_t pointId = selected->m_nPointId.Value();
     const double height = selected->m_dHeight;
     ASSERT_TRUE(app->m_ManualPositionValid);
 
@@ -2660,7 +2660,7 @@ TEST_F(MapSettingsRoad, RelocatePointMovesTheChosenPointToTheTappedPosition)
                               tabs = dlg->m_Tabs.GetItemCount();
                               CGeoPosition row;
                               if (dlg->m_PointPage.GetSelectedPosition(row) && row.m_pPointRecord)
-                                  preselected = row.m_pPointRecord->m_nPointId;
+                                  preselected = row.m_pPointRecord->m_nPointId.Value();
                               std::filesystem::create_directories(ORVA_SNAPSHOT_DIR);
                               CTestDriver::SaveSnapshot(w, ORVA_SNAPSHOT_DIR "/relocate_select_point.png");
                               w->SendMessage(WM_COMMAND, IDOK, 0);
@@ -3003,7 +3003,7 @@ TEST_F(MapSettingsRoad, RedliningLineCopiedToTheProjectAndOffsetStaysWhereItWasD
                               w->SendMessage(WM_COMMAND, IDOK, 0);
                           });
     CTestDriver::OnDialog(IDD_ATTRIBUTES, [](CWnd* w) { w->SendMessage(WM_COMMAND, IDOK, 0); });
-    const std::uint32_t firstPoint = m_Doc->GetNextPointId();
+    const std::uint32_t firstPoint = m_Doc->GetNextPointId().Value();
     Command(ID_COPY_TO_UDF);
     const CUdfPointRecord* last = m_Doc->GetLastPoint();
     ASSERT_NE(last, nullptr);
@@ -3015,7 +3015,7 @@ TEST_F(MapSettingsRoad, RedliningLineCopiedToTheProjectAndOffsetStaysWhereItWasD
     for (POSITION p = copied->m_Points.GetHeadPosition(); p; ++i)
     {
         const CUdfPointRecord* point = copied->m_Points.GetNext(p);
-        EXPECT_GE(point->m_nPointId, firstPoint);
+        EXPECT_GE(point->m_nPointId.Value(), firstPoint);
         EXPECT_NEAR(point->m_dLatitude * 180 / M_PI, geographic[i].second, 1e-8) << i;
         EXPECT_NEAR(point->m_dLongitude * 180 / M_PI, geographic[i].first, 1e-8) << i;
     }
@@ -3437,7 +3437,7 @@ TEST_F(DemoRoad, LoggedDataInfoShowsTheLengthInFeetAndKeepsItAfterEditAndReOrder
                               ++reorders;
                               auto* dlg = static_cast<CReorderPointsDlg*>(w);
                               // The third row: "The point will be inserted BEFORE this location."
-                              ASSERT_TRUE(dlg->m_List.SelectPointById(ids[2]));
+                              ASSERT_TRUE(dlg->m_List.SelectPointById(CPointId(ids[2])));
                               CTestDriver::PressButton(w, IDOK);
                           });
     CTestDriver::OnDialog(IDD_LOGGED_DATA_INFO,
@@ -3448,10 +3448,12 @@ TEST_F(DemoRoad, LoggedDataInfoShowsTheLengthInFeetAndKeepsItAfterEditAndReOrder
                               info->m_TabCtrl.SelectPage(1);
                               CPointInfoPage& points = info->m_PointPage;
                               TapRow(points.m_List, 1);
-                              ASSERT_EQ(points.m_pCurrent ? points.m_pCurrent->m_nPointId : 0u, ids[1]);
+                              ASSERT_EQ(points.m_pCurrent ? points.m_pCurrent->m_nPointId.Value() : 0u,
+                                        ids[1]);
                               CTestDriver::PressButton(&points, IDC_INFO_EDIT);
                               TapRow(points.m_List, 0);
-                              ASSERT_EQ(points.m_pCurrent ? points.m_pCurrent->m_nPointId : 0u, ids[0]);
+                              ASSERT_EQ(points.m_pCurrent ? points.m_pCurrent->m_nPointId.Value() : 0u,
+                                        ids[0]);
                               CTestDriver::PressButton(&points, IDC_INFO_ORDER);
                               shownAfter = FeatureTabValue(info->m_FeaturePage.m_List, L"FeatLngth");
                               w->SendMessage(WM_COMMAND, IDOK, 0);
@@ -3474,9 +3476,9 @@ TEST_F(DemoRoad, LoggedDataInfoShowsTheLengthInFeetAndKeepsItAfterEditAndReOrder
                 0.005)
         << Narrow(shownAfter);
 
-    const std::uint32_t id = path->GetId();
+    const std::uint32_t id = path->GetId().Value();
     const auto back = ExitAndReadBack();
-    const CUdfFeatureRecord* line = back->FindFeature(id);
+    const CUdfFeatureRecord* line = back->FindFeature(CFeatureId(id));
     ASSERT_NE(line, nullptr);
     EXPECT_EQ(PointIds(*line), (std::vector<std::uint32_t>{ids[1], ids[0], ids[2], ids[3]}));
     const std::vector<std::pair<double, double>> vertices = VerticesDeg(*line);
@@ -3649,9 +3651,9 @@ TEST_F(DemoRoad, TypedDistanceIntervalIsKeptAndTotalDistanceRestsWhilePaused)
     EXPECT_EQ(path->m_pEndRecord, nullptr);
     EXPECT_EQ(app->GetProfileString(L"Persist", L"IntervalDistS", L""), CString(L"15.000000"));
 
-    const std::uint32_t id = path->GetId();
+    const std::uint32_t id = path->GetId().Value();
     const auto back = ExitAndReadBack();
-    const CUdfFeatureRecord* line = back->FindFeature(id);
+    const CUdfFeatureRecord* line = back->FindFeature(CFeatureId(id));
     ASSERT_NE(line, nullptr);
     std::vector<std::pair<double, double>> places = VerticesDeg(*line);
     const size_t vertices = places.size();
@@ -3731,9 +3733,9 @@ TEST_F(DemoRoad, DepthWithMoreDecimalsThanTheAttributeHoldsIsRefusedAtEntry)
     EXPECT_EQ(messages[0], CString(L"Please enter a value between 0.000000 and 100.000000."));
     EXPECT_EQ(std::count(messages.begin(), messages.end(), messages[0]), 1) << "1.75 is taken";
 
-    const std::uint32_t id = pond->GetId();
+    const std::uint32_t id = pond->GetId().Value();
     const auto back = ExitAndReadBack();
-    const CUdfFeatureRecord* stored = back->FindFeature(id);
+    const CUdfFeatureRecord* stored = back->FindFeature(CFeatureId(id));
     ASSERT_NE(stored, nullptr);
     const CUdfAttributeRecord* depthValue = ValueNamed(stored, L"Depth");
     ASSERT_NE(depthValue, nullptr);

@@ -137,7 +137,7 @@ TEST_F(ShellFixture, FeetUsReachTheLengthAreaAndBufferDialogs)
     CTestDriver::OnDialog(IDD_ATTRIBUTES, [](CWnd* w) { w->SendMessage(WM_COMMAND, IDOK, 0); });
     std::set<std::uint32_t> before;
     for (auto& entry : doc->m_Features)
-        before.insert(entry.first);
+        before.insert(entry.first.Value());
     CString unitCaption;
     CTestDriver::OnDialog(IDD_MT_BUFFER,
                           [&](CWnd* w)
@@ -155,7 +155,7 @@ TEST_F(ShellFixture, FeetUsReachTheLengthAreaAndBufferDialogs)
     EXPECT_EQ(unitCaption, CString(L"ft"));
     const CUdfFeatureRecord* buffer = nullptr;
     for (auto& entry : doc->m_Features)
-        if (!before.count(entry.first))
+        if (!before.count(entry.first.Value()))
             buffer = entry.second;
     ASSERT_NE(buffer, nullptr);
     double nearest = 1e300, farthest = 0.0;

@@ -252,8 +252,8 @@ TEST_F(FindInProgram, GoToZoomsToALoggedFeatureAndToALayerRecord)
     RunFind(L"Hydrant", L"Owner", L"water",
             [&](CFindDlg& dlg)
             {
-                ASSERT_EQ(Rows(dlg.m_List),
-                          (std::vector<std::wstring>{L"Hydrant|" + std::to_wstring(hydrant->GetId())}));
+                ASSERT_EQ(Rows(dlg.m_List), (std::vector<std::wstring>{
+                                                L"Hydrant|" + std::to_wstring(hydrant->GetId().Value())}));
                 TapRow(dlg.m_List, 0);
                 CTestDriver::PressButton(&dlg, IDC_FIND_GOTO);
                 EXPECT_EQ(dlg.m_pFoundFeature, hydrant);
@@ -396,7 +396,7 @@ TEST_F(FindInProgram, ViewPagesThroughTheFoundRecordsInRecordInfo)
     RunFind(L"ALL FEATURES", L"ALL ATTRIBUTES", L"mill",
             [&](CFindDlg& dlg)
             {
-                const std::wstring id = std::to_wstring(hydrant->GetId());
+                const std::wstring id = std::to_wstring(hydrant->GetId().Value());
                 ASSERT_EQ(Rows(dlg.m_List),
                           (std::vector<std::wstring>{L"Hydrant|" + id, L"parcels.shp|1", L"parcels.shp|2"}));
                 TapRow(dlg.m_List, 2);
@@ -410,7 +410,7 @@ TEST_F(FindInProgram, ViewPagesThroughTheFoundRecordsInRecordInfo)
     EXPECT_TRUE(has(shown[0].second, L"NAME|Mill Pond"));
     EXPECT_EQ(shown[1].first, L"parcels.shp - 1");
     EXPECT_TRUE(has(shown[1].second, L"NAME|Old Mill"));
-    EXPECT_EQ(shown[2].first, L"Hydrant - " + std::to_wstring(hydrant->GetId()));
+    EXPECT_EQ(shown[2].first, L"Hydrant - " + std::to_wstring(hydrant->GetId().Value()));
     EXPECT_TRUE(has(shown[2].second, L"NAME|Hydrant"));
     EXPECT_TRUE(has(shown[2].second, L"OWNER|Mill Road Water Board"));
     EXPECT_TRUE(has(shown[2].second, L"Num. Points|2"));

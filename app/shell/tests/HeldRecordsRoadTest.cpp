@@ -39,7 +39,7 @@ constexpr wchar_t kFeatureGone[] = L"The feature has been deleted.";
 constexpr wchar_t kPointGone[] = L"The point has been deleted.";
 
 // A feature's points as (point id, latitude, longitude).
-using PointRow = std::tuple<std::uint32_t, double, double>;
+using PointRow = std::tuple<CPointId, double, double>;
 std::vector<PointRow> PointRows(const CUdfFeatureRecord& feature)
 {
     std::vector<PointRow> rows;
@@ -251,7 +251,7 @@ TEST_F(ScriptRoad, EveryRoadThatHoldsALoggedRecordGoesOnWithoutItOnceAResidentSc
          [&]
          {
              CUdfFeatureRecord* fence = logFence(3);
-             const std::uint32_t id = fence->GetId();
+             const std::uint32_t id = fence->GetId().Value();
              plan(L"removed", L"feature", 0);
              yesTo = {L"The point will be marked deleted"};
              info(fence, 1,
@@ -260,14 +260,14 @@ TEST_F(ScriptRoad, EveryRoadThatHoldsALoggedRecordGoesOnWithoutItOnceAResidentSc
                       CTestDriver::PressButton(&dlg->m_PointPage, IDC_INFO_DELETE);
                       untilClosed(dlg);
                   });
-             EXPECT_EQ(doc->FindFeature(id), nullptr);
+             EXPECT_EQ(doc->FindFeature(CFeatureId(id)), nullptr);
              EXPECT_EQ(countOf(kFeatureGone), 1);
          }},
         {"Logged Data Info: a point put at the end by Re-Order, the feature deleted by the handler",
          [&]
          {
              CUdfFeatureRecord* fence = logFence(3);
-             const std::uint32_t id = fence->GetId();
+             const std::uint32_t id = fence->GetId().Value();
              plan(L"removed", L"feature", 0);
              CTestDriver::OnDialog(IDD_REORDER_POINTS,
                                    [](CWnd* w) { CTestDriver::PressButton(w, IDC_REORDER_TO_END); });
@@ -277,14 +277,14 @@ TEST_F(ScriptRoad, EveryRoadThatHoldsALoggedRecordGoesOnWithoutItOnceAResidentSc
                       CTestDriver::PressButton(&dlg->m_PointPage, IDC_INFO_ORDER);
                       untilClosed(dlg);
                   });
-             EXPECT_EQ(doc->FindFeature(id), nullptr);
+             EXPECT_EQ(doc->FindFeature(CFeatureId(id)), nullptr);
              EXPECT_EQ(countOf(kFeatureGone), 1);
          }},
         {"Logged Data Info: OK after a point was edited, the feature deleted by the handler",
          [&]
          {
              CUdfFeatureRecord* fence = logFence(3);
-             const std::uint32_t id = fence->GetId();
+             const std::uint32_t id = fence->GetId().Value();
              yesTo = {L"The point's location will be changed"};
              CTestDriver::OnDialog(IDD_EDIT_POINT_LOCATION,
                                    [](CWnd* w) { w->SendMessage(WM_COMMAND, IDOK, 0); });
@@ -299,18 +299,18 @@ TEST_F(ScriptRoad, EveryRoadThatHoldsALoggedRecordGoesOnWithoutItOnceAResidentSc
                   });
              EXPECT_TRUE(changed);
              EXPECT_TRUE(planDone());
-             EXPECT_EQ(doc->FindFeature(id), nullptr);
+             EXPECT_EQ(doc->FindFeature(CFeatureId(id)), nullptr);
          }},
         {"Logged Data Info: the Links tab shown, the feature deleted by a timer",
          [&]
          {
              CUdfFeatureRecord* fence = logFence(3);
              CUdfFeatureRecord* other = logFence(2);
-             const std::uint32_t id = fence->GetId(), otherId = other->GetId();
+             const std::uint32_t id = fence->GetId().Value(), otherId = other->GetId().Value();
              CFeatureChange link;
-             link.m_nFirstId = id;
+             link.m_nFirstId = CFeatureId(id);
              link.m_nFirstValue = NthPoint(fence, 0)->m_nPointId;
-             link.m_nSecondId = otherId;
+             link.m_nSecondId = CFeatureId(otherId);
              link.m_nSecondValue = NthPoint(other, 0)->m_nPointId;
              ASSERT_TRUE(doc->AddFeatureChange(link));
              int rows = -1;
@@ -323,8 +323,8 @@ TEST_F(ScriptRoad, EveryRoadThatHoldsALoggedRecordGoesOnWithoutItOnceAResidentSc
                       untilClosed(dlg);
                   });
              EXPECT_EQ(rows, 1);
-             EXPECT_EQ(doc->FindFeature(id), nullptr);
-             EXPECT_EQ(doc->FindFeature(otherId), other);
+             EXPECT_EQ(doc->FindFeature(CFeatureId(id)), nullptr);
+             EXPECT_EQ(doc->FindFeature(CFeatureId(otherId)), other);
              EXPECT_EQ(countOf(kFeatureGone), 1);
          }},
         {"the whole feature dragged, its last point deleted by the handler",
@@ -341,7 +341,7 @@ TEST_F(ScriptRoad, EveryRoadThatHoldsALoggedRecordGoesOnWithoutItOnceAResidentSc
              const double dLat = std::get<1>(after[0]) - std::get<1>(before[0]);
              const double dLon = std::get<2>(after[0]) - std::get<2>(before[0]);
              EXPECT_NE(dLat, 0.0);
-             std::vector<std::uint32_t> moved;
+             std::vector<CPointId> moved;
              for (size_t i = 0; i < after.size(); ++i)
              {
                  EXPECT_EQ(std::get<0>(after[i]), std::get<0>(before[i]));
@@ -401,18 +401,18 @@ TEST_F(ScriptRoad, EveryRoadThatHoldsALoggedRecordGoesOnWithoutItOnceAResidentSc
          {
              app->m_EditMovesVertex = true;
              CUdfFeatureRecord* fence = logFence(3);
-             const std::uint32_t id = fence->GetId();
+             const std::uint32_t id = fence->GetId().Value();
              plan(L"removed", L"feature", 0);
              drag(fence, 1);
              EXPECT_TRUE(planDone());
-             EXPECT_EQ(doc->FindFeature(id), nullptr);
+             EXPECT_EQ(doc->FindFeature(CFeatureId(id)), nullptr);
              EXPECT_EQ(doc->m_Undo.m_nKind, UNDO_NONE);
          }},
         {"Duplicate Element, the copy deleted by the handler as it is added",
          [&]
          {
              CUdfFeatureRecord* fence = logFence(3);
-             const std::uint32_t next = doc->GetNextFeatureId();
+             const std::uint32_t next = doc->GetNextFeatureId().Value();
              const std::vector<PointRow> before = PointRows(*fence);
              TapVertexWithEditingStylus(*map, fence, NthPoint(fence, 1));
              ASSERT_NE(map->GetSelection(), nullptr);
@@ -420,7 +420,7 @@ TEST_F(ScriptRoad, EveryRoadThatHoldsALoggedRecordGoesOnWithoutItOnceAResidentSc
              map->SendMessage(WM_COMMAND, 33136, 0); // Edit > Duplicate Element
              CTestDriver::DispatchPending();
              EXPECT_TRUE(planDone());
-             EXPECT_EQ(doc->FindFeature(next), nullptr);
+             EXPECT_EQ(doc->FindFeature(CFeatureId(next)), nullptr);
              EXPECT_EQ(PointRows(*fence), before);
              EXPECT_EQ(doc->m_Undo.m_nKind, UNDO_NONE);
              EXPECT_EQ(doc->m_LogTarget.m_pFeature, nullptr);
@@ -429,7 +429,7 @@ TEST_F(ScriptRoad, EveryRoadThatHoldsALoggedRecordGoesOnWithoutItOnceAResidentSc
          [&]
          {
              CUdfFeatureRecord* fence = logFence(3);
-             const std::uint32_t id = fence->GetId();
+             const std::uint32_t id = fence->GetId().Value();
              TapVertexWithEditingStylus(*map, fence, NthPoint(fence, 1));
              ASSERT_NE(map->GetSelection(), nullptr);
              app->SetLogWith(0);
@@ -450,7 +450,7 @@ TEST_F(ScriptRoad, EveryRoadThatHoldsALoggedRecordGoesOnWithoutItOnceAResidentSc
                                    });
              View()->SendMessage(WM_COMMAND, ID_RELOCATE_POINT, 0);
              EXPECT_TRUE(opened);
-             EXPECT_EQ(doc->FindFeature(id), nullptr);
+             EXPECT_EQ(doc->FindFeature(CFeatureId(id)), nullptr);
              EXPECT_EQ(countOf(kPointGone), 1);
          }},
         {"Edit > Move of a point, that point deleted by a timer while the relocation dialog is open",
@@ -468,7 +468,7 @@ TEST_F(ScriptRoad, EveryRoadThatHoldsALoggedRecordGoesOnWithoutItOnceAResidentSc
                                    [&](CWnd* w)
                                    {
                                        opened = true;
-                                       plan(L"timer", L"lastpoint", fence->GetId());
+                                       plan(L"timer", L"lastpoint", fence->GetId().Value());
                                        EXPECT_TRUE(PumpUntil(planDone, std::chrono::seconds(30)));
                                        w->SendMessage(WM_COMMAND, IDOK, 0);
                                    });
@@ -481,7 +481,7 @@ TEST_F(ScriptRoad, EveryRoadThatHoldsALoggedRecordGoesOnWithoutItOnceAResidentSc
          [&]
          {
              CUdfFeatureRecord* fence = logFence(2, L"findme");
-             const std::uint32_t id = fence->GetId();
+             const std::uint32_t id = fence->GetId().Value();
              int found = -1;
              CTestDriver::OnDialog(IDD_FIND,
                                    [&](CWnd* w)
@@ -507,7 +507,7 @@ TEST_F(ScriptRoad, EveryRoadThatHoldsALoggedRecordGoesOnWithoutItOnceAResidentSc
                                    });
              View()->SendMessage(WM_COMMAND, ID_FIND_FEATURE, 0);
              EXPECT_GE(found, 0) << "the search lists the feature";
-             EXPECT_EQ(doc->FindFeature(id), nullptr);
+             EXPECT_EQ(doc->FindFeature(CFeatureId(id)), nullptr);
              EXPECT_EQ(countOf(kFeatureGone), 1) << "Edit... says that the feature is gone";
          }},
         {"End Feature's In Progress list, the open line deleted by a timer",
@@ -519,7 +519,7 @@ TEST_F(ScriptRoad, EveryRoadThatHoldsALoggedRecordGoesOnWithoutItOnceAResidentSc
              line->m_nKind = UDF_KIND_LINE;
              ASSERT_TRUE(LogPointInto(*doc, line, 47.70, -122.33, 4200));
              doc->m_LogTarget.Reset();
-             const std::uint32_t id = line->GetId();
+             const std::uint32_t id = line->GetId().Value();
              int before = -1, after = -1;
              CTestDriver::OnDialog(IDD_LOGGED_ITEMS,
                                    [&](CWnd* w)
@@ -535,7 +535,7 @@ TEST_F(ScriptRoad, EveryRoadThatHoldsALoggedRecordGoesOnWithoutItOnceAResidentSc
                                    });
              View()->SendMessage(WM_COMMAND, ID_END_FEATURE, 0);
              EXPECT_EQ(after, before - 1);
-             EXPECT_EQ(doc->FindFeature(id), nullptr);
+             EXPECT_EQ(doc->FindFeature(CFeatureId(id)), nullptr);
          }},
         {"Navigate to a way point, the program's way points reloaded by the GPS handler",
          [&]
@@ -597,7 +597,7 @@ TEST_F(ScriptRoad, EveryRoadThatHoldsALoggedRecordGoesOnWithoutItOnceAResidentSc
              CTestDriver::OnDialog(IDD_ATTRIBUTES, [](CWnd* w) { w->SendMessage(WM_COMMAND, IDOK, 0); });
              app->WriteProfileInt(L"Persist", L"IntervalType", 0);
              app->WriteProfileString(L"Persist", L"IntervalTimeS", L"1.0");
-             const std::uint32_t next = doc->GetNextFeatureId();
+             const std::uint32_t next = doc->GetNextFeatureId().Value();
              CTestDriver::OnDialog(IDD_SELECT_FEATURE,
                                    [&](CWnd* w)
                                    {
@@ -639,7 +639,7 @@ TEST_F(ScriptRoad, EveryRoadThatHoldsALoggedRecordGoesOnWithoutItOnceAResidentSc
              View()->SendMessage(WM_COMMAND, ID_LOG_INTERVAL, 0);
              app->m_AskForAttributes = false;
              EXPECT_TRUE(stopped) << "the script's plan done: " << planDone();
-             EXPECT_EQ(doc->FindFeature(next), nullptr) << "the line the handler deleted";
+             EXPECT_EQ(doc->FindFeature(CFeatureId(next)), nullptr) << "the line the handler deleted";
              EXPECT_EQ(countOf(kFeatureGone), 1);
              EXPECT_EQ(doc->m_LogTarget.m_pFeature, nullptr);
          }},
@@ -661,12 +661,12 @@ TEST_F(ScriptRoad, EveryRoadThatHoldsALoggedRecordGoesOnWithoutItOnceAResidentSc
     }
 
     // The project read back from its file is the project in memory.
-    std::map<std::uint32_t, std::vector<PointRow>> held;
+    std::map<CFeatureId, std::vector<PointRow>> held;
     for (const auto& [id, feature] : doc->m_Features)
         held[id] = PointRows(*feature);
     const auto back = ReadBack(*doc);
     ASSERT_NE(back, nullptr);
-    std::map<std::uint32_t, std::vector<PointRow>> stored;
+    std::map<CFeatureId, std::vector<PointRow>> stored;
     for (const auto& [id, feature] : back->m_Features)
         stored[id] = PointRows(*feature);
     EXPECT_EQ(stored, held);
@@ -747,7 +747,7 @@ TEST_F(ScriptRoad, AMoveStoppedByAFailedWriteIsUndoneAsFarAsItWent)
             EXPECT_EQ(moved[i], logged[i]) << "point " << i << " stayed";
     EXPECT_EQ(doc->m_Undo.m_nKind, UNDO_MOVE_FEATURE);
     EXPECT_EQ(doc->m_Undo.m_MovedPointIds,
-              (std::vector<std::uint32_t>{std::get<0>(logged[0]), std::get<0>(logged[1])}));
+              (std::vector<CPointId>{std::get<0>(logged[0]), std::get<0>(logged[1])}));
 
     if (!map->GetSelection())
         TapVertexWithEditingStylus(*map, fence, NthPoint(fence, 1));
@@ -755,10 +755,10 @@ TEST_F(ScriptRoad, AMoveStoppedByAFailedWriteIsUndoneAsFarAsItWent)
     CTestDriver::DispatchPending();
     EXPECT_EQ(PointRows(*fence), logged);
     EXPECT_EQ(doc->m_Undo.m_nKind, UNDO_NONE);
-    const std::uint32_t id = fence->GetId();
+    const std::uint32_t id = fence->GetId().Value();
     const auto back = ReadBack(*doc);
     ASSERT_NE(back, nullptr);
-    const CUdfFeatureRecord* stored = back->FindFeature(id);
+    const CUdfFeatureRecord* stored = back->FindFeature(CFeatureId(id));
     ASSERT_NE(stored, nullptr);
     EXPECT_EQ(PointRows(*stored), logged);
 }

@@ -143,7 +143,7 @@ protected:
     {
         std::vector<std::pair<std::wstring, std::vector<std::wstring>>> out;
         for (const auto& [id, f] : app->GetActiveDoc()->m_Features)
-            if (id >= first)
+            if (id.Value() >= first)
             {
                 out.emplace_back(f->m_strName.Str(), std::vector<std::wstring>());
                 for (POSITION p = f->m_Points.GetHeadPosition(); p;)
@@ -329,7 +329,7 @@ TEST_F(LaserRoad, LogAnotherSameReferenceAddsToTheLineInProgress)
     ASSERT_NE(ref, nullptr);
     const Grid r = ToGrid(*ref);
     COrvaFieldDoc* doc = app->GetActiveDoc();
-    const std::uint32_t first = doc->GetNextFeatureId();
+    const std::uint32_t first = doc->GetNextFeatureId().Value();
     app->m_AskForAttributes = true;
     KeepMessages();
     AnswerFeatureChoices({L"Stream"}, {});
@@ -359,7 +359,7 @@ TEST_F(LaserRoad, FeatureButtonCancelledKeepsTheFeatureAndAnEmptiedPointNameBeco
     app->m_NoLaser = true;
     ASSERT_NE(LogReference(), nullptr);
     COrvaFieldDoc* doc = app->GetActiveDoc();
-    const std::uint32_t first = doc->GetNextFeatureId();
+    const std::uint32_t first = doc->GetNextFeatureId().Value();
     app->m_AskForAttributes = true;
     app->m_AskForPointName = true;
     KeepMessages();

@@ -171,7 +171,7 @@ protected:
     {
         std::vector<std::pair<CString, CString>> out;
         for (const auto& [id, f] : app->GetActiveDoc()->m_Features)
-            if (id >= firstFeature)
+            if (id.Value() >= firstFeature)
                 for (POSITION p = f->m_Points.GetHeadPosition(); p;)
                     out.emplace_back(f->m_strName, f->m_Points.GetNext(p)->m_strName);
         return out;
@@ -313,7 +313,7 @@ TEST_F(LaserWiring, FailedLaserRelocationKeepsTheReferencePoints)
     CUdfPointRecord* moved = LogIntoNewFeature(*app, kWiringRefLat + 1e-5, kWiringRefLon, 90.0, 0, L"MOVE", 0,
                                                1, 1, true, true, 0, 0);
     ASSERT_NE(moved, nullptr);
-    const std::uint32_t pointId = moved->m_nPointId;
+    const std::uint32_t pointId = moved->m_nPointId.Value();
     const double latitude = moved->m_dLatitude;
     LogReference();
     const auto choosePoint = [pointId]
@@ -322,7 +322,7 @@ TEST_F(LaserWiring, FailedLaserRelocationKeepsTheReferencePoints)
                               [pointId](CWnd* w)
                               {
                                   static_cast<CPointSelectDlg*>(w)->m_PointPage.m_List.SelectPointById(
-                                      pointId);
+                                      CPointId(pointId));
                                   w->SendMessage(WM_COMMAND, IDOK, 0);
                               });
     };
@@ -477,7 +477,7 @@ TEST_F(LaserWiring, HeightOfObjectShotFillsTheLaserValuesOfTheNextFeatureOnly)
                   nullptr);
         return feature->GetId();
     };
-    const std::uint32_t first = logPoint(), second = logPoint();
+    const std::uint32_t first = logPoint().Value(), second = logPoint().Value();
     const CString path = doc->m_UdfFile.m_strPath;
     doc->m_UdfFile.Close();
 
@@ -496,7 +496,7 @@ TEST_F(LaserWiring, HeightOfObjectShotFillsTheLaserValuesOfTheNextFeatureOnly)
                                {L"HOffSet", 30.6 * std::cos(inclination)}};
     for (std::uint32_t id : {first, second})
     {
-        const CUdfFeatureRecord* f = back->FindFeature(id);
+        const CUdfFeatureRecord* f = back->FindFeature(CFeatureId(id));
         ASSERT_NE(f, nullptr);
         for (const Expect& e : expected)
         {
@@ -517,7 +517,7 @@ TEST_F(LaserWiring, FeatureButtonKeepsThePointNameForTheSameTypeAndEmptiesItForA
     ASSERT_TRUE(pty.Ok());
     UseContinuousLogging();
     LogReference();
-    const std::uint32_t first = app->GetActiveDoc()->GetNextFeatureId();
+    const std::uint32_t first = app->GetActiveDoc()->GetNextFeatureId().Value();
     app->m_AskForAttributes = true;
     const wchar_t* const choices[] = {L"Plot", L"Plot", L"Generic Point"};
     int chosen = 0, forms = 0;

@@ -227,8 +227,8 @@ TEST_F(ShellFixture, RelocatingAPointThatIsNotStoredRestoresItWithTheMessage)
             dialog->EndDialog(IDOK);
     }, 0);
     CUdfPointRecord stray;
-    stray.SetFeatureId(777);
-    stray.m_nPointId = 999;
+    stray.SetFeatureId(CFeatureId(777));
+    stray.m_nPointId = CPointId(999);
     stray.m_dLatitude = 0.5;
     CTestDriver::DispatchPending();
     ASSERT_NE(app->GetActiveDoc(), nullptr);

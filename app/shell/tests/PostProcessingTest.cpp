@@ -45,12 +45,12 @@ protected:
         CLogFeature other = app->CreateLogFeature();
         second = app->LogPointToFeature(other, 0.7, -2.0, 30.0, 0, L"P2", 0, 1, 1, true, true, 0, 0);
         ASSERT_TRUE(first && second);
-        firstIds = {first->m_nPointId, feature->GetId()};
-        secondIds = {second->m_nPointId, other->GetId()};
+        firstIds = {first->m_nPointId.Value(), feature->GetId().Value()};
+        secondIds = {second->m_nPointId.Value(), other->GetId().Value()};
         // The marks as the raw-data logs append them in this run: the last feature id, the last
         // point id and the two values of the log's key.
-        doc->AppendRawDataMark(L"T", feature->GetId(), first->m_nPointId, 100, 7);
-        doc->AppendRawDataMark(L"T", other->GetId(), second->m_nPointId, 200, 0);
+        doc->AppendRawDataMark(L"T", feature->GetId().Value(), first->m_nPointId.Value(), 100, 7);
+        doc->AppendRawDataMark(L"T", other->GetId().Value(), second->m_nPointId.Value(), 200, 0);
         doc->AppendRawDataMark(L"T", 9999, 9999, 300, 0); // a mark without its point
     }
     // The host path of a file in the data folder.
@@ -66,13 +66,13 @@ protected:
         const CString path = GetProjectApp().m_strProjectPath;
         EXPECT_TRUE(app->OpenProjectFile(path)) << path.GetLength();
         COrvaFieldDoc* doc = app->GetActiveDoc();
-        auto f = doc->m_Features.find(ids.second);
+        auto f = doc->m_Features.find(CFeatureId(ids.second));
         if (f == doc->m_Features.end())
             return nullptr;
         for (POSITION pos = f->second->m_Points.GetHeadPosition(); pos;)
         {
             CUdfPointRecord* p = f->second->m_Points.GetNext(pos);
-            if (p->m_nPointId == ids.first)
+            if (p->m_nPointId.Value() == ids.first)
                 return p;
         }
         return nullptr;

@@ -163,15 +163,15 @@ TEST_F(ProjectRoadTest, AReopenedProjectShowsTheViewItWasClosedIn)
         ASSERT_TRUE(file.AppendRecord(&bmc, 2));
         ASSERT_TRUE(file.AppendRecord(&zom, 2));
         CUdfFeatureRecord feature;
-        feature.SetId(1);
+        feature.SetId(CFeatureId(1));
         feature.m_nVersion = 1;
         feature.m_strName = L"Plot";
         feature.m_nKind = UDF_KIND_POINT;
         ASSERT_TRUE(file.AppendRecord(&feature, 2));
         CUdfPointRecord point;
         point.m_nVersion = 1;
-        point.SetFeatureId(1);
-        point.m_nPointId = 1;
+        point.SetFeatureId(CFeatureId(1));
+        point.m_nPointId = CPointId(1);
         // Some 3 km from the middle of the stored view, so that a map showing everything is told
         // apart from one showing that view.
         point.m_dLatitude = latRad + 5e-4;

@@ -628,7 +628,7 @@ TEST_F(RawDataLogTest, PostProcessingMovesEachPointToItsOwnSite)
                 }
                 w->SendMessage(WM_COMMAND, IDOK, 0);
             });
-        const std::uint32_t before = doc->GetNextPointId();
+        const std::uint32_t before = doc->GetNextPointId().Value();
         CTestDriver::OnDialog(IDD_LOG,
                               [&](CWnd* w)
                               {
@@ -650,7 +650,7 @@ TEST_F(RawDataLogTest, PostProcessingMovesEachPointToItsOwnSite)
                                       CTestDriver::PressButton(w, IDC_LOG_CANCEL);
                               });
         app->GetMainFrame()->SendMessage(WM_COMMAND, ID_LOG_POINT, 0);
-        return doc->GetNextPointId() != before ? doc->GetLastPoint() : nullptr;
+        return doc->GetNextPointId().Value() != before ? doc->GetLastPoint() : nullptr;
     };
     const int tows[] = {302400, 302460, 302520, 302580};
     const CUdfPointRecord* p1 = site(nullptr, tows[0], true);
@@ -663,9 +663,10 @@ TEST_F(RawDataLogTest, PostProcessingMovesEachPointToItsOwnSite)
     ASSERT_NE(p3, nullptr);
     ASSERT_NE(p2->GetFeatureId(), p1->GetFeatureId());
     ASSERT_EQ(p3->GetFeatureId(), p1->GetFeatureId()) << "the point went into the older line";
-    const std::pair<std::uint32_t, std::uint32_t> ids[] = {{p1->GetFeatureId(), p1->m_nPointId},
-                                                           {p2->GetFeatureId(), p2->m_nPointId},
-                                                           {p3->GetFeatureId(), p3->m_nPointId}};
+    const std::pair<std::uint32_t, std::uint32_t> ids[] = {
+        {p1->GetFeatureId().Value(), p1->m_nPointId.Value()},
+        {p2->GetFeatureId().Value(), p2->m_nPointId.Value()},
+        {p3->GetFeatureId().Value(), p3->m_nPointId.Value()}};
     SetRawLoggingOnTheRawDataPage(*app, false);
 
     // The log's files beside the project: the sites' lines, and the week of the epochs.
@@ -720,11 +721,12 @@ TEST_F(RawDataLogTest, PostProcessingMovesEachPointToItsOwnSite)
     for (int i = 0; i < 3; ++i)
     {
         SCOPED_TRACE(i);
-        const CUdfFeatureRecord* feature = doc->FindFeature(ids[i].first);
+        const CUdfFeatureRecord* feature = doc->FindFeature(CFeatureId(ids[i].first));
         ASSERT_NE(feature, nullptr);
         const CUdfPointRecord* point = nullptr;
         for (POSITION pos = feature->m_Points.GetHeadPosition(); pos;)
-            if (const CUdfPointRecord* p = feature->m_Points.GetNext(pos); p->m_nPointId == ids[i].second)
+            if (const CUdfPointRecord* p = feature->m_Points.GetNext(pos);
+                p->m_nPointId.Value() == ids[i].second)
                 point = p;
         ASSERT_NE(point, nullptr);
         EXPECT_EQ(point->m_nQuality, 8);

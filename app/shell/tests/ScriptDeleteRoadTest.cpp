@@ -96,7 +96,7 @@ TEST_F(ScriptRoad, AFeatureAResidentScriptDeletesLeavesTheOpenLists)
         COrvaFieldDoc* doc = app->GetActiveDoc();
         ASSERT_NE(doc, nullptr);
         const auto [kept, doomed] = LogTwoFences(*doc);
-        const std::uint32_t keptId = kept->GetId(), doomedId = doomed->GetId();
+        const std::uint32_t keptId = kept->GetId().Value(), doomedId = doomed->GetId().Value();
         doc->m_LogTarget.Reset();
 
         const CString script = DeviceFile((L"timer" + std::to_wstring(++round) + L".bas").c_str());
@@ -116,7 +116,8 @@ TEST_F(ScriptRoad, AFeatureAResidentScriptDeletesLeavesTheOpenLists)
                 // The script starts while the list is open (Run Script from
                 // the main window's menu).
                 RunScriptCommand(script);
-                EXPECT_TRUE(PumpUntil([&] { return !doc->FindFeature(doomedId); }, std::chrono::seconds(30)))
+                EXPECT_TRUE(PumpUntil([&] { return !doc->FindFeature(CFeatureId(doomedId)); },
+                                      std::chrono::seconds(30)))
                     << "the script's timer did not delete the fence";
                 after = ListedNames(list);
                 // Painting the list reads every row it holds.
@@ -127,7 +128,7 @@ TEST_F(ScriptRoad, AFeatureAResidentScriptDeletesLeavesTheOpenLists)
         ASSERT_TRUE(opened);
         EXPECT_EQ(std::count(before.begin(), before.end(), L"Fence B"), 1);
         EXPECT_EQ(after, std::vector<std::wstring>{L"Fence A"});
-        EXPECT_EQ(doc->FindFeature(keptId), kept);
+        EXPECT_EQ(doc->FindFeature(CFeatureId(keptId)), kept);
         // The rest of the program holds no pointer to it either.
         for (CUdfFeatureRecord* f : doc->m_OpenFeatures)
             EXPECT_EQ(f, kept);
@@ -163,13 +164,13 @@ TEST_F(ScriptRoad, AFeatureDeletedByTheRemovalHandlerIsLeftAlone)
         COrvaFieldDoc* doc = app->GetActiveDoc();
         ASSERT_NE(doc, nullptr);
         const auto [other, edited] = LogTwoFences(*doc);
-        const std::uint32_t otherId = other->GetId(), editedId = edited->GetId();
+        const std::uint32_t otherId = other->GetId().Value(), editedId = edited->GetId().Value();
         doc->m_LogTarget.Reset();
         wchar_t call[100];
         std::swprintf(call, 100, edit.call, static_cast<unsigned>(editedId));
         Run(std::wstring(L"x = ") + call + L"\n");
-        EXPECT_EQ(doc->FindFeature(editedId), nullptr);
-        ASSERT_EQ(doc->FindFeature(otherId), other);
+        EXPECT_EQ(doc->FindFeature(CFeatureId(editedId)), nullptr);
+        ASSERT_EQ(doc->FindFeature(CFeatureId(otherId)), other);
         EXPECT_EQ(other->m_Points.GetCount(), 2);
         EXPECT_EQ(doc->m_LogTarget.m_pFeature, nullptr);
         for (CUdfFeatureRecord* f : doc->m_OpenFeatures)
@@ -265,13 +266,13 @@ TEST_F(ScriptRoad, AFenceDeletedWhileTheMapMovesItIsLeftAlone)
         COrvaFieldDoc* doc = app->GetActiveDoc();
         ASSERT_NE(doc, nullptr);
         const auto [fence, post] = logFence(*doc);
-        const std::uint32_t fenceId = fence->GetId(), postId = post->GetId();
+        const std::uint32_t fenceId = fence->GetId().Value(), postId = post->GetId().Value();
         const double postLat = post->m_Points.GetHead()->m_dLatitude;
         if (road.before)
         {
             ASSERT_FALSE(resident) << "the roads that move before the script starts come first";
             road.before(fence);
-            ASSERT_EQ(doc->FindFeature(fenceId), fence);
+            ASSERT_EQ(doc->FindFeature(CFeatureId(fenceId)), fence);
         }
         if (!resident)
         {
@@ -282,12 +283,12 @@ TEST_F(ScriptRoad, AFenceDeletedWhileTheMapMovesItIsLeftAlone)
             resident = true;
         }
         road.move(fence);
-        EXPECT_EQ(doc->FindFeature(fenceId), nullptr) << "the script deleted the fence";
-        ASSERT_EQ(doc->FindFeature(postId), post);
+        EXPECT_EQ(doc->FindFeature(CFeatureId(fenceId)), nullptr) << "the script deleted the fence";
+        ASSERT_EQ(doc->FindFeature(CFeatureId(postId)), post);
         EXPECT_EQ(post->m_Points.GetHead()->m_dLatitude, postLat);
         EXPECT_EQ(doc->m_Undo.m_pFeature, nullptr);
         EXPECT_TRUE(map->GetSelection() == nullptr || map->GetSelection()->m_pPointRecord == nullptr ||
-                    map->GetSelection()->m_pPointRecord->GetFeatureId() != fenceId);
+                    map->GetSelection()->m_pPointRecord->GetFeatureId().Value() != fenceId);
         // The map draws what is left without the fence.
         map->Invalidate(FALSE);
         map->UpdateWindow();
@@ -321,7 +322,7 @@ TEST_F(ScriptRoad, ACopyDeletedWhileDuplicateElementLogsItIsLeftAlone)
         ASSERT_TRUE(LogPointInto(*doc, fence, lat0 + (i % 2) * step, lon0 + i * step, 3000 + i));
     EXPECT_TRUE(doc->EndFeature(fence.Get()));
     doc->m_LogTarget.Reset();
-    const std::uint32_t fenceId = fence->GetId();
+    const std::uint32_t fenceId = fence->GetId().Value();
     std::vector<std::pair<double, double>> logged;
     for (POSITION p = fence->m_Points.GetHeadPosition(); p;)
     {
@@ -342,14 +343,14 @@ TEST_F(ScriptRoad, ACopyDeletedWhileDuplicateElementLogsItIsLeftAlone)
     CTestDriver::DispatchPending();
 
     ASSERT_EQ(doc->m_Features.size(), 1u) << "the script deleted the copy";
-    ASSERT_EQ(doc->FindFeature(fenceId), fence.Get());
+    ASSERT_EQ(doc->FindFeature(CFeatureId(fenceId)), fence.Get());
     EXPECT_EQ(doc->m_Undo.m_pFeature, nullptr);
     EXPECT_EQ(doc->m_LogTarget.m_pFeature, nullptr);
     const auto back = ReadBack(*doc);
     ASSERT_NE(back, nullptr);
     ASSERT_EQ(back->m_Features.size(), 1u);
     const CUdfFeatureRecord* stored = back->m_Features.begin()->second;
-    EXPECT_EQ(stored->GetId(), fenceId);
+    EXPECT_EQ((stored->GetId()).Value(), fenceId);
     std::vector<std::pair<double, double>> read;
     for (POSITION p = stored->m_Points.GetHeadPosition(); p;)
     {

@@ -129,7 +129,7 @@ TEST_F(ScriptRoad, ScriptsLogMoveAndOpenProjectsOnDisk)
     ASSERT_EQ(heard.size(), 1u);
     EXPECT_EQ(CString(heard[0].c_str()).CompareNoCase(DeviceFile(L"fence.udf")), 0) << heard[0];
 
-    CUdfFeatureRecord* fence = doc->FindFeature(id);
+    CUdfFeatureRecord* fence = doc->FindFeature(CFeatureId(id));
     ASSERT_NE(fence, nullptr);
     EXPECT_EQ(fence->m_strName, CString(L"Fence"));
     EXPECT_EQ(fence->m_nKind, UDF_KIND_LINE);
@@ -257,7 +257,7 @@ TEST_F(ScriptRoad, MapViewFunctionsDriveTheViewsMap)
     EXPECT_EQ(app->m_StylusMode, 4);
     EXPECT_FALSE(app->m_FollowLocation);
     ASSERT_NE(map->GetHighlightedFeature(), nullptr);
-    EXPECT_EQ(map->GetHighlightedFeature()->GetId(), ditch);
+    EXPECT_EQ(map->GetHighlightedFeature()->GetId().Value(), ditch);
     EXPECT_EQ(notes.at("selected"), std::vector<std::string>{std::to_string(ditch)});
 
     // The pixel size, with the map's centre kept.

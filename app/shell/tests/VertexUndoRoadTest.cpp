@@ -30,7 +30,7 @@ TEST_F(ShellFixture, UndoPutsADraggedVertexBackWhereItWasLogged)
                   nullptr);
     EXPECT_TRUE(doc->EndFeature(line.Get()));
     CUdfPointRecord* middle = line->m_Points.GetAt(line->m_Points.FindIndex(1));
-    const std::uint32_t id = middle->m_nPointId;
+    const std::uint32_t id = middle->m_nPointId.Value();
     const double lat = middle->m_dLatitude, lon = middle->m_dLongitude;
 
     // The middle vertex dragged 25 pixels right and 15 down with the Feature Editing stylus.
@@ -68,7 +68,7 @@ TEST_F(ShellFixture, UndoPutsADraggedVertexBackWhereItWasLogged)
     const CUdfPointRecord* stored = nullptr;
     for (const auto& [fid, f] : back.m_Features)
         for (POSITION p = f->m_Points.GetHeadPosition(); p;)
-            if (const CUdfPointRecord* q = f->m_Points.GetNext(p); q->m_nPointId == id)
+            if (const CUdfPointRecord* q = f->m_Points.GetNext(p); q->m_nPointId.Value() == id)
                 stored = q;
     ASSERT_NE(stored, nullptr);
     EXPECT_DOUBLE_EQ(stored->m_dLatitude, lat);

@@ -124,7 +124,7 @@ TEST_F(ViewCommands, DeleteAsksAndRemovesTheHighlightedFeature)
 {
     CUdfFeatureRecord* f = LogLine({{0.16, 0.8}, {0.1601, 0.8}, {0.1602, 0.8001}});
     ASSERT_NE(f, nullptr);
-    const std::uint32_t id = f->GetId();
+    const std::uint32_t id = f->GetId().Value();
     ASSERT_TRUE(map->HighlightFeature(f));
     ASSERT_EQ(View()->GetSelectionKind(), 1);
     int asked = 0;
@@ -133,11 +133,11 @@ TEST_F(ViewCommands, DeleteAsksAndRemovesTheHighlightedFeature)
     Command(ID_DELETE);
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(text, CString(L"Are you sure you want to\n delete this object?"));
-    EXPECT_NE(doc->FindFeature(id), nullptr);
+    EXPECT_NE(doc->FindFeature(CFeatureId(id)), nullptr);
     Answer(IDYES, &asked);
     Command(ID_DELETE);
     EXPECT_EQ(asked, 2);
-    EXPECT_EQ(doc->FindFeature(id), nullptr);
+    EXPECT_EQ(doc->FindFeature(CFeatureId(id)), nullptr);
 }
 
 TEST_F(ViewCommands, ReverseLineTurnsTheHighlightedLineAround)

@@ -27,7 +27,7 @@ namespace
 std::vector<std::pair<double, double>> MapPositions(std::uint32_t featureId)
 {
     std::vector<std::pair<double, double>> xy;
-    if (CFeatureDrawEntry* entry = CMapControl::FindDrawEntry(featureId))
+    if (CFeatureDrawEntry* entry = CMapControl::FindDrawEntry(CFeatureId(featureId)))
         for (const CDrawPosition& p : entry->m_positions)
             xy.emplace_back(p.m_X, p.m_Y);
     return xy;
@@ -52,7 +52,7 @@ TEST_F(ShellFixture, ZoneChangeReprojectsTheLoggedLine)
     doc->m_LogTarget.m_nMode = 0;
     log(0);
     log(1);
-    const std::uint32_t id = feature->GetId();
+    const std::uint32_t id = feature->GetId().Value();
     auto before = MapPositions(id);
     ASSERT_EQ(before.size(), 2u);
     EXPECT_NEAR(before[0].first, 601799.1458, 0.001);
@@ -95,7 +95,7 @@ TEST_F(ShellFixture, AProjectOfAnotherZoneOpensInItsOwnZone)
     doc->m_LogTarget.m_nMode = 0;
     for (int i = 0; i < 2; ++i)
         ASSERT_TRUE(LogPointInto(*doc, feature, points[i][0], points[i][1], 1000 + i));
-    const std::uint32_t id = feature->GetId();
+    const std::uint32_t id = feature->GetId().Value();
     doc->m_UdfFile.Close();
 
     {
