@@ -91,8 +91,9 @@ TEST(CCADLayer, IdsAddReplaceDeleteAndClear)
     EXPECT_EQ(layer.GetCount(), 3);
     EXPECT_EQ(layer.GetElement(7)->GetType(), CAD_CIRCLE);
     EXPECT_FALSE(layer.Add(3, nullptr));
-    // "Delete last mark" deletes GetNextID() - 1.
-    EXPECT_TRUE(layer.Delete(static_cast<uint16_t>(layer.GetNextID() - 1)));
+    // The circle that replaced id 7 is the element added last.
+    ASSERT_EQ(layer.GetLastAddedID(), 7);
+    EXPECT_TRUE(layer.Delete(7));
     EXPECT_EQ(layer.GetElement(7), nullptr);
     EXPECT_FALSE(layer.Delete(7));
     EXPECT_EQ(layer.GetNextID(), 2);
@@ -115,6 +116,42 @@ TEST(CCADLayer, NextIdAfterTheHighestThenTheLowestFree)
     layer.Add(0, new CCADPoint(0, 0));
     layer.Add(1, new CCADPoint(0, 0));
     EXPECT_EQ(layer.GetNextID(), 2);
+}
+
+// Delete Last Mark takes the element added last, then the one added before it. Once the highest
+// id is taken, new marks get the lowest free ids, and the id below the next free one is another
+// mark (or none).
+TEST(CCADLayer, TheElementAddedLastIsFoundByItsOwnIdWhenIdsAreReused)
+{
+    CCADLayer layer;
+    EXPECT_EQ(layer.GetLastAddedID(), -1);
+    layer.Add(65535, new CCADPoint(0, 0));
+    ASSERT_EQ(layer.AppendObject(Line(0, 0, 1, 1)), 0);
+    ASSERT_EQ(layer.AppendObject(Line(0, 0, 2, 2)), 1);
+    ASSERT_TRUE(layer.Delete(0));
+    ASSERT_EQ(layer.AppendObject(Line(0, 0, 3, 3)), 0); // the lowest free id again
+    EXPECT_EQ(layer.GetNextID(), 2);
+    EXPECT_EQ(layer.GetLastAddedID(), 0);
+    ASSERT_TRUE(layer.Delete(0));
+    EXPECT_EQ(layer.GetLastAddedID(), 1);
+    // An element put at an id in use counts as added now.
+    layer.Add(65535, new CCADPoint(1, 1));
+    EXPECT_EQ(layer.GetLastAddedID(), 65535);
+    // Detached or cleared elements leave the order.
+    delete layer.Detach(65535);
+    EXPECT_EQ(layer.GetLastAddedID(), 1);
+    layer.Clear();
+    EXPECT_EQ(layer.GetLastAddedID(), -1);
+
+    // A layer read from its file counts its elements as added in the order of their ids.
+    CCADLayer written;
+    written.Add(9, new CCADPoint(0, 0));
+    written.Add(4, new CCADPoint(1, 1));
+    std::vector<unsigned char> bytes;
+    ASSERT_TRUE(written.SaveToBuffer(bytes));
+    CCADLayer read;
+    ASSERT_TRUE(read.LoadFromBuffer(bytes.data(), bytes.size()));
+    EXPECT_EQ(read.GetLastAddedID(), 9);
 }
 
 TEST(CCADLayer, SelectionFollowsTheLayer)
