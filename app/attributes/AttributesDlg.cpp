@@ -293,9 +293,19 @@ void CAttributesTimedDlg::OnOK()
     const CLoggingOptions options = LoggingOptions();
     if (options.askDepthOffset && !m_Form.GetDepthOffset())
         return;
+    // A feature of the project (an open line that points are added to) may have been deleted by a
+    // resident script's handler while the form was open: nothing is logged into it then.
+    if (m_pFeature && m_pFeature->IsDeleted())
+    {
+        ShowMessage(LoadResString(IDS_FEATURE_GONE));
+        EndDialog(IDCANCEL);
+        return;
+    }
+    // The values are a new feature's: one of the project keeps those it has. Which one it is, the
+    // project says, not the logging mode (a handler may have changed that meanwhile).
     COrvaFieldDoc* doc = FormDocument();
-    const int mode = doc ? doc->m_LogTarget.m_nMode : 3;
-    if (mode != 2 && options.askFeatureInfo && !m_Form.SaveValues(m_pFeature, true))
+    const bool ofProject = m_pFeature && doc && doc->FindFeature(m_pFeature->GetId()) == m_pFeature;
+    if (!ofProject && options.askFeatureInfo && !m_Form.SaveValues(m_pFeature, true))
         return;
     EndDialog(IDOK);
 }

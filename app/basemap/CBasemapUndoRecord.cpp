@@ -130,7 +130,7 @@ bool CBasemapUndoRecord::Undo(CBasemap& basemap)
     }
     if (kind == BM_UNDO_DELETE_FEATURE || kind == BM_UNDO_NEW_FEATURE)
     {
-        basemap.m_SelElement = nullptr;
+        basemap.ClearSelection();
         basemap.m_SelVertexIndex = 0;
     }
     Reset();

@@ -234,9 +234,10 @@ bool CVectorLayer::DeleteElement(uint32_t number)
     UpdateExtentsAfterRemoval(e);
     if (CBasemap* basemap = scope.Basemap())
     {
-        // The selection must not keep the element whose slot is now empty.
+        // The selection must not keep the element whose slot is now empty; clearing it lets the
+        // lists that showed its record go.
         if (basemap->m_SelElement == e)
-            basemap->m_SelElement = nullptr;
+            basemap->ClearSelection();
         basemap->ComputeExtents();
     }
     Record(this, scope.Basemap(), BM_UNDO_DELETE_FEATURE, number, 0, 0, 0, e, &values);

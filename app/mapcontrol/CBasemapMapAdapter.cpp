@@ -225,7 +225,7 @@ void CBasemapMapAdapter::SelectVertex(int vertex)
     CBasemapElement* e = m_basemap.m_SelElement;
     if (vertex < 0 || !e)
     {
-        m_basemap.m_SelElement = nullptr;
+        m_basemap.ClearSelection();
         return;
     }
     m_basemap.SetSelection(e, m_basemap.m_SelLayer, vertex);

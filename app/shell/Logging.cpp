@@ -232,8 +232,10 @@ bool COrvaFieldApp::AskFeatureAttributes(CUdfFeatureRecord* feature, CString& po
 CLogFeature COrvaFieldApp::CreateLogFeatureWithAttributes(CString& pointName)
 {
     CLogFeature feature = CreateLogFeature();
-    // Cancelled: a new feature is let go (and freed), one of the project stays the document's.
-    if (feature && !AskFeatureAttributes(feature.Get(), pointName))
+    // Cancelled, or the project's feature to add to deleted while the box was open (by a resident
+    // script's handler): a new feature is let go (and freed), one of the project stays the
+    // document's.
+    if (feature && (!AskFeatureAttributes(feature.Get(), pointName) || feature->IsDeleted()))
         feature.Reset();
     return feature;
 }

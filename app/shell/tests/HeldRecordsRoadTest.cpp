@@ -4,8 +4,11 @@
 // message loop. The program goes on without the record: dialogs say that it is gone and close,
 // loops move only what is left, lists drop it, and the project read back from its file is the
 // project in memory. The sanitizer build runs this; any freed record used fails it there.
+#include "BasemapRoad.h"
 #include "ScriptRoad.h"
 
+#include "basemap/CBasemapFeatureDlg.h"
+#include "basemapui/CActiveLayerDlg.h"
 #include "devices/tests/PtyPeer.h"
 #include "gps/CGPSEngine.h"
 #include "logging/CFindDlg.h"
@@ -13,16 +16,21 @@
 #include "logging/CLoggedDataDlgs.h"
 #include "logging/CNavigateToPointDlg.h"
 #include "logging/CPointTextFile.h"
+#include "logging/CPointSelectDlg.h"
 #include "logging/CSelectFeatureToLogDlg.h"
 #include "logging/LoggingApp.h"
 #include "mapcontrol/CMapControl.h"
 #include "mapcontrol/MapApp.h"
 #include "project/COrvaFieldDoc.h"
 #include "project/CUdfAttributeRecord.h"
+#include "project/CUdfFile.h"
 #include "project/CUdfPointRecord.h"
 #include "res/AttributesRes.h"
+#include "res/DevicesRes.h"
 #include "res/LoggingRes.h"
+#include "res/MapControlRes.h"
 #include "res/NavigationRes.h"
+#include "res/ShellRes.h"
 #include "VertexSelection.h"
 
 #include <csignal>
@@ -56,6 +64,27 @@ CUdfPointRecord* NthPoint(CUdfFeatureRecord* feature, int index)
     return feature->m_Points.GetAt(feature->m_Points.FindIndex(index));
 }
 
+// How many times each feature id is written as a live feature record in a project file: a feature
+// logged again as new under its own id shows twice.
+std::map<CFeatureId, int> FeatureRecordsInFile(const CString& path)
+{
+    std::map<CFeatureId, int> count;
+    CUdfFile file;
+    if (!file.Open(path) || !file.SeekFirstRecord())
+        return count;
+    while (CUdfOwner<CUdfRecord> record = file.ReadNextRecord(true))
+        if (const auto* feature = dynamic_cast<const CUdfFeatureRecord*>(record.get()))
+            ++count[feature->GetId()];
+    file.Close();
+    return count;
+}
+
+// Two squares of 100 m side by side in grid metres of UTM zone 10, north-east of the fences.
+constexpr char kHeldSquares[] =
+    R"({"type":"FeatureCollection","features":[
+{"type":"Feature","properties":{"VAL":1,"NAME":"west"},"geometry":{"type":"Polygon","coordinates":[[[560000,5280000],[560000,5280100],[560100,5280100],[560100,5280000],[560000,5280000]]]}},
+{"type":"Feature","properties":{"VAL":2,"NAME":"east"},"geometry":{"type":"Polygon","coordinates":[[[560100,5280000],[560100,5280100],[560200,5280100],[560200,5280000],[560100,5280000]]]}}]})";
+
 // Packed degrees, minutes and seconds (D.MMSSss times 100) of a position in degrees, as way-point
 // files hold them.
 double WaypointFileDms(double degrees)
@@ -78,10 +107,30 @@ std::string NmeaDegreesMinutes(double degrees, int width)
 
 TEST_F(ScriptRoad, EveryRoadThatHoldsALoggedRecordGoesOnWithoutItOnceAResidentScriptDeletesIt)
 {
-    constexpr int kPort = 57;
+    constexpr int kPort = 57, kLaserPort = 58;
     devtest::PtyPeer receiver(kPort);
     ASSERT_TRUE(receiver.Ok());
-    ASSERT_NO_FATAL_FAILURE(StartWithProject(L"held.udf"));
+    devtest::PtyPeer instrument(kLaserPort);
+    ASSERT_TRUE(instrument.Ok());
+    // Another project, which a handler may open, with a basemap configuration of its own (which
+    // replaces the layers when it opens); then this project.
+    ASSERT_NO_FATAL_FAILURE(StartWithProject(L"elsewhere.udf"));
+    std::filesystem::remove(HostPath(DeviceFile(L"elsewhere.BMC")));
+    CTestDriver::OnDialog(IDD_MAP_LAYERS,
+                          [](CWnd* w)
+                          {
+                              CTestDriver::OnDialog(IDD_BASEMAP_OPTIONS_FILE, [](CWnd* o)
+                                                    { RoadChooseFile(o, IDC_BOF_SAVE_AS, L"elsewhere"); });
+                              CTestDriver::PressButton(w, IDC_ML_CONFIG);
+                              RoadPress(w, IDOK);
+                          });
+    app->GetMainFrame()->SendMessage(WM_COMMAND, ID_MAP_LAYERS, 0);
+    ASSERT_EQ(app->m_BasemapConfigName.CompareNoCase(L"elsewhere.BMC"), 0);
+    ASSERT_TRUE(NewProject(L"held.udf"));
+    {
+        CMainSettingsDlg settings(app->GetMainFrame());
+        ChooseProjection(settings, 1, L"UTM", L"WGS84", L"Zone 10");
+    }
     COrvaFieldDoc* doc = app->GetActiveDoc();
     ASSERT_NE(doc, nullptr);
     auto* map = static_cast<CMapControl*>(View()->GetMapControl());
@@ -139,6 +188,7 @@ TEST_F(ScriptRoad, EveryRoadThatHoldsALoggedRecordGoesOnWithoutItOnceAResidentSc
     const CString resident = DeviceFile(L"deleter.bas");
     WriteScript(resident, L"event create OnRemoveFeatureFromMap removed\n"
                           L"event create OnAddFeatureToMap added\n"
+                          L"event create OnFoundFeature found\n"
                           L"event create OnNewGPSData fix\n"
                           L"event create OnTimer tick\n"
                           L"timerstart 100\n"
@@ -158,10 +208,12 @@ TEST_F(ScriptRoad, EveryRoadThatHoldsALoggedRecordGoesOnWithoutItOnceAResidentSc
                               otherPath +
                               L"\")\n"
                               L"x = orva_way_loadwaypointfile(h)\nx = orva_way_close(h)\nendif\n"
+                              L"if a = \"open\" then\nx = orva_udf_openproject(\"elsewhere.udf\")\nendif\n"
                               L"endif\n"
                               L"endsub\n"
                               L"sub removed(v)\ncall act(\"removed\", v[0])\nendsub\n"
                               L"sub added(v)\ncall act(\"added\", v[0])\nendsub\n"
+                              L"sub found(v)\ncall act(\"found\", v[0])\nendsub\n"
                               L"sub fix(v)\ncall act(\"fix\", 0)\nendsub\n"
                               L"sub tick(v)\ncall act(\"timer\", 0)\nendsub\n");
     auto planDone = [&] { return app->GetProfileString(L"Plan", L"Event", L"") == CString(L"done"); };
@@ -239,6 +291,203 @@ TEST_F(ScriptRoad, EveryRoadThatHoldsALoggedRecordGoesOnWithoutItOnceAResidentSc
     {
         return std::count_if(messages.begin(), messages.end(),
                              [&](const CString& m) { return m == CString(text); });
+    };
+
+    // A line logged and left open: the log target as logging the line leaves it.
+    auto openLine = [&](double lat)
+    {
+        doc->m_LogTarget.Reset();
+        CLogFeature line(MakeUdfRecord<CUdfFeatureRecord>());
+        line->m_strName = L"Fence";
+        line->m_nKind = UDF_KIND_LINE;
+        EXPECT_TRUE(LogPointInto(*doc, line, lat, -122.33, 4300));
+        return line.Get();
+    };
+    // Select Feature To Log answered with a type of the library, or with a line in progress.
+    auto chooseType = [](const wchar_t* type)
+    {
+        CTestDriver::OnDialog(IDD_SELECT_FEATURE,
+                              [type](CWnd* w)
+                              {
+                                  auto* dlg = static_cast<CSelectFeatureToLogDlg*>(w);
+                                  dlg->m_TabCtrl.SelectPage(0);
+                                  EXPECT_TRUE(dlg->m_AllPage.m_List.SelectFeatureTypeByName(type));
+                                  w->SendMessage(WM_COMMAND, IDOK, 0);
+                              });
+    };
+    auto chooseOpenLine = [](const CUdfFeatureRecord* line)
+    {
+        CTestDriver::OnDialog(IDD_SELECT_FEATURE,
+                              [line](CWnd* w)
+                              {
+                                  auto* dlg = static_cast<CSelectFeatureToLogDlg*>(w);
+                                  dlg->m_TabCtrl.SelectPage(2);
+                                  CFeatureListCtrl& list = dlg->m_InProgressPage.m_List;
+                                  bool listed = false;
+                                  for (int row = 0; row < list.GetItemCount(); ++row)
+                                  {
+                                      const bool it = list.m_Items[row] == static_cast<const void*>(line);
+                                      listed = listed || it;
+                                      list.SetItemState(row, it ? LVIS_SELECTED : 0, LVIS_SELECTED);
+                                  }
+                                  EXPECT_TRUE(listed) << "the open line is not in progress";
+                                  w->SendMessage(WM_COMMAND, IDOK, 0);
+                              });
+    };
+    // The attribute box answered with OK once a timer's handler deleted the feature of this id.
+    auto deleteWhileAttributesOpen = [&](std::uint32_t id)
+    {
+        CTestDriver::OnDialog(IDD_ATTRIBUTES,
+                              [&, id](CWnd* w)
+                              {
+                                  plan(L"timer", L"feature", id);
+                                  EXPECT_TRUE(PumpUntil(planDone, std::chrono::seconds(30)));
+                                  w->SendMessage(WM_COMMAND, IDOK, 0);
+                              });
+    };
+    // Continuous laser logging with the last logged point as the reference, each shot a point
+    // feature of the type chosen first: a shot comes while the Feature list is open, which is then
+    // answered with the same type (OK) or cancelled, and another shot comes after it.
+    auto continuousLaser = [&](bool ok)
+    {
+        logFence(2);
+        app->m_LaserPort = kLaserPort;
+        app->m_LaserBrand = 0;
+        app->m_LaserBaud = 4800;
+        app->m_LaserBluetooth = false;
+        app->m_NoLaser = false;
+        app->WriteProfileInt(L"Persist", L"LsrRefLsr", 0);
+        app->WriteProfileInt(L"Persist", L"LsrAzimuthLsr", 2);
+        app->WriteProfileString(L"Persist", L"LaserHeight", L"1.5");
+        app->ClearReferencePoints();
+        app->SetLogWith(2);
+        app->m_AskForAttributes = true;
+        const size_t features = doc->m_Features.size();
+        const std::uint32_t points = doc->GetPointCount();
+        const auto shot = [&](std::uint32_t count)
+        {
+            instrument.Send("$PLTIT,HV,10.0,M,90.0,D,0.0,D,10.0,M\r\n");
+            return PumpUntil([&] { return doc->GetPointCount() >= count; }, std::chrono::seconds(30));
+        };
+        chooseType(L"Post");
+        CTestDriver::OnDialog(
+            IDD_ATTRIBUTES, [](CWnd* w) { w->SendMessage(WM_COMMAND, IDOK, 0); }, ok ? 2 : 1);
+        bool inList = false, after = false;
+        CTestDriver::OnDialog(IDD_LASER_AUTO_CONTINUOUS,
+                              [&](CWnd* dlg)
+                              {
+                                  CTestDriver::OnDialog(
+                                      IDD_SELECT_FEATURE,
+                                      [&](CWnd* w)
+                                      {
+                                          inList = shot(points + 1);
+                                          auto* list = static_cast<CSelectFeatureToLogDlg*>(w);
+                                          list->m_TabCtrl.SelectPage(0);
+                                          list->m_AllPage.m_List.SelectFeatureTypeByName(L"Post");
+                                          w->SendMessage(WM_COMMAND, ok ? IDOK : IDCANCEL, 0);
+                                      });
+                                  CTestDriver::PressButton(dlg, IDC_LI_FEATURE);
+                                  after = shot(points + 2);
+                                  dlg->SendMessage(WM_COMMAND, IDCANCEL, 0);
+                              });
+        app->GetMainFrame()->SendMessage(WM_COMMAND, ID_LOG_POINT, 0);
+        app->SetLogWith(0);
+        app->m_AskForAttributes = false;
+        EXPECT_TRUE(inList) << "the shot while the list was open";
+        EXPECT_TRUE(after) << "the shot after it";
+        EXPECT_EQ(doc->GetPointCount(), points + 2);
+        EXPECT_EQ(doc->m_Features.size(), features + 2) << "each shot is a feature of its own";
+    };
+    // A script that logs a post with orva_log at a latitude (degrees), noting the result.
+    auto logPostByScript = [&](double lat)
+    {
+        wchar_t text[400];
+        std::swprintf(text, 400,
+                      L"dim la[1]\nla[0] = %.15f\ndim lo[1]\nlo[0] = %.15f\ndim h[1]\nh[0] = 5\n"
+                      L"dim n[1]\nn[0] = \"Note\"\ndim v[1]\nv[0] = \"scripted\"\n",
+                      lat * kDeg, -122.33 * kDeg);
+        return Run(text + Note(L"log", L"orva_log(\"Post\", \"P\", la, lo, h, n, v)"));
+    };
+    // This project opened again by a script, after a handler opened the other one.
+    auto reopenHeld = [&]
+    {
+        Run(L"x = orva_udf_openproject(\"held.udf\")\n");
+        doc = app->GetActiveDoc();
+        ASSERT_NE(doc, nullptr);
+        EXPECT_EQ(GetProjectApp().m_strProjectPath.CompareNoCase(DeviceFile(L"held.udf")), 0);
+    };
+    // The squares as a shapefile layer added in Map Layers (once more after it was removed or
+    // another project's configuration replaced the layers).
+    const CString squaresFile = DeviceFile(L"squares.shp");
+    bool squaresMade = false;
+    auto squares = []() -> CVectorLayer*
+    {
+        if (CBasemap* basemap = CBasemap::GetApp())
+            for (CVectorLayer* layer : basemap->GetLayers())
+                if (layer && layer->m_FileName.CompareNoCase(L"squares.shp") == 0)
+                    return layer;
+        return nullptr;
+    };
+    auto mapLayers = [&](const std::function<void(CMapLayersDlg*)>& step)
+    {
+        bool opened = false;
+        CTestDriver::OnDialog(IDD_MAP_LAYERS,
+                              [&](CWnd* w)
+                              {
+                                  opened = true;
+                                  step(static_cast<CMapLayersDlg*>(w));
+                                  if (::IsWindow(w->m_hWnd) && w->IsWindowVisible())
+                                      RoadPress(w, IDOK);
+                              });
+        app->GetMainFrame()->SendMessage(WM_COMMAND, ID_MAP_LAYERS, 0);
+        CTestDriver::DispatchPending();
+        EXPECT_TRUE(opened) << "Map Layers did not open";
+    };
+    auto addSquares = [&]
+    {
+        if (!squaresMade)
+        {
+            ASSERT_TRUE(MakeShapefile(squaresFile, kHeldSquares));
+            for (int kind : {0, 1})
+                std::remove(HostPath(BuildLayerInfoPath(squaresFile, kind)).c_str());
+            squaresMade = true;
+        }
+        if (squares())
+            return;
+        app->m_ShowLegend = false;
+        mapLayers([](CMapLayersDlg* d) { RoadChooseFile(d, IDC_ML_ADD, L"squares.shp"); });
+        ASSERT_NE(squares(), nullptr);
+        ASSERT_TRUE(squares()->m_Loaded);
+    };
+    // The Basemap Feature mode on a view of the squares, once the basemap's pass of it ended.
+    auto showSquares = [&]
+    {
+        map->SendMessage(WM_COMMAND, 32850, 0);
+        ASSERT_TRUE(map->ZoomToBox(CBoundingBox(559950.0, 560250.0, 5279950.0, 5280150.0)));
+        map->UpdateWindow();
+        CBasemap* basemap = CBasemap::GetApp();
+        ASSERT_NE(basemap, nullptr);
+        const int before = basemap->m_CompletionsPosted.load();
+        basemap->RequestDraw();
+        ASSERT_TRUE(BasemapPassEnded(*basemap, before, std::chrono::seconds(30)));
+        CTestDriver::DispatchPending();
+    };
+    auto tapGrid = [&](double x, double y)
+    {
+        CTestDriver::Tap(map, map->GetTransformer().WorldToDevice(x, y));
+        CTestDriver::DispatchPending();
+    };
+    // The value the docked list shows for a field, or "<none>".
+    auto shown = [](CAttributeValueList& list, const wchar_t* field)
+    {
+        for (int i = 0; i < list.GetItemCount(); ++i)
+            if (list.GetItemText(i, 0) == field)
+            {
+                CString value = list.GetItemText(i, 1);
+                value.Trim();
+                return std::wstring(value.GetString());
+            }
+        return std::wstring(L"<none>");
     };
 
     struct Road
@@ -643,6 +892,235 @@ TEST_F(ScriptRoad, EveryRoadThatHoldsALoggedRecordGoesOnWithoutItOnceAResidentSc
              EXPECT_EQ(countOf(kFeatureGone), 1);
              EXPECT_EQ(doc->m_LogTarget.m_pFeature, nullptr);
          }},
+        {"continuous laser logging, a shot while the Feature list is open, then OK",
+         [&] { continuousLaser(true); }},
+        {"continuous laser logging, a shot while the Feature list is open, then Cancel",
+         [&] { continuousLaser(false); }},
+        {"Log At into an open line, the line deleted by a timer while its attribute box is open",
+         [&]
+         {
+             CUdfFeatureRecord* source = logFence(2);
+             const CPointId sourcePoint = source->m_Points.GetHead()->m_nPointId;
+             CUdfFeatureRecord* line = openLine(47.80);
+             doc->m_LogTarget.Reset();
+             const std::uint32_t id = line->GetId().Value();
+             const std::uint32_t points = doc->GetPointCount();
+             app->m_AskForAttributes = true;
+             CTestDriver::OnDialog(IDD_POINT_SELECT,
+                                   [&](CWnd* w)
+                                   {
+                                       auto* dlg = static_cast<CPointSelectDlg*>(w);
+                                       dlg->m_Tabs.SelectPage(dlg->m_nTab[0]);
+                                       EXPECT_TRUE(dlg->m_PointPage.m_List.SelectPointById(sourcePoint));
+                                       w->SendMessage(WM_COMMAND, IDOK, 0);
+                                   });
+             chooseOpenLine(line);
+             deleteWhileAttributesOpen(id);
+             View()->SendMessage(WM_COMMAND, ID_LOG_AT, 0);
+             app->m_AskForAttributes = false;
+             EXPECT_EQ(doc->FindFeature(CFeatureId(id)), nullptr);
+             EXPECT_EQ(doc->GetPointCount(), points - 1)
+                 << "the line's point went with it, and no other was logged";
+             EXPECT_EQ(countOf(kFeatureGone), 1);
+             EXPECT_EQ(countOf(L"Point not logged."), 1);
+         }},
+        {"Log by Interval into an open line, the line deleted by a timer while the dialog's attribute box is "
+         "open",
+         [&]
+         {
+             ASSERT_NO_FATAL_FAILURE(connectReceiver());
+             CUdfFeatureRecord* line = openLine(47.81);
+             doc->m_LogTarget.Reset();
+             const std::uint32_t id = line->GetId().Value();
+             const std::uint32_t points = doc->GetPointCount();
+             app->m_AskForAttributes = true;
+             chooseOpenLine(line);
+             CTestDriver::OnDialog(IDD_ATTRIBUTES, [](CWnd* w) { w->SendMessage(WM_COMMAND, IDOK, 0); });
+             bool opened = false;
+             CTestDriver::OnDialog(IDD_LOG_INTERVAL,
+                                   [&](CWnd* w)
+                                   {
+                                       opened = true;
+                                       deleteWhileAttributesOpen(id);
+                                       CTestDriver::PressButton(w, IDC_INT_ATTR);
+                                       w->SendMessage(WM_COMMAND, IDCANCEL, 0);
+                                   });
+             View()->SendMessage(WM_COMMAND, ID_LOG_INTERVAL, 0);
+             app->m_AskForAttributes = false;
+             EXPECT_TRUE(opened);
+             EXPECT_EQ(doc->FindFeature(CFeatureId(id)), nullptr);
+             EXPECT_EQ(doc->GetPointCount(), points - 1)
+                 << "the line's point went with it, and no other was logged";
+             EXPECT_EQ(countOf(kFeatureGone), 1);
+             EXPECT_EQ(doc->m_LogTarget.m_pFeature, nullptr);
+         }},
+        {"orva_select on a line, the line deleted by the handler told that it was found",
+         [&]
+         {
+             CUdfFeatureRecord* fence = logFence(3);
+             const std::uint32_t id = fence->GetId().Value();
+             app->SetStylusMode(4);
+             map->ZoomToFeature(fence);
+             CTestDriver::DispatchPending();
+             map->UpdateWindow();
+             // The middle of the first side, away from the points.
+             CGeoPosition a = CGeoPosition::FromPointRecord(NthPoint(fence, 0));
+             CGeoPosition b = CGeoPosition::FromPointRecord(NthPoint(fence, 1));
+             const CPoint at =
+                 map->GetTransformer().WorldToDevice((a.GetX() + b.GetX()) / 2, (a.GetY() + b.GetY()) / 2);
+             plan(L"found", L"feature", 0);
+             Run(L"x = orva_select(" + std::to_wstring(at.x) + L", " + std::to_wstring(at.y) + L")\n");
+             EXPECT_TRUE(planDone());
+             EXPECT_EQ(doc->FindFeature(CFeatureId(id)), nullptr);
+             EXPECT_EQ(map->GetHighlightedFeature(), nullptr);
+         }},
+        {"orva_log while a line is logged, that line deleted by the handler as the script's post is added",
+         [&]
+         {
+             CUdfFeatureRecord* line = openLine(47.82);
+             const std::uint32_t id = line->GetId().Value();
+             plan(L"added", L"feature", id);
+             const Notes notes = logPostByScript(47.83);
+             EXPECT_TRUE(planDone());
+             EXPECT_EQ(notes.at("log"), std::vector<std::string>{"1.000000"});
+             EXPECT_EQ(doc->FindFeature(CFeatureId(id)), nullptr);
+             EXPECT_EQ(doc->m_LogTarget.m_pFeature, nullptr) << "the deleted line is no log target";
+             EXPECT_NE(doc->m_LogTarget.m_nMode, 2);
+         }},
+        {"orva_log while a line is logged, another project opened by the handler as the script's post is "
+         "added",
+         [&]
+         {
+             CUdfFeatureRecord* line = openLine(47.84);
+             const CFeatureId id = line->GetId();
+             plan(L"added", L"open", 0);
+             logPostByScript(47.85);
+             EXPECT_TRUE(planDone());
+             EXPECT_EQ(GetProjectApp().m_strProjectPath.CompareNoCase(DeviceFile(L"elsewhere.udf")), 0);
+             doc = app->GetActiveDoc();
+             ASSERT_NE(doc, nullptr);
+             EXPECT_EQ(doc->m_LogTarget.m_pFeature, nullptr)
+                 << "nothing of the other project is a log target";
+             EXPECT_TRUE(doc->m_Features.empty());
+             ASSERT_NO_FATAL_FAILURE(reopenHeld());
+             EXPECT_NE(doc->FindFeature(id), nullptr) << "the line is in the file";
+         }},
+        {"Move Basemap Point, another project opened by a timer while Point Select is open",
+         [&]
+         {
+             ASSERT_NO_FATAL_FAILURE(addSquares());
+             ASSERT_NO_FATAL_FAILURE(showSquares());
+             tapGrid(560002.0, 5280002.0);
+             ASSERT_NE(CBasemap::GetApp()->m_SelElement, nullptr);
+             bool gone = false;
+             CTestDriver::OnDialog(IDD_POINT_SELECT,
+                                   [&](CWnd* w)
+                                   {
+                                       plan(L"timer", L"open", 0);
+                                       EXPECT_TRUE(PumpUntil(planDone, std::chrono::seconds(30)));
+                                       gone = squares() == nullptr;
+                                       w->SendMessage(WM_COMMAND, IDOK, 0);
+                                   });
+             View()->SendMessage(WM_COMMAND, ID_MOVE, 0);
+             EXPECT_TRUE(gone) << "the other project's basemap has the squares";
+             ASSERT_NO_FATAL_FAILURE(reopenHeld());
+         }},
+        {"Map Layers' zoom to the squares, which a nested Map Layers opened from the Legend Help removed",
+         [&]
+         {
+             ASSERT_NO_FATAL_FAILURE(addSquares());
+             CBasemap::GetApp()->SetActiveLayer(nullptr, false);
+             app->m_ShowLegend = true;
+             app->m_ShowSatellites = false;
+             app->m_DockedAttr = false;
+             yesTo = {L"Zoom to layer", L"remove layer"};
+             const CTransformer& t = map->GetTransformer();
+             const double minX = t.GetMinWorldX(), maxX = t.GetMaxWorldX();
+             int helps = 0, opened = 0;
+             CTestDriver::OnDialog(IDD_LEGEND_HELP,
+                                   [&](CWnd* w)
+                                   {
+                                       ++helps;
+                                       CTestDriver::PressButton(w, IDC_LH_GO_TO_LAYERS);
+                                   });
+             CTestDriver::OnDialog(
+                 IDD_MAP_LAYERS,
+                 [&](CWnd* w)
+                 {
+                     auto* d = static_cast<CMapLayersDlg*>(w);
+                     const int row = RoadVectorRow(d, L"squares.shp");
+                     EXPECT_GE(row, 0);
+                     if (++opened == 1 && row >= 0)
+                     {
+                         d->TapCell(row, 3, 60); // the active column
+                         EXPECT_TRUE(RoadTapRow(d, row));
+                         CTestDriver::PressButton(d, IDC_ML_ZOOM);
+                     }
+                     else if (row >= 0)
+                     {
+                         EXPECT_TRUE(RoadTapRow(d, row));
+                         CTestDriver::PressButton(d, IDC_ML_REMOVE);
+                     }
+                     if (::IsWindow(w->m_hWnd) && w->IsWindowVisible())
+                         RoadPress(w, IDOK);
+                 },
+                 2);
+             app->GetMainFrame()->SendMessage(WM_COMMAND, ID_MAP_LAYERS, 0);
+             CTestDriver::DispatchPending();
+             app->m_ShowLegend = false;
+             EXPECT_EQ(helps, 1);
+             EXPECT_EQ(opened, 2) << "Map Layers, then once more from the Legend Help";
+             EXPECT_EQ(squares(), nullptr);
+             EXPECT_DOUBLE_EQ(map->GetTransformer().GetMinWorldX(), minX)
+                 << "the map zoomed to a removed layer";
+             EXPECT_DOUBLE_EQ(map->GetTransformer().GetMaxWorldX(), maxX);
+         }},
+        {"the docked attribute list of a square, its layer removed in Map Layers, then Edit > Delete of the "
+         "square",
+         [&]
+         {
+             ASSERT_NO_FATAL_FAILURE(addSquares());
+             ASSERT_NO_FATAL_FAILURE(showSquares());
+             CTestDriver::OnDialog(IDD_ACTIVE_LAYER,
+                                   [](CWnd* w)
+                                   {
+                                       auto* d = static_cast<CActiveLayerDlg*>(w);
+                                       d->CheckDlgButton(IDC_AL_FLOATING, 0);
+                                       d->CheckDlgButton(IDC_AL_FROM_MAP, 0);
+                                       RoadPress(w, IDOK);
+                                   });
+             map->SendMessage(WM_COMMAND, 32842, 0);
+             CTestDriver::DispatchPending();
+             ASSERT_TRUE(app->m_DockedAttr);
+             auto* list =
+                 dynamic_cast<CAttributeValueList*>(View()->m_Panel.GetDlgItem(IDC_PANEL_ATTRIBUTES));
+             ASSERT_NE(list, nullptr);
+             tapGrid(560050.0, 5280050.0);
+             EXPECT_EQ(shown(*list, L"NAME"), L"west");
+
+             yesTo = {L"remove layer"};
+             mapLayers(
+                 [](CMapLayersDlg* d)
+                 {
+                     EXPECT_TRUE(RoadTapRow(d, RoadVectorRow(d, L"squares.shp")));
+                     CTestDriver::PressButton(d, IDC_ML_REMOVE);
+                 });
+             EXPECT_EQ(squares(), nullptr);
+             EXPECT_EQ(list->GetItemCount(), 0) << "the list still shows the removed layer's record";
+             EXPECT_FALSE(list->IsWindowVisible());
+
+             // The layer added again, the west square selected and deleted with Edit > Delete.
+             ASSERT_NO_FATAL_FAILURE(addSquares());
+             ASSERT_NO_FATAL_FAILURE(showSquares());
+             tapGrid(560050.0, 5280050.0);
+             EXPECT_EQ(shown(*list, L"NAME"), L"west");
+             yesTo = {L"delete this object"};
+             View()->SendMessage(WM_COMMAND, ID_DELETE, 0);
+             CTestDriver::DispatchPending();
+             EXPECT_EQ(CBasemap::GetApp()->m_SelElement, nullptr);
+             EXPECT_EQ(list->GetItemCount(), 0) << "the list still shows the deleted square";
+             EXPECT_FALSE(list->IsWindowVisible());
+         }},
     };
     RunScriptCommand(resident);
     for (const Road& road : roads)
@@ -660,16 +1138,24 @@ TEST_F(ScriptRoad, EveryRoadThatHoldsALoggedRecordGoesOnWithoutItOnceAResidentSc
         CTestDriver::DispatchPending();
     }
 
-    // The project read back from its file is the project in memory.
+    // The project read back from its file is the project in memory, and no feature is written
+    // twice as new: each id names one live feature record of the file.
     std::map<CFeatureId, std::vector<PointRow>> held;
+    std::map<CFeatureId, int> once;
     for (const auto& [id, feature] : doc->m_Features)
+    {
         held[id] = PointRows(*feature);
+        once[id] = 1;
+    }
+    const CString file = doc->m_UdfFile.m_strPath;
     const auto back = ReadBack(*doc);
     ASSERT_NE(back, nullptr);
     std::map<CFeatureId, std::vector<PointRow>> stored;
     for (const auto& [id, feature] : back->m_Features)
         stored[id] = PointRows(*feature);
     EXPECT_EQ(stored, held);
+    back->m_UdfFile.Close();
+    EXPECT_EQ(FeatureRecordsInFile(file), once);
 }
 
 // A whole fence dragged on the map while the card is full after two more records: the first two
