@@ -13,27 +13,53 @@
 namespace
 {
 // A vector layer as a merge side's region layer.
+// A side of a merge names its layer by the layer's file, found again in the basemap at each use:
+// the Merge dialog runs a message loop, in which a resident script may open another project
+// (whose configuration replaces the layers) or the layer may be removed. A layer no longer there
+// is of no file type and takes no edit.
 class CRegionLayer : public IMapRegionLayer
 {
 public:
-    explicit CRegionLayer(CVectorLayer* layer) : m_layer(layer) {}
-    int GetFileType() const override { return m_layer->GetFileType(); }
-    double GetUnitsFactor() const override { return m_layer->GetUnitsFactor(); }
+    explicit CRegionLayer(const CString& path) : m_strPath(path) {}
+    int GetFileType() const override
+    {
+        const CVectorLayer* layer = Layer();
+        return layer ? layer->GetFileType() : 0;
+    }
+    double GetUnitsFactor() const override
+    {
+        const CVectorLayer* layer = Layer();
+        return layer ? layer->GetUnitsFactor() : 0.0;
+    }
     bool AppendElement(std::uint32_t copyAttributesOf, const CPolyline& ring) override
     {
-        return m_layer->AppendElement(copyAttributesOf, ring);
+        CVectorLayer* layer = Layer();
+        return layer && layer->AppendElement(copyAttributesOf, ring);
     }
-    bool DeleteElement(std::uint32_t element) override { return m_layer->DeleteElement(element); }
-    CVectorLayer* m_layer;
+    bool DeleteElement(std::uint32_t element) override
+    {
+        CVectorLayer* layer = Layer();
+        return layer && layer->DeleteElement(element);
+    }
+    CVectorLayer* Layer() const
+    {
+        const CBasemap* basemap = CBasemap::GetApp();
+        return basemap ? basemap->FindLayerFile(m_strPath) : nullptr;
+    }
+
+private:
+    CString m_strPath;
 };
 
-// One region-layer wrapper per vector layer, kept for the run (layers outlive a merge).
-CRegionLayer* RegionLayerOf(CVectorLayer* layer)
+// One region-layer wrapper per layer file, kept for the run.
+CRegionLayer* RegionLayerOf(const CVectorLayer* layer)
 {
-    static std::map<CVectorLayer*, std::unique_ptr<CRegionLayer>> layers;
-    auto& slot = layers[layer];
+    static std::map<std::wstring, std::unique_ptr<CRegionLayer>> layers;
+    CString key = layer->GetFullPath();
+    key.MakeUpper();
+    auto& slot = layers[key.GetString()];
     if (!slot)
-        slot = std::make_unique<CRegionLayer>(layer);
+        slot = std::make_unique<CRegionLayer>(layer->GetFullPath());
     return slot.get();
 }
 } // namespace
@@ -318,9 +344,10 @@ bool CBasemapMapAdapter::GetSelectedRegion(CMapRegionPick& pick) const
 void CBasemapMapAdapter::ReloadAfterMerge(IMapRegionLayer* layer)
 {
     m_basemap.ClearSelection();
-    if (auto* region = dynamic_cast<CRegionLayer*>(layer))
+    auto* region = dynamic_cast<CRegionLayer*>(layer);
+    if (CVectorLayer* merged = region ? region->Layer() : nullptr)
     {
-        m_basemap.UnloadLayer(region->m_layer);
+        m_basemap.UnloadLayer(merged);
         m_basemap.MarkLayersToLoad();
     }
     m_basemap.ReloadLayers();

@@ -44,32 +44,62 @@ COrvaFieldApp* App()
     return GetOrvaApp();
 }
 
-// A basemap element with its layer.
+// A basemap element named by its layer's file and its number, found again in the basemap at each
+// use: the tools' dialogs run message loops, in which a resident script may open another project
+// (whose configuration replaces the layers) or the layer may be removed. An element no longer
+// there has no outline and takes no edit.
 class CToolElement : public IMapToolsElement
 {
 public:
-    CToolElement(CBasemapElement* element, CVectorLayer* layer) : m_pElement(element), m_pLayer(layer) {}
-    void SetLayer(CVectorLayer* layer) { m_pLayer = layer; }
-    int GetKind() const override { return m_pElement->GetKind(); }
-    unsigned GetNumber() const override { return m_pElement->GetNumber(); }
-    void AppendToPolyline(CPolyline& line) const override { m_pElement->AppendToPolyline(line); }
-    int GetPartCount() const override { return static_cast<int>(m_pElement->GetPartCount()); }
+    CToolElement(const CString& layerPath, unsigned number) : m_strLayer(layerPath), m_nNumber(number) {}
+    int GetKind() const override
+    {
+        const CBasemapElement* e = Element();
+        return e ? e->GetKind() : 0;
+    }
+    unsigned GetNumber() const override { return m_nNumber; }
+    void AppendToPolyline(CPolyline& line) const override
+    {
+        if (const CBasemapElement* e = Element())
+            e->AppendToPolyline(line);
+    }
+    int GetPartCount() const override
+    {
+        const CBasemapElement* e = Element();
+        return e ? static_cast<int>(e->GetPartCount()) : 0;
+    }
     void GetPart(int index, CPolyline& part) const override
     {
         part.Clear();
-        const auto* container = dynamic_cast<const CBasemapContainer*>(m_pElement);
+        const CBasemapElement* e = Element();
+        if (!e)
+            return;
+        const auto* container = dynamic_cast<const CBasemapContainer*>(e);
         if (container && container->GetPart(static_cast<uint32_t>(index)))
             container->GetPart(static_cast<uint32_t>(index))->AppendToPolyline(part);
         else if (index == 0)
-            m_pElement->AppendToPolyline(part);
+            e->AppendToPolyline(part);
     }
-    double GetArea() const override { return m_pElement->GetArea(); }
-    double GetUnitsFactor() const override { return m_pLayer ? m_pLayer->GetUnitsFactor() : 1.0; }
+    double GetArea() const override
+    {
+        const CBasemapElement* e = Element();
+        return e ? e->GetArea() : 0.0;
+    }
+    double GetUnitsFactor() const override
+    {
+        const CVectorLayer* layer = Layer();
+        return layer ? layer->GetUnitsFactor() : 1.0;
+    }
     bool AppendElement(const CPolyline& layerCoordinates) override
     {
-        return m_pLayer && m_pLayer->AppendElement(m_pElement->GetNumber(), layerCoordinates);
+        CVectorLayer* layer = Layer();
+        return layer && layer->GetElement(m_nNumber) && layer->AppendElement(m_nNumber, layerCoordinates);
     }
-    bool DeleteElement() override { return m_pLayer && m_pLayer->DeleteElement(m_pElement->GetNumber()); }
+    bool DeleteElement() override
+    {
+        CVectorLayer* layer = Layer();
+        return layer && layer->DeleteElement(m_nNumber);
+    }
     void ReloadLayer() override
     {
         if (COrvaFieldApp* app = App())
@@ -78,8 +108,19 @@ public:
     }
 
 private:
-    CBasemapElement* m_pElement;
-    CVectorLayer* m_pLayer;
+    CVectorLayer* Layer() const
+    {
+        const CBasemap* basemap = CBasemap::GetApp();
+        return basemap ? basemap->FindLayerFile(m_strLayer) : nullptr;
+    }
+    CBasemapElement* Element() const
+    {
+        CVectorLayer* layer = Layer();
+        return layer ? layer->GetElement(m_nNumber) : nullptr;
+    }
+
+    CString m_strLayer;
+    unsigned m_nNumber;
 };
 
 // A map control as the tools use it.
@@ -159,16 +200,18 @@ private:
     bool m_bOwned;
 };
 
-// One tool element per basemap element, kept for the run, so that a tool tells by the pointer
-// whether the selected element is the one it works on (Split Feature's vertices). An element met
-// again at the address of an earlier one takes its current layer.
-CToolElement* ToolElement(CBasemapElement* element, CVectorLayer* layer)
+// One tool element per layer file and element number, kept for the run, so that a tool tells by
+// the pointer whether the selected element is the one it works on (Split Feature's vertices).
+CToolElement* ToolElement(const CBasemapElement* element, const CVectorLayer* layer)
 {
-    static std::map<CBasemapElement*, std::unique_ptr<CToolElement>> elements;
-    auto& slot = elements[element];
+    if (!element || !layer)
+        return nullptr;
+    static std::map<std::pair<std::wstring, unsigned>, std::unique_ptr<CToolElement>> elements;
+    CString file = layer->GetFullPath();
+    file.MakeUpper();
+    auto& slot = elements[{file.GetString(), element->GetNumber()}];
     if (!slot)
-        slot = std::make_unique<CToolElement>(element, layer);
-    slot->SetLayer(layer);
+        slot = std::make_unique<CToolElement>(layer->GetFullPath(), element->GetNumber());
     return slot.get();
 }
 

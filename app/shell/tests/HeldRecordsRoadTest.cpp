@@ -20,6 +20,7 @@
 #include "logging/CSelectFeatureToLogDlg.h"
 #include "logging/LoggingApp.h"
 #include "mapcontrol/CMapControl.h"
+#include "mapcontrol/CMergeFeaturesDlg.h"
 #include "mapcontrol/MapApp.h"
 #include "project/COrvaFieldDoc.h"
 #include "project/CUdfAttributeRecord.h"
@@ -1023,6 +1024,32 @@ TEST_F(ScriptRoad, EveryRoadThatHoldsALoggedRecordGoesOnWithoutItOnceAResidentSc
                                    });
              View()->SendMessage(WM_COMMAND, ID_MOVE, 0);
              EXPECT_TRUE(gone) << "the other project's basemap has the squares";
+             ASSERT_NO_FATAL_FAILURE(reopenHeld());
+         }},
+        {"Merge with the west square as the first side, another project opened by a timer while the dialog "
+         "is open",
+         [&]
+         {
+             ASSERT_NO_FATAL_FAILURE(addSquares());
+             ASSERT_NO_FATAL_FAILURE(showSquares());
+             tapGrid(560050.0, 5280050.0);
+             ASSERT_NE(CBasemap::GetApp()->m_SelElement, nullptr);
+             bool preset = false;
+             CTestDriver::OnDialog(IDD_MERGE_FEATURES,
+                                   [&](CWnd* w)
+                                   {
+                                       preset =
+                                           static_cast<CMergeFeaturesDlg*>(w)->m_firstRegion.layer != nullptr;
+                                       plan(L"timer", L"open", 0);
+                                       EXPECT_TRUE(PumpUntil(planDone, std::chrono::seconds(30)));
+                                       // The second side from the selection there is now (none); the
+                                       // first side's layer went with this project's configuration.
+                                       CTestDriver::PressButton(w, IDC_MERGE_SET_SECOND);
+                                       w->SendMessage(WM_COMMAND, IDOK, 0);
+                                   });
+             View()->SendMessage(WM_COMMAND, ID_MERGE_POLYGONS, 0);
+             EXPECT_TRUE(preset) << "the Merge dialog did not start from the square";
+             EXPECT_EQ(squares(), nullptr);
              ASSERT_NO_FATAL_FAILURE(reopenHeld());
          }},
         {"Map Layers' zoom to the squares, which a nested Map Layers opened from the Legend Help removed",
