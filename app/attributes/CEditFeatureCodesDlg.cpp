@@ -665,8 +665,8 @@ bool CEditFeatureCodesDlg::ApplyToApplication()
         ShowMessageId(IDS_FC_COPY_ERROR);
         return false;
     }
+    m_App.RetireLibrary();
     CFeatureTypeMap& library = m_App.Library();
-    library.DeleteAll();
     for (const auto& [key, type] : fresh)
         library.SetAt(type->m_strName, type);
     fresh.RemoveAll();

@@ -27,6 +27,11 @@ CFeatureTypeMap& CProjectFeatureCodesApp::Library()
     return GetProjectApp().m_Features;
 }
 
+void CProjectFeatureCodesApp::RetireLibrary()
+{
+    GetProjectApp().RetireFeatureTypes();
+}
+
 std::vector<CString>& CProjectFeatureCodesApp::FeatureOrder()
 {
     return GetProjectApp().m_FeatureOrder;

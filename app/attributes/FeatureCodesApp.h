@@ -20,6 +20,9 @@ class IFeatureCodesApp
 public:
     virtual ~IFeatureCodesApp() = default;
     virtual CFeatureTypeMap& Library() = 0;
+    // Empties the library before the edited one takes its place; the definitions may still be
+    // held by whoever opened the editor, so the application may keep them until it is idle.
+    virtual void RetireLibrary() { Library().DeleteAll(); }
     virtual std::vector<CString>& FeatureOrder() = 0;
     virtual std::vector<CString>& Units() = 0;
     // The data folder, ending with a backslash.
@@ -48,6 +51,7 @@ class CProjectFeatureCodesApp : public IFeatureCodesApp
 {
 public:
     CFeatureTypeMap& Library() override;
+    void RetireLibrary() override;
     std::vector<CString>& FeatureOrder() override;
     std::vector<CString>& Units() override;
     CString DataFolder() const override;

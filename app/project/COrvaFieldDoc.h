@@ -237,6 +237,8 @@ public:
     // Otherwise the target is cleared, as a deletion or a new project leaves it.
     CSavedLogTarget SaveLogTarget() const;
     void RestoreLogTarget(const CSavedLogTarget& saved);
+    // Changes whenever the document starts holding another project.
+    std::uint64_t GetProjectSerial() const { return m_nProjectSerial; }
     // Makes a logged feature the most recent one of this document, with the list rules of
     // AddRecentRecordByType and SetLastLoggedRecord: a feature of the library heads the recent
     // list (20 names, each once); a line or area heads the open features and logging goes on

@@ -184,6 +184,7 @@ void COrvaFieldDoc::FreeRetired()
         delete feature;
     for (CUdfPointRecord* point : points)
         delete point;
+    GetProjectApp().FreeRetiredFeatureTypes();
 }
 
 void COrvaFieldDoc::DeletePoint(CUdfPointRecord* point)

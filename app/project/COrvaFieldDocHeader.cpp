@@ -12,6 +12,7 @@
 #include "foundation/FileHelpers.h"
 #include "foundation/Formatting.h"
 #include "geometry/CTextFile.h"
+#include "ui/ModalLoops.h"
 #include "project/CFeatureFile.h"
 #include "project/CFeatureType.h"
 #include "project/CUdfProjectRecord.h"
@@ -572,7 +573,12 @@ BOOL COrvaFieldDoc::SetWaypointFile(const CString& name)
 void COrvaFieldDoc::LoadFeatureLibrary()
 {
     CProjectApp& app = GetProjectApp();
-    app.m_Features.DeleteAll();
+    // While a modal loop or a hint delivery runs, a dialog may hold a definition of the library
+    // being replaced (a resident script's handler opened another project): it is retired then.
+    if (m_nUpdateDepth > 0 || AfxModalLoopDepth() > 0)
+        app.RetireFeatureTypes();
+    else
+        app.m_Features.DeleteAll();
     app.m_FeatureOrder.clear();
     app.m_Units.clear();
     CFeatureFile file;

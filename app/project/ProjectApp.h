@@ -85,7 +85,30 @@ struct CProjectApp
     CProjectApp() = default;
     CProjectApp(const CProjectApp&) = delete;
     CProjectApp& operator=(const CProjectApp&) = delete;
-    ~CProjectApp() { m_Features.DeleteAll(); }
+    ~CProjectApp()
+    {
+        m_Features.DeleteAll();
+        FreeRetiredFeatureTypes();
+    }
+
+    // The library's definitions leave it without being freed: a dialog or a loop may hold one
+    // across the call that replaced the library (another project opened by a resident script's
+    // handler while an attribute form is open, the Feature Codes editor applied). They are freed
+    // by FreeRetiredFeatureTypes, which the document calls with its retired records, at idle
+    // outside modal loops.
+    void RetireFeatureTypes()
+    {
+        for (const auto& entry : m_Features)
+            if (entry.second)
+                m_RetiredTypes.push_back(entry.second);
+        m_Features.RemoveAll();
+    }
+    void FreeRetiredFeatureTypes()
+    {
+        for (CFeatureType* type : m_RetiredTypes)
+            delete type;
+        m_RetiredTypes.clear();
+    }
 
     // Settings and names the document reads and writes.
     bool m_bOpening = false;
@@ -105,6 +128,8 @@ struct CProjectApp
     bool m_bTextModeUnicode = false; // feature files are written in Unicode
     // The feature library (owned here), the names in file order, the unit names.
     CFeatureTypeMap m_Features;
+    // Definitions that left the library, until they are freed (RetireFeatureTypes).
+    std::vector<CFeatureType*> m_RetiredTypes;
     std::vector<CString> m_FeatureOrder;
     std::vector<CString> m_Units;
 

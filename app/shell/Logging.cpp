@@ -226,7 +226,13 @@ bool COrvaFieldApp::AskFeatureAttributes(CUdfFeatureRecord* feature, CString& po
         return true;
     // The Attributes dialog is the program's (LoggingWiring.cpp); without it nothing could be
     // asked, and the feature is not logged as if the prompt had been answered.
-    return ShellServices().askAttributes && ShellServices().askAttributes(feature, pointName);
+    COrvaFieldDoc* doc = GetActiveDoc();
+    const std::uint64_t project = doc ? doc->GetProjectSerial() : 0;
+    if (!ShellServices().askAttributes || !ShellServices().askAttributes(feature, pointName))
+        return false;
+    // The dialog runs a message loop: a feature asked for in a project that a resident script's
+    // handler closed meanwhile (opening another) is not logged into the other one.
+    return GetActiveDoc() == doc && (!doc || doc->GetProjectSerial() == project);
 }
 
 CLogFeature COrvaFieldApp::CreateLogFeatureWithAttributes(CString& pointName)

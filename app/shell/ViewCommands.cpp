@@ -1023,7 +1023,14 @@ void COrvaFieldView::OnSkyPlot()
 void COrvaFieldView::OnFeatureCodes()
 {
     bool themeChanged = false;
-    if (!Hooks().showFeatureCodes || !Hooks().showFeatureCodes(themeChanged))
+    // The log target names its feature type by the definition, which the editor's library
+    // replaces: it is taken again by name from the library in place afterwards.
+    COrvaFieldDoc* target = GetDoc();
+    const CSavedLogTarget kept = target ? target->SaveLogTarget() : CSavedLogTarget();
+    const bool applied = Hooks().showFeatureCodes && Hooks().showFeatureCodes(themeChanged);
+    if (target && target == GetDoc())
+        target->RestoreLogTarget(kept);
+    if (!applied)
         return;
     // The editor has already put the library it saved in place of the running one; that library
     // keeps the values last entered and the data-link records found, which a library read back

@@ -329,7 +329,9 @@ TEST_F(FeatureCodesRoad, LogAnotherKeepsTheLastTextAfterASave)
     ASSERT_EQ(doc->m_Features.size(), 2u)
         << (m_Messages.empty() ? std::string("no message") : DevicePath::WideToUtf8(m_Messages.front()));
 
-    // Feature Codes, Save with nothing changed, close.
+    // Feature Codes, Save with nothing changed, close. The log target, which named the Tree the
+    // editor replaced, names the Tree of the library in use.
+    ASSERT_NE(doc->m_LogTarget.m_pFeatureType, nullptr);
     CTestDriver::OnDialog(IDD_EDIT_FEATURE_CODES,
                           [](CWnd* w)
                           {
@@ -337,6 +339,9 @@ TEST_F(FeatureCodesRoad, LogAnotherKeepsTheLastTextAfterASave)
                               w->SendMessage(WM_COMMAND, IDCANCEL, 0);
                           });
     command(ID_FEATURE_CODES);
+    CFeatureType* tree = nullptr;
+    ASSERT_TRUE(GetProjectApp().m_Features.Lookup(L"Tree", tree));
+    EXPECT_EQ(doc->m_LogTarget.m_pFeatureType, tree);
 
     CString offered = L"(no form)";
     CTestDriver::OnDialog(IDD_MANUAL_LOG,

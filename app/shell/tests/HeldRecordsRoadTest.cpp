@@ -988,6 +988,36 @@ TEST_F(ScriptRoad, EveryRoadThatHoldsALoggedRecordGoesOnWithoutItOnceAResidentSc
              EXPECT_EQ(doc->m_LogTarget.m_pFeature, nullptr) << "the deleted line is no log target";
              EXPECT_NE(doc->m_LogTarget.m_nMode, 2);
          }},
+        {"Log At into a new post, another project opened by a timer while its attribute box is open",
+         [&]
+         {
+             CUdfFeatureRecord* source = logFence(2);
+             const CPointId sourcePoint = source->m_Points.GetHead()->m_nPointId;
+             app->m_AskForAttributes = true;
+             CTestDriver::OnDialog(IDD_POINT_SELECT,
+                                   [&](CWnd* w)
+                                   {
+                                       auto* dlg = static_cast<CPointSelectDlg*>(w);
+                                       dlg->m_Tabs.SelectPage(dlg->m_nTab[0]);
+                                       EXPECT_TRUE(dlg->m_PointPage.m_List.SelectPointById(sourcePoint));
+                                       w->SendMessage(WM_COMMAND, IDOK, 0);
+                                   });
+             chooseType(L"Post");
+             CTestDriver::OnDialog(IDD_ATTRIBUTES,
+                                   [&](CWnd* w)
+                                   {
+                                       plan(L"timer", L"open", 0);
+                                       EXPECT_TRUE(PumpUntil(planDone, std::chrono::seconds(30)));
+                                       w->SendMessage(WM_COMMAND, IDOK, 0);
+                                   });
+             View()->SendMessage(WM_COMMAND, ID_LOG_AT, 0);
+             app->m_AskForAttributes = false;
+             EXPECT_EQ(countOf(L"Point not logged."), 1);
+             doc = app->GetActiveDoc();
+             ASSERT_NE(doc, nullptr);
+             EXPECT_TRUE(doc->m_Features.empty()) << "the post asked for in this project went into the other";
+             ASSERT_NO_FATAL_FAILURE(reopenHeld());
+         }},
         {"orva_log while a line is logged, another project opened by the handler as the script's post is "
          "added",
          [&]
