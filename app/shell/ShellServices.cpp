@@ -341,6 +341,11 @@ void InstallShellServices()
         if (COrvaFieldApp* app = GetOrvaApp())
             app->EndRawDataLogSession();
     };
+    p.stopRawDataLog = []
+    {
+        if (COrvaFieldApp* app = GetOrvaApp())
+            app->CloseRawDataLog();
+    };
     // The feature-code file header names the program's version.
     p.programVersion = []
     {
