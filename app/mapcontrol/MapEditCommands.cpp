@@ -327,7 +327,8 @@ void CMapControl::OnEditDuplicateElement()
     // The copy's id is the document's next one.
     copy->SetId(doc->GetNextFeatureId());
     // The first point starts the feature (appended once, with its attribute values); the others
-    // are logged into it, the file flushed with the last.
+    // are logged into it. The copy is one batch of writes, flushed once with the last point.
+    CUdfWriteBatch batch(doc->m_UdfFile);
     for (size_t i = 0; i < outline.size(); ++i)
     {
         CString name;

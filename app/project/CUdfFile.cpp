@@ -539,7 +539,9 @@ bool CUdfFile::AppendRecord(CUdfRecord* record, DWORD flags)
             written = true;
             m_File.Seek(static_cast<LONGLONG>(start), CFile::begin);
             m_File.Write(bytes.data(), static_cast<UINT>(bytes.size()));
-            m_File.Flush();
+            // A batch of writes (automatic flushing off) is put on the storage once, at its end.
+            if (m_bAutoFlush)
+                m_File.Flush();
             if (!ResumeSeen())
                 break;
             // The device slept while the record was written: write it again once the storage is

@@ -69,6 +69,8 @@ public:
     [[nodiscard]] bool DeleteRecordAt(LONG offset, std::uint32_t type);
 
     [[nodiscard]] bool Flush();
+    // With automatic flushing on (the default) every append and rewrite is put on the storage at
+    // once; a batch of writes switches it off and flushes once at its end (CUdfWriteBatch).
     void SetAutoFlush(bool on) { m_bAutoFlush = on; }
 
     // A compacted copy (deleted records dropped): the file and application headers as they stand,
@@ -121,4 +123,45 @@ private:
     // written in it.
     bool BuildRecord(CUdfRecord* record, std::uint32_t type, WORD version, DWORD status, DWORD flags,
                      std::vector<unsigned char>& bytes);
+};
+
+// A batch of writes to the project file: automatic flushing is off while it lasts, and its end
+// puts what it wrote on the storage in one flush, so that a feature of hundreds of points costs
+// one sync instead of one per record. Inside another batch it leaves the flush to the outer one.
+class CUdfWriteBatch
+{
+public:
+    explicit CUdfWriteBatch(CUdfFile& file) : m_File(file), m_bOuterAutoFlush(file.m_bAutoFlush)
+    {
+        m_File.SetAutoFlush(false);
+    }
+    ~CUdfWriteBatch()
+    {
+        // A batch whose caller did not ask how it ended: a failed flush is said by the file
+        // itself ("Write Error").
+        if (!m_bEnded)
+        {
+            [[maybe_unused]] const bool flushed = End();
+        }
+    }
+    CUdfWriteBatch(const CUdfWriteBatch&) = delete;
+    CUdfWriteBatch& operator=(const CUdfWriteBatch&) = delete;
+
+    // Ends the batch: automatic flushing as it was, and the batch's writes flushed. False when
+    // that flush failed (the file has said why); true when a closed file had nothing to flush.
+    [[nodiscard]] bool End()
+    {
+        if (m_bEnded)
+            return m_bFlushed;
+        m_bEnded = true;
+        m_File.SetAutoFlush(m_bOuterAutoFlush);
+        m_bFlushed = !m_bOuterAutoFlush || !m_File.IsOpen() || m_File.Flush();
+        return m_bFlushed;
+    }
+
+private:
+    CUdfFile& m_File;
+    bool m_bOuterAutoFlush;
+    bool m_bEnded = false;
+    bool m_bFlushed = true;
 };
