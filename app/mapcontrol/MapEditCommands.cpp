@@ -19,9 +19,9 @@
 
 namespace
 {
-void Say(UINT id)
+void Say(UINT id, const CString& reason = CString())
 {
-    const CString text = LoadResString(id);
+    const CString text = LoadResString(id) + reason;
     CMapApp& app = GetMapApp();
     if (app.showMessage)
         app.showMessage(text, 0);
@@ -379,9 +379,11 @@ void CMapControl::OnEditUndo()
     COrvaFieldDoc* doc = GetMapApp().GetActiveDoc();
     if (!doc || doc->m_Undo.m_nKind == UNDO_NONE || !m_pSelection)
         return;
+    // An Undo stopped by a failed write is one message: this one, with the file's reason.
+    CUdfOneMessage report(doc->m_UdfFile);
     if (!doc->Undo())
     {
-        Say(IDS_EDIT_UNDO_FAILED);
+        Say(IDS_EDIT_UNDO_FAILED, report.Reason());
         return;
     }
     DropSelection();

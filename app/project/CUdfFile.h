@@ -97,6 +97,12 @@ public:
     CString m_strErrors[13];
 
 private:
+    friend class CUdfOneMessage;
+    // While an operation that says its own failure is under way (CUdfOneMessage), the file keeps
+    // the reason of the first write that failed instead of showing its own box.
+    int m_nMessageHolds = 0;
+    bool m_bReasonHeld = false;
+    CString m_strHeldReason;
     // The last record header's status and the status a new record read with it gets.
     DWORD m_nLastHeaderStatus = 0;
     DWORD m_nLastRecordStatus = 0;
@@ -164,4 +170,29 @@ private:
     bool m_bOuterAutoFlush;
     bool m_bEnded = false;
     bool m_bFlushed = true;
+};
+
+// One message for one failed operation on the project file. While one is open, the file keeps
+// the reason of the first write that failed ("Error:" and the system's text) instead of showing
+// its "Write Error" box at once. The operation that failed says so with its own text and the
+// reason under it (Reason); an operation inside another leaves that to the outer one, whose text
+// says what the user asked for. A reason that no operation took is shown in the file's own box
+// when the outermost one ends, so that no write failure goes unsaid.
+class CUdfOneMessage
+{
+public:
+    explicit CUdfOneMessage(CUdfFile& file);
+    ~CUdfOneMessage();
+    CUdfOneMessage(const CUdfOneMessage&) = delete;
+    CUdfOneMessage& operator=(const CUdfOneMessage&) = delete;
+
+    // Whether this operation says its failure itself (no operation around it does).
+    bool IsOutermost() const { return m_bOutermost; }
+    // The reason the file kept, as the lines to put under the operation's text ("" when no write
+    // failed); taken, it is not shown again.
+    CString Reason();
+
+private:
+    CUdfFile& m_File;
+    bool m_bOutermost;
 };
