@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 class CJpeg2000File : public CImage
@@ -48,6 +49,9 @@ public:
     // The decoding library's text for the last error (empty after success).
     CString GetLastErrorText() const { return m_strLastError; }
     NCSError GetLastError() const { return m_nLastError; }
+    // The extended file information the reader works with: the library's, or the one it made from
+    // the file's georeferencing boxes; null without either.
+    const NCSFileViewFileInfoEx* GetFileInfoEx() const { return m_pFileInfoEx; }
     // Lines delivered since the view last returned to its first line.
     std::uint64_t GetLinesRead() const { return m_nLinesRead; }
     // Times a view was set (for tests of the reading rules).
@@ -55,6 +59,11 @@ public:
 
 private:
     void HandleErrorCode(NCSError error, bool close);
+    // Without an extended record from the library: the file's own georeferencing (a GeoJP2 box
+    // read with the GeoTIFF reader, else a GMLJP2 grid) in a record of the reader's.
+    void ReadGeoreferencingBoxes();
+    bool ReadGeoJp2(const std::uint8_t* data, std::uint64_t size);
+    bool ReadGmlJp2(const std::string& gml);
     bool ReadFirst(void* buffer);
     bool ReadNext(void* buffer);
     bool ReadRow(std::uint32_t row, void* buffer);
@@ -79,5 +88,10 @@ private:
     std::uint32_t m_nBands = 0;
     std::vector<std::uint32_t> m_BandList;
     mutable bool m_bCellsInDegrees = false;
+    // The extended record made from the georeferencing boxes, its texts, and the EPSG code of a
+    // projected system they named (0 for none).
+    NCSFileViewFileInfoEx m_BoxInfo{};
+    std::string m_strBoxDatum, m_strBoxProjection;
+    int m_nBoxEpsg = 0;
     int m_nViewsSet = 0;
 };

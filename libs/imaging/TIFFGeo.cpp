@@ -169,6 +169,16 @@ bool LookupGeographic(int code, Codes& out)
 }
 } // namespace
 
+bool ProjectionFromEpsgCode(int code, CMapProjection& projection)
+{
+    Codes row{};
+    if (!LookupProjected(code, row))
+        return false;
+    projection.Clear();
+    Apply(row, projection);
+    return true;
+}
+
 bool TIFFImage::GetProjectionInfo(CMapProjection& projection) const
 {
     projection.Clear();

@@ -27,6 +27,9 @@ struct NCSFileView
     std::uint32_t windowColumns = 0, windowRows = 0;
     bool decoded = false;
     std::uint32_t nextLine = 0;
+    // The georeferencing boxes (NCScbmGetViewGeoBoxes).
+    std::vector<std::uint8_t> geoTiff;
+    std::string gml;
 };
 
 namespace
@@ -67,6 +70,107 @@ bool DetectFormat(const std::string& path, OPJ_CODEC_FORMAT& format)
         return true;
     }
     return false;
+}
+
+// The georeferencing boxes of a JP2 file. Every length is checked against what the file and the
+// enclosing box really hold; the walk gives up quietly on a box it cannot follow.
+constexpr std::uint64_t kMaxGeoBox = 16u << 20; // a GeoTIFF or GML document larger than this is none
+const std::uint8_t kGeoJp2Uuid[16] = {0xB1, 0x4B, 0xF8, 0xBD, 0x08, 0x3D, 0x4B, 0x43,
+                                      0xA5, 0xAE, 0x8C, 0xD7, 0xD5, 0xA6, 0xCE, 0x03};
+
+class CBoxReader
+{
+public:
+    explicit CBoxReader(std::FILE* f) : m_f(f) {}
+    bool Read(std::uint64_t at, void* buffer, std::uint64_t size)
+    {
+        return fseeko(m_f, static_cast<off_t>(at), SEEK_SET) == 0 &&
+               std::fread(buffer, 1, static_cast<std::size_t>(size), m_f) == size;
+    }
+    // The box at `at` within [at, end): its type, and where its content starts and ends.
+    bool Box(std::uint64_t at, std::uint64_t end, std::uint32_t& type, std::uint64_t& content, std::uint64_t& next)
+    {
+        std::uint8_t h[16];
+        if (at + 8 > end || !Read(at, h, 8))
+            return false;
+        std::uint64_t length = (std::uint64_t(h[0]) << 24) | (h[1] << 16) | (h[2] << 8) | h[3];
+        type = (std::uint32_t(h[4]) << 24) | (h[5] << 16) | (h[6] << 8) | h[7];
+        content = at + 8;
+        if (length == 1)
+        {
+            if (at + 16 > end || !Read(at + 8, h + 8, 8))
+                return false;
+            length = 0;
+            for (int i = 8; i < 16; ++i)
+                length = (length << 8) | h[i];
+            content = at + 16;
+        }
+        else if (length == 0)
+            length = end - at; // the last box runs to the end
+        if (length < content - at || length > end - at)
+            return false;
+        next = at + length;
+        return true;
+    }
+
+private:
+    std::FILE* m_f;
+};
+
+constexpr std::uint32_t BoxType(const char (&t)[5])
+{
+    return (std::uint32_t(std::uint8_t(t[0])) << 24) | (std::uint32_t(std::uint8_t(t[1])) << 16) |
+           (std::uint32_t(std::uint8_t(t[2])) << 8) | std::uint8_t(t[3]);
+}
+
+// Looks through the boxes in [from, end) and in every association box below them for the GML
+// document of a rectified grid.
+void FindGml(CBoxReader& r, std::uint64_t from, std::uint64_t end, int depth, std::string& gml)
+{
+    std::uint32_t type;
+    std::uint64_t content, next;
+    for (std::uint64_t at = from; gml.empty() && depth < 8 && r.Box(at, end, type, content, next); at = next)
+    {
+        if (type == BoxType("asoc"))
+            FindGml(r, content, next, depth + 1, gml);
+        else if (type == BoxType("xml ") && next - content <= kMaxGeoBox)
+        {
+            std::string text(static_cast<std::size_t>(next - content), '\0');
+            if (r.Read(content, text.data(), text.size()) && text.find("RectifiedGrid") != std::string::npos)
+                gml = std::move(text);
+        }
+    }
+}
+
+void ReadGeoBoxes(NCSFileView& view)
+{
+    if (view.format != OPJ_CODEC_JP2)
+        return;
+    std::FILE* f = std::fopen(view.path.c_str(), "rb");
+    if (!f)
+        return;
+    std::uint64_t size = 0;
+    if (fseeko(f, 0, SEEK_END) == 0)
+        size = static_cast<std::uint64_t>(ftello(f));
+    CBoxReader r(f);
+    std::uint32_t type;
+    std::uint64_t content, next;
+    for (std::uint64_t at = 0; r.Box(at, size, type, content, next); at = next)
+    {
+        if (type == BoxType("uuid") && view.geoTiff.empty() && next - content > 16 && next - content <= kMaxGeoBox)
+        {
+            std::uint8_t uuid[16];
+            if (r.Read(content, uuid, 16) && std::memcmp(uuid, kGeoJp2Uuid, 16) == 0)
+            {
+                view.geoTiff.resize(static_cast<std::size_t>(next - content - 16));
+                if (!r.Read(content + 16, view.geoTiff.data(), view.geoTiff.size()))
+                    view.geoTiff.clear();
+            }
+        }
+        else if (type == BoxType("asoc") && view.gml.empty())
+            FindGml(r, content, next, 1, view.gml);
+    }
+    std::fclose(f);
 }
 
 struct Decoder
@@ -219,7 +323,19 @@ NCSError NCScbmOpenFileView(const char* fileName, NCSFileView** view, void*)
     info.fCellIncrementY = 1.0;
     info.szDatum = "RAW";
     info.szProjection = "RAW";
+    ReadGeoBoxes(*v);
     *view = v.release();
+    return NCS_SUCCESS;
+}
+
+NCSError NCScbmGetViewGeoBoxes(NCSFileView* view, NCSGeoBoxes* boxes)
+{
+    if (!view || !boxes)
+        return NCS_INVALID_ARGUMENTS;
+    boxes->geoTiff = view->geoTiff.empty() ? nullptr : view->geoTiff.data();
+    boxes->geoTiffSize = view->geoTiff.size();
+    boxes->gml = view->gml.empty() ? nullptr : view->gml.c_str();
+    boxes->gmlSize = view->gml.size();
     return NCS_SUCCESS;
 }
 
@@ -235,7 +351,8 @@ NCSError NCScbmGetViewFileInfoEx(NCSFileView* view, NCSFileViewFileInfoEx** info
 {
     if (!view || !info)
         return NCS_INVALID_ARGUMENTS;
-    // The georeferencing boxes of JPEG 2000 files are not read here: there is no extended record.
+    // This library leaves the georeferencing boxes to the reader (NCScbmGetViewGeoBoxes): there is
+    // no extended record of its own.
     *info = nullptr;
     return NCS_NO_EXTENDED_INFO;
 }
@@ -321,7 +438,7 @@ const char* NCSGetErrorText(NCSError error)
     case NCS_SUCCESS: return "No error";
     case NCS_FILE_OPEN_FAILED: return "The file could not be opened";
     case NCS_FILE_INVALID: return "The file is not a JPEG 2000 image this system can read";
-    case NCS_ECW_NOT_SUPPORTED: return "ECW images cannot be read on this system (no decoder on Linux)";
+    case NCS_ECW_NOT_SUPPORTED: return "ECW images cannot be read on this system (no ECW decoder is packaged for it)";
     case NCS_INVALID_ARGUMENTS: return "Invalid arguments";
     case NCS_NO_EXTENDED_INFO: return "The file has no extended information";
     case NCS_DECODE_FAILED: return "The image could not be decoded";
