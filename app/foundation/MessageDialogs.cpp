@@ -302,7 +302,8 @@ BOOL CMessageBoxDlg::PreTranslateMessage(MSG* pMsg)
     {
         if (HWND button = FindMnemonicButton(m_hWnd, static_cast<wchar_t>(pMsg->wParam)))
         {
-            SendMessage(WM_COMMAND, MAKEWPARAM(::GetDlgCtrlID(button), BN_CLICKED), reinterpret_cast<LPARAM>(button));
+            SendMessage(WM_COMMAND, MAKEWPARAM(::GetDlgCtrlID(button), BN_CLICKED),
+                        reinterpret_cast<LPARAM>(button));
             return TRUE;
         }
     }

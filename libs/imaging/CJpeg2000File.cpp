@@ -143,7 +143,8 @@ bool CJpeg2000File::Close()
 bool CJpeg2000File::SetView(std::uint32_t left, std::uint32_t top, std::uint32_t right, std::uint32_t bottom,
                             std::uint32_t columns, std::uint32_t rows)
 {
-    const NCSError error = NCScbmSetFileView(m_pView, m_nBands, m_BandList.data(), left, top, right, bottom, columns, rows);
+    const NCSError error =
+        NCScbmSetFileView(m_pView, m_nBands, m_BandList.data(), left, top, right, bottom, columns, rows);
     ++m_nViewsSet;
     if (error != NCS_SUCCESS)
     {
@@ -187,8 +188,8 @@ bool CJpeg2000File::ReadFirst(void* buffer)
         if (!info)
             return false;
         const NCSFileViewSetInfo v = *info;
-        const NCSError error =
-            NCScbmSetFileView(m_pView, v.nBands, m_BandList.data(), v.nTopX, v.nLeftY, v.nBottomX, v.nRightY, v.nSizeX, v.nSizeY);
+        const NCSError error = NCScbmSetFileView(m_pView, v.nBands, m_BandList.data(), v.nTopX, v.nLeftY,
+                                                 v.nBottomX, v.nRightY, v.nSizeX, v.nSizeY);
         if (error != NCS_SUCCESS)
         {
             HandleErrorCode(error, true);
@@ -204,7 +205,8 @@ bool CJpeg2000File::ReadRow(std::uint32_t row, void* buffer)
     if (!IsOpen() || buffer == nullptr || !m_pViewInfo || row >= m_pViewInfo->nSizeY)
         return false;
     // Reads on until line row is delivered; a failed line counts and the reading goes on.
-    auto advance = [&](bool ok) {
+    auto advance = [&](bool ok)
+    {
         while (m_nLinesRead <= row)
         {
             const std::uint64_t before = m_nLinesRead;
@@ -232,8 +234,9 @@ bool CJpeg2000File::ReadLine(std::uint32_t row, std::uint32_t, std::uint32_t, vo
     return ReadRow(row, buffer);
 }
 
-bool CJpeg2000File::ReadViewLine(std::uint32_t line, std::uint32_t top, std::uint32_t left, std::uint32_t height,
-                                 std::uint32_t width, std::uint32_t viewRows, std::uint32_t viewColumns, void* buffer)
+bool CJpeg2000File::ReadViewLine(std::uint32_t line, std::uint32_t top, std::uint32_t left,
+                                 std::uint32_t height, std::uint32_t width, std::uint32_t viewRows,
+                                 std::uint32_t viewColumns, void* buffer)
 {
     if (!IsOpen() || width == 0 || height == 0)
         return false;
@@ -247,10 +250,10 @@ bool CJpeg2000File::ReadViewLine(std::uint32_t line, std::uint32_t top, std::uin
         NCSFileViewSetInfo* current = nullptr;
         NCScbmGetViewInfo(m_pView, &current);
         const NCSFileViewSetInfo& r = m_RecordedView;
-        if (!current || current->nBands != r.nBands || current->nTopX != r.nTopX || current->nLeftY != r.nLeftY ||
-            current->nBottomX != r.nBottomX || current->nRightY != r.nRightY || current->nSizeX != r.nSizeX ||
-            current->nSizeY != r.nSizeY || current->nBlocksInView != r.nBlocksInView ||
-            current->nBlocksAvailable != r.nBlocksAvailable ||
+        if (!current || current->nBands != r.nBands || current->nTopX != r.nTopX ||
+            current->nLeftY != r.nLeftY || current->nBottomX != r.nBottomX || current->nRightY != r.nRightY ||
+            current->nSizeX != r.nSizeX || current->nSizeY != r.nSizeY ||
+            current->nBlocksInView != r.nBlocksInView || current->nBlocksAvailable != r.nBlocksAvailable ||
             current->nBlocksAvailableAtSetView != r.nBlocksAvailableAtSetView)
         {
             // The library's view changed under the renderer: set the requested one again and
@@ -278,9 +281,11 @@ void DatumAndProjectionOf(int code, bool geographic, std::string& datum, std::st
     projection = "EPSG:" + std::to_string(code);
     if ((code >= 32601 && code <= 32660) || (code >= 32701 && code <= 32760))
         datum = "WGS84";
-    else if ((code >= 26903 && code <= 26923) || (code >= 26929 && code <= 26998) || (code >= 32100 && code <= 32161))
+    else if ((code >= 26903 && code <= 26923) || (code >= 26929 && code <= 26998) ||
+             (code >= 32100 && code <= 32161))
         datum = "NAD83";
-    else if ((code >= 26703 && code <= 26722) || (code >= 26729 && code <= 26798) || (code >= 32001 && code <= 32058))
+    else if ((code >= 26703 && code <= 26722) || (code >= 26729 && code <= 26798) ||
+             (code >= 32001 && code <= 32058))
         datum = "NAD27";
     else
         datum = "RAW";
@@ -408,9 +413,9 @@ bool CJpeg2000File::ReadGeoJp2(const std::uint8_t* data, std::uint64_t size)
     const bool geographic = g.m_nModelType == 2;
     const int code = geographic ? g.m_nGeographicCS : g.m_nProjectedCS;
     // Linear units: metres unless the key names US survey feet (9003) or feet (9002).
-    m_BoxInfo.eCellSizeUnits = geographic                                         ? NCS_UNITS_DEGREES
+    m_BoxInfo.eCellSizeUnits = geographic                                               ? NCS_UNITS_DEGREES
                                : (g.m_nLinearUnits == 9002 || g.m_nLinearUnits == 9003) ? NCS_UNITS_FEET
-                                                                                      : NCS_UNITS_METERS;
+                                                                                        : NCS_UNITS_METERS;
     DatumAndProjectionOf(code, geographic, m_strBoxDatum, m_strBoxProjection);
     m_nBoxEpsg = geographic ? 0 : code;
     return true;

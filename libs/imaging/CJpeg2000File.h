@@ -42,7 +42,8 @@ public:
     bool ReadLine(std::uint32_t row, std::uint32_t firstColumn, std::uint32_t count, void* buffer) override;
     bool ReadLine(std::uint32_t row, void* buffer) override { return ReadLine(row, 0, 0, buffer); }
     bool ReadViewLine(std::uint32_t line, std::uint32_t top, std::uint32_t left, std::uint32_t height,
-                      std::uint32_t width, std::uint32_t viewRows, std::uint32_t viewColumns, void* buffer) override;
+                      std::uint32_t width, std::uint32_t viewRows, std::uint32_t viewColumns,
+                      void* buffer) override;
     PHOTOMETRIC_INTERPRETATION GetPhotometricInterpretation() override { return PHOTOMETRIC_RGB_COLOR; }
     bool HasTransparentColor() const override { return false; }
 

@@ -77,7 +77,8 @@ bool IFDEntry::SetValueOffset(const std::uint8_t raw[4], bool swap)
         m_nValueOffset = raw[0];
         return false;
     case T_SBYTE:
-        m_nValueOffset = static_cast<std::uint32_t>(static_cast<std::int32_t>(static_cast<std::int8_t>(raw[0])));
+        m_nValueOffset =
+            static_cast<std::uint32_t>(static_cast<std::int32_t>(static_cast<std::int8_t>(raw[0])));
         return true;
     case T_SHORT:
     case T_SSHORT:
@@ -142,7 +143,8 @@ TIFFImage::TIFFImage()
     Invalidate();
 }
 
-TIFFImage::TIFFImage(const Input_Trans_Params& forward, const Input_Trans_Params& inverse) : CImage(forward, inverse)
+TIFFImage::TIFFImage(const Input_Trans_Params& forward, const Input_Trans_Params& inverse)
+    : CImage(forward, inverse)
 {
     Invalidate();
 }

@@ -24,7 +24,10 @@ public:
     // Decodes the 4-byte value field; true for a value of a signed type held in the entry.
     bool SetValueOffset(const std::uint8_t raw[4], bool swap);
     std::uint32_t GetBytesPerElement() const;
-    std::uint64_t GetTotalNumBytes() const { return static_cast<std::uint64_t>(GetBytesPerElement()) * m_nCount; }
+    std::uint64_t GetTotalNumBytes() const
+    {
+        return static_cast<std::uint64_t>(GetBytesPerElement()) * m_nCount;
+    }
     bool IsOffset() const { return GetTotalNumBytes() > 4; }
     bool IsSigned() const { return m_nType == 6 || m_nType == 8 || m_nType == 9; }
 

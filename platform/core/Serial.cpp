@@ -626,10 +626,42 @@ void ReadPortSettings(int portNumber, std::string& device, bool& bluetooth)
 
 static_assert(sizeof(DCB) == 28, "the control block keeps the handheld's layout");
 
+namespace
+{
+std::mutex g_registeredLock;
+std::vector<std::pair<int, std::string>> g_registered;
+} // namespace
+
+void RegisterCommDevice(int portNumber, const std::string& hostPath)
+{
+    std::lock_guard<std::mutex> guard(g_registeredLock);
+    for (auto& entry : g_registered)
+        if (entry.first == portNumber)
+        {
+            entry.second = hostPath;
+            return;
+        }
+    g_registered.emplace_back(portNumber, hostPath);
+}
+
+void DeregisterCommDevice(int portNumber)
+{
+    std::lock_guard<std::mutex> guard(g_registeredLock);
+    g_registered.erase(std::remove_if(g_registered.begin(), g_registered.end(),
+                                      [portNumber](const auto& entry) { return entry.first == portNumber; }),
+                       g_registered.end());
+}
+
 std::string CommPortDevicePath(int portNumber)
 {
     if (portNumber < 1)
         return std::string();
+    {
+        std::lock_guard<std::mutex> guard(g_registeredLock);
+        for (const auto& [port, path] : g_registered)
+            if (port == portNumber)
+                return path;
+    }
     const std::string variable = "ORVA_COM" + std::to_string(portNumber);
     if (const char* path = std::getenv(variable.c_str()); path && *path)
         return path;

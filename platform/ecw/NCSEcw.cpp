@@ -88,7 +88,8 @@ public:
                std::fread(buffer, 1, static_cast<std::size_t>(size), m_f) == size;
     }
     // The box at `at` within [at, end): its type, and where its content starts and ends.
-    bool Box(std::uint64_t at, std::uint64_t end, std::uint32_t& type, std::uint64_t& content, std::uint64_t& next)
+    bool Box(std::uint64_t at, std::uint64_t end, std::uint32_t& type, std::uint64_t& content,
+             std::uint64_t& next)
     {
         std::uint8_t h[16];
         if (at + 8 > end || !Read(at, h, 8))
@@ -157,7 +158,8 @@ void ReadGeoBoxes(NCSFileView& view)
     std::uint64_t content, next;
     for (std::uint64_t at = 0; r.Box(at, size, type, content, next); at = next)
     {
-        if (type == BoxType("uuid") && view.geoTiff.empty() && next - content > 16 && next - content <= kMaxGeoBox)
+        if (type == BoxType("uuid") && view.geoTiff.empty() && next - content > 16 &&
+            next - content <= kMaxGeoBox)
         {
             std::uint8_t uuid[16];
             if (r.Read(content, uuid, 16) && std::memcmp(uuid, kGeoJp2Uuid, 16) == 0)
@@ -230,7 +232,8 @@ NCSError DecodeWindow(NCSFileView& view)
     if (!opj_set_decoded_resolution_factor(d.codec, reduce))
         return NCS_DECODE_FAILED;
     if (!opj_set_decode_area(d.codec, d.image, static_cast<OPJ_INT32>(view.x0 + s.nTopX),
-                             static_cast<OPJ_INT32>(view.y0 + s.nLeftY), static_cast<OPJ_INT32>(view.x0 + s.nBottomX + 1),
+                             static_cast<OPJ_INT32>(view.y0 + s.nLeftY),
+                             static_cast<OPJ_INT32>(view.x0 + s.nBottomX + 1),
                              static_cast<OPJ_INT32>(view.y0 + s.nRightY + 1)))
         return NCS_DECODE_FAILED;
     if (!opj_decode(d.codec, d.stream, d.image) || !opj_end_decompress(d.codec, d.stream))
@@ -253,8 +256,10 @@ NCSError DecodeWindow(NCSFileView& view)
                 if (!c.data || c.w == 0 || c.h == 0)
                     return NCS_DECODE_FAILED;
                 // Subsampled components are read at their own grid.
-                const std::uint32_t cx = std::min(c.w - 1, static_cast<std::uint32_t>(std::uint64_t(x) * c.w / cw));
-                const std::uint32_t cy = std::min(c.h - 1, static_cast<std::uint32_t>(std::uint64_t(y) * c.h / ch));
+                const std::uint32_t cx =
+                    std::min(c.w - 1, static_cast<std::uint32_t>(std::uint64_t(x) * c.w / cw));
+                const std::uint32_t cy =
+                    std::min(c.h - 1, static_cast<std::uint32_t>(std::uint64_t(y) * c.h / ch));
                 out[2 - k] = To8Bit(c, c.data[static_cast<std::size_t>(cy) * c.w + cx]);
             }
         }
@@ -306,8 +311,9 @@ NCSError NCScbmOpenFileView(const char* fileName, NCSFileView** view, void*)
     if (img.x1 <= img.x0 || img.y1 <= img.y0 || (img.numcomps != 1 && img.numcomps < 3))
         return NCS_FILE_INVALID;
     opj_codestream_info_v2_t* cs = opj_get_cstr_info(d.codec);
-    v->levels = cs ? std::max<std::uint32_t>(1, cs->m_default_tile_info.tccp_info ?
-                                                    cs->m_default_tile_info.tccp_info[0].numresolutions : 1)
+    v->levels = cs ? std::max<std::uint32_t>(1, cs->m_default_tile_info.tccp_info
+                                                    ? cs->m_default_tile_info.tccp_info[0].numresolutions
+                                                    : 1)
                    : 1;
     if (cs)
         opj_destroy_cstr_info(&cs);
@@ -362,8 +368,8 @@ NCSError NCScbmSetFileView(NCSFileView* view, std::uint32_t bands, const std::ui
                            std::uint32_t lastRow, std::uint32_t outColumns, std::uint32_t outRows)
 {
     if (!view || !bandList || bands == 0 || bands > view->info.nBands || firstColumn > lastColumn ||
-        firstRow > lastRow || lastColumn >= view->info.nSizeX || lastRow >= view->info.nSizeY || outColumns == 0 ||
-        outRows == 0 || outColumns > (1u << 20) || outRows > (1u << 20))
+        firstRow > lastRow || lastColumn >= view->info.nSizeX || lastRow >= view->info.nSizeY ||
+        outColumns == 0 || outRows == 0 || outColumns > (1u << 20) || outRows > (1u << 20))
         return NCS_INVALID_ARGUMENTS;
     for (std::uint32_t i = 0; i < bands; ++i)
         if (bandList[i] >= view->info.nBands)
@@ -417,7 +423,8 @@ NCSReadStatus NCScbmReadViewLineBGR(NCSFileView* view, std::uint8_t* buffer)
     const std::uint8_t* row = &view->window[static_cast<std::size_t>(sy) * view->windowColumns * 3];
     for (std::uint32_t x = 0; x < s.nSizeX; ++x)
     {
-        const std::uint32_t sx = static_cast<std::uint32_t>(std::uint64_t(x) * view->windowColumns / s.nSizeX);
+        const std::uint32_t sx =
+            static_cast<std::uint32_t>(std::uint64_t(x) * view->windowColumns / s.nSizeX);
         std::memcpy(buffer + static_cast<std::size_t>(x) * 3, row + static_cast<std::size_t>(sx) * 3, 3);
     }
     return NCSECW_READ_OK;
@@ -435,15 +442,25 @@ const char* NCSGetErrorText(NCSError error)
 {
     switch (error)
     {
-    case NCS_SUCCESS: return "No error";
-    case NCS_FILE_OPEN_FAILED: return "The file could not be opened";
-    case NCS_FILE_INVALID: return "The file is not a JPEG 2000 image this system can read";
-    case NCS_ECW_NOT_SUPPORTED: return "ECW images cannot be read on this system (no ECW decoder is packaged for it)";
-    case NCS_INVALID_ARGUMENTS: return "Invalid arguments";
-    case NCS_NO_EXTENDED_INFO: return "The file has no extended information";
-    case NCS_DECODE_FAILED: return "The image could not be decoded";
-    case NCS_NOT_INITIALISED: return "The decoding library is not initialised";
-    case NCS_OUT_OF_MEMORY: return "Not enough memory";
-    default: return "Unknown error";
+    case NCS_SUCCESS:
+        return "No error";
+    case NCS_FILE_OPEN_FAILED:
+        return "The file could not be opened";
+    case NCS_FILE_INVALID:
+        return "The file is not a JPEG 2000 image this system can read";
+    case NCS_ECW_NOT_SUPPORTED:
+        return "ECW images cannot be read on this system (no ECW decoder is packaged for it)";
+    case NCS_INVALID_ARGUMENTS:
+        return "Invalid arguments";
+    case NCS_NO_EXTENDED_INFO:
+        return "The file has no extended information";
+    case NCS_DECODE_FAILED:
+        return "The image could not be decoded";
+    case NCS_NOT_INITIALISED:
+        return "The decoding library is not initialised";
+    case NCS_OUT_OF_MEMORY:
+        return "Not enough memory";
+    default:
+        return "Unknown error";
     }
 }

@@ -141,7 +141,8 @@ HWND FindMnemonicButton(HWND box, wchar_t ch)
     const wchar_t wanted = static_cast<wchar_t>(std::towupper(ch));
     for (HWND child = ::GetWindow(box, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT))
     {
-        if (!::IsWindowVisible(child) || !::IsWindowEnabled(child) || !(::GetWindowLong(child, GWL_STYLE) & WS_TABSTOP))
+        if (!::IsWindowVisible(child) || !::IsWindowEnabled(child) ||
+            !(::GetWindowLong(child, GWL_STYLE) & WS_TABSTOP))
             continue;
         wchar_t text[64] = {};
         ::GetWindowText(child, text, 64);

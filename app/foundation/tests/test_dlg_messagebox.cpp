@@ -122,7 +122,8 @@ TEST_F(MessageTest, EachTypeShowsItsButtonsAndAnswers)
                 CTestDriver::DispatchPending();
                 stillOpen = box->IsWindow() && box->ContinueModal();
                 if (stillOpen)
-                    CTestDriver::PressButton(box, box->GetDlgItem(IDC_MSG_NO)->IsWindowVisible() ? IDC_MSG_NO : IDCANCEL);
+                    CTestDriver::PressButton(box, box->GetDlgItem(IDC_MSG_NO)->IsWindowVisible() ? IDC_MSG_NO
+                                                                                                 : IDCANCEL);
             });
         int result = ShowMessage(L"Close the track?", c.flags);
         EXPECT_EQ(shown, c.shown) << "flags " << c.flags << " action " << c.action;

@@ -14,15 +14,18 @@ using namespace imgtest;
 namespace
 {
 #define REQUIRE_GDAL_JP2()                                                                                   \
-    if (!HaveTool("gdal_translate") || imgtest::Run("gdalinfo --formats 2>/dev/null").find("JP2OpenJPEG") == std::string::npos) \
+    if (!HaveTool("gdal_translate") ||                                                                       \
+        imgtest::Run("gdalinfo --formats 2>/dev/null").find("JP2OpenJPEG") == std::string::npos)             \
     GTEST_SKIP() << "GDAL with the JP2OpenJPEG driver is not installed"
 
 // 400 x 320, lossless.
 std::string GdalJp2(const std::string& name, Source source)
 {
     const std::string src = source == SRC_RGB ? SourceRgb() : SourceGrey();
-    MakeOnce(name + ".jp2", "gdal_translate -q -of JP2OpenJPEG -co REVERSIBLE=YES -co QUALITY=100 -outsize 400 320 "
-                            "-r bilinear " + Quote(src) + " {tmp}");
+    MakeOnce(name + ".jp2",
+             "gdal_translate -q -of JP2OpenJPEG -co REVERSIBLE=YES -co QUALITY=100 -outsize 400 320 "
+             "-r bilinear " +
+                 Quote(src) + " {tmp}");
     return name + ".jp2";
 }
 
@@ -41,7 +44,8 @@ std::vector<std::uint8_t> GdalBgr(const std::string& hostPath, int components)
 TEST(Jpeg2000, FullAndReducedViewsAgainstGdal)
 {
     REQUIRE_GDAL_JP2();
-    for (auto [name, source, components] : {std::tuple{"jp2_rgb", SRC_RGB, 3}, std::tuple{"jp2_grey", SRC_GREY, 1}})
+    for (auto [name, source, components] :
+         {std::tuple{"jp2_rgb", SRC_RGB, 3}, std::tuple{"jp2_grey", SRC_GREY, 1}})
     {
         SCOPED_TRACE(name);
         const std::string file = GdalJp2(name, source);
@@ -132,21 +136,25 @@ TEST(Jpeg2000, GeoJp2AndGmlJp2PlaceTheImage)
         const char* datum;
         const char* projection;
     } cases[] = {
-        {"geojp2_4326", "-co GeoJP2=YES -co GMLJP2=NO", "-a_srs EPSG:4326 -a_ullr -122.5 45.25 -122.496 45.2468",
-         -122.5, 45.25, 0.0001, -0.0001, NCS_UNITS_DEGREES, "WGS84", "GEODETIC"},
-        {"gmljp2_4326", "-co GeoJP2=NO -co GMLJP2=YES", "-a_srs EPSG:4326 -a_ullr -122.5 45.25 -122.496 45.2468",
-         -122.5, 45.25, 0.0001, -0.0001, NCS_UNITS_DEGREES, "WGS84", "GEODETIC"},
-        {"geojp2_32610", "-co GeoJP2=YES -co GMLJP2=NO", "-a_srs EPSG:32610 -a_ullr 500000 5000000 500080 4999936",
-         500000, 5000000, 2, -2, NCS_UNITS_METERS, "WGS84", "EPSG:32610"},
-        {"gmljp2_32610", "-co GeoJP2=NO -co GMLJP2=YES", "-a_srs EPSG:32610 -a_ullr 500000 5000000 500080 4999936",
-         500000, 5000000, 2, -2, NCS_UNITS_METERS, "WGS84", "EPSG:32610"},
+        {"geojp2_4326", "-co GeoJP2=YES -co GMLJP2=NO",
+         "-a_srs EPSG:4326 -a_ullr -122.5 45.25 -122.496 45.2468", -122.5, 45.25, 0.0001, -0.0001,
+         NCS_UNITS_DEGREES, "WGS84", "GEODETIC"},
+        {"gmljp2_4326", "-co GeoJP2=NO -co GMLJP2=YES",
+         "-a_srs EPSG:4326 -a_ullr -122.5 45.25 -122.496 45.2468", -122.5, 45.25, 0.0001, -0.0001,
+         NCS_UNITS_DEGREES, "WGS84", "GEODETIC"},
+        {"geojp2_32610", "-co GeoJP2=YES -co GMLJP2=NO",
+         "-a_srs EPSG:32610 -a_ullr 500000 5000000 500080 4999936", 500000, 5000000, 2, -2, NCS_UNITS_METERS,
+         "WGS84", "EPSG:32610"},
+        {"gmljp2_32610", "-co GeoJP2=NO -co GMLJP2=YES",
+         "-a_srs EPSG:32610 -a_ullr 500000 5000000 500080 4999936", 500000, 5000000, 2, -2, NCS_UNITS_METERS,
+         "WGS84", "EPSG:32610"},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
         const std::string file = std::string(c.name) + ".jp2";
-        MakeOnce(file, std::string("gdal_translate -q -of JP2OpenJPEG -co REVERSIBLE=YES -outsize 40 32 ") + c.options +
-                           " " + c.srs + " " + Quote(SourceGrey()) + " {tmp}");
+        MakeOnce(file, std::string("gdal_translate -q -of JP2OpenJPEG -co REVERSIBLE=YES -outsize 40 32 ") +
+                           c.options + " " + c.srs + " " + Quote(SourceGrey()) + " {tmp}");
         const std::string info = imgtest::Run("gdalinfo " + Quote(HostPath(file)));
         ASSERT_NE(info.find("Pixel Size"), std::string::npos) << "gdalinfo sees no georeferencing";
         CJpeg2000File image;
@@ -199,8 +207,10 @@ TEST(Jpeg2000, EcwAndDamagedFilesAreRefused)
 {
     WriteHostFile(HostPath("photo2.ecw"), std::string("\x01\x02any bytes at all"));
     CString reason;
-    EXPECT_EQ(CImage::OpenImage(L"\\photo2.ecw", Input_Trans_Params{}, Input_Trans_Params{}, reason), nullptr);
-    EXPECT_STREQ(reason.GetString(), L"ECW images cannot be read on this system (no ECW decoder is packaged for it)");
+    EXPECT_EQ(CImage::OpenImage(L"\\photo2.ecw", Input_Trans_Params{}, Input_Trans_Params{}, reason),
+              nullptr);
+    EXPECT_STREQ(reason.GetString(),
+                 L"ECW images cannot be read on this system (no ECW decoder is packaged for it)");
     WriteHostFile(HostPath("bad.jp2"), std::string("\x00\x00\x00\x0cjP  \r\n\x87\n garbage", 20));
     EXPECT_EQ(CImage::OpenImage(L"\\bad.jp2", Input_Trans_Params{}, Input_Trans_Params{}, reason), nullptr);
     EXPECT_TRUE(reason.IsEmpty());

@@ -130,12 +130,15 @@ TEST_F(MessageBoxTest, KeysAnswerAndUnansweredBoxesAreClosedAndRecorded)
         UINT type;
         const wchar_t* typed;
         int result;
-    } letters[] = {{MB_YESNO, L"y", IDYES}, {MB_YESNOCANCEL, L"N", IDNO}, {MB_ABORTRETRYIGNORE, L"r", IDRETRY},
+    } letters[] = {{MB_YESNO, L"y", IDYES},
+                   {MB_YESNOCANCEL, L"N", IDNO},
+                   {MB_ABORTRETRYIGNORE, L"r", IDRETRY},
                    {MB_ABORTRETRYIGNORE, L"i", IDIGNORE}};
     for (const auto& l : letters)
     {
         CTestDriver::OnText(L"Try again?", [&l](CWnd*) { CTestDriver::Type(l.typed); });
-        EXPECT_EQ(m_owner.MessageBox(L"Try again?", nullptr, l.type), l.result) << static_cast<char>(l.typed[0]);
+        EXPECT_EQ(m_owner.MessageBox(L"Try again?", nullptr, l.type), l.result)
+            << static_cast<char>(l.typed[0]);
     }
 
     // Nobody answers: the box is closed rather than left hanging, and the test can see it.
