@@ -215,9 +215,9 @@ public:
     int32_t m_SelVertexIndex = 0;
     CDC m_OffscreenDC;
     bool m_PickAllLayers = false;
-    // The selected element whose attributes the user asked for: picked from a layer that shows
-    // them at once, its label touched on a layer with pop-ups, or selected by a command. A
-    // pop-up layer's docked list waits for it.
+    // The element whose attributes were last shown (ShowSelectedAttributes): picked from a layer
+    // that shows them at once, its label touched on a layer with pop-ups, or selected by a
+    // command; a new pick forgets it. A pop-up layer's docked list waits for it.
     const CBasemapElement* m_AttributesAskedFor = nullptr;
     bool m_AutoPreview = true;
     bool m_AssignCoordSys = false;

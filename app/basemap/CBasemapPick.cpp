@@ -320,7 +320,7 @@ void CBasemap::PickAt(int x, int y, const CTransformer& transformer)
     // A layer with pop-ups shows the record when its info box is tapped, in the floating dialog
     // and in the docked list alike.
     const bool showNow = table && !m_ActiveLayer->m_ShowPopup;
-    m_AttributesAskedFor = showNow && !m_PickAllLayers ? e : nullptr;
+    m_AttributesAskedFor = nullptr;
     if (m_PickAllLayers || !showNow || !ShowSelectedAttributes(nullptr))
         ShowNoAttributes();
     // The selected vertex is the one whose own position lies nearest to the tap. The drawn points
@@ -358,7 +358,6 @@ void CBasemap::SelectAt(const CPoint& point, const CTransformer& transformer)
             BasemapHost().ZoomToElement(m_DrawTarget, m_SelElement, 0.5);
         if (!m_PickAllLayers)
         {
-            m_AttributesAskedFor = m_SelElement;
             ShowSelectedAttributes(nullptr);
             return;
         }
@@ -383,8 +382,6 @@ bool CBasemap::SetSelection(CBasemapElement* element, CVectorLayer* layer, int v
     CBasemapVertex v;
     element->GetPoint(static_cast<uint32_t>(vertexIndex), v);
     m_SelVertex = v.m_Point;
-    // A selection made by a command (Find, a script) shows its record as asked.
-    m_AttributesAskedFor = element;
     if (!ShowSelectedAttributes(element))
         ShowNoAttributes();
     return true;
@@ -409,6 +406,9 @@ bool CBasemap::ShowSelectedAttributes(CBasemapElement* element)
         return false;
     if (!m_ActiveLayer->m_AttrTable->LoadRecord(e->GetNumber()))
         return false;
+    // Shown: the user asked for this element's attributes (picked from a layer that shows them at
+    // once, its label touched, or selected by a command).
+    m_AttributesAskedFor = e;
     CBasemapHost& host = BasemapHost();
     bool docked = false;
     int h = 0, w = 0;
