@@ -3,10 +3,11 @@
 // the interpreter, or keeps it while the script stays resident so that later events run its
 // handlers. The program text is read token by token each time a statement runs.
 //
-// Events raised from outside a script (SendEvent, timer ticks, the notifications of its dialogs)
-// never run a handler inside another such handler of the same interpreter: a handler that waits in
-// a message loop (a box, a dialog) lets the program's messages run, and an event that arrives then
-// is held and delivered when the handler has returned. An error box's Cancel ends the script.
+// Events raised from outside a script (SendEvent, timer ticks) never run a handler inside another
+// handler of the same interpreter: a handler that waits in a message loop (a box, a dialog) lets
+// the program's messages run, and an event that arrives then is held and delivered when the
+// handler has returned. Only the notifications of the script's own dialogs run at once. An error
+// box's Cancel ends the script.
 //
 // The interpreter's state lives in an engine object shared with the calls that are running in it,
 // so an interpreter that is destroyed from inside one of its own handlers or host callbacks ends
