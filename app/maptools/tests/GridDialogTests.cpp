@@ -525,7 +525,7 @@ TEST_F(GridDialogTest, EditRuleByDoubleTapAndPickTheAlignmentPoint)
         EXPECT_EQ(title, CString(L"From Point"));
         EXPECT_EQ(page, 2);
         EXPECT_EQ(switches[4], 1);
-        pos = CGeoPosition::FromProjected(12.5, 7.25, 0);
+        pos = GridPosition(12.5, 7.25, 0);
         return true;
     };
     CTestDriver::OnDialog(IDD_MT_POINT_LAYOUT, [](CWnd* pl) {
