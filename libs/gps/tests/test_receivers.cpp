@@ -105,6 +105,22 @@ TEST(Receivers, GpsWeekFromTheDeviceClockAndOfRawEpochs)
     gpstest::RestoreHostClock();
 }
 
+// A receiver whose port is not open switches no raw output, and says so: the program must not
+// start a raw-data log that nothing fills.
+TEST(Receivers, RawOutputIsNotSwitchedWithThePortClosed)
+{
+    TempDeviceRoot root;
+    CGPSEngine engine;
+    for (const wchar_t* brand : {L"Zelkor Vundra3", L"CSI - MAX", L"MRV4180 TQ", L"Ashtech"})
+    {
+        CGPSReceiver* r = engine.FindReceiver(brand);
+        ASSERT_NE(r, nullptr) << CString(brand).Str();
+        ASSERT_TRUE(r->HasRawData()) << CString(brand).Str();
+        EXPECT_FALSE(r->EnablePostProcessing(true)) << CString(brand).Str();
+        EXPECT_FALSE(r->EnablePostProcessing(false)) << CString(brand).Str();
+    }
+}
+
 TEST(Receivers, EmptyCallbacksAndLastRecords)
 {
     TempDeviceRoot root;
