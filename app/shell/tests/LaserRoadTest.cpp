@@ -264,6 +264,41 @@ TEST_F(LaserRoad, DeletedPointsAndTheDeletedReference)
     EXPECT_TRUE(CTestDriver::Unanswered().empty());
 }
 
+// A reference point taken from a logged point stands where that point stood: once the point is
+// relocated (Relocate Point, a vertex moved with the stylus), the stored reference is gone and
+// the next laser run asks for one again; relocating another point keeps it.
+TEST_F(LaserRoad, RelocatedReferencePointIsNoLongerTheReference)
+{
+    constexpr int kPort = 49;
+    devtest::PtyPeer instrument(kPort);
+    ASSERT_TRUE(instrument.Ok());
+    app->m_LaserPort = kPort;
+    app->WriteProfileInt(L"Persist", L"LsrAzimuthLsr", 2); // continuous azimuth: every shot logs
+    CUdfPointRecord* ref = LogReference();
+    ASSERT_NE(ref, nullptr);
+    COrvaFieldDoc* doc = app->GetActiveDoc();
+    const std::uint32_t points = doc->GetPointCount();
+    KeepMessages();
+    CTestDriver::OnDialog(IDD_LASER_AUTO_CONTINUOUS,
+                          [&](CWnd* dlg)
+                          {
+                              instrument.Send("$PLTIT,HV,10.0,M,90.0,D,0.0,D,10.0,M\r\n");
+                              PumpUntil([&] { return doc->GetPointCount() > points; },
+                                        std::chrono::seconds(20));
+                              dlg->SendMessage(WM_COMMAND, IDCANCEL, 0);
+                          });
+    app->GetMainFrame()->SendMessage(WM_COMMAND, ID_LOG_POINT, 0);
+    ASSERT_EQ(doc->GetPointCount(), points + 1) << "the shot was logged";
+    ASSERT_TRUE(app->IsReferencePointSet(1));
+    CUdfPointRecord* shot = doc->GetLastPoint();
+    ASSERT_NE(shot, ref);
+    ASSERT_TRUE(app->RelocatePoint(shot, shot->m_dLatitude + 1e-6, shot->m_dLongitude, shot->m_dHeight, 0, 0, 4));
+    EXPECT_TRUE(app->IsReferencePointSet(1)) << "another point moved";
+    ASSERT_TRUE(app->RelocatePoint(ref, kRefLat + 1e-6, kRefLon, kRefHeight, 0, 0, 4));
+    EXPECT_FALSE(app->IsReferencePointSet(1)) << "the reference point moved";
+    EXPECT_TRUE(CTestDriver::Unanswered().empty());
+}
+
 // The reference picked on the map after zooming in there (Continue before the pick only asks for
 // one): the continuous dialog that follows opens its map at the view the user left in the
 // reference dialog, not at the main map's.
