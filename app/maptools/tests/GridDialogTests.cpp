@@ -361,6 +361,52 @@ TEST_F(GridDialogTest, GenerateGridWritesTheWayFileAndReportsFailures)
         EXPECT_NE(entry.path().filename().string().rfind("grid.way.~", 0), 0u) << entry.path();
 }
 
+// Cells given in links are links of surveyors' chains (0.2011684 m, a hundredth of the table's
+// chain), not US feet: cells of 49.709695 links are 10 m, and the grid holds as many points as
+// with 10 m cells.
+TEST_F(GridDialogTest, CellsInLinksAreLinksOfAChain)
+{
+    struct Map : IMapToolsMap
+    {
+        CWnd* GetWnd() override { return nullptr; }
+        void ZoomToFeature(const CUdfFeatureRecord*) override {}
+        void ZoomToElement(const IMapToolsElement*, double) override {}
+        void ZoomToBox(const CRect2D&) override {}
+        void Redraw() override {}
+        void SetStylusTool(int) override {}
+        bool GetSelection(CPoint2D&, const CUdfFeatureRecord**) override { return false; }
+        double GetPixelSize() override { return 1; }
+        CPoint2D DeviceToWorld(const POINT& p) override { return CPoint2D(p.x, p.y); }
+        const CUdfFeatureRecord* GetHighlightedFeature() override { return nullptr; }
+        bool RemoveFeature(CUdfFeatureRecord*) override { return false; }
+        void Reinitialise() override {}
+    } map;
+    MapToolsHost().mainMap = [&]() -> IMapToolsMap* { return &map; };
+    strings[L"Persist/GridAlignmentPointX"] = L"0.5";
+    strings[L"Persist/GridAlignmentPointY"] = L"0.5";
+    std::filesystem::path host;
+    const auto generate = [&](int unit, const wchar_t* size)
+    {
+        ints[L"Persist/GridUnits"] = unit;
+        strings[L"Persist/GridWidth"] = size;
+        strings[L"Persist/GridHeight"] = size;
+        chosenPath = unit == 7 ? L"\\data\\metres.way" : L"\\data\\links.way";
+        CTestDriver::OnDialog(IDD_MT_LABELING_ORDER, [](CWnd* lo) { CTestDriver::PressButton(lo, IDOK); });
+        CTestDriver::OnDialog(IDD_MT_GRID_LAYOUT, [](CWnd* gl) { CTestDriver::PressButton(gl, IDC_GL_GENERATE); });
+        CGridLayoutDlg dlg;
+        EXPECT_EQ(dlg.DoModal(), IDOK);
+        EXPECT_TRUE(DevicePath::ToHost(chosenPath, host));
+        std::ifstream in(host);
+        size_t lines = 0;
+        for (std::string line; std::getline(in, line);)
+            ++lines;
+        return lines;
+    };
+    const size_t metres = generate(7, L"10");
+    ASSERT_GT(metres, 0u);
+    EXPECT_EQ(generate(6, L"49.709695"), metres);
+}
+
 // The grid's file becomes the program's way-point file, which is read from the data folder (here
 // "\data", the project lying elsewhere): a new file there is taken as it is, one chosen elsewhere
 // is offered the data folder, and a file kept outside it is written but said not to be loaded.
