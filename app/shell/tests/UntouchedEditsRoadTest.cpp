@@ -8,6 +8,7 @@
 
 #include "shell/CMainSettingsDlg.h"
 
+#include "attributes/AttributesDlg.h"
 #include "logging/CLoggedDataDlgs.h"
 #include "project/CAttributeDef.h"
 #include "project/CFeatureFile.h"
@@ -18,11 +19,15 @@
 #include "project/CUdfFeatureRecord.h"
 #include "project/CUdfPointRecord.h"
 #include "res/AttributesRes.h"
+#include "res/FoundationRes.h"
 #include "res/LoggingRes.h"
+
+#include "ui/MessageBox.h"
 
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -132,4 +137,82 @@ TEST_F(ShellFixture, EditAttributesAndEditPointLocationWithNothingTypedLeaveTheP
     ASSERT_EQ(feature->m_Attributes.GetCount(), 2);
     EXPECT_EQ(feature->m_Attributes.GetHead()->m_dValue, 123.456789012345);
     EXPECT_EQ(feature->m_Attributes.GetTail()->m_strValue, CString(L"Pine"));
+}
+
+// A text value stored in an older record layout (40 characters of text) and edited to a longer
+// text: the record is not rewritten with the text cut; the program says the value could not be
+// written, and the file keeps the value it held.
+TEST_F(ShellFixture, ALongerTextIsNotCutIntoAnOlderRecord)
+{
+    StartFrame();
+    ASSERT_TRUE(NewProject(L"oldrecord.udf"));
+    app->m_NoGps = true;
+    COrvaFieldDoc* doc = app->GetActiveDoc();
+    {
+        CFeatureFile fea;
+        CFeatureTypeMap types;
+        auto* post = new CFeatureType;
+        post->m_strName = L"Post";
+        post->m_nKind = UDF_KIND_POINT;
+        auto* note = new CAttributeDef;
+        note->m_nKind = ATTR_KIND_TEXT;
+        note->m_strName = L"Note";
+        note->m_nMaxLength = 200;
+        post->AddAttribute(note);
+        types.SetAt(L"POST", post);
+        fea.SetFeatures(types);
+        fea.SetFeatureOrder({L"Post"});
+        ASSERT_TRUE(fea.Write(app->m_DataFolder + L"OldRecord.fea"));
+        types.DeleteAll();
+        GetProjectApp().m_strFeatureFile = L"OldRecord.fea";
+        doc->LoadProjectSideFiles(true, false);
+    }
+    auto* feature = new CUdfFeatureRecord;
+    feature->m_strName = L"Post";
+    feature->m_nKind = UDF_KIND_POINT;
+    auto* noteValue = new CUdfAttributeRecord;
+    noteValue->m_nVersion = 2; // as a project of an older version holds it
+    noteValue->m_nValueKind = UDF_VALUE_TEXT;
+    noteValue->m_strName = L"Note";
+    noteValue->m_strValue = L"short";
+    feature->m_Attributes.AddTail(noteValue);
+    doc->m_LogTarget.Reset();
+    doc->m_LogTarget.m_nMode = 0;
+    ASSERT_TRUE(LogPointInto(*doc, feature, 48.2, 16.37, 1000));
+    doc->m_LogTarget.Reset();
+    ASSERT_TRUE(doc->m_UdfFile.Flush());
+    const std::string project = HostPath(GetProjectApp().m_strProjectPath);
+    const std::string before = Bytes(project);
+
+    const CString longer(std::wstring(60, L'x').c_str());
+    std::vector<std::wstring> told;
+    CTestDriver::OnDialog(
+        IDD_MESSAGEBOX,
+        [&](CWnd* w)
+        {
+            told.push_back(static_cast<CMessageBoxDlg*>(w)->m_strText.Str());
+            if (!CTestDriver::PressButton(w, IDC_MSG_YES))
+                static_cast<CDialog*>(w)->EndDialog(IDOK);
+        },
+        0);
+    CTestDriver::OnDialog(IDD_ATTRIBUTES,
+                          [&](CWnd* w)
+                          {
+                              auto* dlg = static_cast<CAttributesDlg*>(w);
+                              ASSERT_TRUE(CTestDriver::SetText(&dlg->m_Form, IDC_FORM_FIRST_CONTROL, longer));
+                              w->SendMessage(WM_COMMAND, IDOK, 0);
+                          });
+    CTestDriver::OnDialog(IDD_LOGGED_DATA_INFO,
+                          [&](CWnd* w)
+                          {
+                              auto* dlg = static_cast<CLoggedDataInfoDlg*>(w);
+                              CTestDriver::PressButton(&dlg->m_FeaturePage, IDC_INFO_EDIT);
+                              w->SendMessage(WM_COMMAND, IDOK, 0);
+                          });
+    CLoggedDataInfoDlg info(feature, true, app->GetMainFrame());
+    info.DoModal();
+    ASSERT_EQ(told.size(), 2u);
+    EXPECT_NE(told[1].find(L"could not be written to the project file"), std::wstring::npos) << told[1];
+    ASSERT_TRUE(doc->m_UdfFile.Flush());
+    EXPECT_TRUE(Bytes(project) == before) << "the older record was rewritten";
 }
