@@ -489,6 +489,11 @@ bool CShpExporter::DefineFields(CUdfFeatureRecord* feature)
         m_nRecordLength += f.width;
     }
     m_nRecordLength += 1;
+    // The table's header keeps its own length and the record length in 16 bits: a table whose
+    // fields do not fit them (over 250 text attributes) is refused, never written with the
+    // lengths cut short.
+    if (m_nRecordLength > 0xFFFF || m_Fields.size() * 32 + 33 > 0xFFFF)
+        return false;
     descriptors.push_back(0x0D);
     m_pTable->Write(descriptors.data(), descriptors.size());
     return true;
