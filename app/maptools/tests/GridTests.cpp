@@ -582,7 +582,7 @@ TEST(PointTextFile, AGridInFeetIsWrittenInTheFilesUnit)
         y = 449050.25;
         return true;
     };
-    const CString path = L"\grid_feet.way";
+    const CString path = L"\\grid_feet.way";
     for (const auto& [format, factor] : {std::pair{2, 1.0}, std::pair{1, 1200.0 / 3937.0}})
     {
         SCOPED_TRACE(format);
@@ -602,7 +602,7 @@ TEST(PointTextFile, AGridInFeetIsWrittenInTheFilesUnit)
 // its line (the comma becomes a semicolon), so the points after it are read as they were written.
 TEST(PointTextFile, ACommaInADescriptionLeavesTheFollowingPointsReadable)
 {
-    const CString path = L"\grid_comma.way";
+    const CString path = L"\\grid_comma.way";
     {
         CPointTextWriter writer(0, nullptr);
         ASSERT_TRUE(writer.Create(path));
