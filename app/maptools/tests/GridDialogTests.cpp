@@ -284,6 +284,31 @@ TEST_F(GridDialogTest, OutputGridLinesIsReadFromGridLineAndWrittenUnderBothKeys)
     }
 }
 
+namespace
+{
+// The main map of a grid run: one pixel per map unit; it counts its reinitialisations.
+struct GridMap : IMapToolsMap
+{
+    int* count = nullptr;
+    CWnd* GetWnd() override { return nullptr; }
+    void ZoomToFeature(const CUdfFeatureRecord*) override {}
+    void ZoomToElement(const IMapToolsElement*, double) override {}
+    void ZoomToBox(const CRect2D&) override {}
+    void Redraw() override {}
+    void SetStylusTool(int) override {}
+    bool GetSelection(CPoint2D&, const CUdfFeatureRecord**) override { return false; }
+    double GetPixelSize() override { return 1; }
+    CPoint2D DeviceToWorld(const POINT& p) override { return CPoint2D(p.x, p.y); }
+    const CUdfFeatureRecord* GetHighlightedFeature() override { return nullptr; }
+    bool RemoveFeature(CUdfFeatureRecord*) override { return false; }
+    void Reinitialise() override
+    {
+        if (count)
+            ++*count;
+    }
+};
+} // namespace
+
 TEST_F(GridDialogTest, GenerateGridWritesTheWayFileAndReportsFailures)
 {
     strings[L"Persist/GridWidth"] = L"10";
@@ -291,22 +316,7 @@ TEST_F(GridDialogTest, GenerateGridWritesTheWayFileAndReportsFailures)
     strings[L"Persist/GridAlignmentPointX"] = L"0.5";
     strings[L"Persist/GridAlignmentPointY"] = L"0.5";
     int reinitialised = 0;
-    struct Map : IMapToolsMap
-    {
-        int* count;
-        CWnd* GetWnd() override { return nullptr; }
-        void ZoomToFeature(const CUdfFeatureRecord*) override {}
-        void ZoomToElement(const IMapToolsElement*, double) override {}
-        void ZoomToBox(const CRect2D&) override {}
-        void Redraw() override {}
-        void SetStylusTool(int) override {}
-        bool GetSelection(CPoint2D&, const CUdfFeatureRecord**) override { return false; }
-        double GetPixelSize() override { return 1; }
-        CPoint2D DeviceToWorld(const POINT& p) override { return CPoint2D(p.x, p.y); }
-        const CUdfFeatureRecord* GetHighlightedFeature() override { return nullptr; }
-        bool RemoveFeature(CUdfFeatureRecord*) override { return false; }
-        void Reinitialise() override { ++*count; }
-    } map;
+    GridMap map;
     map.count = &reinitialised;
     MapToolsHost().mainMap = [&]() -> IMapToolsMap* { return &map; };
     chosenPath = L"\\data\\grid.way";
@@ -366,21 +376,7 @@ TEST_F(GridDialogTest, GenerateGridWritesTheWayFileAndReportsFailures)
 // with 10 m cells.
 TEST_F(GridDialogTest, CellsInLinksAreLinksOfAChain)
 {
-    struct Map : IMapToolsMap
-    {
-        CWnd* GetWnd() override { return nullptr; }
-        void ZoomToFeature(const CUdfFeatureRecord*) override {}
-        void ZoomToElement(const IMapToolsElement*, double) override {}
-        void ZoomToBox(const CRect2D&) override {}
-        void Redraw() override {}
-        void SetStylusTool(int) override {}
-        bool GetSelection(CPoint2D&, const CUdfFeatureRecord**) override { return false; }
-        double GetPixelSize() override { return 1; }
-        CPoint2D DeviceToWorld(const POINT& p) override { return CPoint2D(p.x, p.y); }
-        const CUdfFeatureRecord* GetHighlightedFeature() override { return nullptr; }
-        bool RemoveFeature(CUdfFeatureRecord*) override { return false; }
-        void Reinitialise() override {}
-    } map;
+    GridMap map;
     MapToolsHost().mainMap = [&]() -> IMapToolsMap* { return &map; };
     strings[L"Persist/GridAlignmentPointX"] = L"0.5";
     strings[L"Persist/GridAlignmentPointY"] = L"0.5";
