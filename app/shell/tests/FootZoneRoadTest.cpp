@@ -43,65 +43,20 @@ namespace
 {
 constexpr double kUsFoot = 1200.0 / 3937.0;
 
-std::string Output(const std::string& command)
-{
-    std::string out;
-    if (FILE* p = popen((command + " 2>/dev/null").c_str(), "r"))
-    {
-        char buf[512];
-        while (fgets(buf, sizeof buf, p))
-            out += buf;
-        pclose(p);
-    }
-    return out;
-}
-
-bool Have(const char* tool)
-{
-    return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
-}
-
 // cs2cs of one coordinate pair between two systems, in each system's own axis order.
 bool Cs2cs(const char* from, const char* to, double a, double b, double& x, double& y)
 {
     char command[256];
     std::snprintf(command, sizeof command, "echo '%.12f %.12f' | cs2cs -f %%.10f %s %s", a, b, from, to);
-    return std::sscanf(Output(command).c_str(), "%lf %lf", &x, &y) == 2;
-}
-
-double DistanceToLine(double x, double y, const std::vector<std::pair<double, double>>& line)
-{
-    double best = 1e300;
-    for (size_t i = 1; i < line.size(); ++i)
-    {
-        const double ax = line[i - 1].first, ay = line[i - 1].second;
-        const double dx = line[i].first - ax, dy = line[i].second - ay;
-        const double t = std::clamp(((x - ax) * dx + (y - ay) * dy) / (dx * dx + dy * dy), 0.0, 1.0);
-        best = std::min(best, std::hypot(x - (ax + t * dx), y - (ay + t * dy)));
-    }
-    return best;
-}
-
-// The projected-systems catalogue beside the program, from which the export's projection files
-// are written.
-void PlaceCatalogue()
-{
-    wchar_t module[260] = {};
-    GetModuleFileName(nullptr, module, 260);
-    CString catalogue(module);
-    catalogue = catalogue.Left(catalogue.ReverseFind(L'\\')) + L"\\ProjCsBD.BIN";
-    std::filesystem::path host;
-    ASSERT_TRUE(DevicePath::ToHost(catalogue, host));
-    std::filesystem::create_directories(host.parent_path());
-    std::filesystem::copy_file(ORVA_PROJCSBD, host, std::filesystem::copy_options::overwrite_existing);
+    return std::sscanf(HostCommandOutput(command).c_str(), "%lf %lf", &x, &y) == 2;
 }
 } // namespace
 
 TEST_F(ShellFixture, StatePlane1927LengthBufferAndExportAreMetresOnTheGroundAndTheZonesFeet)
 {
-    if (!Have("cs2cs") || !Have("ogr2ogr") || !Have("gdalsrsinfo"))
+    if (!HostHasTool("cs2cs") || !HostHasTool("ogr2ogr") || !HostHasTool("gdalsrsinfo"))
         GTEST_SKIP() << "PROJ's cs2cs or GDAL's tools are not installed";
-    ASSERT_NO_FATAL_FAILURE(PlaceCatalogue());
+    ASSERT_NO_FATAL_FAILURE(PlaceProgramCatalogue());
     // The notices of a NAD27 zone (its datum grids are not on this host) are taken as they come.
     CTestDriver::OnDialog(
         IDD_MESSAGEBOX, [](CWnd* w) { static_cast<CDialog*>(w)->EndDialog(IDOK); }, 0);
@@ -158,53 +113,7 @@ TEST_F(ShellFixture, StatePlane1927LengthBufferAndExportAreMetresOnTheGroundAndT
 
     // Create Buffer, 10 m on both sides: the ring's straight sides lie 10 m (32.8083 ft) from the
     // line on the grid.
-    CMapControl* map = View()->GetMap();
-    ASSERT_NE(map, nullptr);
-    CTestDriver::DispatchPending();
-    map->UpdateWindow();
-    ASSERT_TRUE(map->HighlightFeature(line));
-    {
-        CFeatureFile fea;
-        CFeatureTypeMap types;
-        auto* zone = new CFeatureType;
-        zone->m_strName = L"Zone";
-        zone->m_nKind = UDF_KIND_AREA;
-        types.SetAt(L"ZONE", zone);
-        fea.SetFeatures(types);
-        fea.SetFeatureOrder({L"Zone"});
-        ASSERT_TRUE(fea.Write(app->m_DataFolder + L"Sp27.fea"));
-        types.DeleteAll();
-        GetProjectApp().m_strFeatureFile = L"Sp27.fea";
-        doc->LoadProjectSideFiles(true, false);
-    }
-    CTestDriver::OnDialog(IDD_SELECT_FEATURE,
-                          [](CWnd* w)
-                          {
-                              auto* dlg = static_cast<CSelectFeatureToLogDlg*>(w);
-                              dlg->m_TabCtrl.SelectPage(0);
-                              ASSERT_TRUE(dlg->m_AllPage.m_List.SelectFeatureTypeByName(L"Zone"));
-                              w->SendMessage(WM_COMMAND, IDOK, 0);
-                          });
-    CTestDriver::OnDialog(IDD_ATTRIBUTES, [](CWnd* w) { w->SendMessage(WM_COMMAND, IDOK, 0); });
-    std::set<std::uint32_t> before;
-    for (auto& entry : doc->m_Features)
-        before.insert(entry.first);
-    CTestDriver::OnDialog(IDD_MT_BUFFER,
-                          [&](CWnd* w)
-                          {
-                              w->SetDlgItemText(IDC_MT_BUFFER_WIDTH, L"10");
-                              auto* type = static_cast<CComboBox*>(w->GetDlgItem(IDC_MT_BUFFER_TYPE));
-                              for (int i = 0; i < type->GetCount(); ++i)
-                                  if (type->GetItemData(i) == IDS_MT_BUFFER_BOTH_LINE)
-                                      type->SetCurSel(i);
-                              CTestDriver::PressButton(w, IDC_MT_CREATE_BUFFER);
-                              w->SendMessage(WM_COMMAND, IDOK, 0);
-                          });
-    View()->SendMessage(WM_COMMAND, ID_BUFFER, 0);
-    const CUdfFeatureRecord* buffer = nullptr;
-    for (auto& entry : doc->m_Features)
-        if (!before.count(entry.first))
-            buffer = entry.second;
+    const CUdfFeatureRecord* buffer = BufferBothSides(line, L"10", L"Sp27.fea");
     ASSERT_NE(buffer, nullptr);
     double nearest = 1e300, farthest = 0.0;
     for (POSITION pos = buffer->m_Points.GetHeadPosition(); pos;)
@@ -213,7 +122,7 @@ TEST_F(ShellFixture, StatePlane1927LengthBufferAndExportAreMetresOnTheGroundAndT
         double e = 0, n = 0;
         ASSERT_TRUE(Cs2cs("EPSG:4326", "EPSG:32038", point->m_dLatitude * 180.0 / M_PI,
                           point->m_dLongitude * 180.0 / M_PI, e, n));
-        const double d = DistanceToLine(e, n, grid) * kUsFoot;
+        const double d = DistanceToPolyline(e, n, grid) * kUsFoot;
         nearest = std::min(nearest, d);
         farthest = std::max(farthest, d);
     }
@@ -240,12 +149,13 @@ TEST_F(ShellFixture, StatePlane1927LengthBufferAndExportAreMetresOnTheGroundAndT
     std::filesystem::path prj;
     ASSERT_TRUE(DevicePath::ToHost(folder + L"sp27_Fence000.PRJ", prj));
     ASSERT_TRUE(std::filesystem::exists(prj)) << prj;
-    const std::string srs = Output("gdalsrsinfo -o wkt1 '" + prj.string() + "'");
+    const std::string srs = HostCommandOutput("gdalsrsinfo -o wkt1 '" + prj.string() + "'");
     EXPECT_NE(srs.find("PROJCS[\"NAD27 / Texas North Central\""), std::string::npos) << srs;
     EXPECT_NE(srs.find("0.30480060960121"), std::string::npos) << srs;
     std::filesystem::path shp = prj;
     shp.replace_extension(".SHP");
-    const std::string csv = Output("ogr2ogr -f CSV /vsistdout/ -lco GEOMETRY=AS_WKT '" + shp.string() + "'");
+    const std::string csv =
+        HostCommandOutput("ogr2ogr -f CSV /vsistdout/ -lco GEOMETRY=AS_WKT '" + shp.string() + "'");
     double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
     const size_t open = csv.find("LINESTRING (");
     ASSERT_NE(open, std::string::npos) << csv;

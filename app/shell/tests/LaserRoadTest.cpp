@@ -24,6 +24,7 @@
 #include "res/NavigationRes.h"
 
 #include <cwchar>
+#include <functional>
 #include <deque>
 #include <string>
 #include <utility>
@@ -62,6 +63,22 @@ protected:
         app->GetActiveDoc()->m_LogTarget.Reset();
         return app->LogPointToFeature(app->CreateLogFeature(), kRefLat, kRefLon, kRefHeight, 0, L"REF", 0, 1,
                                       1, true, true, 0, 0);
+    }
+    // Log Point with the laser in continuous mode: one shot from the instrument, logged, then
+    // the continuous dialog is left to the caller's handler.
+    void ShootOnceContinuously(devtest::PtyPeer& instrument, std::function<void(CWnd*)> then)
+    {
+        COrvaFieldDoc* doc = app->GetActiveDoc();
+        const std::uint32_t points = doc->GetPointCount();
+        CTestDriver::OnDialog(IDD_LASER_AUTO_CONTINUOUS,
+                              [&](CWnd* dlg)
+                              {
+                                  instrument.Send("$PLTIT,HV,10.0,M,90.0,D,0.0,D,10.0,M\r\n");
+                                  PumpUntil([&] { return doc->GetPointCount() > points; },
+                                            std::chrono::seconds(20));
+                                  then(dlg);
+                              });
+        app->GetMainFrame()->SendMessage(WM_COMMAND, ID_LOG_POINT, 0);
     }
     // Every message box, answered with Yes (a question) or OK; their texts are kept.
     void KeepMessages()
@@ -224,17 +241,13 @@ TEST_F(LaserRoad, DeletedPointsAndTheDeletedReference)
     const std::uint32_t points = doc->GetPointCount();
     KeepMessages();
     std::uint32_t afterShot = 0;
-    CTestDriver::OnDialog(IDD_LASER_AUTO_CONTINUOUS,
-                          [&](CWnd* dlg)
-                          {
-                              instrument.Send("$PLTIT,HV,10.0,M,90.0,D,0.0,D,10.0,M\r\n");
-                              PumpUntil([&] { return doc->GetPointCount() > points; },
-                                        std::chrono::seconds(20));
-                              afterShot = doc->GetPointCount();
-                              CTestDriver::PressButton(dlg, IDC_LI_DELETE_LAST_CONT);
-                              dlg->SendMessage(WM_COMMAND, IDCANCEL, 0);
-                          });
-    app->GetMainFrame()->SendMessage(WM_COMMAND, ID_LOG_POINT, 0);
+    ASSERT_NO_FATAL_FAILURE(ShootOnceContinuously(instrument,
+                                                  [&](CWnd* dlg)
+                                                  {
+                                                      afterShot = doc->GetPointCount();
+                                                      CTestDriver::PressButton(dlg, IDC_LI_DELETE_LAST_CONT);
+                                                      dlg->SendMessage(WM_COMMAND, IDCANCEL, 0);
+                                                  }));
     EXPECT_EQ(afterShot, points + 1) << "the shot was logged";
     EXPECT_EQ(doc->GetPointCount(), points) << "and taken back";
     EXPECT_EQ(Count(L"will be marked deleted"), 1) << "the question before the point goes";
@@ -279,15 +292,8 @@ TEST_F(LaserRoad, RelocatedReferencePointIsNoLongerTheReference)
     COrvaFieldDoc* doc = app->GetActiveDoc();
     const std::uint32_t points = doc->GetPointCount();
     KeepMessages();
-    CTestDriver::OnDialog(IDD_LASER_AUTO_CONTINUOUS,
-                          [&](CWnd* dlg)
-                          {
-                              instrument.Send("$PLTIT,HV,10.0,M,90.0,D,0.0,D,10.0,M\r\n");
-                              PumpUntil([&] { return doc->GetPointCount() > points; },
-                                        std::chrono::seconds(20));
-                              dlg->SendMessage(WM_COMMAND, IDCANCEL, 0);
-                          });
-    app->GetMainFrame()->SendMessage(WM_COMMAND, ID_LOG_POINT, 0);
+    ASSERT_NO_FATAL_FAILURE(
+        ShootOnceContinuously(instrument, [](CWnd* dlg) { dlg->SendMessage(WM_COMMAND, IDCANCEL, 0); }));
     ASSERT_EQ(doc->GetPointCount(), points + 1) << "the shot was logged";
     ASSERT_TRUE(app->IsReferencePointSet(1));
     CUdfPointRecord* shot = doc->GetLastPoint();

@@ -36,6 +36,23 @@ std::string Bytes(const std::string& path)
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
+
+// Writes a feature code file holding the one type (which it deletes) and loads it as the
+// project's.
+void UseFeatureCodes(COrvaFieldApp& app, CFeatureType* type, const CString& file)
+{
+    CFeatureFile fea;
+    CFeatureTypeMap types;
+    CString key = type->m_strName;
+    key.MakeUpper();
+    types.SetAt(key, type);
+    fea.SetFeatures(types);
+    fea.SetFeatureOrder({type->m_strName});
+    ASSERT_TRUE(fea.Write(app.m_DataFolder + file));
+    types.DeleteAll();
+    GetProjectApp().m_strFeatureFile = file;
+    app.GetActiveDoc()->LoadProjectSideFiles(true, false);
+}
 } // namespace
 
 TEST_F(ShellFixture, EditAttributesAndEditPointLocationWithNothingTypedLeaveTheProjectFileAsItWas)
@@ -50,33 +67,23 @@ TEST_F(ShellFixture, EditAttributesAndEditPointLocationWithNothingTypedLeaveTheP
     app->m_Units = 4;    // kilometres
     app->m_CoordSys = 1; // Northing-Easting
     COrvaFieldDoc* doc = app->GetActiveDoc();
-    {
-        CFeatureFile fea;
-        CFeatureTypeMap types;
-        auto* tree = new CFeatureType;
-        tree->m_strName = L"Tree";
-        tree->m_nKind = UDF_KIND_POINT;
-        auto* girth = new CAttributeDef;
-        girth->m_nKind = ATTR_KIND_NUMBER;
-        girth->m_strName = L"Girth";
-        girth->m_nDecimals = 1;
-        girth->m_dMin = 0.0;
-        girth->m_dMax = 1000.0;
-        tree->AddAttribute(girth);
-        auto* species = new CAttributeDef;
-        species->m_nKind = ATTR_KIND_MENU;
-        species->m_strName = L"Species";
-        species->m_Items.m_Items.push_back(new CMenuItemNode(L"Pine dead"));
-        species->m_Items.m_Items.push_back(new CMenuItemNode(L"Pine"));
-        tree->AddAttribute(species);
-        types.SetAt(L"TREE", tree);
-        fea.SetFeatures(types);
-        fea.SetFeatureOrder({L"Tree"});
-        ASSERT_TRUE(fea.Write(app->m_DataFolder + L"Untouched.fea"));
-        types.DeleteAll();
-        GetProjectApp().m_strFeatureFile = L"Untouched.fea";
-        doc->LoadProjectSideFiles(true, false);
-    }
+    auto* tree = new CFeatureType;
+    tree->m_strName = L"Tree";
+    tree->m_nKind = UDF_KIND_POINT;
+    auto* girth = new CAttributeDef;
+    girth->m_nKind = ATTR_KIND_NUMBER;
+    girth->m_strName = L"Girth";
+    girth->m_nDecimals = 1;
+    girth->m_dMin = 0.0;
+    girth->m_dMax = 1000.0;
+    tree->AddAttribute(girth);
+    auto* species = new CAttributeDef;
+    species->m_nKind = ATTR_KIND_MENU;
+    species->m_strName = L"Species";
+    species->m_Items.m_Items.push_back(new CMenuItemNode(L"Pine dead"));
+    species->m_Items.m_Items.push_back(new CMenuItemNode(L"Pine"));
+    tree->AddAttribute(species);
+    ASSERT_NO_FATAL_FAILURE(UseFeatureCodes(*app, tree, L"Untouched.fea"));
     auto* feature = new CUdfFeatureRecord;
     feature->m_strName = L"Tree";
     feature->m_nKind = UDF_KIND_POINT;
@@ -148,25 +155,15 @@ TEST_F(ShellFixture, ALongerTextIsNotCutIntoAnOlderRecord)
     ASSERT_TRUE(NewProject(L"oldrecord.udf"));
     app->m_NoGps = true;
     COrvaFieldDoc* doc = app->GetActiveDoc();
-    {
-        CFeatureFile fea;
-        CFeatureTypeMap types;
-        auto* post = new CFeatureType;
-        post->m_strName = L"Post";
-        post->m_nKind = UDF_KIND_POINT;
-        auto* note = new CAttributeDef;
-        note->m_nKind = ATTR_KIND_TEXT;
-        note->m_strName = L"Note";
-        note->m_nMaxLength = 200;
-        post->AddAttribute(note);
-        types.SetAt(L"POST", post);
-        fea.SetFeatures(types);
-        fea.SetFeatureOrder({L"Post"});
-        ASSERT_TRUE(fea.Write(app->m_DataFolder + L"OldRecord.fea"));
-        types.DeleteAll();
-        GetProjectApp().m_strFeatureFile = L"OldRecord.fea";
-        doc->LoadProjectSideFiles(true, false);
-    }
+    auto* post = new CFeatureType;
+    post->m_strName = L"Post";
+    post->m_nKind = UDF_KIND_POINT;
+    auto* note = new CAttributeDef;
+    note->m_nKind = ATTR_KIND_TEXT;
+    note->m_strName = L"Note";
+    note->m_nMaxLength = 200;
+    post->AddAttribute(note);
+    ASSERT_NO_FATAL_FAILURE(UseFeatureCodes(*app, post, L"OldRecord.fea"));
     auto* feature = new CUdfFeatureRecord;
     feature->m_strName = L"Post";
     feature->m_nKind = UDF_KIND_POINT;
