@@ -65,23 +65,7 @@ TEST_F(ShellFixture, FeetUsReachTheLengthAreaAndBufferDialogs)
     doc->m_LogTarget.m_nMode = 0;
     doc->m_LogTarget.m_pFeature = nullptr;
     CString lengthText, areaText;
-    CTestDriver::OnDialog(IDD_LENGTH_AREA,
-                          [&](CWnd* w)
-                          {
-                              CTestDriver::PressButton(w, IDC_LA_SELECT);
-                              w->GetDlgItemText(IDC_LA_LENGTH, lengthText);
-                              w->GetDlgItemText(IDC_LA_AREA2, areaText);
-                              w->SendMessage(WM_COMMAND, IDCANCEL, 0);
-                          });
-    CTestDriver::OnDialog(IDD_LOGGED_ITEMS,
-                          [&](CWnd* w)
-                          {
-                              auto* items = static_cast<CLoggedItemsDlg*>(w);
-                              ASSERT_EQ(items->m_List.m_Items.size(), 1u);
-                              items->m_List.SetItemState(0, LVIS_SELECTED, LVIS_SELECTED);
-                              w->SendMessage(WM_COMMAND, IDOK, 0);
-                          });
-    View()->SendMessage(WM_COMMAND, ID_LENGTH_AREA, 0);
+    MeasureTheOnlyFeature(lengthText, &areaText);
     EXPECT_NEAR(NumberAfter(lengthText, L"", unit), 226.517673 * kUsFeetPerMetre, 0.01)
         << lengthText.GetString();
     EXPECT_EQ(unit, L"ft") << lengthText.GetString();

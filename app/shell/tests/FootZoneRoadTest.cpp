@@ -91,22 +91,7 @@ TEST_F(ShellFixture, StatePlane1927LengthBufferAndExportAreMetresOnTheGroundAndT
 
     // Length/Area: 100 m.
     CString lengthText;
-    CTestDriver::OnDialog(IDD_LENGTH_AREA,
-                          [&](CWnd* w)
-                          {
-                              CTestDriver::PressButton(w, IDC_LA_SELECT);
-                              w->GetDlgItemText(IDC_LA_LENGTH, lengthText);
-                              w->SendMessage(WM_COMMAND, IDCANCEL, 0);
-                          });
-    CTestDriver::OnDialog(IDD_LOGGED_ITEMS,
-                          [&](CWnd* w)
-                          {
-                              auto* items = static_cast<CLoggedItemsDlg*>(w);
-                              ASSERT_EQ(items->m_List.m_Items.size(), 1u);
-                              items->m_List.SetItemState(0, LVIS_SELECTED, LVIS_SELECTED);
-                              w->SendMessage(WM_COMMAND, IDOK, 0);
-                          });
-    View()->SendMessage(WM_COMMAND, ID_LENGTH_AREA, 0);
+    MeasureTheOnlyFeature(lengthText, nullptr);
     std::wstring unit;
     EXPECT_NEAR(NumberAfter(lengthText, L"", unit), 100.0, 0.005) << lengthText.GetString();
     EXPECT_EQ(unit, L"m") << lengthText.GetString();

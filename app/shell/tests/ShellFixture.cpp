@@ -4,6 +4,7 @@
 
 #include "basemap/CBasemap.h"
 
+#include "logging/CLoggedDataDlgs.h"
 #include "logging/CSelectFeatureToLogDlg.h"
 #include "mapcontrol/CMapControl.h"
 #include "project/CFeatureFile.h"
@@ -11,6 +12,7 @@
 #include "project/CUdfFeatureRecord.h"
 #include "project/CUdfPointRecord.h"
 #include "res/AttributesRes.h"
+#include "res/LoggingRes.h"
 #include "res/MapToolsRes.h"
 #include "ui/Controls.h"
 #include "res/FoundationRes.h"
@@ -314,4 +316,26 @@ const CUdfFeatureRecord* ShellFixture::BufferBothSides(CUdfFeatureRecord* line, 
         if (!before.count(entry.first))
             return entry.second;
     return nullptr;
+}
+
+void ShellFixture::MeasureTheOnlyFeature(CString& length, CString* area)
+{
+    CTestDriver::OnDialog(IDD_LENGTH_AREA,
+                          [&](CWnd* w)
+                          {
+                              CTestDriver::PressButton(w, IDC_LA_SELECT);
+                              w->GetDlgItemText(IDC_LA_LENGTH, length);
+                              if (area)
+                                  w->GetDlgItemText(IDC_LA_AREA2, *area);
+                              w->SendMessage(WM_COMMAND, IDCANCEL, 0);
+                          });
+    CTestDriver::OnDialog(IDD_LOGGED_ITEMS,
+                          [&](CWnd* w)
+                          {
+                              auto* items = static_cast<CLoggedItemsDlg*>(w);
+                              ASSERT_EQ(items->m_List.m_Items.size(), 1u);
+                              items->m_List.SetItemState(0, LVIS_SELECTED, LVIS_SELECTED);
+                              w->SendMessage(WM_COMMAND, IDOK, 0);
+                          });
+    View()->SendMessage(WM_COMMAND, ID_LENGTH_AREA, 0);
 }

@@ -217,6 +217,9 @@ protected:
     void StartProgram();
     // Creates a new project in the data folder through File > New.
     bool NewProject(const CString& name);
+    // Tools > Length/Area on the project's one feature, chosen in the list its Select opens: the
+    // length and (when asked for) the area texts the dialog shows.
+    void MeasureTheOnlyFeature(CString& length, CString* area);
     // Create Buffer around a logged line, both sides, with the width typed as given: the line is
     // highlighted on the view's map, the area type "Zone" is written to a feature code file of
     // that name and chosen when the command asks, and the new area's form is taken as it stands.
