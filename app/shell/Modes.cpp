@@ -55,7 +55,8 @@ CUdfBlobRecord HistoryOf(const CUdfPointRecord& p)
     PutU32(data, static_cast<std::uint32_t>(p.m_nEpochs));
     PutU32(data, static_cast<std::uint32_t>(p.m_nQuality));
     CUdfBlobRecord blob;
-    blob.SetData(UDF_BLOB_RELOCATION_HISTORY, L"Relocated", data.data(), static_cast<std::uint32_t>(data.size()));
+    blob.SetData(UDF_BLOB_RELOCATION_HISTORY, L"Relocated", data.data(),
+                 static_cast<std::uint32_t>(data.size()));
     return blob;
 }
 } // namespace
@@ -90,6 +91,9 @@ bool COrvaFieldApp::RelocatePoint(CUdfPointRecord* point, const CPointObservatio
     point->m_nQuality = to.quality;
     point->m_tTime = to.time;
     CUdfFile& file = doc->m_UdfFile;
+    // A failed relocation is one message: the relocation's, with the file's reason under it (or
+    // the message of the operation this relocation is part of, an Undo say).
+    CUdfOneMessage report(file);
     bool ok = false;
     ULONGLONG length = 0;
     try
@@ -142,7 +146,12 @@ bool COrvaFieldApp::RelocatePoint(CUdfPointRecord* point, const CPointObservatio
         return true;
     }
     *point = kept;
-    ShowMessageId(IDS_RELOCATE_FAILED);
+    if (report.IsOutermost())
+    {
+        CString text;
+        text.LoadString(IDS_RELOCATE_FAILED);
+        ShowMessage(text + report.Reason());
+    }
     return false;
 }
 
