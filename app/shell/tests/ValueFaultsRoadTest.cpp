@@ -54,7 +54,13 @@ TEST_F(ShellFixture, BrowseForAWaypointFileCancelledKeepsItsFormat)
     StartFrame();
     app->m_NoGps = true;
     app->m_WaypointUnits = 2; // Feet(US)
-    CTestDriver::OnDialog(IDD_FILE_DIALOG, [](CWnd* w) { static_cast<CDialog*>(w)->EndDialog(IDCANCEL); });
+    int browsed = 0;
+    CTestDriver::OnDialog(IDD_FILE_DIALOG,
+                          [&](CWnd* w)
+                          {
+                              ++browsed;
+                              static_cast<CDialog*>(w)->EndDialog(IDCANCEL);
+                          });
     int shown = -1;
     CTestDriver::OnDialog(IDD_SETTINGS,
                           [&](CWnd* w)
@@ -67,6 +73,7 @@ TEST_F(ShellFixture, BrowseForAWaypointFileCancelledKeepsItsFormat)
                           });
     CMainSettingsDlg dlg(app->GetMainFrame());
     ASSERT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_EQ(browsed, 1) << "Browse opened no file dialog";
     EXPECT_EQ(shown, 2);
     EXPECT_EQ(app->m_WaypointUnits, 2);
 }
