@@ -6,6 +6,7 @@
 
 #include "devices/LaserShot.h"
 #include "foundation/CGeoPosition.h"
+#include "foundation/tests/TestFoundationServices.h"
 #include "mapcontrol/CMapControl.h"
 #include "project/CUdfFeatureRecord.h"
 #include "project/CUdfPointRecord.h"
@@ -76,7 +77,7 @@ TEST_F(HostTest, HintsReachEveryResidentScriptWithTheirItems)
     CMapScriptEventData tap;
     tap.m_worldUp = CPoint2D(500.5, 600.25);
     tap.m_ptUp = CPoint(40, 50);
-    CGeoPosition position = CGeoPosition::FromProjected(1.5, 2.5, 3.5);
+    CGeoPosition position = GridPosition(1.5, 2.5, 3.5);
     CFeatureDrawEntry entry;
     entry.m_pFeature = &feature;
 
