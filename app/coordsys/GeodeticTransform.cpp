@@ -3,6 +3,7 @@
 #include "coordsys/ConvertUnits.h"
 #include "coordsys/CoordSysServices.h"
 #include "geometry/CPoint2D.h"
+#include "ui/ModalLoops.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,11 +16,8 @@ bool AutoZoneWarning = true;
 
 namespace
 {
-// Set while a transformation uses the shared records; a warning about a zone change found during
-// a conversion waits here until the conversion has finished.
+// Set while a transformation uses the shared records.
 bool g_converting = false;
-bool g_warningShown = false;
-
 void PutText(char16_t* field, const CString& text, bool terminateAt259)
 {
     std::memset(field, 0, 260 * sizeof(char16_t));
@@ -40,11 +38,22 @@ CString CollapseBackslashes(const CString& path)
     return out;
 }
 
-void ShowZoneWarning(int zoneA, int zoneB, int method, int system)
+// The warning about positions in two zones. Conversions run everywhere (paints of the map, GPS
+// fixes, the status line, exports): the warning is posted, so it opens once the handler or
+// paint that converted has finished, and only one is up or waiting at a time. The zones it
+// names are the last two found apart, also when they changed while it waited.
+CBoxSource& ZoneWarnings()
 {
-    int lower = std::min(zoneA, zoneB), higher = std::max(zoneA, zoneB);
-    CString lowName = GetZoneString(method, system, lower, true, false, false);
-    CString highName = GetZoneString(method, system, higher, true, false, false);
+    static CBoxSource source;
+    return source;
+}
+int g_zoneA = 0, g_zoneB = 0, g_zoneMethod = 0, g_zoneSystem = 0;
+
+void ShowZoneWarning()
+{
+    int lower = std::min(g_zoneA, g_zoneB), higher = std::max(g_zoneA, g_zoneB);
+    CString lowName = GetZoneString(g_zoneMethod, g_zoneSystem, lower, true, false, false);
+    CString highName = GetZoneString(g_zoneMethod, g_zoneSystem, higher, true, false, false);
     CString format = CoordSysText(
         337,
         L"You have chosen the Automatic UTM zone setting. Your location, project and/or waypoints are in "
@@ -52,11 +61,58 @@ void ShowZoneWarning(int zoneA, int zoneB, int method, int system)
         L"should go back to your settings and select one of these two UTM zones:\n\"%s\",\"%s\".");
     CString text;
     text.Format(format.GetString(), lowName, highName);
-    g_warningShown = true;
     int answer = CoordSysServices().ShowMessageDontAsk(text, 1, 0, CString(), CString());
-    g_warningShown = false;
     if (answer < 0)
         AutoZoneWarning = false;
+}
+
+void PostZoneWarning(int zoneA, int zoneB, int method, int system)
+{
+    g_zoneA = zoneA;
+    g_zoneB = zoneB;
+    g_zoneMethod = method;
+    g_zoneSystem = system;
+    ZoneWarnings().Post(
+        []
+        {
+            // Switched off meanwhile (the box of an earlier warning was ticked): nothing to say.
+            if (AutoZoneWarning)
+                ShowZoneWarning();
+        });
+}
+
+// The warning that datum grids a transformation needed could not be found: without them positions
+// are shifted by a less accurate transformation, or not at all between NAD27 and NAD83. Each grid
+// is named once; like the zone warning the box is posted, and names found while it waits join it.
+CBoxSource& GridWarnings()
+{
+    static CBoxSource source;
+    return source;
+}
+CString g_missingGrids;
+
+void ReportMissingGrids()
+{
+    const CString grids = Geodetic_TakeMissingGrids();
+    if (grids.IsEmpty())
+        return;
+    if (!g_missingGrids.IsEmpty())
+        g_missingGrids += L", ";
+    g_missingGrids += grids;
+    GridWarnings().Post(
+        []
+        {
+            const CString names = g_missingGrids;
+            g_missingGrids.Empty();
+            if (names.IsEmpty())
+                return;
+            CString format = CoordSysText(
+                338, L"WARNING: The datum transformation needs the grid file(s) %s, which are not in the GeoData "
+                     L"folder. Positions between the datums may be several metres off.");
+            CString text;
+            text.Format(format.GetString(), names.GetString());
+            CoordSysServices().ShowMessage(text, 0x30);
+        });
 }
 } // namespace
 
@@ -159,7 +215,7 @@ bool LatLonToGrid(double lat, double lon, double height, double& easting, double
     if (!unset && f.OutZone == 0 && f.OutCoordSys == static_cast<int16_t>(GetUTMIndex(method, true)))
     {
         // The zone conflict is recorded here and reported once the records are no longer in use.
-        if (AutoUtmZone != 0 && AutoZoneWarning && AutoUtmZone != zoneUsed && !g_warningShown)
+        if (AutoUtmZone != 0 && AutoZoneWarning && AutoUtmZone != zoneUsed)
         {
             warn = true;
             previousZone = AutoUtmZone;
@@ -181,7 +237,8 @@ bool LatLonToGrid(double lat, double lon, double height, double& easting, double
     outHeight = h;
     g_converting = false;
     if (warn)
-        ShowZoneWarning(previousZone, zoneUsed, method, f.OutCoordSys);
+        PostZoneWarning(previousZone, zoneUsed, method, f.OutCoordSys);
+    ReportMissingGrids();
     return true;
 }
 
@@ -199,6 +256,7 @@ bool GridToLatLon(double easting, double northing, double height, double& lat, d
     GeodeticResult result{};
     bool ok = Geodetic_Transformation(&i, &status, &result) == 1;
     g_converting = false;
+    ReportMissingGrids();
     if (!ok)
         return false;
     lat = radians ? SignedDmsToRad(result.Coord1) : SignedDmsToDeg(result.Coord1);
@@ -224,8 +282,12 @@ bool SideshotLatLon(double& lat, double& lon, double& height, double bearing, do
     double e = 0, n = 0, h = 0;
     if (!LatLonToGrid(lat, lon, height, e, n, h, true))
         return false;
+    // The distance is in metres; the grid may be in feet.
+    const double unit = GridUnitMetres();
+    if (unit <= 0.0)
+        return false;
     CPoint2D p(e, n);
-    p.MoveSideshot(bearing, distance);
+    p.MoveSideshot(bearing, distance / unit);
     return GridToLatLon(p.x, p.y, h, lat, lon, height, true);
 }
 
@@ -253,30 +315,10 @@ double GeoDeltaPerGridUnit(double lat, double lon)
     return std::fabs(lon2 - lon);
 }
 
-double GridUnitMetres(double easting, double northing)
+double GridUnitMetres()
 {
-    // The ground length of a step of 100 grid units east and of one north, on the WGS 84
-    // ellipsoid. It differs from the linear unit only by the projection's scale, which for the
-    // conformal zones of the program stays within a fraction of a percent of 1: a length within 2%
-    // of a linear unit is that unit, so the metre systems keep exactly 1.
-    const double step = 100.0;
-    double lat0, lon0, lat1, lon1, lat2, lon2, h;
-    if (!GridToLatLon(easting, northing, 0.0, lat0, lon0, h, true) ||
-        !GridToLatLon(easting + step, northing, 0.0, lat1, lon1, h, true) ||
-        !GridToLatLon(easting, northing + step, 0.0, lat2, lon2, h, true))
-        return 0.0;
-    const double a = 6378137.0, f = 1.0 / 298.257223563, e2 = f * (2.0 - f);
-    const double w = 1.0 - e2 * std::sin(lat0) * std::sin(lat0);
-    const double meridian = a * (1.0 - e2) / (w * std::sqrt(w)), normal = a / std::sqrt(w);
-    const auto ground = [&](double lat, double lon)
-    { return std::hypot(meridian * (lat - lat0), normal * std::cos(lat0) * (lon - lon0)); };
-    const double measured = (ground(lat1, lon1) + ground(lat2, lon2)) / (2.0 * step);
-    if (!std::isfinite(measured) || measured <= 0.0)
-        return 0.0;
-    for (const double unit : {1.0, 0.30480060960121924})
-        if (std::fabs(measured / unit - 1.0) < 0.02)
-            return unit;
-    return measured;
+    double unit = 0.0;
+    return Geodetic_GridUnit(&ForwardTransParams, &unit) == 1 ? unit : 0.0;
 }
 
 CString FormatGeodeticParams()

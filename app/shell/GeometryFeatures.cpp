@@ -27,27 +27,6 @@ namespace
 // Logged from geometry: manual quality, no spread, one epoch, no GPS time, no offset.
 constexpr int kManualQuality = 4;
 
-// The project file's flush after every append, off for the duration of a series of points.
-class CAutoFlushOff
-{
-public:
-    explicit CAutoFlushOff(COrvaFieldDoc* doc) : m_pDoc(doc)
-    {
-        if (m_pDoc)
-            m_pDoc->m_UdfFile.SetAutoFlush(false);
-    }
-    ~CAutoFlushOff()
-    {
-        if (m_pDoc)
-            m_pDoc->m_UdfFile.SetAutoFlush(true);
-    }
-    CAutoFlushOff(const CAutoFlushOff&) = delete;
-    CAutoFlushOff& operator=(const CAutoFlushOff&) = delete;
-
-private:
-    COrvaFieldDoc* m_pDoc;
-};
-
 CString NumberedName(const CString& base, int number)
 {
     CString name;
@@ -83,7 +62,7 @@ bool COrvaFieldApp::LogPointSeries(CLogFeature& logged, const CPoint3D* points, 
     if (!doc || !feature || !points || count <= 0)
         return false;
     {
-        CAutoFlushOff flushOff(doc);
+        CUdfWriteBatch batch(doc->m_UdfFile);
         for (int i = 0; i < count; ++i)
         {
             CString name;
@@ -134,7 +113,8 @@ bool COrvaFieldApp::CopyToUdfFeature(const CString& featureName, const CPolyline
 }
 
 bool COrvaFieldApp::CopyToUdfFeatureInSeries(const CString& featureName, const CPolyline& line, double height,
-                                             const CStringArray& names, const CStringArray& values, bool& first)
+                                             const CStringArray& names, const CStringArray& values,
+                                             bool& first)
 {
     if (first)
     {
@@ -173,7 +153,8 @@ bool COrvaFieldApp::CopyGeometryAsFeature(const CString& featureName, const CPol
     else
         useType = names.GetSize() == 0;
     m_CopyUseType = useType;
-    return useType ? LogPolylineWithFeatureType(line, height) : CopyPolylineAsFeature(featureName, line, height, names, values);
+    return useType ? LogPolylineWithFeatureType(line, height)
+                   : CopyPolylineAsFeature(featureName, line, height, names, values);
 }
 
 bool COrvaFieldApp::LogPolylineWithFeatureType(const CPolyline& line, double height)
@@ -193,7 +174,7 @@ bool COrvaFieldApp::LogPolylineWithFeatureType(const CPolyline& line, double hei
     GetProjectApp().m_Features.Lookup(key, type);
     const int count = line.GetNumPoints();
     {
-        CAutoFlushOff flushOff(doc);
+        CUdfWriteBatch batch(doc->m_UdfFile);
         for (int i = 0; i < count; ++i)
         {
             const CPoint2D p = line.GetPoint(i);
@@ -221,6 +202,15 @@ bool COrvaFieldApp::LogPolylineWithFeatureType(const CPolyline& line, double hei
             IncrementNameNumber(pointName);
         }
     }
+    // The copy is whole, as the copy without a feature type is: it is ended, and the next point
+    // logged starts a feature of its own instead of going on into the copied line. An end record
+    // that cannot be written (the file says so) leaves the feature open, as the file has it.
+    if (!feature->IsDeleted())
+    {
+        [[maybe_unused]] const bool ended = feature->m_pEndRecord || doc->EndFeature(feature.Get());
+    }
+    if (doc->m_LogTarget.m_pFeature == feature.Get())
+        doc->m_LogTarget.Reset();
     // A flush that fails is said by the file itself.
     [[maybe_unused]] const bool flushed = doc->m_UdfFile.Flush();
     return true;

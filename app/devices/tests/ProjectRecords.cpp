@@ -5,11 +5,12 @@
 #include "project/CUdfFeatureRecord.h"
 #include "project/CUdfPointRecord.h"
 
-LPARAM MakePointRecord(int featureId, int pointId)
+LPARAM MakePointRecord(int featureId, int pointId, bool atReceiver)
 {
     auto* point = MakeUdfRecord<CUdfPointRecord>().release();
     point->SetFeatureId(CFeatureId(static_cast<std::uint32_t>(featureId)));
     point->m_nPointId = CPointId(static_cast<std::uint32_t>(pointId));
+    point->m_bLoggedAtReceiver = atReceiver;
     return reinterpret_cast<LPARAM>(point);
 }
 
@@ -30,11 +31,11 @@ void FreeFeatureRecord(LPARAM feature)
     CUdfOwner<CUdfFeatureRecord>(reinterpret_cast<CUdfFeatureRecord*>(feature)).reset();
 }
 
-LPARAM MakeFeatureWithPoint(int featureId, int pointId, int pointTime)
+LPARAM MakeFeatureWithPoint(int featureId, int pointId, int pointTime, bool atReceiver)
 {
     auto* feature = MakeUdfRecord<CUdfFeatureRecord>().release();
     feature->SetId(CFeatureId(static_cast<std::uint32_t>(featureId)));
-    auto* point = reinterpret_cast<CUdfPointRecord*>(MakePointRecord(featureId, pointId));
+    auto* point = reinterpret_cast<CUdfPointRecord*>(MakePointRecord(featureId, pointId, atReceiver));
     point->m_tTime = static_cast<std::uint32_t>(pointTime);
     feature->m_Points.AddTail(point); // the feature deletes its points
     return reinterpret_cast<LPARAM>(feature);
