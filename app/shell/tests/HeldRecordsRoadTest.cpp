@@ -1157,6 +1157,13 @@ TEST_F(ScriptRoad, EveryRoadThatHoldsALoggedRecordGoesOnWithoutItOnceAResidentSc
              auto* list =
                  dynamic_cast<CAttributeValueList*>(View()->m_Panel.GetDlgItem(IDC_PANEL_ATTRIBUTES));
              ASSERT_NE(list, nullptr);
+             // "Show full attribute list" on the layer's Attributes page: the list follows each pick.
+             const auto fullList = [&]
+             {
+                 squares()->m_ShowPopup = false;
+                 squares()->m_ShowAttr = true;
+             };
+             fullList();
              tapGrid(560050.0, 5280050.0);
              EXPECT_EQ(shown(*list, L"NAME"), L"west");
 
@@ -1174,6 +1181,7 @@ TEST_F(ScriptRoad, EveryRoadThatHoldsALoggedRecordGoesOnWithoutItOnceAResidentSc
              // The layer added again, the west square selected and deleted with Edit > Delete.
              ASSERT_NO_FATAL_FAILURE(addSquares());
              ASSERT_NO_FATAL_FAILURE(showSquares());
+             fullList();
              tapGrid(560050.0, 5280050.0);
              EXPECT_EQ(shown(*list, L"NAME"), L"west");
              yesTo = {L"delete this object"};
