@@ -304,18 +304,19 @@ TEST_F(ScriptRoad, EveryRoadThatHoldsALoggedRecordGoesOnWithoutItOnceAResidentSc
         EXPECT_TRUE(LogPointInto(*doc, line, lat, -122.33, 4300));
         return line.Get();
     };
-    // Select Feature To Log answered with a type of the library, or with a line in progress.
-    auto chooseType = [](const wchar_t* type)
+    // Log At's Point Select answered with a logged point, chosen on its Point page.
+    auto logAtFrom = [](CPointId point)
     {
-        CTestDriver::OnDialog(IDD_SELECT_FEATURE,
-                              [type](CWnd* w)
+        CTestDriver::OnDialog(IDD_POINT_SELECT,
+                              [point](CWnd* w)
                               {
-                                  auto* dlg = static_cast<CSelectFeatureToLogDlg*>(w);
-                                  dlg->m_TabCtrl.SelectPage(0);
-                                  EXPECT_TRUE(dlg->m_AllPage.m_List.SelectFeatureTypeByName(type));
+                                  auto* dlg = static_cast<CPointSelectDlg*>(w);
+                                  dlg->m_Tabs.SelectPage(dlg->m_nTab[0]);
+                                  EXPECT_TRUE(dlg->m_PointPage.m_List.SelectPointById(point));
                                   w->SendMessage(WM_COMMAND, IDOK, 0);
                               });
     };
+    // Select Feature To Log answered with a line in progress.
     auto chooseOpenLine = [](const CUdfFeatureRecord* line)
     {
         CTestDriver::OnDialog(IDD_SELECT_FEATURE,
@@ -335,17 +336,22 @@ TEST_F(ScriptRoad, EveryRoadThatHoldsALoggedRecordGoesOnWithoutItOnceAResidentSc
                                   w->SendMessage(WM_COMMAND, IDOK, 0);
                               });
     };
-    // The attribute box answered with OK once a timer's handler deleted the feature of this id.
-    auto deleteWhileAttributesOpen = [&](std::uint32_t id)
+    // A dialog answered once a timer's handler acted on the plan (deleted the feature of the id,
+    // opened the other project) while it was open: then the user's last step there.
+    auto whileOpen =
+        [&](UINT dialog, const wchar_t* action, std::uint32_t id, std::function<void(CWnd*)> then)
     {
-        CTestDriver::OnDialog(IDD_ATTRIBUTES,
-                              [&, id](CWnd* w)
+        CTestDriver::OnDialog(dialog,
+                              [&, action, id, then](CWnd* w)
                               {
-                                  plan(L"timer", L"feature", id);
+                                  plan(L"timer", action, id);
                                   EXPECT_TRUE(PumpUntil(planDone, std::chrono::seconds(30)));
-                                  w->SendMessage(WM_COMMAND, IDOK, 0);
+                                  then(w);
                               });
     };
+    const auto pressOk = [](CWnd* w) { w->SendMessage(WM_COMMAND, IDOK, 0); };
+    auto deleteWhileAttributesOpen = [&](std::uint32_t id)
+    { whileOpen(IDD_ATTRIBUTES, L"feature", id, pressOk); };
     // Continuous laser logging with the last logged point as the reference, each shot a point
     // feature of the type chosen first: a shot comes while the Feature list is open, which is then
     // answered with the same type (OK) or cancelled, and another shot comes after it.
@@ -370,7 +376,7 @@ TEST_F(ScriptRoad, EveryRoadThatHoldsALoggedRecordGoesOnWithoutItOnceAResidentSc
             instrument.Send("$PLTIT,HV,10.0,M,90.0,D,0.0,D,10.0,M\r\n");
             return PumpUntil([&] { return doc->GetPointCount() >= count; }, std::chrono::seconds(30));
         };
-        chooseType(L"Post");
+        AnswerFeatureTypeToLog(L"Post");
         CTestDriver::OnDialog(
             IDD_ATTRIBUTES, [](CWnd* w) { w->SendMessage(WM_COMMAND, IDOK, 0); }, ok ? 2 : 1);
         bool inList = false, after = false;
@@ -477,6 +483,14 @@ TEST_F(ScriptRoad, EveryRoadThatHoldsALoggedRecordGoesOnWithoutItOnceAResidentSc
     {
         CTestDriver::Tap(map, map->GetTransformer().WorldToDevice(x, y));
         CTestDriver::DispatchPending();
+    };
+    // The squares shown in the Basemap Feature mode, one of them selected with a tap.
+    auto selectSquare = [&](double x, double y)
+    {
+        ASSERT_NO_FATAL_FAILURE(addSquares());
+        ASSERT_NO_FATAL_FAILURE(showSquares());
+        tapGrid(x, y);
+        ASSERT_NE(CBasemap::GetApp()->m_SelElement, nullptr);
     };
     // The value the docked list shows for a field, or "<none>".
     auto shown = [](CAttributeValueList& list, const wchar_t* field)
@@ -912,14 +926,7 @@ TEST_F(ScriptRoad, EveryRoadThatHoldsALoggedRecordGoesOnWithoutItOnceAResidentSc
              const std::uint32_t id = line->GetId().Value();
              const std::uint32_t points = doc->GetPointCount();
              app->m_AskForAttributes = true;
-             CTestDriver::OnDialog(IDD_POINT_SELECT,
-                                   [&](CWnd* w)
-                                   {
-                                       auto* dlg = static_cast<CPointSelectDlg*>(w);
-                                       dlg->m_Tabs.SelectPage(dlg->m_nTab[0]);
-                                       EXPECT_TRUE(dlg->m_PointPage.m_List.SelectPointById(sourcePoint));
-                                       w->SendMessage(WM_COMMAND, IDOK, 0);
-                                   });
+             logAtFrom(sourcePoint);
              chooseOpenLine(line);
              deleteWhileAttributesOpen(id);
              View()->SendMessage(WM_COMMAND, ID_LOG_AT, 0);
@@ -999,22 +1006,9 @@ TEST_F(ScriptRoad, EveryRoadThatHoldsALoggedRecordGoesOnWithoutItOnceAResidentSc
              CUdfFeatureRecord* source = logFence(2);
              const CPointId sourcePoint = source->m_Points.GetHead()->m_nPointId;
              app->m_AskForAttributes = true;
-             CTestDriver::OnDialog(IDD_POINT_SELECT,
-                                   [&](CWnd* w)
-                                   {
-                                       auto* dlg = static_cast<CPointSelectDlg*>(w);
-                                       dlg->m_Tabs.SelectPage(dlg->m_nTab[0]);
-                                       EXPECT_TRUE(dlg->m_PointPage.m_List.SelectPointById(sourcePoint));
-                                       w->SendMessage(WM_COMMAND, IDOK, 0);
-                                   });
-             chooseType(L"Post");
-             CTestDriver::OnDialog(IDD_ATTRIBUTES,
-                                   [&](CWnd* w)
-                                   {
-                                       plan(L"timer", L"open", 0);
-                                       EXPECT_TRUE(PumpUntil(planDone, std::chrono::seconds(30)));
-                                       w->SendMessage(WM_COMMAND, IDOK, 0);
-                                   });
+             logAtFrom(sourcePoint);
+             AnswerFeatureTypeToLog(L"Post");
+             whileOpen(IDD_ATTRIBUTES, L"open", 0, pressOk);
              View()->SendMessage(WM_COMMAND, ID_LOG_AT, 0);
              app->m_AskForAttributes = false;
              EXPECT_EQ(countOf(L"Point not logged."), 1);
@@ -1044,19 +1038,14 @@ TEST_F(ScriptRoad, EveryRoadThatHoldsALoggedRecordGoesOnWithoutItOnceAResidentSc
         {"Move Basemap Point, another project opened by a timer while Point Select is open",
          [&]
          {
-             ASSERT_NO_FATAL_FAILURE(addSquares());
-             ASSERT_NO_FATAL_FAILURE(showSquares());
-             tapGrid(560002.0, 5280002.0);
-             ASSERT_NE(CBasemap::GetApp()->m_SelElement, nullptr);
+             ASSERT_NO_FATAL_FAILURE(selectSquare(560002.0, 5280002.0));
              bool gone = false;
-             CTestDriver::OnDialog(IDD_POINT_SELECT,
-                                   [&](CWnd* w)
-                                   {
-                                       plan(L"timer", L"open", 0);
-                                       EXPECT_TRUE(PumpUntil(planDone, std::chrono::seconds(30)));
-                                       gone = squares() == nullptr;
-                                       w->SendMessage(WM_COMMAND, IDOK, 0);
-                                   });
+             whileOpen(IDD_POINT_SELECT, L"open", 0,
+                       [&](CWnd* w)
+                       {
+                           gone = squares() == nullptr;
+                           w->SendMessage(WM_COMMAND, IDOK, 0);
+                       });
              View()->SendMessage(WM_COMMAND, ID_MOVE, 0);
              EXPECT_TRUE(gone) << "the other project's basemap has the squares";
              ASSERT_NO_FATAL_FAILURE(reopenHeld());
@@ -1065,23 +1054,17 @@ TEST_F(ScriptRoad, EveryRoadThatHoldsALoggedRecordGoesOnWithoutItOnceAResidentSc
          "is open",
          [&]
          {
-             ASSERT_NO_FATAL_FAILURE(addSquares());
-             ASSERT_NO_FATAL_FAILURE(showSquares());
-             tapGrid(560050.0, 5280050.0);
-             ASSERT_NE(CBasemap::GetApp()->m_SelElement, nullptr);
+             ASSERT_NO_FATAL_FAILURE(selectSquare(560050.0, 5280050.0));
              bool preset = false;
-             CTestDriver::OnDialog(IDD_MERGE_FEATURES,
-                                   [&](CWnd* w)
-                                   {
-                                       preset =
-                                           static_cast<CMergeFeaturesDlg*>(w)->m_firstRegion.layer != nullptr;
-                                       plan(L"timer", L"open", 0);
-                                       EXPECT_TRUE(PumpUntil(planDone, std::chrono::seconds(30)));
-                                       // The second side from the selection there is now (none); the
-                                       // first side's layer went with this project's configuration.
-                                       CTestDriver::PressButton(w, IDC_MERGE_SET_SECOND);
-                                       w->SendMessage(WM_COMMAND, IDOK, 0);
-                                   });
+             whileOpen(IDD_MERGE_FEATURES, L"open", 0,
+                       [&](CWnd* w)
+                       {
+                           preset = static_cast<CMergeFeaturesDlg*>(w)->m_firstRegion.layer != nullptr;
+                           // The second side from the selection there is now (none); the first side's
+                           // layer went with this project's configuration.
+                           CTestDriver::PressButton(w, IDC_MERGE_SET_SECOND);
+                           w->SendMessage(WM_COMMAND, IDOK, 0);
+                       });
              View()->SendMessage(WM_COMMAND, ID_MERGE_POLYGONS, 0);
              EXPECT_TRUE(preset) << "the Merge dialog did not start from the square";
              EXPECT_EQ(squares(), nullptr);

@@ -548,14 +548,7 @@ namespace
 // point is logged 10 m north of the stylus position; otherwise the dialog is cancelled.
 bool ManualLogAskedForOffset(COrvaFieldApp& app, const wchar_t* type, bool check)
 {
-    CTestDriver::OnDialog(IDD_SELECT_FEATURE,
-                          [type](CWnd* w)
-                          {
-                              auto* dlg = static_cast<CSelectFeatureToLogDlg*>(w);
-                              dlg->m_TabCtrl.SelectPage(0);
-                              EXPECT_TRUE(dlg->m_AllPage.m_List.SelectFeatureTypeByName(type));
-                              w->SendMessage(WM_COMMAND, IDOK, 0);
-                          });
+    AnswerFeatureTypeToLog(type);
     bool checked = false;
     CTestDriver::OnDialog(IDD_MANUAL_LOG,
                           [&](CWnd* w)

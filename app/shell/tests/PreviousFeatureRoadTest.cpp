@@ -70,14 +70,7 @@ protected:
     // Select Feature To Log answered with the posts, and their entry form with a point name.
     void AnswerPostWithPointName(const wchar_t* pointName)
     {
-        CTestDriver::OnDialog(IDD_SELECT_FEATURE,
-                              [](CWnd* w)
-                              {
-                                  auto* dlg = static_cast<CSelectFeatureToLogDlg*>(w);
-                                  dlg->m_TabCtrl.SelectPage(0);
-                                  EXPECT_TRUE(dlg->m_AllPage.m_List.SelectFeatureTypeByName(L"Post"));
-                                  w->SendMessage(WM_COMMAND, IDOK, 0);
-                              });
+        AnswerFeatureTypeToLog(L"Post");
         CTestDriver::OnDialog(IDD_ATTRIBUTES,
                               [pointName](CWnd* w)
                               {

@@ -43,6 +43,18 @@ bool LogPointInto(COrvaFieldDoc& doc, CLogFeature& feature, double latDeg, doubl
     return true;
 }
 
+void AnswerFeatureTypeToLog(const wchar_t* type)
+{
+    CTestDriver::OnDialog(IDD_SELECT_FEATURE,
+                          [type](CWnd* w)
+                          {
+                              auto* dlg = static_cast<CSelectFeatureToLogDlg*>(w);
+                              dlg->m_TabCtrl.SelectPage(0);
+                              EXPECT_TRUE(dlg->m_AllPage.m_List.SelectFeatureTypeByName(type));
+                              w->SendMessage(WM_COMMAND, IDOK, 0);
+                          });
+}
+
 std::string HostPath(const CString& device)
 {
     // Names are looked up as the handheld does: an existing file or folder in other letters is
@@ -286,14 +298,7 @@ const CUdfFeatureRecord* ShellFixture::BufferBothSides(CUdfFeatureRecord* line, 
         GetProjectApp().m_strFeatureFile = feaFile;
         doc->LoadProjectSideFiles(true, false);
     }
-    CTestDriver::OnDialog(IDD_SELECT_FEATURE,
-                          [](CWnd* w)
-                          {
-                              auto* dlg = static_cast<CSelectFeatureToLogDlg*>(w);
-                              dlg->m_TabCtrl.SelectPage(0);
-                              EXPECT_TRUE(dlg->m_AllPage.m_List.SelectFeatureTypeByName(L"Zone"));
-                              w->SendMessage(WM_COMMAND, IDOK, 0);
-                          });
+    AnswerFeatureTypeToLog(L"Zone");
     CTestDriver::OnDialog(IDD_ATTRIBUTES, [](CWnd* w) { w->SendMessage(WM_COMMAND, IDOK, 0); });
     std::set<CFeatureId> before;
     for (auto& entry : doc->m_Features)

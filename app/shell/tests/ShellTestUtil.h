@@ -175,6 +175,9 @@ class CUdfFeatureRecord;
 // Logs a point at a position given in degrees into the feature, as GPS logging does, and makes the
 // feature the document's log target for the next point; false when the point was not logged.
 bool LogPointInto(COrvaFieldDoc& doc, CLogFeature& feature, double latDeg, double lonDeg, unsigned time);
+// Select Feature To Log answered, the next time it opens, with a type of the library picked on its
+// All page (and OK).
+void AnswerFeatureTypeToLog(const wchar_t* type);
 // The application's logging of one point into the feature its log target makes; a new feature
 // that is not logged is freed with the holder here.
 template <class... Args> CUdfPointRecord* LogIntoNewFeature(COrvaFieldApp& app, Args... args)
