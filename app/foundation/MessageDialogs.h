@@ -47,6 +47,8 @@ public:
     void DoDataExchange(CDataExchange* pDX) override;
     void OnOK() override;
     void OnCancel() override;
+    // Left without an answer (a close request): OK on an OK box, No on a Yes/No box, else Cancel.
+    int GetCancelResult() const override;
     // The message is drawn by the box itself, not by a child control.
     CString GetDrawnText() const override { return m_strText; }
 
