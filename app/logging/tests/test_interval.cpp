@@ -95,6 +95,20 @@ protected:
     }
     void TearDown() override { CTestDriver::Reset(); }
 
+    // The capture's first position as a corrected fix of six satellites, then Start: the run
+    // begins at it.
+    void StartAtTheFirstFix(CWnd* dialog)
+    {
+        CLogFix f;
+        f.latitude = fixes[0].lat;
+        f.longitude = fixes[0].lon;
+        f.quality = 2;
+        f.satsUsed = 6;
+        f.valid = true;
+        BroadcastFix(f);
+        CTestDriver::PressButton(dialog, IDC_INT_START);
+    }
+
     // Plays epochs [from, to) and waits for each fix.
     void Play(PtyReceiver& rx, size_t from, size_t to)
     {
@@ -526,14 +540,7 @@ TEST_F(IntervalTest, MapLimitWarningAndASilentLaserPromptOncePerPeriod)
                           [&](CWnd* w)
                           {
                               auto* dlg = static_cast<TestIntervalDlg*>(w);
-                              CLogFix f;
-                              f.latitude = fixes[0].lat;
-                              f.longitude = fixes[0].lon;
-                              f.quality = 2;
-                              f.satsUsed = 6;
-                              f.valid = true;
-                              BroadcastFix(f);
-                              CTestDriver::PressButton(w, IDC_INT_START);
+                              StartAtTheFirstFix(w);
                               for (int i = 0; i < 4; ++i)
                                   dlg->OnTick(); // the laser never answers
                               EXPECT_EQ(dlg->m_nPoints, 0);
@@ -597,14 +604,7 @@ TEST_F(IntervalTest, ASilentLaserAsksOnceWhileItsQuestionIsUp)
                           [&](CWnd* w)
                           {
                               running = static_cast<TestIntervalDlg*>(w);
-                              CLogFix f;
-                              f.latitude = fixes[0].lat;
-                              f.longitude = fixes[0].lon;
-                              f.quality = 2;
-                              f.satsUsed = 6;
-                              f.valid = true;
-                              BroadcastFix(f);
-                              CTestDriver::PressButton(w, IDC_INT_START);
+                              StartAtTheFirstFix(w);
                               for (int i = 0; i < 2; ++i)
                                   running->OnTick(); // the laser never answers
                               w->SendMessage(WM_COMMAND, IDCANCEL, 0);
@@ -623,14 +623,7 @@ TEST_F(IntervalTest, LogSinglePointPausesKeepsTheLogTargetAndStartsAgain)
                           [&](CWnd* w)
                           {
                               auto* dlg = static_cast<TestIntervalDlg*>(w);
-                              CLogFix f;
-                              f.latitude = fixes[0].lat;
-                              f.longitude = fixes[0].lon;
-                              f.quality = 2;
-                              f.satsUsed = 6;
-                              f.valid = true;
-                              BroadcastFix(f);
-                              CTestDriver::PressButton(w, IDC_INT_START);
+                              StartAtTheFirstFix(w);
                               const CLogTarget before = app.doc->m_LogTarget;
                               app.runLogAPoint = [&]
                               {

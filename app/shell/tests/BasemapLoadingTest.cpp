@@ -46,12 +46,12 @@ bool RunCommand(const std::string& command)
     return std::system((command + " > /dev/null 2>&1").c_str()) == 0;
 }
 
-// A small RGB TIFF made by GDAL, placed by a world file (degrees or metres).
-bool MakeImage(const std::string& name, const std::string& worldFile)
+// A small RGB TIFF made by GDAL (40 x 30 unless said), placed by a world file (degrees or metres).
+bool MakeImage(const std::string& name, const std::string& worldFile, const std::string& size = "40 30")
 {
     const std::string dir = HostRoot() + "/Built-in Storage/ORVA/";
-    if (!RunCommand("gdal_create -of GTiff -outsize 40 30 -bands 3 -ot Byte -burn 90 -burn 160 -burn 60 '" +
-                    dir + name + ".tif'"))
+    if (!RunCommand("gdal_create -of GTiff -outsize " + size +
+                    " -bands 3 -ot Byte -burn 90 -burn 160 -burn 60 '" + dir + name + ".tif'"))
         return false;
     std::ofstream(dir + name + ".tfw") << worldFile;
     return true;
@@ -101,10 +101,7 @@ namespace
 void MakeDamagedTiles(COrvaFieldApp& app, const std::string& name)
 {
     const std::string dir = HostRoot() + "/Built-in Storage/ORVA/";
-    ASSERT_TRUE(
-        RunCommand("gdal_create -of GTiff -outsize 300 200 -bands 3 -ot Byte -burn 90 -burn 160 -burn 60 '" +
-                   dir + name + ".tif'"));
-    std::ofstream(dir + name + ".tfw") << "0.00005\n0\n0\n-0.00004\n16.30025\n48.2098\n";
+    ASSERT_TRUE(MakeImage(name, "0.00005\n0\n0\n-0.00004\n16.30025\n48.2098\n", "300 200"));
     CImageSequence& images = app.m_Images;
     app.ChangeImages(
         [&](CImageSequence& list)
