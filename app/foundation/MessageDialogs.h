@@ -49,6 +49,9 @@ public:
     void OnCancel() override;
     // Left without an answer (a close request): OK on an OK box, No on a Yes/No box, else Cancel.
     int GetCancelResult() const override;
+    // The keyboard: a button's underlined letter presses it (Enter the default button, Escape
+    // the cancelling one, through the dialog's own keys).
+    BOOL PreTranslateMessage(MSG* pMsg) override;
     // The message is drawn by the box itself, not by a child control.
     CString GetDrawnText() const override { return m_strText; }
 

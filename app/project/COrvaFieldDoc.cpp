@@ -412,8 +412,10 @@ void COrvaFieldDoc::DeleteContents()
     if (app.forgetDrawnModel)
         app.forgetDrawnModel();
     m_UdfFile.Close();
-    if (app.endRawDataLog)
-        app.endRawDataLog();
+    // The raw-data log belongs to the project: it stops with it, without a question, so that it
+    // never goes on writing for a closed project.
+    if (app.stopRawDataLog)
+        app.stopRawDataLog();
 }
 
 // ---------------------------------------------------------------------------------------------

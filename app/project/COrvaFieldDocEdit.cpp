@@ -47,17 +47,6 @@ void ClearLaserIfRefers(const CUdfPointRecord* point)
         app.clearLaserReferences();
 }
 
-struct AutoFlushOff
-{
-    CUdfFile& f;
-    explicit AutoFlushOff(CUdfFile& file) : f(file) { f.SetAutoFlush(false); }
-    ~AutoFlushOff()
-    {
-        f.SetAutoFlush(true);
-        // A flush that fails is said by the file itself.
-        [[maybe_unused]] const bool flushed = f.Flush();
-    }
-};
 } // namespace
 
 void COrvaFieldDoc::DeleteStoredRecord(CUdfRecord* record, DWORD flags)
@@ -121,7 +110,7 @@ void COrvaFieldDoc::DeleteFeature(CUdfFeatureRecord* feature)
     UpdateAll(HINT_FEATURE_CHANGING, reinterpret_cast<LPARAM>(feature));
     WaitCursor(true);
     {
-        AutoFlushOff noFlush(m_UdfFile);
+        CUdfWriteBatch batch(m_UdfFile);
         for (POSITION p = feature->m_Points.GetHeadPosition(); p;)
         {
             DeleteStoredRecord(feature->m_Points.GetNext(p), 4);
@@ -246,7 +235,7 @@ void COrvaFieldDoc::DeleteSelectedPoints(IProjectMapControl* map)
     if (!map)
         return;
     WaitCursor(true);
-    AutoFlushOff noFlush(m_UdfFile);
+    CUdfWriteBatch batch(m_UdfFile);
     std::vector<CUdfPointRecord*> selected = map->GetSelectedPoints();
     map->ClearSelection();
     map->ClearSelectedPoints();
@@ -340,7 +329,7 @@ BOOL COrvaFieldDoc::ReverseFeature(CUdfFeatureRecord* feature)
     WaitCursor(true);
     BOOL result = TRUE;
     {
-        AutoFlushOff noFlush(m_UdfFile);
+        CUdfWriteBatch batch(m_UdfFile);
         UpdateAll(HINT_FEATURE_CHANGING, reinterpret_cast<LPARAM>(feature));
         // A listener may have deleted the feature, or points of it, while it heard of the change.
         if (feature->IsDeleted() || PointsOf(feature) != points)
@@ -394,7 +383,7 @@ void COrvaFieldDoc::MovePoint(CUdfPointRecord* p, CUdfPointRecord* q)
     }
     feature->AddStatusFlags(0x440);
     {
-        AutoFlushOff noFlush(m_UdfFile);
+        CUdfWriteBatch batch(m_UdfFile);
         const bool towardsStart = q && q->m_nPosition <= p->m_nPosition;
         std::uint32_t freePlace = p->m_nPosition;
         bool ok = true;
@@ -519,7 +508,7 @@ void COrvaFieldDoc::RestoreFeature(const CUdfFeatureRecord* deleted)
         return;
     const std::uint32_t id = deleted->GetId();
     WaitCursor(true);
-    AutoFlushOff noFlush(m_UdfFile);
+    CUdfWriteBatch batch(m_UdfFile);
     // Collect the feature's stored records from its feature record to the end of the file.
     std::vector<CUdfRecord*> records;
     bool found = false;
