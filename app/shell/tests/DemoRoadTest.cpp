@@ -65,6 +65,7 @@
 #endif
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
@@ -4060,6 +4061,8 @@ public:
     // map, zoomed to everything, meets positions in two zones of the automatic UTM setting.
     void WaypointInTheNextZone()
     {
+        // A new run of the program warns again, whatever an earlier run of this process chose.
+        AutoZoneWarning = true;
         m_PrepareRoot = []
         {
             CPointTextFile file;
@@ -4145,7 +4148,7 @@ public:
     }
 
     bool m_bRunning = false;
-    bool m_bCloseSent = false;
+    std::atomic<bool> m_bCloseSent{false};
     // How often the box came up (before the program ran, too).
     int m_nBoxes = 0;
     // The points of each feature of the project (by id) when the close came.
@@ -4179,7 +4182,21 @@ TEST_P(CloseRoad, TheProgramEndsAndKeepsItsSettingsAndProject)
     app->m_Operator = L"Closed from a box";
     m_bRunning = true;
     ASSERT_NO_FATAL_FAILURE((this->*road.open)());
+    // Should the box never come, the desktop closes the program after a minute all the same, so
+    // that the test ends (and fails below).
+    std::atomic<bool> ended{false};
+    std::thread patience(
+        [&]
+        {
+            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (!ended && !m_bCloseSent && std::chrono::steady_clock::now() < end)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            if (!ended && !m_bCloseSent)
+                CloseAsTheDesktopDoes();
+        });
     app->Run();
+    ended = true;
+    patience.join();
     m_bExited = true;
     EXPECT_TRUE(m_bCloseSent) << "the box did not come up";
     EXPECT_EQ(m_nBoxes, 1) << "the box came up more than once";

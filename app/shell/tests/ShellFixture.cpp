@@ -1,6 +1,8 @@
 // The headless program of the shell's tests.
 #include "ShellTestUtil.h"
 
+#include "ui/ModalLoops.h"
+
 #include "basemap/CBasemap.h"
 
 #include "project/COrvaFieldDoc.h"
@@ -74,7 +76,8 @@ void ExpectProgramHooksKept()
     {
         const std::type_info* now = census[i].target();
         const bool same = now == installed[i] || (now && installed[i] && *now == *installed[i]);
-        EXPECT_TRUE(same) << "the test replaced the program's hook " << census[i].owner << "::" << census[i].name;
+        EXPECT_TRUE(same) << "the test replaced the program's hook " << census[i].owner
+                          << "::" << census[i].name;
     }
 }
 
@@ -88,6 +91,8 @@ void ShellFixture::SetUp()
     while (::PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
     {
     }
+    // And the boxes an earlier test posted and left unopened.
+    AfxDiscardPostedCalls();
     CTestDriver::Reset();
     CTestDriver::Arm();
     DeleteProfile();
@@ -181,8 +186,8 @@ COrvaFieldView* ShellFixture::View() const
 
 bool BasemapPassEnded(CBasemap& basemap, int before, std::chrono::seconds limit)
 {
-    return PumpUntil([&] { return basemap.m_CompletionsPosted.load() > before && basemap.IsPictureCurrent(); },
-                     limit);
+    return PumpUntil(
+        [&] { return basemap.m_CompletionsPosted.load() > before && basemap.IsPictureCurrent(); }, limit);
 }
 
 bool BasemapDrawnOn(CWnd& map, CBasemap& basemap)
