@@ -6,6 +6,8 @@
 #include "LoggingTestUtil.h"
 
 #include "logging/CLogByIntervalDlg.h"
+#include "foundation/MessageDialogs.h"
+#include "res/FoundationRes.h"
 
 #include "project/CFeatureType.h"
 #include "project/ProjectApp.h"
@@ -95,6 +97,20 @@ protected:
     void RunDistanceTrigger();
     int unitRuns = 0;
 
+    // The capture's first position as a corrected fix of six satellites, then Start: the run
+    // begins at it.
+    void StartAtTheFirstFix(CWnd* dialog)
+    {
+        CLogFix f;
+        f.latitude = fixes[0].lat;
+        f.longitude = fixes[0].lon;
+        f.quality = 2;
+        f.satsUsed = 6;
+        f.valid = true;
+        BroadcastFix(f);
+        CTestDriver::PressButton(dialog, IDC_INT_START);
+    }
+
     // Plays epochs [from, to) and waits for each fix.
     void Play(PtyReceiver& rx, size_t from, size_t to)
     {
@@ -142,7 +158,8 @@ TEST_F(IntervalTest, TimeTriggerLogsEveryThirdFixAndPauseRestartKeepsTheTotal)
                               EXPECT_EQ(CTestDriver::GetText(w, IDC_INT_START), CString(L"Restart"));
                               CTestDriver::PressButton(w, IDC_INT_START);
                               Play(rx, 12, 16); // ticks 10..13: point at tick 12
-                              CTestDriver::SaveSnapshot(w, (SnapshotDir() / "log_by_interval.png").string().c_str());
+                              CTestDriver::SaveSnapshot(
+                                  w, (SnapshotDir() / "log_by_interval.png").string().c_str());
                               w->SendMessage(WM_COMMAND, IDCANCEL, 0);
                           });
     TestIntervalDlg dlg(std::move(feature), L"P", nullptr);
@@ -412,7 +429,8 @@ TEST_F(IntervalTest, LaserShotsTriggeredByRtsCarryTheSidewaysOffset)
     ASSERT_EQ(points.size(), 2u);
     const double south = 2.0 * std::cos(3 * kPi / 4), east = 2.0 * std::sin(3 * kPi / 4);
     EXPECT_NEAR(points[0]->m_dLatitude, lat0 + (20 + south) / kEarth, 1e-12);
-    EXPECT_NEAR(points[0]->m_dLongitude, lon0 + 20 / (kEarth * std::cos(lat0)) + east / (kEarth * std::cos(lat0 + 20 / kEarth)),
+    EXPECT_NEAR(points[0]->m_dLongitude,
+                lon0 + 20 / (kEarth * std::cos(lat0)) + east / (kEarth * std::cos(lat0 + 20 / kEarth)),
                 1e-12);
 }
 
@@ -504,7 +522,8 @@ TEST_F(IntervalTest, QualityGatesAndEmbeddedNmeaRules)
                           });
     TestIntervalDlg distance(std::move(second), L"Q", nullptr);
     distance.DoModal();
-    EXPECT_TRUE(messages.Shown(L"You need to wait for a corrected signal before being able to log by interval."));
+    EXPECT_TRUE(
+        messages.Shown(L"You need to wait for a corrected signal before being able to log by interval."));
 }
 
 namespace
@@ -543,14 +562,7 @@ TEST_F(IntervalTest, MapLimitWarningAndASilentLaserPromptOncePerPeriod)
                           [&](CWnd* w)
                           {
                               auto* dlg = static_cast<TestIntervalDlg*>(w);
-                              CLogFix f;
-                              f.latitude = fixes[0].lat;
-                              f.longitude = fixes[0].lon;
-                              f.quality = 2;
-                              f.satsUsed = 6;
-                              f.valid = true;
-                              BroadcastFix(f);
-                              CTestDriver::PressButton(w, IDC_INT_START);
+                              StartAtTheFirstFix(w);
                               for (int i = 0; i < 4; ++i)
                                   dlg->OnTick(); // the laser never answers
                               EXPECT_EQ(dlg->m_nPoints, 0);
@@ -580,6 +592,50 @@ TEST_F(IntervalTest, MapLimitWarningAndASilentLaserPromptOncePerPeriod)
     app.map = nullptr;
 }
 
+// The ticks go on while the question about a silent laser is up: the ticks that find it still
+// silent meanwhile open no second question.
+TEST_F(IntervalTest, ASilentLaserAsksOnceWhileItsQuestionIsUp)
+{
+    constexpr int kLaserPort = 46;
+    LaserPeer laser(kLaserPort);
+    ASSERT_GE(laser.m_master, 0);
+    app.settings.warnFullMapLogInterval = false;
+    app.settings.laserInterval = true;
+    app.settings.laserPort = kLaserPort;
+    app.settings.gpsPort = 7;
+    app.ints[L"IntervalType"] = 0;
+    app.strings[L"IntervalTimeS"] = L"1.0";
+    CLogByIntervalDlg::s_bAskLaserSilence = true;
+    TestIntervalDlg* running = nullptr;
+    int questions = 0, questionsWhileUp = -1;
+    CTestDriver::OnDialog(
+        IDD_MESSAGEBOX,
+        [&](CWnd* w)
+        {
+            if (static_cast<CMessageBoxDlg*>(w)->m_strText.Find(L"No response from Laser.") >= 0 &&
+                ++questions == 1)
+            {
+                for (int i = 0; i < 6; ++i)
+                    running->OnTick();
+                questionsWhileUp = questions;
+            }
+            static_cast<CDialog*>(w)->EndDialog(IDNO); // Continue
+        },
+        0);
+    CTestDriver::OnDialog(IDD_LOG_INTERVAL,
+                          [&](CWnd* w)
+                          {
+                              running = static_cast<TestIntervalDlg*>(w);
+                              StartAtTheFirstFix(w);
+                              for (int i = 0; i < 2; ++i)
+                                  running->OnTick(); // the laser never answers
+                              w->SendMessage(WM_COMMAND, IDCANCEL, 0);
+                          });
+    TestIntervalDlg dlg(std::move(feature), L"P", nullptr);
+    dlg.DoModal();
+    EXPECT_EQ(questionsWhileUp, 1);
+}
+
 TEST_F(IntervalTest, LogSinglePointPausesKeepsTheLogTargetAndStartsAgain)
 {
     app.ints[L"IntervalType"] = 0;
@@ -589,14 +645,7 @@ TEST_F(IntervalTest, LogSinglePointPausesKeepsTheLogTargetAndStartsAgain)
                           [&](CWnd* w)
                           {
                               auto* dlg = static_cast<TestIntervalDlg*>(w);
-                              CLogFix f;
-                              f.latitude = fixes[0].lat;
-                              f.longitude = fixes[0].lon;
-                              f.quality = 2;
-                              f.satsUsed = 6;
-                              f.valid = true;
-                              BroadcastFix(f);
-                              CTestDriver::PressButton(w, IDC_INT_START);
+                              StartAtTheFirstFix(w);
                               const int modeBefore = app.doc->m_LogTarget.m_nMode;
                               const CUdfFeatureRecord* featureBefore = app.doc->m_LogTarget.m_pFeature;
                               app.runLogAPoint = [&]
