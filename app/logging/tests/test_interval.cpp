@@ -378,34 +378,34 @@ TEST_F(IntervalTest, LaserShotsTriggeredByRtsCarryTheSidewaysOffset)
         return f;
     };
     int answered = 0;
-    CTestDriver::OnDialog(
-        IDD_LOG_INTERVAL,
-        [&](CWnd* w)
-        {
-            auto* dlg = static_cast<TestIntervalDlg*>(w);
-            ASSERT_TRUE(dlg->m_bUseLaser);
-            BroadcastFix(fixAt(0));
-            BroadcastFix(fixAt(20));
-            CTestDriver::PressButton(w, IDC_INT_START);
-            EXPECT_EQ(dlg->m_nPoints, 0) << "the trigger only asks for a shot";
-            const HANDLE port = dlg->m_Laser.m_SerialPort.GetHandle();
-            const auto waitPoints = [&](int n)
-            {
-                const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-                while (dlg->m_nPoints < n && std::chrono::steady_clock::now() < end)
-                {
-                    answered = laser.AnswerPulses(port, shotLine);
-                    CTestDriver::DispatchPending();
-                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-                }
-                return dlg->m_nPoints >= n;
-            };
-            EXPECT_TRUE(waitPoints(1));
-            BroadcastFix(fixAt(40));
-            CTestDriver::PressButton(w, IDC_INT_LOG_HERE);
-            EXPECT_TRUE(waitPoints(2));
-            w->SendMessage(WM_COMMAND, IDCANCEL, 0);
-        });
+    CTestDriver::OnDialog(IDD_LOG_INTERVAL,
+                          [&](CWnd* w)
+                          {
+                              auto* dlg = static_cast<TestIntervalDlg*>(w);
+                              ASSERT_TRUE(dlg->m_bUseLaser);
+                              BroadcastFix(fixAt(0));
+                              BroadcastFix(fixAt(20));
+                              CTestDriver::PressButton(w, IDC_INT_START);
+                              EXPECT_EQ(dlg->m_nPoints, 0) << "the trigger only asks for a shot";
+                              const HANDLE port = dlg->m_Laser.m_SerialPort.GetHandle();
+                              const auto waitPoints = [&](int n)
+                              {
+                                  const auto end =
+                                      std::chrono::steady_clock::now() + std::chrono::seconds(10);
+                                  while (dlg->m_nPoints < n && std::chrono::steady_clock::now() < end)
+                                  {
+                                      answered = laser.AnswerPulses(port, shotLine);
+                                      CTestDriver::DispatchPending();
+                                      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                                  }
+                                  return dlg->m_nPoints >= n;
+                              };
+                              EXPECT_TRUE(waitPoints(1));
+                              BroadcastFix(fixAt(40));
+                              CTestDriver::PressButton(w, IDC_INT_LOG_HERE);
+                              EXPECT_TRUE(waitPoints(2));
+                              w->SendMessage(WM_COMMAND, IDCANCEL, 0);
+                          });
     TestIntervalDlg dlg(std::move(feature), L"P", nullptr);
     dlg.m_bWithOffset = 1;
     dlg.m_nOffsetSide = 1;
@@ -456,46 +456,48 @@ TEST_F(IntervalTest, QualityGatesAndEmbeddedNmeaRules)
     messages.Answer(L"A DOP value is now greater than the maximum acceptable value in your settings.", IDNO);
     // "Skip Point" with the box left as it opens (ticked).
     messages.Answer(L"Embedded NMEA Rules for Feature not satisfied", IDYES | MessageAnswers::kAsOpened);
-    CTestDriver::OnDialog(
-        IDD_LOG_INTERVAL,
-        [&](CWnd* w)
-        {
-            auto* dlg = static_cast<TestIntervalDlg*>(w);
-            BroadcastFix(fix(1, 1, 0)); // uncorrected
-            CTestDriver::PressButton(w, IDC_INT_START);
-            EXPECT_EQ(dlg->m_nPoints, 0);
-            EXPECT_TRUE(dlg->m_UnstableSignalDlg.GetSafeHwnd()) << "the unstable-signal question is open";
-            dlg->OnTick();
-            dlg->OnTick();
-            EXPECT_EQ(dlg->m_nPoints, 0) << "nothing logged while uncorrected; the question is shown once";
-            BroadcastFix(fix(2, 1, 5)); // corrected: the question closes by itself
-            dlg->OnTick();
-            EXPECT_FALSE(dlg->m_UnstableSignalDlg.GetSafeHwnd());
-            EXPECT_EQ(dlg->m_nPoints, 1);
-            BroadcastFix(fix(2, 9, 10)); // DOP too high: "Continue"
-            dlg->OnTick();
-            EXPECT_TRUE(dlg->m_bActive) << "Continue keeps the run";
-            EXPECT_FALSE(dlg->m_bCheckDop);
-            BroadcastFix(fix(2, 9, 15)); // skipped without a question
-            dlg->OnTick();
-            BroadcastFix(fix(2, 1, 20));
-            dlg->OnTick();
-            EXPECT_EQ(dlg->m_nPoints, 2);
-            // Embedded NMEA data that is stale: "Skip Point" with the box ticked skips from now on.
-            app.nmeaFeature = true;
-            app.nmeaCurrent = false;
-            BroadcastFix(fix(2, 1, 25));
-            dlg->OnTick();
-            BroadcastFix(fix(2, 1, 30));
-            dlg->OnTick();
-            EXPECT_EQ(dlg->m_nPoints, 2);
-            EXPECT_TRUE(dlg->m_bSkipOnNmeaRules);
-            app.nmeaCurrent = true;
-            BroadcastFix(fix(2, 1, 35));
-            dlg->OnTick();
-            EXPECT_EQ(dlg->m_nPoints, 3);
-            w->SendMessage(WM_COMMAND, IDCANCEL, 0);
-        });
+    CTestDriver::OnDialog(IDD_LOG_INTERVAL,
+                          [&](CWnd* w)
+                          {
+                              auto* dlg = static_cast<TestIntervalDlg*>(w);
+                              BroadcastFix(fix(1, 1, 0)); // uncorrected
+                              CTestDriver::PressButton(w, IDC_INT_START);
+                              EXPECT_EQ(dlg->m_nPoints, 0);
+                              EXPECT_TRUE(dlg->m_UnstableSignalDlg.GetSafeHwnd())
+                                  << "the unstable-signal question is open";
+                              dlg->OnTick();
+                              dlg->OnTick();
+                              EXPECT_EQ(dlg->m_nPoints, 0)
+                                  << "nothing logged while uncorrected; the question is shown once";
+                              BroadcastFix(fix(2, 1, 5)); // corrected: the question closes by itself
+                              dlg->OnTick();
+                              EXPECT_FALSE(dlg->m_UnstableSignalDlg.GetSafeHwnd());
+                              EXPECT_EQ(dlg->m_nPoints, 1);
+                              BroadcastFix(fix(2, 9, 10)); // DOP too high: "Continue"
+                              dlg->OnTick();
+                              EXPECT_TRUE(dlg->m_bActive) << "Continue keeps the run";
+                              EXPECT_FALSE(dlg->m_bCheckDop);
+                              BroadcastFix(fix(2, 9, 15)); // skipped without a question
+                              dlg->OnTick();
+                              BroadcastFix(fix(2, 1, 20));
+                              dlg->OnTick();
+                              EXPECT_EQ(dlg->m_nPoints, 2);
+                              // Embedded NMEA data that is stale: "Skip Point" with the box ticked skips from
+                              // now on.
+                              app.nmeaFeature = true;
+                              app.nmeaCurrent = false;
+                              BroadcastFix(fix(2, 1, 25));
+                              dlg->OnTick();
+                              BroadcastFix(fix(2, 1, 30));
+                              dlg->OnTick();
+                              EXPECT_EQ(dlg->m_nPoints, 2);
+                              EXPECT_TRUE(dlg->m_bSkipOnNmeaRules);
+                              app.nmeaCurrent = true;
+                              BroadcastFix(fix(2, 1, 35));
+                              dlg->OnTick();
+                              EXPECT_EQ(dlg->m_nPoints, 3);
+                              w->SendMessage(WM_COMMAND, IDCANCEL, 0);
+                          });
     TestIntervalDlg dlg(std::move(feature), L"P", nullptr);
     dlg.DoModal();
     size_t dopQuestions = 0, nmeaQuestions = 0;
