@@ -24,6 +24,7 @@ public:
         return m_layer->AppendElement(copyAttributesOf, ring);
     }
     bool DeleteElement(std::uint32_t element) override { return m_layer->DeleteElement(element); }
+    bool EditAsOne(const std::function<bool()>& edits) override { return m_layer->EditAsOne(edits); }
     CVectorLayer* m_layer;
 };
 
@@ -241,6 +242,10 @@ bool CBasemapMapAdapter::DeleteVertex(std::uint32_t element, int vertex, bool& e
         m_basemap.m_SelElement = layer->GetElement(element);
     return ok;
 }
+bool CBasemapMapAdapter::EditFailureTold() const
+{
+    return CVectorLayer::LastEditFailureTold();
+}
 bool CBasemapMapAdapter::InsertVertex(std::uint32_t element, int index, double x, double y)
 {
     CVectorLayer* layer = m_basemap.m_SelLayer;
@@ -370,4 +375,9 @@ bool CVectorLayerVertices::MoveVertex(std::uint32_t element, int vertex, double 
 bool CVectorLayerVertices::MoveElement(std::uint32_t element, double dx, double dy)
 {
     return m_layer.MoveElement(element, dx, dy);
+}
+
+bool CVectorLayerVertices::EditFailureTold() const
+{
+    return CVectorLayer::LastEditFailureTold();
 }

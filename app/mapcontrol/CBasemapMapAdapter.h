@@ -55,6 +55,7 @@ public:
     bool GetVertex(int vertex, CPoint2D& point) const override;
     void SelectVertex(int vertex) override;
     bool DeleteVertex(std::uint32_t element, int vertex, bool& elementDeleted) override;
+    bool EditFailureTold() const override;
     bool InsertVertex(std::uint32_t element, int index, double x, double y) override;
     bool SplitElement(std::uint32_t element, int vertex) override;
     bool DuplicateElement(std::uint32_t element, double dx, double dy) override;
@@ -97,6 +98,7 @@ public:
                               std::vector<std::pair<std::uint32_t, int>>& hits) const override;
     bool MoveVertex(std::uint32_t element, int vertex, double dx, double dy) override;
     bool MoveElement(std::uint32_t element, double dx, double dy) override;
+    bool EditFailureTold() const override;
 
 private:
     CVectorLayer& m_layer;

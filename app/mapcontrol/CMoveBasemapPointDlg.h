@@ -29,6 +29,9 @@ public:
                                       std::vector<std::pair<std::uint32_t, int>>& hits) const = 0;
     virtual bool MoveVertex(std::uint32_t element, int vertex, double dx, double dy) = 0;
     virtual bool MoveElement(std::uint32_t element, double dx, double dy) = 0;
+    // True when the last move that failed already said why (the file could not be written, said
+    // with its name): the dialog then says nothing more.
+    virtual bool EditFailureTold() const = 0;
 };
 
 class CMoveBasemapPointDlg : public CStackDialog
@@ -46,6 +49,8 @@ public:
 
     // The confirmation is asked until the user ticks "Don't show this message again".
     static bool s_bConfirm;
+    // The last move that failed was said by the layer (its file could not be written).
+    bool m_bFailureTold = false;
 
 protected:
     BOOL OnInitDialog() override;

@@ -143,7 +143,9 @@ void CMapControl::OnEditDeleteVertex()
     bool elementDeleted = false;
     if (!m_pBasemap->DeleteVertex(element, vertex, elementDeleted))
     {
-        Say(IDS_EDIT_DELETE_FAILED);
+        // A file that could not be written was said by the layer, with its name.
+        if (!m_pBasemap->EditFailureTold())
+            Say(IDS_EDIT_DELETE_FAILED);
         return;
     }
     if (elementDeleted)
@@ -221,7 +223,8 @@ void CMapControl::OnEditInsertVertex()
     const int index = vertex == 0 ? 1 : vertex;
     if (!m_pBasemap->InsertVertex(element, index, at.x, at.y))
     {
-        Say(IDS_EDIT_INSERT_FAILED);
+        if (!m_pBasemap->EditFailureTold())
+            Say(IDS_EDIT_INSERT_FAILED);
         return;
     }
     m_pBasemap->SelectVertex(index);
@@ -264,7 +267,8 @@ void CMapControl::OnEditSplitAtVertex()
     }
     if (!m_pBasemap->SplitElement(element, vertex))
     {
-        Say(IDS_EDIT_SPLIT_FAILED);
+        if (!m_pBasemap->EditFailureTold())
+            Say(IDS_EDIT_SPLIT_FAILED);
         return;
     }
     RequestRedraw();
@@ -291,7 +295,8 @@ void CMapControl::OnEditDuplicateElement()
             return;
         if (!m_pBasemap->DuplicateElement(element, offset, offset))
         {
-            Say(IDS_EDIT_DUPLICATE_FAILED);
+            if (!m_pBasemap->EditFailureTold())
+                Say(IDS_EDIT_DUPLICATE_FAILED);
             return;
         }
         RequestRedraw();

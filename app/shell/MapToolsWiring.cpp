@@ -70,6 +70,10 @@ public:
         return m_pLayer && m_pLayer->AppendElement(m_pElement->GetNumber(), layerCoordinates);
     }
     bool DeleteElement() override { return m_pLayer && m_pLayer->DeleteElement(m_pElement->GetNumber()); }
+    bool EditAsOne(const std::function<bool()>& edits) override
+    {
+        return m_pLayer && m_pLayer->EditAsOne(edits);
+    }
     void ReloadLayer() override
     {
         if (COrvaFieldApp* app = App())

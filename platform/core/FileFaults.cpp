@@ -12,7 +12,7 @@ namespace
 {
 std::atomic<bool> g_armed{false};
 std::mutex g_mutex;
-fs::path g_folder;
+std::string g_prefix; // the host paths counted begin with this
 Tally g_tally;
 unsigned g_seen[5] = {};
 Op g_failOp = Op::Any;
@@ -21,19 +21,7 @@ std::uint64_t g_room = std::numeric_limits<std::uint64_t>::max();
 
 bool Inside(const fs::path& file)
 {
-    if (g_folder.empty())
-        return true;
-    const fs::path normal = file.lexically_normal();
-    auto f = g_folder.begin();
-    auto p = normal.begin();
-    for (; f != g_folder.end(); ++f, ++p)
-    {
-        if (f->empty() && std::next(f) == g_folder.end())
-            return true; // a folder given with a closing separator
-        if (p == normal.end() || *f != *p)
-            return false;
-    }
-    return true;
+    return g_prefix.empty() || file.lexically_normal().native().rfind(g_prefix, 0) == 0;
 }
 
 // Counts the operation; true when it is the one that is to fail. The caller holds g_mutex.
@@ -70,7 +58,11 @@ bool CountAndChoose(Op op)
 void Arm(const fs::path& folder)
 {
     std::lock_guard<std::mutex> lock(g_mutex);
-    g_folder = folder.empty() ? fs::path() : folder.lexically_normal();
+    g_prefix = folder.lexically_normal().native();
+    // A folder counts the files inside it, not those of another folder whose name begins alike.
+    std::error_code ec;
+    if (!g_prefix.empty() && g_prefix.back() != '/' && fs::is_directory(folder, ec))
+        g_prefix += '/';
     g_tally = Tally();
     for (unsigned& n : g_seen)
         n = 0;

@@ -28,9 +28,11 @@ enum class Op
     Any, // every kind above, counted as one sequence
 };
 
-// Starts counting the operations on files inside the host folder (every file when empty), from 0.
-// Nothing fails until FailNth or VolumeFullAfter says so.
-void Arm(const std::filesystem::path& folder = {});
+// Starts counting the operations on the files whose host path begins with `where` (every file when
+// it is empty), from 0: the files inside a folder, one file, or the files of a set whose names begin
+// alike (".../roads." for roads.shp, roads.shx and roads.dbf). Nothing fails until FailNth or
+// VolumeFullAfter says so.
+void Arm(const std::filesystem::path& where = {});
 // Stops counting and failing.
 void Disarm();
 bool IsArmed();
@@ -57,7 +59,7 @@ Tally Counted();
 class Scope
 {
 public:
-    explicit Scope(const std::filesystem::path& folder = {}) { Arm(folder); }
+    explicit Scope(const std::filesystem::path& where = {}) { Arm(where); }
     ~Scope() { Disarm(); }
     Scope(const Scope&) = delete;
     Scope& operator=(const Scope&) = delete;
