@@ -268,7 +268,7 @@ BOOL COrvaFieldDoc::ReadLegacyHeaderTexts(CUdfRecord*& next)
     m_Extents.Invalidate();
     next = m_UdfFile.ReadNextRecord(true);
     if (!next)
-        return m_UdfFile.GetError() == UDF_ERROR_NORMAL_EOF;
+        return m_UdfFile.RecordsEnded();
     app.m_strBasemapConfig.Empty();
     if (next->m_nType == UDF_RECORD_TEXT && static_cast<CUdfTextRecord*>(next)->m_strText.Left(4) == L"BMC:")
     {
@@ -276,7 +276,7 @@ BOOL COrvaFieldDoc::ReadLegacyHeaderTexts(CUdfRecord*& next)
         delete next;
         next = m_UdfFile.ReadNextRecord(true);
         if (!next)
-            return m_UdfFile.GetError() == UDF_ERROR_NORMAL_EOF;
+            return m_UdfFile.RecordsEnded();
     }
     if (next->m_nType == UDF_RECORD_TEXT && static_cast<CUdfTextRecord*>(next)->m_strText.Left(4) == L"ZOM:")
     {
@@ -290,7 +290,7 @@ BOOL COrvaFieldDoc::ReadLegacyHeaderTexts(CUdfRecord*& next)
         delete next;
         next = m_UdfFile.ReadNextRecord(true);
         if (!next)
-            return m_UdfFile.GetError() == UDF_ERROR_NORMAL_EOF;
+            return m_UdfFile.RecordsEnded();
     }
     return TRUE;
 }

@@ -69,14 +69,15 @@ bool CUdfFile::IsDamaged() const
            m_nError == UDF_ERROR_BAD_RECORD || m_nError == UDF_ERROR_RECORD_HEADER;
 }
 
-bool CUdfFile::Open(LPCTSTR path)
+bool CUdfFile::Open(LPCTSTR path, bool forWriting)
 {
     m_nError = UDF_ERROR_NONE;
+    m_nTornTailAt = 0;
     if (!path)
         return false;
     if (IsOpen())
         m_File.Abort();
-    if (!m_File.Open(path, kOpenMode))
+    if (!m_File.Open(path, forWriting ? kOpenMode : kReadMode))
     {
         m_nError = UDF_ERROR_OPEN;
         return false;
@@ -122,6 +123,79 @@ bool CUdfFile::Open(LPCTSTR path)
     }
     m_strPath = path;
     return true;
+}
+
+bool CUdfFile::ReopenForWriting()
+{
+    if (!IsOpen() || m_strPath.IsEmpty())
+        return false;
+    // The handle that reads denies writing to every other, this program's too: it goes first.
+    const CString path = m_strPath;
+    m_File.Abort();
+    if (!m_File.Open(path, kOpenMode))
+    {
+        m_nError = UDF_ERROR_OPEN;
+        return false;
+    }
+    return true;
+}
+
+bool CUdfFile::IsTornTail()
+{
+    if (!IsDamaged() || !IsOpen())
+        return false;
+    if (m_nBytesAfterDamage == 0)
+        return true;
+    // A tail of zeros, up to a size that one write of records can leave.
+    constexpr ULONGLONG kLongestTail = 64 * 1024;
+    const ULONGLONG length = m_File.GetLength();
+    if (m_nDamageStart >= length || length - m_nDamageStart > kLongestTail)
+        return false;
+    try
+    {
+        std::vector<unsigned char> tail(static_cast<size_t>(length - m_nDamageStart));
+        m_File.Seek(static_cast<LONGLONG>(m_nDamageStart), CFile::begin);
+        if (m_File.Read(tail.data(), static_cast<UINT>(tail.size())) != tail.size())
+            return false;
+        for (unsigned char c : tail)
+            if (c != 0)
+                return false;
+        return true;
+    }
+    catch (CFileException* e)
+    {
+        e->Delete();
+        return false;
+    }
+}
+
+bool CUdfFile::RecordsEnded()
+{
+    if (m_nError == UDF_ERROR_NORMAL_EOF)
+        return true;
+    if (!IsTornTail())
+        return false;
+    m_nTornTailAt = m_nDamageStart;
+    m_nError = UDF_ERROR_NORMAL_EOF;
+    return true;
+}
+
+bool CUdfFile::CutAt(ULONGLONG length)
+{
+    if (!IsOpen())
+        return false;
+    try
+    {
+        m_File.SetLength(length);
+        m_File.Flush();
+        m_File.Seek(static_cast<LONGLONG>(length), CFile::begin);
+        return true;
+    }
+    catch (CFileException* e)
+    {
+        e->Delete();
+        return false;
+    }
 }
 
 bool CUdfFile::Create(LPCTSTR path)
@@ -378,6 +452,7 @@ CUdfRecord* CUdfFile::ReadRecord(LONG& position, bool skipDeleted)
         for (;;)
         {
             const ULONGLONG start = m_File.Position();
+            m_nDamageStart = start;
             std::uint32_t type = 0, length = 0;
             WORD version = 0;
             DWORD status = 0;

@@ -16,10 +16,13 @@ class CUdfPointRecord;
 class CUdfFile
 {
 public:
-    // Open modes of the file (read and write, others may read: 0x22; created: 0x1022).
+    // Open modes of the file (read and write, others may read: 0x22; created: 0x1022; read only,
+    // no other writer: 0x20). A damaged file is recovered from a read-only open: the recovery
+    // writes only its copy.
     static constexpr UINT kOpenMode = 0x22;
     static constexpr UINT kCreateMode = 0x1022;
-    static constexpr UINT kRecoverMode = 0x12;
+    static constexpr UINT kReadMode = 0x20;
+    static constexpr UINT kRecoverMode = kReadMode;
     static constexpr UINT kCopyMode = 0x1021;
     static constexpr UINT kByteCopyMode = 0x1041;
     // The signature at the start of every file (42 bytes, no terminator).
@@ -32,7 +35,12 @@ public:
     CUdfFile(const CUdfFile&) = delete;
     CUdfFile& operator=(const CUdfFile&) = delete;
 
-    bool Open(LPCTSTR path);
+    // Opens for reading and writing, or with forWriting false for reading only (a project is read
+    // that way until its read succeeded, so that a failed open never writes to it).
+    bool Open(LPCTSTR path, bool forWriting = true);
+    // Opens the file that was opened for reading only again for reading and writing; false (with
+    // UDF_ERROR_OPEN) when it cannot be.
+    bool ReopenForWriting();
     [[nodiscard]] bool Create(LPCTSTR path);
     bool Close();
     bool IsOpen() const { return m_File.m_hFile != CFile::hFileNull; }
@@ -41,6 +49,19 @@ public:
     // After a read stopped by damage: how many bytes follow the damaged record. 0 when the damage
     // is a record cut short at the end of the file (a write the power cut off).
     ULONGLONG GetBytesAfterDamage() const { return m_nBytesAfterDamage; }
+    // After a read stopped by damage: where the record that could not be read begins.
+    ULONGLONG GetDamageStart() const { return m_nDamageStart; }
+    // After a read stopped by damage: true when the damage is the file's last record, torn by a
+    // write the power cut off: a record cut short at the end, or a tail of zero bytes (a file
+    // grown on the disk before its data got there). Everything before it is whole.
+    bool IsTornTail();
+    // Cuts the file to the length and puts that on the disk; false when the file would not.
+    [[nodiscard]] bool CutAt(ULONGLONG length);
+    // After a read that gave no record: true when the records ended there, at the end of the file
+    // or at a torn last record (IsTornTail), which is then noted (TornTailAt) and taken as the end.
+    bool RecordsEnded();
+    // Where the torn last record noted by RecordsEnded begins; 0 when there was none.
+    ULONGLONG TornTailAt() const { return m_nTornTailAt; }
     CString GetErrorText() const;
     // The last error means a damaged file (codes 2, 4, 5, 6).
     bool IsDamaged() const;
@@ -92,6 +113,8 @@ public:
     std::uint32_t m_nFirstRecord = kHeaderSize;
     int m_nError = 0;
     ULONGLONG m_nBytesAfterDamage = 0;
+    ULONGLONG m_nDamageStart = 0;
+    ULONGLONG m_nTornTailAt = 0;
     CString m_strErrors[13];
 
 private:
