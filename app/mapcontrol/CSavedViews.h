@@ -28,7 +28,7 @@ public:
     void Clear();
     // Reads the INI form, else the older form; false (with the message) when neither reads.
     bool Load(const CString& path);
-    bool Save() { return Write(m_Path); }
+    [[nodiscard]] bool Save() { return Write(m_Path); }
     // Appends a view; a name already in use (case-insensitive) gets "_" appended until it is
     // free, and the caller's name is changed to the final one.
     void Add(const CBoundingBox& box, CString& name);
@@ -43,7 +43,7 @@ public:
     const CString& GetPath() const { return m_Path; }
     const std::list<CSavedView>& GetViews() const { return m_Views; }
 
-    bool Write(const CString& path);
+    [[nodiscard]] bool Write(const CString& path);
     bool ReadIni();
     bool ReadText();
 

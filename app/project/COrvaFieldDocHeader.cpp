@@ -585,14 +585,13 @@ void COrvaFieldDoc::LoadFeatureLibrary()
     if (!app.m_strFeatureFile.IsEmpty())
     {
         const CString path = JoinPath(app.m_strDataFolder, app.m_strFeatureFile);
+        // A file that does not read says why itself. A missing one is said here, as a missing
+        // way-point file is, and the project keeps its name: the file may come back (a card put
+        // in again), and the next header write would otherwise store the project without it.
         if (GetFileAttributes(path) != INVALID_FILE_ATTRIBUTES)
-        {
             read = file.Read(path, true);
-            if (!read)
-                ProjectMessage(L"An error has occurred while reading the Feature file.", MB_OK | MB_ICONSTOP);
-        }
         else
-            app.m_strFeatureFile.Empty();
+            ProjectMessage(CString(L"Unable to open the feature file:  ") + app.m_strFeatureFile, MB_OK);
     }
     if (!read)
         file.CreateDefaultFeatures();

@@ -41,6 +41,7 @@ const ORVA_STRING_ENTRY kMapControlStrings[] = {
     {IDS_MAP_VIEWS_DISCARD, L"Exit without saving changes?"},
     {IDS_MAP_VIEWS_MERGED, L"%d records merged."},
     {IDS_MAP_VIEW_NOT_VALID, L"This view has no place in the current zone settings and cannot be used."},
+    {IDS_MAP_VIEWS_NOT_SAVED, L"The saved views could not be written to %s; the file is as it was."},
     {IDS_MAP_COLUMN_NAME, L"Name"},
     {IDS_EDIT_INSERT_FAILED, L"Error inserting a vertex."},
     {IDS_EDIT_NOT_EDITABLE, L"Can't edit basemap of this type."},

@@ -205,6 +205,11 @@ private:
             SetLastError(ERROR_ACCESS_DENIED);
             return FALSE;
         }
+        if (FileFaults::IsArmed() && !FileFaults::Pass(FileFaults::Op::Read, m_host))
+        {
+            SetLastError(ERROR_GEN_FAILURE);
+            return FALSE;
+        }
         DWORD done = 0;
         while (done < toRead)
         {

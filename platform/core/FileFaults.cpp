@@ -14,7 +14,7 @@ std::atomic<bool> g_armed{false};
 std::mutex g_mutex;
 std::string g_prefix; // the host paths counted begin with this
 Tally g_tally;
-unsigned g_seen[5] = {};
+unsigned g_seen[6] = {};
 Op g_failOp = Op::Any;
 unsigned g_failAt = 0;
 std::uint64_t g_room = std::numeric_limits<std::uint64_t>::max();
@@ -41,14 +41,18 @@ bool CountAndChoose(Op op)
     case Op::Rename:
         ++g_tally.renames;
         break;
+    case Op::Read:
+        ++g_tally.reads;
+        break;
     case Op::Any:
         break;
     }
     const unsigned ofKind = ++g_seen[static_cast<int>(op)];
-    const unsigned any = ++g_seen[static_cast<int>(Op::Any)];
+    const unsigned any = op == Op::Read ? 0 : ++g_seen[static_cast<int>(Op::Any)];
     if (g_failAt == 0)
         return false;
-    const bool chosen = g_failOp == Op::Any ? any == g_failAt : (g_failOp == op && ofKind == g_failAt);
+    const bool chosen =
+        g_failOp == Op::Any ? (op != Op::Read && any == g_failAt) : (g_failOp == op && ofKind == g_failAt);
     if (chosen)
         ++g_tally.failed;
     return chosen;

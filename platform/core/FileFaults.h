@@ -25,7 +25,8 @@ enum class Op
     Flush,
     SetLength,
     Rename,
-    Any, // every kind above, counted as one sequence
+    Any,  // every kind above, counted as one sequence
+    Read, // a read of a CreateFile handle (counted on its own, never in Any)
 };
 
 // Starts counting the operations on the files whose host path begins with `where` (every file when
@@ -48,6 +49,7 @@ struct Tally
     unsigned flushes = 0;
     unsigned setLengths = 0;
     unsigned renames = 0;
+    unsigned reads = 0;
     std::uint64_t grown = 0; // bytes that grew files
     unsigned failed = 0;     // operations that were made to fail
     unsigned Total() const { return writes + flushes + setLengths + renames; }

@@ -120,8 +120,10 @@ TEST_F(ProjectHeaderTest, CloseWritesTheSummaryAndOpenClearsItsFlag)
     EXPECT_EQ(closed.m_strFeatureFile, CString(L"roads.fea"));
     ASSERT_TRUE(doc->OnOpenDocument(path));
     EXPECT_EQ(ReadHeader(doc->m_UdfFile).m_nFlags & 1u, 0u);
-    // The feature file is gone from the data folder: the default set is used and the name dropped.
-    EXPECT_TRUE(GetProjectApp().m_strFeatureFile.IsEmpty());
+    // The feature file is gone from the data folder: that is said, the default set is used, and the
+    // project keeps the file's name.
+    EXPECT_TRUE(app.Shown(L"Unable to open the feature file:  roads.fea"));
+    EXPECT_EQ(GetProjectApp().m_strFeatureFile, CString(L"roads.fea"));
     EXPECT_EQ(GetProjectApp().m_Features.GetCount(), 11);
 }
 
