@@ -565,12 +565,14 @@ public:
     CString GetProgramFolder() override { return ::GetProgramFolder(); }
     int GetFileEncoding() override { return BasemapServices().GetFileEncoding(); }
     CString GetBuildDate() override { return BasemapUiBuildDate(); }
-    // A theme edit is kept in the configuration file the application has loaded (none: nothing
-    // to keep it in).
+    // A theme edit is kept in the configuration file the layers shown were read from (none, or
+    // one that did not read: nothing to keep it in). That is the file Map Layers loaded last, also
+    // while the application still names the one before it.
     void SaveBasemapConfig() override
     {
-        if (Basemap() && App() && !App()->m_BasemapConfigName.IsEmpty())
-            Basemap()->SaveConfigFile(App()->m_BasemapConfigName);
+        // A file that could not be written is said by SaveConfigFile.
+        if (Basemap() && !Basemap()->m_strConfigFile.IsEmpty())
+            Basemap()->SaveConfigFile(Basemap()->m_strConfigFile);
     }
     void RaiseHint(UINT hint, LPARAM data) override
     {
