@@ -128,6 +128,17 @@ template <class Change> void CMapLayersDlg::ChangeImages(Change&& change)
         change(m_Host.GetImageList());
 }
 
+namespace
+{
+// True when the configuration file of that name is there (a bare name lies in the data folder).
+bool ConfigFileExists(const CString& name)
+{
+    if (name.IsEmpty())
+        return false;
+    return FileExists(name[0] == L'\\' ? name : BasemapUiServices().GetDataFolder() + name);
+}
+} // namespace
+
 BOOL CMapLayersDlg::OnInitDialog()
 {
     CStackDialog::OnInitDialog();
@@ -139,7 +150,7 @@ BOOL CMapLayersDlg::OnInitDialog()
     m_pActiveAtOpen = m_Host.GetActiveLayer();
     m_bConfigUnread = false;
     if (m_Host.GetLayers().empty() && m_Host.GetImageList().GetNumImages() == 0 && !m_strConfigName.IsEmpty())
-        m_bConfigUnread = !m_Host.ReadConfig(m_strConfigName, false);
+        m_bConfigUnread = !m_Host.ReadConfig(m_strConfigName, false) && ConfigFileExists(m_strConfigName);
     m_List.SubclassDlgItem(IDC_ML_LIST, this);
     m_List.Setup();
     for (size_t i = 0; i < m_Buttons.size(); ++i)
@@ -840,7 +851,7 @@ void CMapLayersDlg::OnConfigFile()
         if (options.m_bEsri)
             m_Host.ReadApmFile(options.m_strApmFolder, options.m_strApmFile);
         else
-            m_bConfigUnread = !m_Host.ReadConfig(m_strConfigName, true);
+            m_bConfigUnread = !m_Host.ReadConfig(m_strConfigName, true) && ConfigFileExists(m_strConfigName);
         const int after = m_Host.GetImageList().GetNumImages();
         if (after > 0 && after != before)
             m_bImagesChanged = true;
@@ -908,8 +919,8 @@ void CMapLayersDlg::ClosingSteps()
         failed = true;
         CString text;
         text.Format(
-            L"The basemap configuration file '%s' could not be read: the layers were not saved in it, "
-            L"and it is kept as it is.",
+            L"Could not save the basemap configuration file: '%s'. It could not be read, and is kept as it "
+            L"is.",
             static_cast<LPCTSTR>(m_strConfigName));
         ShowMessage(text);
     }

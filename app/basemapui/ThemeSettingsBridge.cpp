@@ -125,6 +125,8 @@ void PutBack(const std::vector<ThemeFileBefore>& before)
 {
     for (auto it = before.rbegin(); it != before.rend(); ++it)
     {
+        // The way back: a file that cannot be put back (the storage is gone) keeps the new
+        // classes, and the feature codes' save has failed all the same.
         if (it->existed)
             static_cast<void>(DurableFile::Replace(it->path.GetString(), it->bytes));
         else

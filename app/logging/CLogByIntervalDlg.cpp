@@ -452,9 +452,10 @@ void CLogByIntervalDlg::StopLogging()
     }
     if (m_pMap)
         m_pMap->SetDisplayLimit(0);
-    // What was logged goes to the disk; a flush that fails is said by the file itself.
     if (COrvaFieldDoc* doc = LoggingApp().GetDoc())
     {
+        // What was logged goes to the disk (each record was flushed as it was appended); a flush
+        // that fails is said by the file itself, and nothing after this relies on it.
         [[maybe_unused]] const bool flushed = doc->m_UdfFile.Flush();
     }
 }
@@ -561,9 +562,10 @@ void CLogByIntervalDlg::Shutdown()
         (!doc || doc->FindFeature(m_pFeature->GetId()) != m_pFeature))
         delete m_pFeature;
     m_pFeature = nullptr;
-    // A flush that fails is said by the file itself.
     if (doc)
     {
+        // Each record was flushed as it was appended; a flush that fails is said by the file
+        // itself, and nothing after this relies on it.
         [[maybe_unused]] const bool flushed = doc->m_UdfFile.Flush();
     }
     if (m_bUseLaser)

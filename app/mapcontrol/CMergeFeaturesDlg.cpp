@@ -397,7 +397,10 @@ void CMergeFeaturesDlg::ApplyMerge()
             if (!source || source->IsDeleted())
                 continue;
             undo.m_MergedSources.push_back(new CUdfFeatureRecord(*source));
-            doc->DeleteFeature(source);
+            // A source whose records could not be marked deleted (said by the file) leaves the
+            // view all the same and comes back when the project is opened again; its undo then
+            // restores nothing of it.
+            static_cast<void>(doc->DeleteFeature(source));
         }
         for (std::uint32_t id = firstNewId; id < doc->GetNextFeatureId(); ++id)
             if (doc->FindFeature(id))

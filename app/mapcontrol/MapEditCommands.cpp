@@ -103,7 +103,9 @@ void CMapControl::OnEditDeleteVertex()
         const std::uint32_t featureId = f->GetId();
         if (f->m_Points.GetCount() < 2)
         {
-            doc->DeleteFeature(f);
+            // A feature whose records could not be marked (said by the file) leaves the view all
+            // the same, and comes back when the project is opened again.
+            static_cast<void>(doc->DeleteFeature(f));
             DropSelection();
             RequestRedraw();
             return;
@@ -118,7 +120,10 @@ void CMapControl::OnEditDeleteVertex()
         doc->m_Undo.m_nAnchorPointId = (at + 1 == points.end()) ? 0 : (*(at + 1))->m_nPointId;
         doc->SetUndoTarget(new CUdfPointRecord(*p), this);
         doc->m_Undo.m_nKind = UNDO_DELETE_VERTEX;
-        doc->DeletePoint(p);
+        // The file kept a point that it could not mark deleted (it said why): there is nothing to
+        // undo then.
+        if (!doc->DeletePoint(p))
+            doc->ClearUndo();
         // The next vertex becomes the selection: the first position whose point id is not
         // below the deleted one's, else the last.
         DropSelection();
@@ -195,7 +200,9 @@ void CMapControl::OnEditInsertVertex()
         }
         doc->SetUndoTarget(inserted, this);
         doc->m_Undo.m_nKind = UNDO_INSERT_VERTEX;
-        doc->MovePoint(inserted, first ? n : p);
+        // A move that fails (said by the file) leaves the new point at the feature's end, in the
+        // file as in the view; its undo still takes it away.
+        static_cast<void>(doc->MovePoint(inserted, first ? n : p));
         RequestRedraw();
         return;
     }

@@ -103,7 +103,9 @@ COrvaFieldDoc::~COrvaFieldDoc()
         delete feature;
     for (CUdfPointRecord* point : m_RetiredPoints)
         delete point;
-    m_UdfFile.Close();
+    // The project closes with the document; a close that fails loses nothing written before it
+    // (every append was flushed as it was made).
+    static_cast<void>(m_UdfFile.Close());
 }
 
 CString COrvaFieldDoc::DefaultProjectName(const SYSTEMTIME& t)
@@ -362,8 +364,7 @@ BOOL COrvaFieldDoc::OnOpenDocument(LPCTSTR lpszPathName)
                 if (!ok && GetFileAttributes(fixPath) != INVALID_FILE_ATTRIBUTES)
                 {
                     CUdfFile check;
-                    ok = check.Open(fixPath);
-                    check.Close();
+                    ok = check.Open(fixPath, false) && check.Close();
                 }
                 if (!ok)
                     ProjectMessage(L"UDF file repair not successful.", MB_OK);
@@ -453,7 +454,8 @@ void COrvaFieldDoc::DeleteContents()
     // project pumps messages (while its basemap loads) before its own data are drawn.
     if (app.forgetDrawnModel)
         app.forgetDrawnModel();
-    m_UdfFile.Close();
+    // Every append was flushed as it was made: a close that fails loses nothing written.
+    static_cast<void>(m_UdfFile.Close());
     if (app.endRawDataLog)
         app.endRawDataLog();
 }
@@ -745,7 +747,9 @@ void COrvaFieldDoc::SortReadFeatures(std::vector<CUdfFeatureRecord*>& pointsWith
         {
             if (entry.second->m_Points.IsEmpty())
             {
-                DeleteFeature(entry.second);
+                // A feature whose records could not be marked (said by the file) is found again
+                // when the project is next opened; it leaves the model all the same.
+                static_cast<void>(DeleteFeature(entry.second));
                 ++removed;
                 again = true;
                 break;
@@ -980,31 +984,35 @@ BOOL COrvaFieldDoc::AppendRecord(CUdfRecord* record, DWORD flags)
 
 // The appends below report a failed write through the project file ("Write Error") and change
 // nothing else then.
-void COrvaFieldDoc::AppendFeature(CUdfFeatureRecord* feature, DWORD flags)
+BOOL COrvaFieldDoc::AppendFeature(CUdfFeatureRecord* feature, DWORD flags)
 {
-    if (m_UdfFile.AppendRecord(feature, flags))
-        IncrementNextFeatureId();
+    if (!m_UdfFile.AppendRecord(feature, flags))
+        return FALSE;
+    IncrementNextFeatureId();
+    return TRUE;
 }
 
-void COrvaFieldDoc::AppendPoint(CUdfPointRecord* point)
+BOOL COrvaFieldDoc::AppendPoint(CUdfPointRecord* point)
 {
     if (!m_UdfFile.AppendRecord(point, 2))
-        return;
+        return FALSE;
     IncrementNextPointId();
     ++m_nPointCount;
     m_pLastPoint = point;
     if (point->m_tTime > m_LastTime)
         m_LastTime = point->m_tTime;
+    return TRUE;
 }
 
-void COrvaFieldDoc::AppendRawDataMark(const CString& name, DWORD a, DWORD b, DWORD c, DWORD d)
+BOOL COrvaFieldDoc::AppendRawDataMark(const CString& name, DWORD a, DWORD b, DWORD c, DWORD d)
 {
     CUdfBlobRecord blob;
     blob.SetKind7(name, a, b, c, d);
     if (!m_UdfFile.AppendRecord(&blob, 2))
-        return;
+        return FALSE;
     // Filed as the project's read files it, so that this run's marks are there at once.
     ReadBlobRecord(&blob);
+    return TRUE;
 }
 
 BOOL COrvaFieldDoc::EndFeature(CUdfFeatureRecord* feature)

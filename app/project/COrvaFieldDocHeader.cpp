@@ -302,7 +302,10 @@ BOOL COrvaFieldDoc::WriteLegacyHeaderTexts()
     text.m_nVersion = 2; // writes into a stored record of version 1 or 2
     text.m_strText = CString(L"BMC:") + app.m_strBasemapConfig;
     // Each text is rewritten where the file holds one; a file without it gets none (nothing is
-    // appended to the header), and a write that fails is said by the file itself.
+    // appended to the header). Both as one group: a write that fails is said once by the file,
+    // both texts stay as they were, and the result is FALSE.
+    m_UdfFile.BeginGroup();
+    // A text the file does not hold is no failure: the group tells a write that failed.
     [[maybe_unused]] const bool basemap = m_UdfFile.UpdateRecordStatus(&text, 8, false);
     if (app.m_MapBox.IsValid())
     {
@@ -310,9 +313,10 @@ BOOL COrvaFieldDoc::WriteLegacyHeaderTexts()
         zoom.m_nVersion = 2;
         zoom.m_strText.Format(L"ZOM:%.8f,%.8f,%.8f,%.8f", app.m_MapBox.MinX(), app.m_MapBox.MaxX(),
                               app.m_MapBox.MinY(), app.m_MapBox.MaxY());
+        // As above: absent is no failure, and the group tells a write that failed.
         [[maybe_unused]] const bool extents = m_UdfFile.UpdateRecordStatus(&zoom, 8, false);
     }
-    return TRUE;
+    return m_UdfFile.EndGroup(true) ? TRUE : FALSE;
 }
 
 BOOL COrvaFieldDoc::ParseGeodeticParams(const CString& text, CZoneRecord& record, bool customAllowed)

@@ -597,12 +597,16 @@ bool CUdfFile::AppendRecord(CUdfRecord* record, DWORD flags)
 {
     if (!IsOpen() || !record)
         return false;
+    if (m_pGroup && m_bGroupFailed)
+        return false;
     ULONGLONG start = 0;
     bool written = false;
     try
     {
         if (ResumeSeen())
             ReopenAfterResume();
+        if (m_pGroup)
+            m_pGroup->KeepLength(m_File);
         start = m_File.SeekToEnd();
         record->m_nPosition = static_cast<std::uint32_t>(start);
         record->AddStatusFlags(UDF_STATUS_ADDED | UDF_STATUS_ONCE_ADDED);
@@ -641,16 +645,53 @@ bool CUdfFile::AppendRecord(CUdfRecord* record, DWORD flags)
                 e2->Delete();
             }
         }
+        if (m_pGroup)
+            m_bGroupFailed = true;
         ShowWriteError(e);
         e->Delete();
         return false;
     }
 }
 
+void CUdfFile::BeginGroup()
+{
+    m_pGroup = std::make_unique<CFileJournal>();
+    m_bGroupFailed = false;
+}
+
+bool CUdfFile::EndGroup(bool ok)
+{
+    if (!m_pGroup)
+        return ok;
+    const std::unique_ptr<CFileJournal> group = std::move(m_pGroup);
+    const bool failed = m_bGroupFailed || !ok;
+    m_bGroupFailed = false;
+    if (failed && IsOpen() && !group->IsEmpty())
+    {
+        group->Restore();
+        try
+        {
+            m_File.Flush();
+        }
+        catch (CFileException* e)
+        {
+            e->Delete();
+        }
+    }
+    return !failed;
+}
+
 bool CUdfFile::WriteRecordHere(CUdfRecord* record, DWORD flags)
 {
     if (!IsOpen() || !record)
         return false;
+    // A group whose write failed makes no more writes: the failure was said once.
+    if (m_pGroup && m_bGroupFailed)
+        return false;
+    // The bytes the rewrite replaces are kept: by the group, or here, so that a write that fails
+    // part way is taken back.
+    CFileJournal single;
+    CFileJournal& journal = m_pGroup ? *m_pGroup : single;
     try
     {
         const ULONGLONG start = m_File.GetPosition();
@@ -671,6 +712,7 @@ bool CUdfFile::WriteRecordHere(CUdfRecord* record, DWORD flags)
         std::vector<unsigned char> bytes;
         if (!BuildRecord(record, record->m_nType, storedVersion, record->m_nStatus, 0, bytes))
             return false;
+        journal.Keep(m_File, start, bytes.size());
         for (;;)
         {
             m_File.Seek(static_cast<LONGLONG>(start), CFile::begin);
@@ -684,6 +726,10 @@ bool CUdfFile::WriteRecordHere(CUdfRecord* record, DWORD flags)
     }
     catch (CFileException* e)
     {
+        if (m_pGroup)
+            m_bGroupFailed = true;
+        else if (IsOpen())
+            single.Restore();
         ShowWriteError(e);
         e->Delete();
         return false;
@@ -853,7 +899,8 @@ bool CUdfFile::RecoverTo(LPCTSTR sourcePath, LPCTSTR path, int level)
 {
     if (!sourcePath || !path)
         return false;
-    Close();
+    // The file was open for reading only: nothing of it is lost when its close fails.
+    static_cast<void>(Close());
     if (!m_File.Open(sourcePath, kRecoverMode))
         return false;
     m_strPath = sourcePath;

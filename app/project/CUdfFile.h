@@ -5,6 +5,7 @@
 #pragma once
 
 #include "core/CString.h"
+#include "core/FileJournal.h"
 #include "project/CUdfBufferedFile.h"
 #include "project/CUdfRecord.h"
 
@@ -42,7 +43,8 @@ public:
     // UDF_ERROR_OPEN) when it cannot be.
     bool ReopenForWriting();
     [[nodiscard]] bool Create(LPCTSTR path);
-    bool Close();
+    // False when closing the file failed (what it buffered may not be on the disk).
+    [[nodiscard]] bool Close();
     bool IsOpen() const { return m_File.m_hFile != CFile::hFileNull; }
 
     int GetError() const { return m_nError; }
@@ -92,6 +94,16 @@ public:
     [[nodiscard]] bool Flush();
     void SetAutoFlush(bool on) { m_bAutoFlush = on; }
 
+    // The writes of an edit of several records as one: from BeginGroup every byte they overwrite
+    // and the file's length are kept; after the first write of the group that fails (said once, in
+    // the "Write Error" box) the group's later writes are not made and give false; EndGroup puts
+    // the file back as it was before BeginGroup when a write failed or the caller gives false, and
+    // returns whether the group's writes are all in the file. A rewrite in place outside a group
+    // that fails is taken back on its own, so that no record is left half rewritten.
+    void BeginGroup();
+    [[nodiscard]] bool EndGroup(bool ok);
+    bool InGroup() const { return m_pGroup != nullptr; }
+
     // A compacted copy (deleted records dropped): the file and application headers as they stand,
     // then every record with its header, length and body all in the record's own version, so that
     // the copy reads back whole and no field is cut to an older layout (the format level, 1 or 2,
@@ -115,6 +127,8 @@ public:
     ULONGLONG m_nBytesAfterDamage = 0;
     ULONGLONG m_nDamageStart = 0;
     ULONGLONG m_nTornTailAt = 0;
+    std::unique_ptr<CFileJournal> m_pGroup;
+    bool m_bGroupFailed = false;
     CString m_strErrors[13];
 
 private:

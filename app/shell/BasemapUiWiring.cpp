@@ -203,10 +203,10 @@ public:
     CString GetProjectPath() override { return GetProjectApp().m_strProjectPath; }
     void UpdateProjectHeader() override
     {
-        // A header that cannot be rewritten keeps the names it had (the file says why when a
-        // write failed).
         if (COrvaFieldDoc* doc = App() ? App()->GetActiveDoc() : nullptr)
         {
+            // A header that cannot be rewritten keeps the names it had (the file says why when a
+            // write failed); the configuration is in use all the same.
             [[maybe_unused]] const bool rewritten = doc->UpdateProjectHeader(FALSE);
         }
     }

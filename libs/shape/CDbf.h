@@ -14,7 +14,7 @@
 #include "core/WinTypes.h"
 #include "shape/CAttributePair.h"
 #include "shape/CDbfFieldDescriptorEx.h"
-#include "shape/FileJournal.h"
+#include "core/FileJournal.h"
 #include "shape/FileReadCache.h"
 
 #include <cstdint>

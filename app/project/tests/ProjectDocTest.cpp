@@ -288,7 +288,7 @@ TEST_F(ProjectDocTest, OffsetIsAppliedOnceAndIdsOfDeletedPointsAreNotGivenAgain)
     EXPECT_TRUE(doc->LogPosition(line, MakePoint(L"c", kLat + 0.02, kLon, 7), true));
     // Re-ordering rewrites the points in place; the first point must not take its offset twice.
     ASSERT_TRUE(doc->ReverseFeature(line));
-    doc->DeletePoint(line->m_Points.GetHead()); // point 3, the largest id
+    EXPECT_TRUE(doc->DeletePoint(line->m_Points.GetHead())); // point 3, the largest id
     Reopen(doc);
     const CUdfFeatureRecord* reread = doc->FindFeature(1);
     ASSERT_TRUE(reread);
@@ -323,7 +323,8 @@ TEST_F(ProjectDocTest, MovePointOrdersInMemoryAndInTheFile)
         }
         doc->m_LogTarget.m_nMode = 0;
         const std::vector<CUdfPointRecord*> pts = PointsOf(line);
-        doc->MovePoint(pts[static_cast<size_t>(c.p - 1)], c.q ? pts[static_cast<size_t>(c.q - 1)] : nullptr);
+        EXPECT_TRUE(doc->MovePoint(pts[static_cast<size_t>(c.p - 1)],
+                                   c.q ? pts[static_cast<size_t>(c.q - 1)] : nullptr));
         EXPECT_EQ(PointIds(line), c.order);
         Reopen(doc);
         EXPECT_EQ(PointIds(doc->FindFeature(1)), c.order);
@@ -353,11 +354,11 @@ TEST_F(ProjectDocTest, ReverseAndMoveRefuseMixedVersions)
     const std::pair<CUdfPointRecord*, CUdfPointRecord*> moves[] = {{pts[4], pts[0]}, {pts[0], nullptr}};
     for (const auto& [p, q] : moves)
     {
-        doc->MovePoint(p, q);
+        EXPECT_FALSE(doc->MovePoint(p, q));
         EXPECT_EQ(PointIds(line), (std::vector<std::uint32_t>{1, 2, 3, 4, 5}));
         EXPECT_EQ(projtest::ReadHostFile("data/reverse.UDF"), before);
     }
-    doc->DeletePoint(line->m_Points.GetTail());
+    EXPECT_TRUE(doc->DeletePoint(line->m_Points.GetTail()));
     ASSERT_TRUE(doc->ReverseFeature(line));
     EXPECT_EQ(PointIds(line), (std::vector<std::uint32_t>{4, 3, 2, 1}));
     Reopen(doc);
@@ -383,7 +384,7 @@ TEST_F(ProjectDocTest, DeletesAndTheirUndoSurviveReopen)
     doc->m_Undo.m_nKind = UNDO_DELETE_VERTEX;
     doc->m_Undo.m_pTarget = new CUdfPointRecord(*victim);
     doc->m_Undo.m_nAnchorPointId = 5;
-    doc->DeletePoint(victim);
+    EXPECT_TRUE(doc->DeletePoint(victim));
     EXPECT_EQ(PointIds(stream), (std::vector<std::uint32_t>{2, 3, 5, 6}));
     EXPECT_EQ(hints.Count(HINT_FEATURE_CHANGING), 1);
     CString text;
@@ -397,13 +398,13 @@ TEST_F(ProjectDocTest, DeletesAndTheirUndoSurviveReopen)
     CUdfFeatureRecord* stand = doc->FindFeature(ids.areaFeature);
     doc->m_Undo.m_nKind = UNDO_DELETE_FEATURE;
     doc->m_Undo.m_pFeature = new CUdfFeatureRecord(*stand);
-    doc->DeleteFeature(stand);
+    EXPECT_TRUE(doc->DeleteFeature(stand));
     EXPECT_EQ(doc->FindFeature(ids.areaFeature), nullptr);
     EXPECT_TRUE(doc->Undo());
     ASSERT_NE(doc->FindFeature(ids.areaFeature), nullptr);
 
     // Delete the point feature for good.
-    doc->DeletePoint(doc->FindFeature(ids.pointFeature)->m_Points.GetHead());
+    EXPECT_TRUE(doc->DeletePoint(doc->FindFeature(ids.pointFeature)->m_Points.GetHead()));
     EXPECT_EQ(doc->FindFeature(ids.pointFeature), nullptr);
     EXPECT_EQ(doc->GetPointCount(), 9u);
 
@@ -463,7 +464,7 @@ TEST_F(ProjectDocTest, MapEditsUndoneStayUndoneAfterReopen)
              d.m_LogTarget.m_nMode = 2;
              EXPECT_TRUE(d.LogPosition(f, v, true));
              d.m_LogTarget.m_nMode = 0;
-             d.MovePoint(v, pts[2]);
+             EXPECT_TRUE(d.MovePoint(v, pts[2]));
              ASSERT_EQ(PointIds(f), (std::vector<std::uint32_t>{2, 3, 11, 4, 5, 6}));
              d.m_Undo.m_nKind = UNDO_INSERT_VERTEX;
              d.SetUndoTarget(v, nullptr);
@@ -600,7 +601,7 @@ TEST_F(ProjectDocTest, ReadKeepsBlobsAndDropsOrphansAndEmptyFeatures)
     q2.SetKind9(2, 5.f, 6.f, 7.f, 8.f);
     EXPECT_TRUE(doc->AppendRecord(&q1, 2));
     EXPECT_TRUE(doc->AppendRecord(&q2, 2));
-    doc->AppendRawDataMark(L"raw", 3, 10, 77, 88);
+    EXPECT_TRUE(doc->AppendRawDataMark(L"raw", 3, 10, 77, 88));
     // An orphan point (no feature 99) and a feature without points.
     CUdfPointRecord orphan;
     orphan.SetFeatureId(99);
@@ -609,7 +610,7 @@ TEST_F(ProjectDocTest, ReadKeepsBlobsAndDropsOrphansAndEmptyFeatures)
     CUdfFeatureRecord empty;
     empty.m_strName = L"Empty";
     empty.SetId(doc->GetNextFeatureId());
-    doc->AppendFeature(&empty, 2);
+    EXPECT_TRUE(doc->AppendFeature(&empty, 2));
     Reopen(doc);
     EXPECT_TRUE(app.Shown(L"Removed 1 feature(s)"));
     EXPECT_EQ(doc->m_Features.size(), 3u);
@@ -687,7 +688,7 @@ TEST_F(ProjectDocTest, IdsAreTakenNotReservedAndEndingTwiceWritesNothing)
     EXPECT_FALSE(doc->GetLogAnotherText(L"", text));
     EXPECT_EQ(text, CString(L"Log Another "));
     // The only feature (id 1) deleted: its id stays taken after a reopen.
-    doc->DeleteFeature(line);
+    EXPECT_TRUE(doc->DeleteFeature(line));
     Reopen(doc);
     EXPECT_TRUE(doc->m_Features.empty());
     EXPECT_EQ(doc->GetNextFeatureId(), 2u);

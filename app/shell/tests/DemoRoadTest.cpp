@@ -308,7 +308,7 @@ protected:
     {
         const CString project = m_Doc->m_UdfFile.m_strPath;
         Exit();
-        m_Doc->m_UdfFile.Close();
+        EXPECT_TRUE(m_Doc->m_UdfFile.Close());
         auto back = std::make_unique<COrvaFieldDoc>();
         GetProjectApp().m_strProjectPath = project;
         EXPECT_TRUE(back->ReadProject());
@@ -595,7 +595,7 @@ TEST_F(DemoRoad, LoggedFeaturesGetTheirAutomaticValues)
     const CString path = m_Doc->m_UdfFile.m_strPath;
     const std::uint32_t lineId = line->GetId(), areaId = area->GetId();
     Exit();
-    m_Doc->m_UdfFile.Close();
+    EXPECT_TRUE(m_Doc->m_UdfFile.Close());
 
     const auto grid = Cs2csUtm10(corners);
     ASSERT_EQ(grid.size(), 4u);
@@ -779,7 +779,7 @@ TEST_F(DemoRoad, IntervalLoggingStopsAtAWriteFailure)
     const CString project = m_Doc->m_UdfFile.m_strPath;
     const std::uint32_t id = path->GetId();
     Exit();
-    m_Doc->m_UdfFile.Close();
+    EXPECT_TRUE(m_Doc->m_UdfFile.Close());
     const auto back = std::make_unique<COrvaFieldDoc>();
     GetProjectApp().m_strProjectPath = project;
     ASSERT_TRUE(back->ReadProject());

@@ -4,8 +4,8 @@
 // first written, so that a range kept twice ends with its oldest content) and gives every file its
 // first length again. An edit that fails then leaves its files as they were before it.
 //
-// Header-only: the dBASE table (which builds with the core alone) uses it as well as the shapefile
-// set.
+// Header-only: the dBASE table and the shapefile set use it, and the project file for its edits of
+// several records.
 #pragma once
 
 #include "core/CFile.h"
