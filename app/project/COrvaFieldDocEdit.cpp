@@ -51,12 +51,8 @@ struct AutoFlushOff
 {
     CUdfFile& f;
     explicit AutoFlushOff(CUdfFile& file) : f(file) { f.SetAutoFlush(false); }
-    ~AutoFlushOff()
-    {
-        f.SetAutoFlush(true);
-        // A flush that fails is said by the file itself.
-        [[maybe_unused]] const bool flushed = f.Flush();
-    }
+    // The group the writes made flushed them at its end (or put the file back).
+    ~AutoFlushOff() { f.SetAutoFlush(true); }
 };
 } // namespace
 

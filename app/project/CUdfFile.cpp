@@ -664,8 +664,23 @@ bool CUdfFile::EndGroup(bool ok)
     if (!m_pGroup)
         return ok;
     const std::unique_ptr<CFileJournal> group = std::move(m_pGroup);
-    const bool failed = m_bGroupFailed || !ok;
+    bool failed = m_bGroupFailed || !ok;
     m_bGroupFailed = false;
+    // The group's writes are on the disk before their kept bytes are let go: a flush that fails
+    // (said once) puts the file back as well.
+    if (!failed && IsOpen() && !group->IsEmpty())
+    {
+        try
+        {
+            m_File.Flush();
+        }
+        catch (CFileException* e)
+        {
+            ShowWriteError(e);
+            e->Delete();
+            failed = true;
+        }
+    }
     if (failed && IsOpen() && !group->IsEmpty())
     {
         group->Restore();

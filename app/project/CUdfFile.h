@@ -98,8 +98,9 @@ public:
     // and the file's length are kept; after the first write of the group that fails (said once, in
     // the "Write Error" box) the group's later writes are not made and give false; EndGroup puts
     // the file back as it was before BeginGroup when a write failed or the caller gives false, and
-    // returns whether the group's writes are all in the file. A rewrite in place outside a group
-    // that fails is taken back on its own, so that no record is left half rewritten.
+    // returns whether the group's writes are all in the file, flushed to the disk at its end. A
+    // rewrite in place outside a group that fails is taken back on its own, so that no record is
+    // left half rewritten.
     void BeginGroup();
     [[nodiscard]] bool EndGroup(bool ok);
     bool InGroup() const { return m_pGroup != nullptr; }

@@ -315,10 +315,18 @@ bool CDbf::OpenRead()
 
 bool CDbf::OpenWrite()
 {
+    m_strLastError.Empty();
     if (m_strPath.IsEmpty())
         return false;
-    if (!m_File.Open(m_strPath, CFile::modeCreate | CFile::modeReadWrite))
+    // Why a table could not be made is kept for the caller, as for its writes.
+    CFileException error;
+    if (!m_File.Open(m_strPath, CFile::modeCreate | CFile::modeReadWrite, &error))
+    {
+        TCHAR text[512];
+        error.GetErrorMessage(text, 512);
+        m_strLastError = text;
         return false;
+    }
     m_Cache.Invalidate();
     m_ullPos = 0;
     try
@@ -331,7 +339,7 @@ bool CDbf::OpenWrite()
     }
     catch (CFileException* e)
     {
-        e->Delete();
+        NoteFileError(e);
         m_File.Abort();
         return false;
     }
@@ -367,7 +375,7 @@ int CDbf::WriteHeader()
     }
     catch (CFileException* e)
     {
-        e->Delete();
+        NoteFileError(e);
         return -1;
     }
     m_dwHeaderFieldCount = fields;
@@ -923,7 +931,12 @@ bool CDbf::AppendRecord(bool bFormat)
                 m_pJournal->KeepLength(m_File);
             if (!WriteRecord(bFormat))
                 return false;
+            // The header counts the record at once: the table reads whole after each append,
+            // whether or not it is closed.
             ++m_dwNumRecords;
+            const ULONGLONG next = m_ullPos;
+            WriteMainHeader(m_dwHeaderLength, m_dwRecordLength);
+            m_ullPos = next;
             return true;
         });
 }
@@ -977,8 +990,11 @@ bool CDbf::DeleteLastRecord(DWORD dwCount)
             const ULONGLONG end = OffsetToEnd();
             if (end < m_dwHeaderLength || end - m_dwHeaderLength < cut)
                 return false;
-            CutAt(end - cut);
+            // The header stops counting the records before they are cut off, so that the table
+            // reads whole whichever of the two writes is the last to reach the file.
             m_dwNumRecords -= dwCount;
+            WriteMainHeader(m_dwHeaderLength, m_dwRecordLength);
+            CutAt(end - cut);
             return true;
         });
 }

@@ -34,7 +34,7 @@ class CShapefileObject
 public:
     CShapefileObject();
     // Closes the set (writing the header when it was open for writing).
-    ~CShapefileObject();
+    virtual ~CShapefileObject();
     CShapefileObject(const CShapefileObject&) = delete;
     CShapefileObject& operator=(const CShapefileObject&) = delete;
 

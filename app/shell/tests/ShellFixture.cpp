@@ -23,8 +23,12 @@ bool LogPointInto(COrvaFieldDoc& doc, CUdfFeatureRecord* feature, double latDeg,
     point->m_dLatitude = latDeg * kRadians;
     point->m_dLongitude = lonDeg * kRadians;
     point->m_tTime = time;
+    // A point the project did not take stays the caller's, as its feature does.
     if (!doc.LogPosition(feature, point, true))
+    {
+        delete point;
         return false;
+    }
     doc.m_LogTarget.m_nMode = 2;
     doc.m_LogTarget.m_pFeature = feature;
     return true;

@@ -377,6 +377,9 @@ TEST_F(ShellFixture, ViewOnlyModeRemovesDataChangingCommands)
     EXPECT_FALSE(bars->IsButtonVisible(ID_LOG_GPS));
     EXPECT_TRUE(bars->IsButtonVisible(ID_NAVIGATE));
     EXPECT_TRUE(bars->IsButtonVisible(ID_MEASURE_ENABLE));
+    // The start-up file stays where the program reads it: the next case of this process must not
+    // start in the view-only mode.
+    ::DeleteFile(app->m_ProgramFolder + L"startup.stg");
 }
 
 TEST_F(ShellFixture, AutoConnectIsRestoredOnlyWhenItWasOn)
