@@ -1388,6 +1388,42 @@ void CAttributeForm::ReportRequiredField(const CAttrFormEntry& entry)
     entry.control->SetFocus();
 }
 
+namespace
+{
+// A date limit of the date page: an automation date that a picker can show. The extremes of a
+// double that a definition without limits holds are none.
+bool IsDateLimit(double date)
+{
+    return std::isfinite(date) && date >= -109205.0 && date < 2958466.0;
+}
+
+// The day of an automation date (days since 30 December 1899; the fraction is the time of day).
+double DayOf(double date)
+{
+    return std::floor(date);
+}
+
+bool DateWithinLimits(double value, double minimum, double maximum)
+{
+    if (IsDateLimit(minimum) && DayOf(value) < DayOf(minimum))
+        return false;
+    if (IsDateLimit(maximum) && DayOf(value) > DayOf(maximum))
+        return false;
+    return true;
+}
+
+// A limit as the message shows it: the day as year-month-day, "-" for an open side.
+CString DayText(double date)
+{
+    if (!IsDateLimit(date))
+        return L"-";
+    const SYSTEMTIME t = DateToSystemTime(date);
+    CString text;
+    text.Format(L"%04d-%02d-%02d", t.wYear, t.wMonth, t.wDay);
+    return text;
+}
+} // namespace
+
 bool CAttributeForm::SaveValues(CUdfFeatureRecord* feature, bool check)
 {
     const CLogTarget target = LogTarget();
@@ -1579,6 +1615,17 @@ bool CAttributeForm::SaveValues(CUdfFeatureRecord* feature, bool check)
             {
                 ReportRequiredField(e);
                 return false;
+            }
+            // The first and the last day set on the attribute's date page, both included; a
+            // limit that is no date (a definition made without limits holds the extremes of a
+            // double) leaves that side open.
+            if (checking && value != 0.0 && !DateWithinLimits(value, def->m_dDateMin, def->m_dDateMax))
+            {
+                CString message;
+                message.Format(Str(IDS_ATTR_DATE_RANGE), static_cast<LPCTSTR>(DayText(def->m_dDateMin)),
+                               static_cast<LPCTSTR>(DayText(def->m_dDateMax)));
+                ShowMessage(message, MB_OK);
+                return refuseAt(e.control);
             }
             def->m_dLastDate = def->m_dCurrentDate = value;
             auto* r = new CUdfAttributeRecord;

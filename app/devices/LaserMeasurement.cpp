@@ -154,7 +154,7 @@ bool CLaserMeasurement::Measure(LaserPoint& position)
     const bool noLaser = m_services.NoLaser();
     if (!noLaser)
         while (!StartLaserThread())
-            if (m_services.Message(IDS_LASER_RETRY, MB_YESNO, CString()) != IDYES)
+            if (!AskRetryLaser())
             {
                 // The engine was stopped for a laser that never opened: give the GPS back.
                 ResumeGps();
@@ -242,7 +242,7 @@ bool CLaserMeasurement::RunContinuous()
     if (!EnsureReferencePoint(1, CString()))
         return false;
     while (!StartLaserThread())
-        if (m_services.Message(IDS_LASER_RETRY, MB_YESNO, CString()) != IDYES)
+        if (!AskRetryLaser())
         {
             ResumeGps();
             return false;
@@ -250,6 +250,16 @@ bool CLaserMeasurement::RunContinuous()
     m_services.RunContinuousDialog(*this);
     StopLaserThread();
     return true;
+}
+
+bool CLaserMeasurement::AskRetryLaser()
+{
+    // A laser on built-in Bluetooth is told why its port did not open (no adapter, the radio, the
+    // device's address or channel, the connection).
+    const CString reason = m_Laser.m_SerialPort.GetBluetoothFailure();
+    if (!reason.IsEmpty())
+        return m_services.Message(IDS_LASER_BLUETOOTH_RETRY, MB_YESNO, reason) == IDYES;
+    return m_services.Message(IDS_LASER_RETRY, MB_YESNO, CString()) == IDYES;
 }
 
 bool CLaserMeasurement::StartLaserThread()

@@ -456,8 +456,10 @@ void COrvaFieldDoc::DeleteContents()
         app.forgetDrawnModel();
     // Every append was flushed as it was made: a close that fails loses nothing written.
     static_cast<void>(m_UdfFile.Close());
-    if (app.endRawDataLog)
-        app.endRawDataLog();
+    // The raw-data log belongs to the project: it stops with it, without a question, so that it
+    // never goes on writing for a closed project.
+    if (app.stopRawDataLog)
+        app.stopRawDataLog();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -47,13 +47,6 @@ void ClearLaserIfRefers(const CUdfPointRecord* point)
         app.clearLaserReferences();
 }
 
-struct AutoFlushOff
-{
-    CUdfFile& f;
-    explicit AutoFlushOff(CUdfFile& file) : f(file) { f.SetAutoFlush(false); }
-    // The group the writes made flushed them at its end (or put the file back).
-    ~AutoFlushOff() { f.SetAutoFlush(true); }
-};
 } // namespace
 
 bool COrvaFieldDoc::DeleteStoredRecord(CUdfRecord* record, DWORD flags)
@@ -131,7 +124,7 @@ BOOL COrvaFieldDoc::DeleteFeature(CUdfFeatureRecord* feature)
         // The stored records are marked as one: the file holds the feature whole or deleted whole.
         // The model lets go of it either way; a feature whose records could not be marked (said
         // by the file) comes back when the project is opened again.
-        AutoFlushOff noFlush(m_UdfFile);
+        CUdfWriteBatch batch(m_UdfFile);
         m_UdfFile.BeginGroup();
         bool ok = DeleteStoredRecord(feature, 4);
         for (POSITION p = feature->m_Points.GetHeadPosition(); p && ok;)
@@ -258,7 +251,7 @@ void COrvaFieldDoc::DeleteSelectedPoints(IProjectMapControl* map)
     if (!map)
         return;
     WaitCursor(true);
-    AutoFlushOff noFlush(m_UdfFile);
+    CUdfWriteBatch batch(m_UdfFile);
     // The stored records are marked as one: the file keeps every point, or loses every one picked,
     // and a write that fails is said once.
     struct Group
@@ -363,7 +356,7 @@ BOOL COrvaFieldDoc::ReverseFeature(CUdfFeatureRecord* feature)
     WaitCursor(true);
     BOOL result = TRUE;
     {
-        AutoFlushOff noFlush(m_UdfFile);
+        CUdfWriteBatch batch(m_UdfFile);
         UpdateAll(HINT_FEATURE_CHANGING, reinterpret_cast<LPARAM>(feature));
         // A listener may have deleted the feature, or points of it, while it heard of the change.
         if (feature->IsDeleted() || PointsOf(feature) != points)
@@ -429,7 +422,7 @@ BOOL COrvaFieldDoc::MovePoint(CUdfPointRecord* p, CUdfPointRecord* q)
     {
         // The point records are rewritten at each other's places as one: should a rewrite fail,
         // every place is put back, and no point is lost or stored twice.
-        AutoFlushOff noFlush(m_UdfFile);
+        CUdfWriteBatch batch(m_UdfFile);
         m_UdfFile.BeginGroup();
         std::vector<std::pair<CUdfPointRecord*, std::uint32_t>> placed; // records and where they were
         const bool towardsStart = q && q->m_nPosition <= p->m_nPosition;
@@ -539,7 +532,7 @@ BOOL COrvaFieldDoc::SplitFeature(CUdfPointRecord* a, CUdfPointRecord* b)
     // and nothing is split.
     bool written = false;
     {
-        AutoFlushOff noFlush(m_UdfFile);
+        CUdfWriteBatch batch(m_UdfFile);
         m_UdfFile.BeginGroup();
         bool ok = AppendWholeFeature(split);
         for (CUdfPointRecord* point : leaving)
@@ -594,7 +587,7 @@ BOOL COrvaFieldDoc::RestoreFeature(const CUdfFeatureRecord* deleted)
         return FALSE;
     const std::uint32_t id = deleted->GetId();
     WaitCursor(true);
-    AutoFlushOff noFlush(m_UdfFile);
+    CUdfWriteBatch batch(m_UdfFile);
     // Collect the feature's stored records from its feature record to the end of the file.
     std::vector<CUdfRecord*> records;
     bool found = false;

@@ -71,6 +71,7 @@ bool CUdfFile::IsDamaged() const
 
 bool CUdfFile::Open(LPCTSTR path, bool forWriting)
 {
+    m_bFlushedByGroup = false;
     m_nError = UDF_ERROR_NONE;
     m_nTornTailAt = 0;
     if (!path)
@@ -182,6 +183,7 @@ bool CUdfFile::RecordsEnded()
 
 bool CUdfFile::CutAt(ULONGLONG length)
 {
+    m_bFlushedByGroup = false;
     if (!IsOpen())
         return false;
     try
@@ -200,6 +202,7 @@ bool CUdfFile::CutAt(ULONGLONG length)
 
 bool CUdfFile::Create(LPCTSTR path)
 {
+    m_bFlushedByGroup = false;
     if (!path)
         return false;
     if (IsOpen())
@@ -228,6 +231,7 @@ bool CUdfFile::Create(LPCTSTR path)
 
 bool CUdfFile::Close()
 {
+    m_bFlushedByGroup = false;
     if (!IsOpen())
         return true;
     try
@@ -586,11 +590,51 @@ void CUdfFile::ShowWriteError(CFileException* e)
     wchar_t message[513] = {};
     if (e)
         e->GetErrorMessage(message, 513);
+    // An operation that says its own failure takes the reason into its one message; a second
+    // failed write of the same operation adds nothing to it.
+    if (m_nMessageHolds > 0)
+    {
+        if (!m_bReasonHeld)
+        {
+            m_bReasonHeld = true;
+            m_strHeldReason = message;
+        }
+        return;
+    }
     CString text = ProjectHooks::Text(ProjectText::WriteErrorText);
     text += L"\n\nError:";
     text += message;
     ProjectHooks::ShowMessageBox(ProjectHooks::Text(ProjectText::WriteErrorCaption), text,
                                  MB_ICONEXCLAMATION | MB_OK);
+}
+
+CUdfOneMessage::CUdfOneMessage(CUdfFile& file) : m_File(file), m_bOutermost(file.m_nMessageHolds == 0)
+{
+    ++m_File.m_nMessageHolds;
+}
+
+CUdfOneMessage::~CUdfOneMessage()
+{
+    if (--m_File.m_nMessageHolds > 0 || !m_File.m_bReasonHeld)
+        return;
+    // No operation said the failure: the file's own box says it.
+    m_File.m_bReasonHeld = false;
+    CString text = ProjectHooks::Text(ProjectText::WriteErrorText);
+    text += L"\n\nError:";
+    text += m_File.m_strHeldReason;
+    m_File.m_strHeldReason.Empty();
+    ProjectHooks::ShowMessageBox(ProjectHooks::Text(ProjectText::WriteErrorCaption), text,
+                                 MB_ICONEXCLAMATION | MB_OK);
+}
+
+CString CUdfOneMessage::Reason()
+{
+    if (!m_File.m_bReasonHeld)
+        return CString();
+    m_File.m_bReasonHeld = false;
+    CString reason = L"\n\nError:" + m_File.m_strHeldReason;
+    m_File.m_strHeldReason.Empty();
+    return reason;
 }
 
 bool CUdfFile::AppendRecord(CUdfRecord* record, DWORD flags)
@@ -599,6 +643,7 @@ bool CUdfFile::AppendRecord(CUdfRecord* record, DWORD flags)
         return false;
     if (m_pGroup && m_bGroupFailed)
         return false;
+    m_bFlushedByGroup = false;
     ULONGLONG start = 0;
     bool written = false;
     try
@@ -618,7 +663,9 @@ bool CUdfFile::AppendRecord(CUdfRecord* record, DWORD flags)
             written = true;
             m_File.Seek(static_cast<LONGLONG>(start), CFile::begin);
             m_File.Write(bytes.data(), static_cast<UINT>(bytes.size()));
-            m_File.Flush();
+            // A batch of writes (automatic flushing off) is put on the storage once, at its end.
+            if (m_bAutoFlush)
+                m_File.Flush();
             if (!ResumeSeen())
                 break;
             // The device slept while the record was written: write it again once the storage is
@@ -655,6 +702,7 @@ bool CUdfFile::AppendRecord(CUdfRecord* record, DWORD flags)
 
 void CUdfFile::BeginGroup()
 {
+    m_bFlushedByGroup = false;
     m_pGroup = std::make_unique<CFileJournal>();
     m_bGroupFailed = false;
 }
@@ -673,6 +721,7 @@ bool CUdfFile::EndGroup(bool ok)
         try
         {
             m_File.Flush();
+            m_bFlushedByGroup = true;
         }
         catch (CFileException* e)
         {
@@ -703,6 +752,7 @@ bool CUdfFile::WriteRecordHere(CUdfRecord* record, DWORD flags)
     // A group whose write failed makes no more writes: the failure was said once.
     if (m_pGroup && m_bGroupFailed)
         return false;
+    m_bFlushedByGroup = false;
     // The bytes the rewrite replaces are kept: by the group, or here, so that a write that fails
     // part way is taken back.
     CFileJournal single;
@@ -824,6 +874,8 @@ bool CUdfFile::Flush()
 {
     if (!IsOpen())
         return false;
+    if (m_bFlushedByGroup)
+        return true;
     try
     {
         m_File.Flush();

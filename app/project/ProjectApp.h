@@ -117,7 +117,10 @@ struct CProjectApp
     // The Choose Directory dialog on the data folder; false when cancelled.
     std::function<bool(CString& folder)> chooseFolder;
     std::function<void()> showSettingsDialog;
+    // Ends a running raw-data session after asking the user (a new or opened project).
     std::function<void()> endRawDataLog;
+    // Stops a running raw-data log without asking (the project closes, and its log with it).
+    std::function<void()> stopRawDataLog;
     std::function<void(const CString& path)> addRecentProject;
     std::function<void()> reloadBasemap;
     std::function<void()> clearBasemap; // removes layers and background images

@@ -92,6 +92,9 @@ public:
     CString GetDefaultDataLogFileName(CGPSReceiver* receiver);
     bool SetDataLogFileName(const CString& name);
     bool EndRawDataLogSession();
+    // Ends a running raw-data log without asking, and forgets its file name: the project the log
+    // belongs to is closing.
+    void CloseRawDataLog();
 
     // Post-processing update (File > More > Post-processing Update...).
     void OnPostProcessingUpdate();

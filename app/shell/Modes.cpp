@@ -52,7 +52,8 @@ CUdfBlobRecord HistoryOf(const CUdfPointRecord& p)
     PutU32(data, static_cast<std::uint32_t>(p.m_nEpochs));
     PutU32(data, static_cast<std::uint32_t>(p.m_nQuality));
     CUdfBlobRecord blob;
-    blob.SetData(UDF_BLOB_RELOCATION_HISTORY, L"Relocated", data.data(), static_cast<std::uint32_t>(data.size()));
+    blob.SetData(UDF_BLOB_RELOCATION_HISTORY, L"Relocated", data.data(),
+                 static_cast<std::uint32_t>(data.size()));
     return blob;
 }
 } // namespace
@@ -71,6 +72,9 @@ bool COrvaFieldApp::RelocatePoint(CUdfPointRecord* point, double lat, double lon
     point->m_nQuality = quality;
     point->m_tTime = static_cast<std::uint32_t>(GpsSecondsToTime(gpsTime).GetTime());
     CUdfFile& file = doc->m_UdfFile;
+    // A failed relocation is one message: the relocation's, with the file's reason under it (or
+    // the message of the operation this relocation is part of, an Undo say).
+    CUdfOneMessage report(file);
     bool ok = false;
     ULONGLONG length = 0;
     try
@@ -117,7 +121,12 @@ bool COrvaFieldApp::RelocatePoint(CUdfPointRecord* point, double lat, double lon
         return true;
     }
     *point = kept;
-    ShowMessageId(IDS_RELOCATE_FAILED);
+    if (report.IsOutermost())
+    {
+        CString text;
+        text.LoadString(IDS_RELOCATE_FAILED);
+        ShowMessage(text + report.Reason());
+    }
     return false;
 }
 

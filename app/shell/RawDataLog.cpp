@@ -215,6 +215,22 @@ bool COrvaFieldApp::SetDataLogFileName(const CString& name)
     return true;
 }
 
+void COrvaFieldApp::CloseRawDataLog()
+{
+    if (m_pDataLog)
+    {
+        // The receiver is told to stop its raw output. The log's file is closed whatever the
+        // receiver answers, so that nothing is written into it after its project closed: a
+        // receiver that missed the command only goes on sending raw output that no log takes.
+        if (CGPSReceiver* r = m_GpsEngine.GetReceiver())
+            r->EnablePostProcessing(false);
+        m_pDataLog->StopLogging();
+        m_pDataLog.reset();
+        m_GpsEngine.m_bAttachRawData = false;
+    }
+    m_DataLogFileName.Empty();
+}
+
 bool COrvaFieldApp::EndRawDataLogSession()
 {
     if (IsRawDataLogOpen())

@@ -261,7 +261,8 @@ void InstallShellServices()
     // The Choose Directory dialog on the data folder the document offers to change; the document
     // stores the folder chosen as the data folder, which is the program's setting.
     p.chooseFolder = [](CString& folder) { return ChooseFolderEx(AfxGetMainWnd(), folder); };
-    p.showSettingsDialog = [] { ShellServices().showSettingsDialog ? (void)ShellServices().showSettingsDialog(false) : (void)0; };
+    p.showSettingsDialog = []
+    { ShellServices().showSettingsDialog ? (void)ShellServices().showSettingsDialog(false) : (void)0; };
     p.relocatePoint = RelocateForDocument;
     // The document's messages are the program's message boxes.
     p.messageBox = [](const CString& text, UINT type) { return ShowMessage(text, type); };
@@ -340,6 +341,11 @@ void InstallShellServices()
     {
         if (COrvaFieldApp* app = GetOrvaApp())
             app->EndRawDataLogSession();
+    };
+    p.stopRawDataLog = []
+    {
+        if (COrvaFieldApp* app = GetOrvaApp())
+            app->CloseRawDataLog();
     };
     // The feature-code file header names the program's version.
     p.programVersion = []

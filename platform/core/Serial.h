@@ -4,7 +4,9 @@
 // this order: the environment variable ORVA_COM<n>; the string value "Device" of the registry key
 // HKEY_LOCAL_MACHINE\Platform\SerialPorts\COM<n>; /dev/rfcomm<n> when that key's DWORD value
 // "Bluetooth" is not 0; else /dev/ttyS<n-1>. Only terminal devices are accepted, and a port is
-// opened by one handle at a time.
+// opened by one handle at a time. A port that does not open is reported on the standard error
+// stream with the device tried, where it was named and why it failed ("serial port COM<n>: cannot
+// open <device> (<named by>): <reason>"); the same line is not repeated within 2 s.
 //
 // ReadFile follows the port's COMMTIMEOUTS as the handheld does:
 // - ReadIntervalTimeout MAXDWORD, both totals 0: return at once with what is queued (maybe
@@ -152,6 +154,10 @@ using LPCOMSTAT = COMSTAT*;
 HANDLE OpenCommPort(int portNumber, DWORD access);
 // The host device path that port n opens (see above); empty for port numbers below 1.
 std::string CommPortDevicePath(int portNumber);
+// A device that the program registered for a port number, as the handheld's device manager
+// registers a virtual port: it comes before every setting of that port until it is deregistered.
+void RegisterCommDevice(int portNumber, const std::string& hostPath);
+void DeregisterCommDevice(int portNumber);
 
 BOOL GetCommState(HANDLE port, LPDCB dcb);
 // Fails with ERROR_INVALID_PARAMETER, changing nothing, for a rate, byte size, parity or stop

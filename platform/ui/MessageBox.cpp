@@ -1,10 +1,13 @@
 #include "ui/MessageBox.h"
 
 #include "ui/Controls.h"
+#include "ui/ModalLoops.h"
 #include "ui/WinApp.h"
 
 #include "core/Resources.h"
 
+#include <algorithm>
+#include <cwctype>
 #include <mutex>
 #include <vector>
 
@@ -54,6 +57,18 @@ public:
     int m_cancelId = 0;
     int m_defaultId = 0;
 
+    // Left without an answer: its Cancel, on a box without one the answer that does nothing
+    // (No, Abort), never the default button.
+    int GetCancelResult() const override
+    {
+        if (m_cancelId)
+            return m_cancelId;
+        for (int id : {IDNO, IDABORT})
+            if (std::find(m_buttons.begin(), m_buttons.end(), id) != m_buttons.end())
+                return id;
+        return m_buttons.empty() ? IDCANCEL : m_buttons.back();
+    }
+
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
     {
         if (message == WM_COMMAND && lParam)
@@ -92,10 +107,22 @@ public:
                 return TRUE;
             }
         }
+        // A button's underlined letter, typed or with Alt, presses it.
+        if ((pMsg->message == WM_CHAR || pMsg->message == WM_SYSCHAR) &&
+            (pMsg->hwnd == m_hWnd || ::IsChild(m_hWnd, pMsg->hwnd)))
+        {
+            if (HWND button = FindMnemonicButton(m_hWnd, static_cast<wchar_t>(pMsg->wParam)))
+            {
+                EndModalLoop(::GetDlgCtrlID(button));
+                return TRUE;
+            }
+        }
         return FALSE;
     }
 };
 
+// The buttons' texts; the underlined letter presses the button. OK and Cancel have Enter and
+// Escape instead.
 LPCTSTR ButtonText(int id)
 {
     switch (id)
@@ -105,21 +132,50 @@ LPCTSTR ButtonText(int id)
     case IDCANCEL:
         return L"Cancel";
     case IDYES:
-        return L"Yes";
+        return L"&Yes";
     case IDNO:
-        return L"No";
+        return L"&No";
     case IDABORT:
-        return L"Abort";
+        return L"&Abort";
     case IDRETRY:
-        return L"Retry";
+        return L"&Retry";
     case IDIGNORE:
-        return L"Ignore";
+        return L"&Ignore";
     default:
         return L"";
     }
 }
 
 } // namespace
+
+HWND FindMnemonicButton(HWND box, wchar_t ch)
+{
+    if (!box || ch < L' ')
+        return nullptr;
+    const wchar_t wanted = static_cast<wchar_t>(std::towupper(ch));
+    for (HWND child = ::GetWindow(box, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT))
+    {
+        if (!::IsWindowVisible(child) || !::IsWindowEnabled(child) ||
+            !(::GetWindowLong(child, GWL_STYLE) & WS_TABSTOP))
+            continue;
+        wchar_t text[64] = {};
+        ::GetWindowText(child, text, 64);
+        for (const wchar_t* p = text; *p; ++p)
+        {
+            if (*p != L'&')
+                continue;
+            if (p[1] == L'&')
+            {
+                ++p; // "&&" is an ampersand shown, not a mark
+                continue;
+            }
+            if (p[1] && std::towupper(p[1]) == wanted)
+                return child;
+            break;
+        }
+    }
+    return nullptr;
+}
 
 int MessageBox(HWND hwnd, LPCTSTR text, LPCTSTR caption, UINT type)
 {
@@ -152,6 +208,18 @@ int MessageBox(HWND hwnd, LPCTSTR text, LPCTSTR caption, UINT type)
     }
     size_t def = (type & MB_DEFMASK) >> 8;
     box.m_defaultId = box.m_buttons[def < box.m_buttons.size() ? def : 0];
+
+    // Asked for inside a paint: the box opens once the paint is done, and the caller goes on as
+    // if it had been left without an answer.
+    const std::wstring postedText = text ? text : L"";
+    const std::wstring postedCaption = caption ? caption : L"";
+    if (AfxPostFromPaint(postedText.c_str(),
+                         [hwnd, postedText, postedCaption, type]
+                         {
+                             ::MessageBox(hwnd && ::IsWindow(hwnd) ? hwnd : nullptr, postedText.c_str(),
+                                          postedCaption.empty() ? nullptr : postedCaption.c_str(), type);
+                         }))
+        return box.GetCancelResult();
 
     HWND owner = hwnd ? hwnd : ::GetActiveWindow();
     if (owner && (::GetWindowLong(owner, GWL_STYLE) & WS_CHILD))
@@ -218,7 +286,7 @@ int MessageBox(HWND hwnd, LPCTSTR text, LPCTSTR caption, UINT type)
     box.UpdateWindow();
     int result = box.RunModalLoop(0);
     if (result == -1)
-        result = box.m_cancelId ? box.m_cancelId : box.m_defaultId;
+        result = box.GetCancelResult();
     if (owner && ownerWasEnabled && ::IsWindow(owner))
         ::EnableWindow(owner, TRUE);
     box.DestroyWindow();

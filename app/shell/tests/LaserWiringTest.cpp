@@ -6,6 +6,8 @@
 #include "PointGrid.h"
 #include "ShellTestUtil.h"
 
+#include "core/tests/StderrCapture.h"
+
 #include "coordsys/GeodeticTransform.h"
 #include "devices/HeightDlg.h"
 #include "foundation/CGeoPosition.h"
@@ -366,9 +368,10 @@ TEST_F(LaserWiring, FailedLaserRelocationKeepsTheReferencePoints)
     app->GetMainFrame()->SendMessage(WM_COMMAND, ID_RELOCATE_POINT, 0);
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, oldHandler);
-    EXPECT_EQ(writeErrors, 1) << "the project file's own box";
+    // One message for the failed relocation: its own, with the file's reason under it.
+    EXPECT_EQ(writeErrors, 0) << "the project file's own box as well";
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_NE(messages[0].find(L"File error, unable to relocate point"), std::wstring::npos);
+    EXPECT_EQ(messages[0].find(L"File error, unable to relocate point\n\nError:"), 0u);
     EXPECT_DOUBLE_EQ(moved->m_dLatitude, latitude);
     EXPECT_TRUE(app->IsReferencePointSet(1)) << "kept for the next try";
 
@@ -400,10 +403,20 @@ TEST_F(LaserWiring, LaserThatCannotBeOpenedLogsNothing)
             EndModal(box, IDNO);
         },
         0);
+    StderrCapture err;
+    ASSERT_TRUE(err.Ok());
     app->GetMainFrame()->SendMessage(WM_COMMAND, ID_LOG_POINT, 0);
     unsetenv("ORVA_COM45");
     ASSERT_EQ(prompts.size(), 1u);
     EXPECT_NE(prompts[0].find(L"Error communicating with Laser"), std::wstring::npos);
+    // The prompt is the program's own text; the standard error stream says which device was tried,
+    // once for the port's attempts in a row.
+    const std::string text = err.Text();
+    const std::string line = "serial port COM45: cannot open /nonexistent/orva-laser (named by ORVA_COM45): "
+                             "No such file or directory\n";
+    const size_t at = text.find(line);
+    EXPECT_NE(at, std::string::npos) << text;
+    EXPECT_EQ(text.find("serial port COM45", at + 1), std::string::npos) << text;
     EXPECT_EQ(doc->GetLastPoint(), last);
     EXPECT_EQ(doc->m_Features.size(), features);
     EXPECT_EQ(doc->GetPointCount(), points);
