@@ -335,13 +335,30 @@ bool CPointTextFile::FormatPoint(CString& line, double lat, double lon, double h
 
 bool CPointTextFile::WriteLine(const CString& line)
 {
+    // A line added at the end that fails part way is taken off again: the file keeps whole lines.
+    ULONGLONG start = 0;
+    bool atEnd = false;
     try
     {
+        start = GetPosition();
+        atEnd = start == GetLength();
         WriteString(line);
     }
     catch (CFileException* e)
     {
         e->Delete();
+        if (atEnd)
+        {
+            try
+            {
+                SetLength(start);
+                Seek(static_cast<LONGLONG>(start), CFile::begin);
+            }
+            catch (CFileException* e2)
+            {
+                e2->Delete();
+            }
+        }
         return false;
     }
     return true;

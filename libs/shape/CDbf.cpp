@@ -1,6 +1,7 @@
 #include "shape/CDbf.h"
 
 #include "core/CodePage.h"
+#include "core/DurableFile.h"
 #include "core/FileApi.h"
 #include "core/Time.h"
 #include "shape/ShapeUtil.h"
@@ -105,9 +106,13 @@ CDbf::CDbf()
 
 CDbf::~CDbf()
 {
+    const CString unfinished = m_strCreatedAt.IsEmpty() ? CString() : m_strPath;
     CleanUp();
     if (IsOpen())
         m_File.Abort();
+    // A table made by Create and never closed does not take its name.
+    if (!unfinished.IsEmpty())
+        DeleteFileW(unfinished);
 }
 
 bool CDbf::IsOpen() const
@@ -134,6 +139,7 @@ void CDbf::CleanUp()
     m_dwFilteredRecordSize = kNotComputed;
     m_nMode = RW_READ;
     m_strPath.Empty();
+    m_strCreatedAt.Empty();
     m_Cache.Invalidate();
     m_ullPos = 0;
 }
@@ -224,7 +230,8 @@ bool CDbf::Create(LPCTSTR lpszPath, CDbfFieldDescriptorEx* const* ppFields, DWOR
         return false;
 
     m_nMode = RW_WRITE;
-    m_strPath = DbfPathFor(CString(lpszPath));
+    m_strCreatedAt = DbfPathFor(CString(lpszPath));
+    m_strPath = DurableFile::TempPathFor(m_strCreatedAt.GetString());
     LONG offset = 0;
     for (DWORD i = 0; i < dwCount; ++i)
     {
@@ -236,7 +243,13 @@ bool CDbf::Create(LPCTSTR lpszPath, CDbfFieldDescriptorEx* const* ppFields, DWOR
         m_FieldNames.Add(field->m_strName);
         m_CurrentRecord.Add(new CAttributePair(field->m_strName, CString()));
     }
-    return OpenWrite();
+    if (OpenWrite())
+        return true;
+    // Nothing of a table that could not be made stays beside the name it was to take.
+    if (!m_strPath.IsEmpty())
+        DeleteFileW(m_strPath);
+    m_strCreatedAt.Empty();
+    return false;
 }
 
 bool CDbf::OpenRead()
@@ -445,6 +458,7 @@ bool CDbf::Close()
                 return true;
             });
     }
+    const CString written = m_strPath, createdAt = m_strCreatedAt;
     CleanUp();
     try
     {
@@ -454,14 +468,27 @@ bool CDbf::Close()
     {
         NoteFileError(e);
         m_File.Abort();
-        return false;
+        ok = false;
     }
+    if (createdAt.IsEmpty())
+        return ok;
+    // A made table takes its name only whole; the one it replaces is kept otherwise.
+    if (ok && !DurableFile::Commit(written.GetString(), createdAt.GetString()))
+    {
+        CFileException error(CFileException::genericException, static_cast<LONG>(GetLastError()), createdAt);
+        TCHAR text[512];
+        error.GetErrorMessage(text, 512);
+        m_strLastError = text;
+        ok = false;
+    }
+    if (!ok)
+        DeleteFileW(written);
     return ok;
 }
 
 bool CDbf::Delete()
 {
-    CString path = m_strPath;
+    CString path = m_strCreatedAt.IsEmpty() ? m_strPath : m_strCreatedAt;
     if (!Close())
         CleanUp();
     return path.IsEmpty() || GetFileAttributesW(path) == INVALID_FILE_ATTRIBUTES || DeleteFileW(path);

@@ -138,6 +138,9 @@ protected:
 
     CFile m_File;
     CString m_strPath;
+    // A table made by Create is written under a temporary name (m_strPath) and takes this name
+    // when it is closed whole: a table it replaces stays as it was until then.
+    CString m_strCreatedAt;
     DWORD m_dwFilteredRecordSize;
     DWORD m_dwNumRecords;
     DWORD m_dwHeaderFieldCount;
