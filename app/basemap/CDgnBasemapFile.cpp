@@ -66,8 +66,7 @@ bool CDgnBasemapFile::Close()
 {
     delete m_pIterator;
     m_pIterator = nullptr;
-    m_dgnFile.CloseFile();
-    return true;
+    return m_dgnFile.CloseFile();
 }
 
 CBoundingBox& CDgnBasemapFile::GetExtents(CBoundingBox& box)

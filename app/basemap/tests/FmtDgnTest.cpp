@@ -219,7 +219,7 @@ TEST(DgnDriver, DesignBuiltWithTheLibraryReadsLikeGdal)
         after.SetExtents(1, 2, 3, 4);
         ASSERT_TRUE(after.Save());
         ASSERT_TRUE(dgn.SetExtents(-12.5, -0.5, 100.25, 50));
-        dgn.CloseFile();
+        ASSERT_TRUE(dgn.CloseFile());
     }
     const std::vector<GdalDgn> gdal = OgrDgn(path);
     CVectorLayer layer;
@@ -300,7 +300,7 @@ TEST(DgnDriver, LayerExtentsComeFromTheElementsNotTheDesignRange)
         }
         // A header range far wider than the drawing.
         ASSERT_TRUE(dgn.SetExtents(-468, -637816, 151002, 19472));
-        dgn.CloseFile();
+        ASSERT_TRUE(dgn.CloseFile());
     }
     // ogrinfo's extent: "Extent: (xmin, ymin) - (xmax, ymax)", from the elements.
     const std::string summary = bmtest::Run("ogrinfo -ro -so -al " + Quote(Host(path)));
@@ -671,7 +671,7 @@ TEST(DgnDriver, ADamagedElementIsPassedOverAndSaidAndACutDesignIsRefused)
         line.SetEndY(100);
         line.SetExtents(0, 0, 100, 100);
         ASSERT_TRUE(line.Save());
-        dgn.CloseFile();
+        ASSERT_TRUE(dgn.CloseFile());
     }
     // The line's bytes, from where the walk finds it to the end-of-design mark.
     std::uint32_t lineAt = 0, endAt = 0;
