@@ -39,6 +39,7 @@
 #include "shell/CMainSettingsDlg.h"
 
 #include "core/DevicePath.h"
+#include "core/FileFaults.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -1363,70 +1364,131 @@ TEST_F(BasemapUiRoad, LegendHelpGoesToMapLayersOnceAndAPickedRampIsNotDroppedSil
 
 // The feature-code editor's Edit Themes when the theme file cannot be written (a folder stands
 // where it goes): the user is told, and the attribute is not marked as themed.
-TEST_F(BasemapUiRoad, AThemeFileThatCannotBeWrittenIsToldAndNotTaken)
+// A theme edited in the feature-code editor is written with the feature codes that name it, and
+// only then: an editor left without saving writes no theme file, and a theme file that cannot be
+// written is told, with nothing of the save made. The theme takes a name that no other theme file
+// holds, so the theme of another feature library with a feature and attribute of the same names
+// stays as it was.
+TEST_F(BasemapUiRoad, AThemeIsWrittenWithItsFeatureCodesUnderANameOfItsOwn)
 {
     ASSERT_NO_FATAL_FAILURE(StartFrame());
-    ASSERT_TRUE(NewProject(L"thmfail.udf"));
-    const std::filesystem::path blocked = HostPath(app->m_DataFolder + L"Structure_Type_.thm");
-    ASSERT_FALSE(blocked.empty());
-    std::filesystem::remove_all(blocked); // a theme file of an earlier test in this folder
-    std::filesystem::create_directories(blocked / "inside");
+    ASSERT_TRUE(NewProject(L"thmsave.udf"));
+    const std::filesystem::path other = HostPath(app->m_DataFolder + L"Structure_Type_.thm");
+    const std::string otherBytes = "[CLASSES]\r\nTHM_NUM_CLASSES=0\r\n";
+    std::ofstream(other, std::ios::binary) << otherBytes;
+    const CString own = app->m_DataFolder + L"Structure_Type__2.thm";
+    const CString fea = app->m_DataFolder + L"Themed2.fea";
+    std::filesystem::remove(HostPath(own));
+    std::filesystem::remove(HostPath(fea));
     std::vector<std::wstring> messages;
     AnswerMessagesNo(messages);
-    CString before, after;
-    bool computed = false;
-    CTestDriver::OnDialog(
-        IDD_EDIT_FEATURE_CODES,
+    auto otherKept = [&]
+    {
+        std::ifstream in(other, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {}) == otherBytes;
+    };
+    // Edits the theme of the Structure feature's Type: attribute, then leaves the editor with end.
+    auto editTheme = [&](const std::function<void(CWnd*)>& end)
+    {
+        CTestDriver::OnDialog(IDD_EDIT_FEATURE_CODES,
+                              [&](CWnd* w)
+                              {
+                                  auto* dlg = static_cast<CEditFeatureCodesDlg*>(w);
+                                  for (HTREEITEM item = dlg->m_Tree.GetRootItem(); item;
+                                       item = dlg->m_Tree.GetNextSiblingItem(item))
+                                      if (dlg->m_Tree.GetItemText(item) == CString(L"Structure"))
+                                          dlg->m_Tree.SelectItem(item);
+                                  CTestDriver::OnDialog(
+                                      IDD_EDIT_FEATURE,
+                                      [&](CWnd* e)
+                                      {
+                                          CTestDriver::OnDialog(
+                                              IDD_EDIT_THEMES,
+                                              [&](CWnd* t)
+                                              {
+                                                  static_cast<CEditThemesDlg*>(t)->m_List.SetCurSel(0);
+                                                  CTestDriver::OnDialog(IDD_THEME_SETTINGS,
+                                                                        [&](CWnd* ts)
+                                                                        {
+                                                                            CTestDriver::PressButton(
+                                                                                ts, IDC_TS_COMPUTE);
+                                                                            CTestDriver::DispatchPending();
+                                                                            PressOk(ts);
+                                                                        });
+                                                  CTestDriver::PressButton(t, IDC_ET_EDIT);
+                                                  CTestDriver::DispatchPending();
+                                                  PressOk(t);
+                                              });
+                                          CTestDriver::PressButton(e, IDC_EF_THEMES);
+                                          PressOk(e);
+                                      });
+                                  CTestDriver::PressButton(w, IDC_FC_EDIT);
+                                  end(w);
+                              });
+        app->GetMainFrame()->SendMessage(WM_COMMAND, ID_FEATURE_CODES, 0);
+    };
+    auto saveAs = [](CWnd* w)
+    {
+        CTestDriver::OnDialog(IDD_FILE_DIALOG,
+                              [](CWnd* f)
+                              {
+                                  CTestDriver::SetText(f, IDC_FILE_NAME, L"Themed2");
+                                  CTestDriver::PressButton(f, IDC_FILE_OK);
+                              });
+        CTestDriver::PressButton(w, IDC_FC_SAVE);
+    };
+    auto themeMessages = [&]
+    {
+        int n = 0;
+        for (const std::wstring& m : messages)
+            n += m.find(L"Could not save the theme file") != std::wstring::npos &&
+                 m.find(L"Structure_Type__2.thm") != std::wstring::npos;
+        return n;
+    };
+
+    // Left without saving (No to keeping the changes): no theme file is written.
+    editTheme([](CWnd* w) { w->SendMessage(WM_COMMAND, IDCANCEL, 0); });
+    EXPECT_FALSE(std::filesystem::exists(HostPath(own)));
+    EXPECT_TRUE(otherKept());
+
+    // Saved while the card refuses the first write there: told once, and neither the theme file
+    // nor the feature codes are written.
+    messages.clear();
+    editTheme(
         [&](CWnd* w)
         {
-            auto* dlg = static_cast<CEditFeatureCodesDlg*>(w);
-            for (HTREEITEM item = dlg->m_Tree.GetRootItem(); item;
-                 item = dlg->m_Tree.GetNextSiblingItem(item))
-                if (dlg->m_Tree.GetItemText(item) == CString(L"Structure"))
-                    dlg->m_Tree.SelectItem(item);
-            CTestDriver::OnDialog(
-                IDD_EDIT_FEATURE,
-                [&](CWnd* e)
-                {
-                    CTestDriver::OnDialog(
-                        IDD_EDIT_THEMES,
-                        [&](CWnd* t)
-                        {
-                            auto* themes = static_cast<CEditThemesDlg*>(t);
-                            themes->m_List.SetCurSel(0);
-                            themes->m_List.GetText(0, before);
-                            CTestDriver::OnDialog(
-                                IDD_THEME_SETTINGS,
-                                [&](CWnd* s)
-                                {
-                                    CTestDriver::PressButton(s, IDC_TS_COMPUTE);
-                                    CTestDriver::DispatchPending();
-                                    computed =
-                                        static_cast<CThemeSettingsDlg*>(s)->m_Theme.GetClassCount() > 0;
-                                    PressOk(s);
-                                });
-                            CTestDriver::PressButton(t, IDC_ET_EDIT);
-                            CTestDriver::DispatchPending();
-                            themes->m_List.GetText(0, after);
-                            Snapshot(t, "edit_themes_not_written.png");
-                            PressOk(t);
-                        });
-                    CTestDriver::PressButton(e, IDC_EF_THEMES);
-                    PressCancel(e);
-                });
-            CTestDriver::PressButton(w, IDC_FC_EDIT);
+            {
+                FileFaults::Scope armed(HostPath(app->m_DataFolder));
+                FileFaults::FailNth(FileFaults::Op::Write, 1);
+                saveAs(w);
+            }
             w->SendMessage(WM_COMMAND, IDCANCEL, 0);
         });
-    app->GetMainFrame()->SendMessage(WM_COMMAND, ID_FEATURE_CODES, 0);
-    ASSERT_TRUE(computed);
-    bool told = false;
-    for (const std::wstring& m : messages)
-        told = told || (m.find(L"Could not save the theme file") != std::wstring::npos &&
-                        m.find(L"Structure_Type_.thm") != std::wstring::npos);
-    EXPECT_TRUE(told) << "the user was not told";
-    EXPECT_EQ(before, CString(L"Type:"));
-    EXPECT_EQ(after, before) << "the attribute is listed as themed";
-    std::filesystem::remove_all(blocked);
+    EXPECT_EQ(themeMessages(), 1);
+    EXPECT_FALSE(std::filesystem::exists(HostPath(own)));
+    EXPECT_FALSE(std::filesystem::exists(HostPath(fea)));
+    EXPECT_TRUE(otherKept());
+
+    // Saved: the theme file of its own name, named by the feature codes.
+    messages.clear();
+    editTheme(
+        [&](CWnd* w)
+        {
+            saveAs(w);
+            w->SendMessage(WM_COMMAND, IDCANCEL, 0);
+        });
+    EXPECT_EQ(themeMessages(), 0);
+    ASSERT_TRUE(std::filesystem::exists(HostPath(own)));
+    EXPECT_TRUE(otherKept());
+    CFeatureFile codes;
+    ASSERT_TRUE(codes.Read(fea, false));
+    CFeatureType* type = nullptr;
+    ASSERT_TRUE(codes.m_mapFeatures.Lookup(L"Structure", type));
+    const CAttributeDef* attribute = type->FindAttribute(L"Type:");
+    ASSERT_TRUE(attribute && attribute->m_pTheme);
+    EXPECT_EQ(attribute->m_pTheme->m_strPath.CompareNoCase(own), 0);
+    std::filesystem::remove(other);
+    std::filesystem::remove(HostPath(own));
 }
 
 // Map Layers > Options File > Load of a configuration that names a file that is no image: the
