@@ -10,6 +10,7 @@
 #include "attributes/CEditThemesDlg.h"
 #include "basemap/CBasemap.h"
 #include "basemap/CVectorLayer.h"
+#include "basemapui/BasemapUiServices.h"
 #include "basemapui/CActiveLayerDlg.h"
 #include "basemapui/CImageDialogs.h"
 #include "basemapui/CLayerPropertySheet.h"
@@ -1591,6 +1592,84 @@ TEST_F(BasemapUiRoad, AConfigurationThatCannotBeWrittenIsToldOnce)
     EXPECT_EQ(told, 1);
     EXPECT_EQ(app->m_BasemapConfigName, CString(L"unwritable.BMC"));
     std::filesystem::remove_all(file);
+}
+
+// A basemap configuration is written only where it was read, and never in place of what could
+// not be read: an image of the file that does not open keeps its place in it, a file that did not
+// read (a version this program does not know) is kept as it is and said, and a legend edit after
+// Map Layers loaded another file keeps it in that file, not in the one loaded before.
+TEST_F(BasemapUiRoad, AConfigurationIsWrittenOnlyWhereItWasRead)
+{
+    ASSERT_NO_FATAL_FAILURE(StartFrame());
+    ASSERT_TRUE(NewProject(L"bmcread.udf"));
+    CMapLayersDlg::s_bAskToSave = false;
+    const CString folder = app->m_DataFolder;
+    const std::string broken = DevicePath::WideToUtf8((folder + L"broken.tif").GetString());
+    std::ofstream(HostPath(folder + L"broken.tif")) << "not a TIFF image at all";
+    std::vector<std::wstring> messages;
+    AnswerMessagesNo(messages);
+    auto readBytes = [](const CString& device)
+    {
+        std::ifstream in(HostPath(device), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    // Map Layers > Options File > Load of the file, then the step, then OK.
+    auto loadInMapLayers = [&](const wchar_t* name, const std::function<void()>& then)
+    {
+        CTestDriver::OnDialog(IDD_FILE_DIALOG,
+                              [name](CWnd* f)
+                              {
+                                  CTestDriver::SetText(f, IDC_FILE_NAME, name);
+                                  CTestDriver::PressButton(f, IDC_FILE_OK);
+                              });
+        CTestDriver::OnDialog(IDD_BASEMAP_OPTIONS_FILE,
+                              [](CWnd* o) { CTestDriver::PressButton(o, IDC_BOF_LOAD); });
+        CTestDriver::OnDialog(IDD_MAP_LAYERS,
+                              [&](CWnd* w)
+                              {
+                                  CTestDriver::PressButton(w, IDC_ML_CONFIG);
+                                  then();
+                                  PressOk(w);
+                              });
+        app->GetMainFrame()->SendMessage(WM_COMMAND, ID_MAP_LAYERS, 0);
+    };
+
+    // An image that does not open: left out of the list, kept in the file written at OK.
+    std::ofstream(HostPath(folder + L"images.BMC"))
+        << "[HEADER]\nBMC_VERSION=2\n\n[IMAGE0]\nFILENAME=" << broken << "\nSHOW=1\nCONTRAST=7\n";
+    loadInMapLayers(L"images.BMC", [] {});
+    EXPECT_EQ(app->m_Images.GetNumImages(), 0);
+    CIniFile images(folder + L"images.BMC", false);
+    ASSERT_TRUE(images.Read());
+    EXPECT_EQ(images.GetInt(L"HEADER", L"BMC_VERSION", 0), 2) << "the file was not written at OK";
+    EXPECT_EQ(DevicePath::WideToUtf8(images.GetString(L"IMAGE0", L"FILENAME", L"").GetString()), broken);
+    EXPECT_EQ(images.GetInt(L"IMAGE0", L"CONTRAST", 0), 7);
+
+    // A version this program does not read: said, and the file kept byte for byte.
+    const std::string future = "[HEADER]\nBMC_VERSION=3\n\n[LAYER0]\nFILENAME=roads.shp\n";
+    std::ofstream(HostPath(folder + L"future.BMC")) << future;
+    messages.clear();
+    loadInMapLayers(L"future.BMC", [] {});
+    EXPECT_EQ(readBytes(folder + L"future.BMC"), future);
+    int kept = 0;
+    for (const std::wstring& m : messages)
+        kept += m.find(L"Could not save the basemap configuration file") != std::wstring::npos &&
+                m.find(L"future.BMC") != std::wstring::npos && m.find(L"kept as it is") != std::wstring::npos;
+    EXPECT_EQ(kept, 1);
+
+    // A legend edit kept while Map Layers shows a file it has just loaded goes to that file.
+    std::ofstream(HostPath(folder + L"first.BMC")) << "[HEADER]\nBMC_VERSION=2\n";
+    std::ofstream(HostPath(folder + L"second.BMC")) << "[HEADER]\nBMC_VERSION=2\n";
+    loadInMapLayers(L"first.BMC", [] {});
+    const std::string first = readBytes(folder + L"first.BMC");
+    std::filesystem::remove(HostPath(folder + L"second.BMC"));
+    std::ofstream(HostPath(folder + L"second.BMC"))
+        << "[HEADER]\nBMC_VERSION=2\n\n[IMAGE0]\nFILENAME=" << broken << "\nSHOW=1\n";
+    loadInMapLayers(L"second.BMC", [] { BasemapUiServices().SaveBasemapConfig(); });
+    EXPECT_EQ(readBytes(folder + L"first.BMC"), first) << "the edit went to the file loaded before";
+    CIniFile second(folder + L"second.BMC", false);
+    ASSERT_TRUE(second.Read());
+    EXPECT_EQ(DevicePath::WideToUtf8(second.GetString(L"IMAGE0", L"FILENAME", L"").GetString()), broken);
 }
 
 // An image added in Map Layers in another UTM zone than the project's (32, written by GDAL, in a
