@@ -184,10 +184,10 @@ public:
     }
     ~CUdfWriteBatch()
     {
-        // A batch whose caller did not ask how it ended: a failed flush is said by the file
-        // itself ("Write Error").
         if (!m_bEnded)
         {
+            // A batch whose caller did not ask how it ended: a failed flush is said by the file
+            // itself ("Write Error").
             [[maybe_unused]] const bool flushed = End();
         }
     }
