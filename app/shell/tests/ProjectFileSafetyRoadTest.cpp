@@ -302,3 +302,23 @@ TEST_F(ProjectFileRoad, UnpackOntoTheOpenProjectIsRefusedAndTheProjectLogsOn)
     EXPECT_EQ(OpenAndCount(path), 3);
     EXPECT_EQ(m_Boxes.Count(L"Unable to read") + m_Boxes.Count(L"was incomplete"), 0);
 }
+
+// The redlining marks of a project are saved to their file when another project is opened; marks
+// that cannot be saved there (a folder stands in the file's place) are said once, with the file.
+TEST_F(ProjectFileRoad, RedliningMarksThatCannotBeSavedAreSaidWhenTheProjectCloses)
+{
+    ASSERT_NO_FATAL_FAILURE(StartWithLine(L"marked.udf", 2));
+    CPolyline line;
+    line.AddPoint(0, 0);
+    line.AddPoint(10, 10);
+    ASSERT_GE(app->m_RedlineLayer.AppendObject(line, 255, 2), 0);
+    const CString red = app->m_RedlineLayer.GetRedliningPath();
+    ASSERT_FALSE(red.IsEmpty());
+    fs::remove_all(HostPath(red));
+    fs::create_directories(fs::path(HostPath(red)) / "inside");
+    m_Boxes.shown.clear();
+    ASSERT_TRUE(NewProject(L"next.udf"));
+    EXPECT_EQ(m_Boxes.Count(L"The redlining marks could not be saved"), 1);
+    EXPECT_EQ(m_Boxes.Count(red.GetString()), 1);
+    fs::remove_all(HostPath(red));
+}
