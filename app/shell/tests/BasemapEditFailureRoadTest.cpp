@@ -16,19 +16,6 @@
 
 namespace
 {
-std::string OgrInfo(const CString& shp)
-{
-    std::string out;
-    if (FILE* p = ::popen(("ogrinfo -ro -q -al '" + HostPath(shp) + "' 2>&1").c_str(), "r"))
-    {
-        char buffer[4096];
-        while (std::fgets(buffer, sizeof buffer, p))
-            out += buffer;
-        ::pclose(p);
-    }
-    return out;
-}
-
 size_t CountHolding(const std::vector<std::wstring>& texts, size_t from, const wchar_t* words)
 {
     size_t n = 0;
@@ -105,7 +92,7 @@ TEST_F(BasemapRoad, BasemapVertexMoveAndDeleteThatTheFileFailsAreToldAndLeaveThe
     for (const auto& e : edits)
     {
         SCOPED_TRACE(e.what);
-        const std::string before = OgrInfo(shp);
+        const std::string before = OgrInfoListing(HostPath(shp));
         ASSERT_NE(before.find("POLYGON"), std::string::npos) << before;
         const uint32_t pointsBefore = m_Layer->GetElement(1)->GetPointCount();
         bool made = false;
@@ -127,13 +114,13 @@ TEST_F(BasemapRoad, BasemapVertexMoveAndDeleteThatTheFileFailsAreToldAndLeaveThe
             EXPECT_EQ(CountHolding(m_Messages, told, L"squares."), 1u) << "the message names the file";
             ASSERT_NE(m_Layer->GetElement(1), nullptr);
             EXPECT_EQ(m_Layer->GetElement(1)->GetPointCount(), pointsBefore);
-            EXPECT_EQ(OgrInfo(shp), before);
+            EXPECT_EQ(OgrInfoListing(HostPath(shp)), before);
         }
         ASSERT_TRUE(made) << "the edit never got through";
-        EXPECT_NE(OgrInfo(shp), before) << "the edit that got through is in the file";
+        EXPECT_NE(OgrInfoListing(HostPath(shp)), before) << "the edit that got through is in the file";
     }
     // Of the west square's corner moves and deletions the file keeps the last: the square is gone.
-    const std::string after = OgrInfo(shp);
+    const std::string after = OgrInfoListing(HostPath(shp));
     EXPECT_EQ(after.find("west"), std::string::npos) << after;
     EXPECT_NE(after.find("east"), std::string::npos) << after;
 }

@@ -83,19 +83,6 @@ void RemoveFiles(const fs::path& any, const std::vector<std::string>& extensions
     }
 }
 
-std::string OgrInfo(const fs::path& shp)
-{
-    std::string out;
-    if (FILE* p = ::popen(("ogrinfo -ro -q -al '" + shp.string() + "' 2>&1").c_str(), "r"))
-    {
-        char buffer[4096];
-        while (std::fgets(buffer, sizeof buffer, p))
-            out += buffer;
-        ::pclose(p);
-    }
-    return out;
-}
-
 // What a project file holds, record by record, as the program reads it: the type, the current
 // marks and the length of each record that is not deleted, a point's place and the project's user. Two files
 // that read the same hold the same data, whatever times their newer records carry; "damaged" when the file
@@ -186,7 +173,7 @@ protected:
             return ProjectContent(host);
         case Kind::Shapefile:
         case Kind::Table:
-            return OgrInfo(host);
+            return OgrInfoListing(host.string());
         default:
             return fs::exists(host) ? ReadWhole(host) : std::string("<none>");
         }
@@ -314,19 +301,11 @@ TEST_F(FileFaultTable, EveryOperationThatWritesAUsersFileIsToldOnceAndLeavesItAs
     // ---- the project and its document ----------------------------------------------------------
     // A project with a line of four points and a tree, as its file holds it closed.
     COrvaFieldDoc* doc = app->GetActiveDoc();
-    auto* line = new CUdfFeatureRecord;
-    line->m_strName = L"Line";
-    line->m_nKind = UDF_KIND_LINE;
-    doc->m_LogTarget.Reset();
-    doc->m_LogTarget.m_nMode = 1;
+    CUdfFeatureRecord* line = NewFeatureToLog(*doc, L"Line", UDF_KIND_LINE);
     for (int i = 0; i < 4; ++i)
         ASSERT_TRUE(LogPointInto(*doc, line, 47.6 + 0.001 * i, -122.33 + 0.002 * i, 1000 + i));
     ASSERT_TRUE(doc->EndFeature(line));
-    auto* tree = new CUdfFeatureRecord;
-    tree->m_strName = L"Tree";
-    tree->m_nKind = UDF_KIND_POINT;
-    doc->m_LogTarget.Reset();
-    doc->m_LogTarget.m_nMode = 1;
+    CUdfFeatureRecord* tree = NewFeatureToLog(*doc, L"Tree", UDF_KIND_POINT);
     ASSERT_TRUE(LogPointInto(*doc, tree, 47.61, -122.31, 2000));
     const std::uint32_t lineId = line->GetId(), treeId = tree->GetId();
     const CString base = doc->m_UdfFile.m_strPath;
@@ -352,11 +331,7 @@ TEST_F(FileFaultTable, EveryOperationThatWritesAUsersFileIsToldOnceAndLeavesItAs
     RunTable("log a point", Told::Box, {projectFile}, open,
              [&]
              {
-                 auto* more = new CUdfFeatureRecord;
-                 more->m_strName = L"Tree";
-                 more->m_nKind = UDF_KIND_POINT;
-                 doc->m_LogTarget.Reset();
-                 doc->m_LogTarget.m_nMode = 1;
+                 CUdfFeatureRecord* more = NewFeatureToLog(*doc, L"Tree", UDF_KIND_POINT);
                  const bool logged = LogPointInto(*doc, more, 47.62, -122.32, 3000);
                  // A feature the project did not take is the caller's.
                  if (!logged)

@@ -87,11 +87,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(StartFrame());
         ASSERT_TRUE(NewProject(name));
         COrvaFieldDoc* doc = app->GetActiveDoc();
-        auto* line = new CUdfFeatureRecord;
-        line->m_strName = L"Line";
-        line->m_nKind = UDF_KIND_LINE;
-        doc->m_LogTarget.Reset();
-        doc->m_LogTarget.m_nMode = 1;
+        CUdfFeatureRecord* line = NewFeatureToLog(*doc, L"Line", UDF_KIND_LINE);
         for (int i = 0; i < points; ++i)
             ASSERT_TRUE(LogPointInto(*doc, line, 48.2 + 0.001 * i, 16.37 + 0.001 * i, 1000 + i));
         m_Line = line->GetId();
@@ -106,12 +102,11 @@ protected:
     bool LogOneMore(unsigned time)
     {
         COrvaFieldDoc* doc = app->GetActiveDoc();
-        auto* tree = new CUdfFeatureRecord;
-        tree->m_strName = L"Tree";
-        tree->m_nKind = UDF_KIND_POINT;
-        doc->m_LogTarget.Reset();
-        doc->m_LogTarget.m_nMode = 1;
-        return LogPointInto(*doc, tree, 48.2015, 16.3715, time);
+        CUdfFeatureRecord* tree = NewFeatureToLog(*doc, L"Tree", UDF_KIND_POINT);
+        if (LogPointInto(*doc, tree, 48.2015, 16.3715, time))
+            return true;
+        delete tree; // the project did not take it
+        return false;
     }
     // Opens a project with File > Open's own road; the number of points it then holds.
     int OpenAndCount(const CString& path)

@@ -166,6 +166,9 @@ void ChooseProjection(CMainSettingsDlg& dlg, int method, const wchar_t* system, 
 double NumberAfter(const CString& text, const wchar_t* label, std::wstring& unit);
 // The host path of a device path under the test's device root.
 std::string HostPath(const CString& device);
+// What GDAL's ogrinfo lists of a data set on the host (every layer, feature by feature, with its
+// messages): the independent reading of shapefiles and dBASE tables.
+std::string OgrInfoListing(const std::string& hostPath);
 // A shapefile set at a device path (".shp") from GeoJSON by GDAL's ogr2ogr, without a projection
 // file: plain grid coordinates. False when ogr2ogr is missing or fails.
 bool MakeShapefile(const CString& shp, const std::string& geojson);
@@ -175,6 +178,9 @@ class CUdfFeatureRecord;
 // feature the document's log target for the next point; false when the point was not logged.
 bool LogPointInto(COrvaFieldDoc& doc, CUdfFeatureRecord* feature, double latDeg, double lonDeg,
                   unsigned time);
+// A new feature of the name and kind, not yet logged, with the document's log target set for a
+// new feature: its first point goes in with LogPointInto. The caller owns it until a point is logged.
+CUdfFeatureRecord* NewFeatureToLog(COrvaFieldDoc& doc, const wchar_t* name, int kind);
 
 // Records what an update handler made of a command: 1 enabled, 0 disabled, -1 not asked.
 struct EnabledCmdUI : CCmdUI
