@@ -443,10 +443,11 @@ void CAttrComboBox::UpdateSubmenu(bool force)
     case 2:
         index = -1;
         if (stored)
-            sub->SelectString(-1, stored->m_strSubValue);
+            sub->SetCurSel(sub->FindStringExact(-1, stored->m_strSubValue));
         break;
     case 3:
-        if (stored && sub->SelectString(-1, stored->m_strSubValue) >= 0)
+        // The stored value by exact match: "Pine" is not "Pine dead", whichever comes first.
+        if (stored && sub->SetCurSel(sub->FindStringExact(-1, stored->m_strSubValue)) >= 0)
             index = -1;
         break;
     default:
@@ -723,8 +724,16 @@ void CAttributeForm::AddNumberRow(CAttributeDef* def, bool builtIn, bool showAut
         case 2:
         case 3:
             if (const CUdfAttributeRecord* r = FindValueRecord(def))
+            {
                 def->m_strCurrent = IsAutomatic(r->m_strName) ? Catalog().FormatValue(r, true)
                                                               : FormatPlain(r->m_dValue, r->m_nDecimals);
+                AddTextRow(def, builtIn, showAuto);
+                CAttrFormEntry* entry = m_Controls.back();
+                entry->hasShownValue = true;
+                entry->shownValue = r->m_dValue;
+                entry->control->GetWindowText(entry->shownText);
+                return;
+            }
             break;
         default:
             break;
@@ -785,7 +794,7 @@ void CAttributeForm::AddMenuRow(CAttributeDef* def, bool sub)
             break;
         case 2:
             if (stored)
-                combo->SelectString(-1, stored->m_strValue);
+                combo->SetCurSel(combo->FindStringExact(-1, stored->m_strValue));
             if (!m_bLayoutMode)
                 combo->EnableWindow(FALSE);
             break;
@@ -799,7 +808,8 @@ void CAttributeForm::AddMenuRow(CAttributeDef* def, bool sub)
                         text = code->m_strItem;
                         break;
                     }
-                combo->SelectString(-1, text);
+                // By exact match: "Pine" is not "Pine dead", whichever comes first.
+                combo->SetCurSel(combo->FindStringExact(-1, text));
             }
             break;
         default:
@@ -1489,7 +1499,13 @@ bool CAttributeForm::SaveValues(CUdfFeatureRecord* feature, bool check)
         {
             double value = 0.0;
             bool ok = false;
-            if (!IsAutomatic(def->m_strName))
+            const bool untouched = e.hasShownValue && text == e.shownText;
+            if (untouched)
+            {
+                value = e.shownValue;
+                ok = true;
+            }
+            else if (!IsAutomatic(def->m_strName))
                 ok = ReadNumber(text, value);
             else
             {
@@ -1503,8 +1519,10 @@ bool CAttributeForm::SaveValues(CUdfFeatureRecord* feature, bool check)
                     ReportRequiredField(e);
                     return false;
                 }
+                // A stored value left as it was keeps its own precision (a reading from a
+                // receiver or a serial device may have more decimals than the attribute shows).
                 if (!ok || value < def->m_dMin || value > def->m_dMax ||
-                    (!IsAutomatic(def->m_strName) && HasMoreDecimals(value, def->m_nDecimals)))
+                    (!untouched && !IsAutomatic(def->m_strName) && HasMoreDecimals(value, def->m_nDecimals)))
                 {
                     CString message;
                     message.Format(Str(IDS_ATTR_RANGE), def->m_dMin, def->m_dMax);

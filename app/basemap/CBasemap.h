@@ -176,6 +176,9 @@ public:
         bool pickAllLayers = false;
         bool progressive = false;
         int progressInterval = 5;
+        // Metres per grid unit, taken on the asking thread: the layers' zoom limits are widths
+        // in metres, the view is in grid coordinates.
+        double gridUnitMetres = 1.0;
         CFont* mapFont = nullptr;
         bool valid = false;
         // The number of the request that asked for this view (RequestDraw counts them).

@@ -4,6 +4,7 @@
 // drawing the selection with its info box.
 #include "basemap/CBasemap.h"
 
+#include "foundation/FoundationServices.h"
 #include "basemap/BasemapHost.h"
 #include "basemap/CBasemapAttrTable.h"
 #include "basemap/CBasemapElement.h"
@@ -620,13 +621,13 @@ void CBasemap::DrawSelection(CDC* dc, const CTransformer& transformer, const CRe
         lines[used++] = attrLine;
     if (m_ShowLength && measures)
     {
-        const CString l = FormatDistance(e->GetLength(), 2, false);
+        const CString l = FormatDistance(GridToMetres(e->GetLength()), 2, false);
         text += text.IsEmpty() ? l : CString(L"\n") + l;
         lines[used++] = l;
     }
     if (m_ShowArea && measures)
     {
-        const CString l = FormatArea(e->GetArea(), 2, false);
+        const CString l = FormatArea(GridAreaToSquareMetres(e->GetArea()), 2, false);
         text += text.IsEmpty() ? l : CString(L"\n") + l;
         lines[used++] = l;
     }

@@ -250,11 +250,25 @@ void CEditPointLocationDlg::DoDataExchange(CDataExchange* pDX)
         return;
     if (!pDX->m_bSaveAndValidate)
         return;
+    // Fields the user did not touch keep the point's own numbers: a place whose easting and
+    // northing were left as shown is not converted back from the grid at all.
+    const bool placeKept =
+        DDX_IsUntouched(pDX, IDC_EDIT_LOC_EAST) && DDX_IsUntouched(pDX, IDC_EDIT_LOC_NORTH);
+    const bool heightKept = DDX_IsUntouched(pDX, IDC_EDIT_LOC_HEIGHT);
+    if (placeKept && heightKept)
+        return;
     const int mode = FoundationServices().GetDisplaySettings().nCoordinateMode;
-    if (mode == 0)
-        m_Position = CGeoPosition::FromGeographic(east, north, height);
-    else if (mode == 1)
-        m_Position = CGeoPosition::FromProjected(east, north, height);
+    if (placeKept || mode == 0)
+    {
+        const double lon = placeKept ? m_Position.GetLongitude() : east;
+        const double lat = placeKept ? m_Position.GetLatitude() : north;
+        m_Position = CGeoPosition::FromGeographic(lon, lat, height);
+    }
+    else if (mode == 1 && !CGeoPosition::FromProjected(east, north, height, m_Position))
+    {
+        ShowMessage(LoggingString(IDS_LOCATION_NOT_VALID));
+        pDX->Fail();
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -645,6 +659,10 @@ void CPointInfoPage::OnEdit()
         if (dlg.DoModal() != IDOK)
             return;
         position = dlg.m_Position;
+        // OK with nothing changed moves nothing and asks nothing.
+        if (position.GetLatitude() == copy.m_dLatitude && position.GetLongitude() == copy.m_dLongitude &&
+            position.GetHeight() == copy.m_dHeight)
+            return;
         if (!CanProjectPosition(position))
         {
             ShowMessage(LoggingString(IDS_LOCATION_NOT_VALID));
@@ -988,7 +1006,7 @@ void CLengthAreaDlg::Measure(const CUdfFeatureRecord* feature)
             length = open;
     }
     m_dLength = length;
-    m_dArea = m_dAreaCopy = std::fabs(area);
+    m_dArea = m_dAreaCopy = GridAreaToSquareMetres(std::fabs(area));
     UpdateData(FALSE);
 }
 

@@ -1158,6 +1158,8 @@ BOOL COrvaFieldDoc::AppendLoggedPoint(CUdfFeatureRecord* feature, CUdfPointRecor
     ++m_nPointCount;
     m_pLastPoint = point;
     m_LastTime = std::max(m_LastTime, point->m_tTime);
+    // Taken before the offset is applied below and forgotten.
+    const bool atReceiver = IsReceiverQuality(point->m_nQuality) && point->m_nOffsetFlag != 1;
     if (point->m_nOffsetFlag == 1)
     {
         // The stored record keeps the offset as measured, for the next read to apply. In memory the
@@ -1177,10 +1179,13 @@ BOOL COrvaFieldDoc::AppendLoggedPoint(CUdfFeatureRecord* feature, CUdfPointRecor
     feature->m_Points.AddTail(point);
     if (end)
         feature->m_pEndRecord = end;
+    // Records a listener deletes are retired, not freed, until idle: the flag is cleared safely.
+    point->m_bLoggedAtReceiver = atReceiver;
     if (newFeature)
         UpdateAll(HINT_FEATURE_CHANGED, reinterpret_cast<LPARAM>(feature));
     else
         UpdateAll(HINT_POINT_ADDED, reinterpret_cast<LPARAM>(point));
+    point->m_bLoggedAtReceiver = false;
     return TRUE;
 }
 

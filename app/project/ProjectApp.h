@@ -42,6 +42,7 @@
 class CUdfAttributeRecord;
 class CUdfFeatureRecord;
 class CUdfPointRecord;
+struct CPointObservation;
 
 // The map window of the active view, as the document uses it.
 class IProjectMapControl
@@ -138,9 +139,10 @@ struct CProjectApp
     std::function<CString()> formatGeodeticParams;
     std::function<bool(double& lat, double& lon, double& height, double bearing, double distance)> sideshot;
     std::function<int(int method, int which)> zoneIndex; // which: ZoneIndexKind
-    // Moves a point (the application's point relocation); false, after its message, when the point
-    // could not be written.
-    std::function<bool(CUdfPointRecord* point, double lat, double lon)> relocatePoint;
+    // Puts a point where an observation says, with its deviation, quality and time (the
+    // application's point relocation); false, after its message, when the point could not be
+    // written.
+    std::function<bool(CUdfPointRecord* point, const CPointObservation& observation)> relocatePoint;
     // Fills an automatic attribute value of a new feature from its first point as measured;
     // returns the status to append the value with, 0 when the name is not an automatic one.
     std::function<DWORD(CUdfAttributeRecord* value, CUdfFeatureRecord* feature, const CUdfPointRecord& point)>

@@ -210,6 +210,15 @@ bool COrvaFieldApp::LogPolylineWithFeatureType(const CPolyline& line, double hei
             IncrementNameNumber(pointName);
         }
     }
+    // The copy is whole, as the copy without a feature type is: it is ended, and the next point
+    // logged starts a feature of its own instead of going on into the copied line. An end record
+    // that cannot be written (the file says so) leaves the feature open, as the file has it.
+    if (!feature->IsDeleted())
+    {
+        [[maybe_unused]] const bool ended = feature->m_pEndRecord || doc->EndFeature(feature);
+    }
+    if (doc->m_LogTarget.m_pFeature == feature)
+        doc->m_LogTarget.Reset();
     // A flush that fails is said by the file itself.
     [[maybe_unused]] const bool flushed = doc->m_UdfFile.Flush();
     return true;

@@ -107,6 +107,24 @@ bool COrvaFieldApp::StartRawDataLog()
     return false;
 }
 
+bool COrvaFieldApp::RestoreRawDataOutput()
+{
+    if (!IsRawDataLogOpen())
+        return true;
+    CGPSReceiver* r = m_GpsEngine.GetReceiver();
+    if (r && r->EnablePostProcessing(true))
+    {
+        r->SetRawDataOutputInterval(m_PostProcessingLogInterval);
+        return true;
+    }
+    // No raw data will come: the session ends rather than show logging that logs nothing.
+    m_pDataLog->StopLogging();
+    m_pDataLog.reset();
+    m_GpsEngine.m_bAttachRawData = false;
+    ShowMessage(Text(IDS_RAW_LOG_STOPPED, L"Raw GPS data logging has stopped."), MB_OK | MB_ICONEXCLAMATION);
+    return false;
+}
+
 bool COrvaFieldApp::StopRawDataLog()
 {
     CGPSReceiver* r = m_GpsEngine.GetReceiver();

@@ -173,10 +173,10 @@ LocalHeightBlock ZoneBlockOf(const CZoneRecord& record)
     return block;
 }
 
-bool RelocateForDocument(CUdfPointRecord* point, double lat, double lon)
+bool RelocateForDocument(CUdfPointRecord* point, const CPointObservation& observation)
 {
     COrvaFieldApp* app = GetOrvaApp();
-    return app && point && app->RelocatePoint(point, lat, lon, point->m_dHeight, 0, point->m_dStdDev, 4);
+    return app && point && app->RelocatePoint(point, observation, true);
 }
 } // namespace
 

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <mutex>
 
 namespace
 {
@@ -45,8 +46,15 @@ void Close(DBusConnection* connection)
     dbus_connection_unref(connection);
 }
 
+void InitThreads()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { dbus_threads_init_default(); });
+}
+
 DBusConnection* Connect(const std::string& address, std::string& reason)
 {
+    InitThreads();
     if (address.empty())
     {
         reason = "no bus to connect to";

@@ -16,6 +16,10 @@ constexpr int kCallTimeoutMs = 5000;
 // Autolaunch addresses are not followed: they would start a bus of our own, which nobody serves.
 std::string SystemAddress();
 std::string SessionAddress();
+// Makes the bus library safe for use from several threads, once for the process; every user
+// calls it (Connect does) before anything else of the library. The library's own start-up is not
+// seen by the thread checker, so it runs behind this one call.
+void InitThreads();
 // A private connection to the bus at the address, registered with the bus; null with the reason.
 DBusConnection* Connect(const std::string& address, std::string& reason);
 void Close(DBusConnection* connection);

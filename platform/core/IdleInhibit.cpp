@@ -146,7 +146,7 @@ void CIdleInhibitor::Run()
 
 bool CIdleInhibitor::Take(std::string& reason)
 {
-    dbus_threads_init_default();
+    DBusBus::InitThreads();
     Session held;
     std::string systemReason = "no system bus";
     const std::string systemAddress = SystemBusAddress();

@@ -169,7 +169,7 @@ HWND FindMnemonicButton(HWND box, wchar_t ch)
                 ++p; // "&&" is an ampersand shown, not a mark
                 continue;
             }
-            if (p[1] && std::towupper(p[1]) == wanted)
+            if (p[1] && static_cast<wchar_t>(std::towupper(p[1])) == wanted)
                 return child;
             break;
         }

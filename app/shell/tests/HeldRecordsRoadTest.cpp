@@ -286,8 +286,13 @@ TEST_F(ScriptRoad, EveryRoadThatHoldsALoggedRecordGoesOnWithoutItOnceAResidentSc
              CUdfFeatureRecord* fence = logFence(3);
              const std::uint32_t id = fence->GetId();
              yesTo = {L"The point's location will be changed"};
+             // A new height typed: OK with nothing typed would change nothing.
              CTestDriver::OnDialog(IDD_EDIT_POINT_LOCATION,
-                                   [](CWnd* w) { w->SendMessage(WM_COMMAND, IDOK, 0); });
+                                   [](CWnd* w)
+                                   {
+                                       CTestDriver::SetText(w, IDC_EDIT_LOC_HEIGHT, L"12.5");
+                                       w->SendMessage(WM_COMMAND, IDOK, 0);
+                                   });
              bool changed = false;
              info(fence, 2,
                   [&](CLoggedDataInfoDlg* dlg)

@@ -758,4 +758,9 @@ TEST_F(SettingsDialogTest, FeatureFileChosenWithBrowseIsKept)
     EXPECT_EQ(app->GetProfileString(L"Persist", L"F.File", L"?"), CString(L"Trees.fea"));
     for (const std::wstring& u : CTestDriver::Unanswered())
         ADD_FAILURE() << "unanswered: " << std::string(u.begin(), u.end());
+    // The device root is the whole process's: the feature file made here is not left to the roads
+    // that run after (one of them saves a library as "Trees").
+    std::filesystem::path made;
+    if (DevicePath::ToHost(app->m_DataFolder + L"Trees.fea", made))
+        std::filesystem::remove(made);
 }
