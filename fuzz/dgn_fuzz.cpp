@@ -167,7 +167,8 @@ void Edit(CDgnElement* e)
         if (l)
             d->RemoveLinkage(l.get());
     }
-    e->Save();
+    // The edit's writes may fail on a damaged design; the fuzzer looks only for crashes.
+    static_cast<void>(e->Save());
 }
 } // namespace
 
@@ -222,9 +223,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     break;
                 Edit(e.get());
                 if (i == 5)
-                    dgn.DeleteElement(e->GetFilePos());
+                    static_cast<void>(dgn.DeleteElement(e->GetFilePos()));
             }
-            dgn.SetExtents(0, 0, 1, 1);
+            static_cast<void>(dgn.SetExtents(0, 0, 1, 1));
         }
     }
     return 0;

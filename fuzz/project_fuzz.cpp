@@ -107,7 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::filesystem::remove(root.Dir() + "/fixed.udf");
     // A recovery that stops at damage still leaves the whole records before it to read.
     const bool recovered = udf.RecoverTo(L"\\input.udf", L"\\fixed.udf", 0);
-    udf.Close();
+    static_cast<void>(udf.Close()); // read only: its close loses nothing
 
     CUdfFile fixed;
     if ((recovered || std::filesystem::exists(root.Dir() + "/fixed.udf")) && fixed.Open(L"\\fixed.udf"))

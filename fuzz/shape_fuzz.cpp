@@ -90,16 +90,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             for (DWORD i = 0; i < kMaxRecords && set.ReadElement(sequential); ++i)
             {
             }
-            set.MoveElement(0, 1.5, -2);
-            set.MovePoint(1, 1, 3, 4);
-            set.InsertPoint(0, 1, 7, 7);
-            set.DeletePoint(1, 0);
-            set.MarkAsDeleted(1);
-            set.Undelete(1);
-            set.SplitElement(0, 1);
-            set.MergeElements(0, 1);
-            set.DeleteElement(0);
-            set.Compact();
+            // The edits are run for what they do with damaged input; whether each succeeds does not
+            // matter here.
+            static_cast<void>(set.MoveElement(0, 1.5, -2));
+            static_cast<void>(set.MovePoint(1, 1, 3, 4));
+            static_cast<void>(set.InsertPoint(0, 1, 7, 7));
+            static_cast<void>(set.DeletePoint(1, 0));
+            static_cast<void>(set.MarkAsDeleted(1));
+            static_cast<void>(set.Undelete(1));
+            static_cast<void>(set.SplitElement(0, 1));
+            static_cast<void>(set.MergeElements(0, 1));
+            static_cast<void>(set.DeleteElement(0));
+            static_cast<void>(set.Compact());
             set.Close();
         }
     }
@@ -122,10 +124,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             {
             }
             table.GetRecordFields(values);
-            table.AppendRecord(values, true);
-            table.MarkRecordAsDeleted(0);
-            table.DeleteLastRecord(1);
-            table.Close();
+            static_cast<void>(table.AppendRecord(values, true));
+            static_cast<void>(table.MarkRecordAsDeleted(0));
+            static_cast<void>(table.DeleteLastRecord(1));
+            static_cast<void>(table.Close());
         }
     }
     return 0;

@@ -229,9 +229,10 @@ void CAutoAttributeCatalog::ComputeValue(CUdfAttributeRecord* record, CUdfFeatur
     if (!record)
         return;
     FillValue(record, feature, latitude, longitude, height, deviation, averaged, quality, bearing);
-    // A value that cannot be appended is said by the file itself.
     if (CUdfFile* file = m_pSources ? m_pSources->GetProjectFile() : nullptr)
     {
+        // A value that cannot be appended is said by the file itself; the feature keeps it in
+        // memory, as the caller's record, and nothing after this relies on its place in the file.
         [[maybe_unused]] const bool appended = file->AppendRecord(record, kStatus);
     }
 }
@@ -378,9 +379,10 @@ void CAutoAttributeCatalog::UpdateFeatureValues(CUdfFeatureRecord* feature, CUdf
             if (!file)
                 return;
             file->SetAutoFlush(autoFlush);
-            // A flush that fails is said by the file itself.
             if (autoFlush && rewritten)
             {
+                // A flush that fails is said by the file itself; the values are rewritten in the
+                // file either way, and nothing after this relies on the flush.
                 [[maybe_unused]] const bool flushed = file->Flush();
             }
         }

@@ -2,6 +2,7 @@
 
 #include "attributes/CEditFeatureDlg.h"
 #include "attributes/CFormEditorDlg.h"
+#include "basemapui/ThemeSettingsBridge.h"
 #include "foundation/FileHelpers.h"
 #include "foundation/CFileDialogCE2.h"
 #include "foundation/MessageDialogs.h"
@@ -104,6 +105,8 @@ std::vector<CAttrPropsPanel*> CEditFeatureCodesDlg::Panels()
 BOOL CEditFeatureCodesDlg::OnInitDialog()
 {
     CStackDialog::OnInitDialog();
+    // Themes are queued by this editor only: nothing of an earlier editor is left to write.
+    DropQueuedThemeFiles();
     m_Tree.SubclassDlgItem(IDC_FC_TREE, this);
     m_Up.SubclassDlgItem(IDC_FC_UP, this);
     m_Down.SubclassDlgItem(IDC_FC_DOWN, this);
@@ -644,7 +647,22 @@ bool CEditFeatureCodesDlg::WriteFeatureFile(const CString& path)
     CopyLibrary(m_Library, file.m_mapFeatures);
     file.SetFeatureOrder(m_Order);
     file.SetUnits(m_Units);
-    return file.Write(path);
+    // The theme files edited with these feature codes first, then the feature file that names
+    // them; should the feature file not be written, the theme files are put back as they were.
+    CString failed;
+    if (!WriteQueuedThemeFiles(failed))
+    {
+        CString text;
+        text.Format(L"Could not save the theme file %s.", static_cast<LPCTSTR>(failed));
+        ShowMessage(text);
+        return false;
+    }
+    if (!file.Write(path))
+    {
+        RestoreWrittenThemeFiles();
+        return false;
+    }
+    return true;
 }
 
 bool CEditFeatureCodesDlg::ApplyToApplication()
@@ -762,5 +780,7 @@ void CEditFeatureCodesDlg::OnCancel()
         if (answer == IDYES && !Save())
             return;
     }
+    // Themes edited and not saved with the feature codes are not written.
+    DropQueuedThemeFiles();
     EndDialog(IDCANCEL);
 }

@@ -43,7 +43,12 @@ CString ThemeFileFor(const CString& dataFolder, const CString& featureName, cons
     CString folder = dataFolder;
     if (!folder.IsEmpty() && folder.Right(1) != L"\\")
         folder += L"\\";
-    return folder + title + L".thm";
+    // A theme file of the same name already there belongs to another theme (of another feature
+    // file with a feature and attribute of the same names): the new theme takes a name of its own.
+    CString path = folder + title + L".thm";
+    for (int n = 2; IsThemeFileTaken(path); ++n)
+        path.Format(L"%s%s_%d.thm", static_cast<LPCTSTR>(folder), static_cast<LPCTSTR>(title), n);
+    return path;
 }
 
 BEGIN_MESSAGE_MAP(CEditThemesDlg, CStackDialog)
@@ -119,8 +124,12 @@ bool CEditThemesDlg::EditTheme(CAttributeDef* attribute)
     else
     {
         ThemeFromSettings(*attribute->m_pTheme, theme);
-        if (!attribute->m_pTheme->m_strPath.IsEmpty())
-            theme.ReadThmFile(attribute->m_pTheme->m_strPath);
+        // The classes as last accepted: those queued for saving, else the file's.
+        const CString& file = attribute->m_pTheme->m_strPath;
+        if (const CTheme* queued = QueuedThemeFile(file))
+            theme.CopyFrom(queued);
+        else if (!file.IsEmpty())
+            theme.ReadThmFile(file);
     }
     theme.SetValueKind(valueKind);
     theme.SetFeatureKind(GetThemeFeatureKind(m_Type.m_nKind));
@@ -146,15 +155,9 @@ bool CEditThemesDlg::EditTheme(CAttributeDef* attribute)
     if (path.IsEmpty())
         path = ThemeFileFor(m_Host.GetDataFolder(), m_Type.m_strName, attribute->m_strName);
     theme.SetName(path);
-    // The attribute names its theme file only once the file holds the classes: a theme whose
-    // file could not be written is not taken, and the attribute keeps what it had.
-    if (!WriteThemeFileForProject(path, theme))
-    {
-        CString text;
-        text.Format(L"Could not save the theme file %s.", static_cast<LPCTSTR>(path));
-        ShowMessage(text);
-        return false;
-    }
+    // The classes are written with the feature codes when they are saved, and not at all when
+    // they are not: the theme file never holds classes that its feature file does not name.
+    QueueThemeFileForProject(path, theme);
     auto record = std::make_unique<CThemeSettings>();
     SettingsFromTheme(theme, *record);
     delete attribute->m_pTheme;

@@ -117,6 +117,18 @@ public:
     void UpdatePanels(bool layout, bool redraw, bool closeFeatureDlg, bool notify);
     bool IsShownIn(bool navigation, bool intervalLog, bool force) const;
     bool SaveConfigFile(const CString& name);
+    // The configuration file the layers now shown were read from or last written to (empty when
+    // the last one read did not read): an edit of the layers is kept in that file, never in one
+    // that did not read, nor in the one the application named before another was loaded.
+    CString m_strConfigFile;
+    // The images of that file that did not open when it was read, as the file gives them: written
+    // back with it, so that an image that is missing for a while (a card out) is not dropped.
+    struct CKeptImage
+    {
+        CString file;
+        int show = 0, contrast = 0, bright = 0, display = 0, linearUnits = 0;
+    };
+    std::vector<CKeptImage> m_KeptImages;
 
     // Undo of the last edit.
     void SetUndoRecord(const CBasemapUndoRecord& record);

@@ -84,6 +84,17 @@ bool CBasemapConfigFile::Write()
 
     CImageSequence& images = BasemapHost().GetImages();
     int section = 0;
+    // The images of the file that did not open when it was read keep their place in it.
+    for (const CBasemap::CKeptImage& kept : m_Basemap->m_KeptImages)
+    {
+        const CString name = Numbered(L"IMAGE", section++);
+        ini.SetString(name, L"FILENAME", kept.file, true);
+        ini.SetInt(name, L"SHOW", kept.show, true);
+        ini.SetInt(name, L"CONTRAST", kept.contrast, true);
+        ini.SetInt(name, L"BRIGHT", kept.bright, true);
+        ini.SetInt(name, L"DISPLAY", kept.display, true);
+        ini.SetInt(name, L"LINEARUNITS", kept.linearUnits, true);
+    }
     for (int i = 0; i < images.GetNumImages(); ++i)
     {
         CImage* image = images.GetImage(static_cast<unsigned long>(i));
@@ -169,7 +180,10 @@ bool CBasemapConfigFile::Write()
             ini.SetInt(s, ClassKey(L"THM_STYLE_", k), c.style, true);
         }
     }
-    return ini.Write();
+    if (!ini.Write())
+        return false;
+    m_Basemap->m_strConfigFile = m_Name;
+    return true;
 }
 
 bool CBasemapConfigFile::Read(bool withImages)
@@ -178,6 +192,8 @@ bool CBasemapConfigFile::Read(bool withImages)
         return true;
     CWaitCursor wait;
     CIniFile ini(GetPath(), false);
+    // Until this file has read, no edit of the layers is kept in a configuration file.
+    m_Basemap->m_strConfigFile.Empty();
     if (!ini.Read())
     {
         m_Basemap->ClearLayers();
@@ -199,6 +215,7 @@ bool CBasemapConfigFile::Read(bool withImages)
     {
         CImageSequence& images = BasemapHost().GetImages();
         images.RemoveAll();
+        m_Basemap->m_KeptImages.clear();
         for (int i = 0;; ++i)
         {
             const CString s = Numbered(L"IMAGE", i);
@@ -208,7 +225,16 @@ bool CBasemapConfigFile::Read(bool withImages)
             const std::vector<CImage*> before = ImagesOf(images);
             if (const int added = images.AddImage(file, ForwardTransParams, InverseTransParams); added < 0)
             {
-                // A damaged or undrawable image is left out of the list; the user learns which.
+                // A damaged, missing or undrawable image is left out of the list (the user learns
+                // which) and kept in the file.
+                CBasemap::CKeptImage kept;
+                kept.file = file;
+                kept.show = ini.GetInt(s, L"SHOW", 0);
+                kept.contrast = ini.GetInt(s, L"CONTRAST", 0);
+                kept.bright = ini.GetInt(s, L"BRIGHT", 0);
+                kept.display = ini.GetInt(s, L"DISPLAY", 0);
+                kept.linearUnits = ini.GetInt(s, L"LINEARUNITS", 0);
+                m_Basemap->m_KeptImages.push_back(kept);
                 if (added != -2)
                     continue;
                 CString text;
@@ -319,6 +345,7 @@ bool CBasemapConfigFile::Read(bool withImages)
         theme.SetConfigData(d);
     }
     m_Basemap->MergeStashedLayers();
+    m_Basemap->m_strConfigFile = m_Name;
     return true;
 }
 

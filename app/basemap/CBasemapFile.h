@@ -7,6 +7,8 @@
 #include "core/CString.h"
 #include "geometry/CBoundingBox.h"
 
+#include <vector>
+
 class CBasemapAttrTable;
 class CBasemapElement;
 
@@ -58,6 +60,10 @@ public:
     // (for example "Corrupt DXF file"); empty while nothing went wrong. The layer reports it with
     // the file's name.
     const CString& GetReadError() const { return m_strReadError; }
+    // What the driver could not read and passed over while it read the rest (a damaged element, a
+    // malformed line), in its own words: the layer says them once after the load, with the file's
+    // name.
+    const std::vector<CString>& GetLoadNotes() const { return m_LoadNotes; }
 
     CString m_strPath;
 
@@ -66,6 +72,8 @@ protected:
     void SetAttrTable(CBasemapAttrTable* table);
     void FreeUntakenTable();
     void SetReadError(const CString& text) { m_strReadError = text; }
+    void AddLoadNote(const CString& text) { m_LoadNotes.push_back(text); }
     CBasemapAttrTable* m_pAttrTable = nullptr;
     CString m_strReadError;
+    std::vector<CString> m_LoadNotes;
 };

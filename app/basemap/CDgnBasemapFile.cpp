@@ -66,8 +66,7 @@ bool CDgnBasemapFile::Close()
 {
     delete m_pIterator;
     m_pIterator = nullptr;
-    m_dgnFile.CloseFile();
-    return true;
+    return m_dgnFile.CloseFile();
 }
 
 CBoundingBox& CDgnBasemapFile::GetExtents(CBoundingBox& box)
@@ -98,6 +97,37 @@ CBasemapElement* CDgnBasemapFile::ReadNextElement()
             if (m_nDelivered == 0 && !m_dgnFile.GetFileDesign() && GetReadError().IsEmpty())
             {
                 SetReadError(L"It is not a design file, or it is damaged: no element could be read.");
+                return BasemapEndMarker();
+            }
+            const std::uint32_t at = m_pIterator->GetCurrentPos();
+            switch (m_pIterator->HowItEnded())
+            {
+            case CDgnElementIterator::End::Design:
+                break;
+            case CDgnElementIterator::End::FileEnd:
+            {
+                // A design ends with its end-of-design mark: without it the file was cut short,
+                // and what is missing cannot be told.
+                CString text;
+                text.Format(L"The file ends at byte %u without the end-of-design mark: it is cut short.",
+                            2 * at);
+                SetReadError(text);
+                break;
+            }
+            case CDgnElementIterator::End::Damaged:
+            {
+                // An element that cannot be read is passed over where its header gives its
+                // length, and the elements after it are read.
+                CString text;
+                text.Format(L"The element at byte %u could not be read", 2 * at);
+                if (m_pIterator->SkipElement() && m_pIterator->GetCurrentPos() > at)
+                {
+                    AddLoadNote(text + L" and was passed over.");
+                    continue;
+                }
+                SetReadError(text + L": nothing after it could be read.");
+                break;
+            }
             }
             return BasemapEndMarker();
         }

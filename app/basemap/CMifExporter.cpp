@@ -7,6 +7,9 @@
 #include "project/CUdfPointRecord.h"
 
 #include "core/CodePage.h"
+#include "core/DevicePath.h"
+#include "core/DurableFile.h"
+#include "core/FileApi.h"
 #include "core/Time.h"
 
 #include <algorithm>
@@ -122,10 +125,25 @@ bool CMifExporter::Export(const CString& path, const CString& typeName,
     if (midPath.IsEmpty())
         return false;
     m_strTypeName = typeName;
-    const UINT flags = CFile::modeCreate | CFile::modeReadWrite | CFile::shareDenyNone;
-    if (!m_MifFile.Open(path, flags) || !m_MidFile.Open(midPath, flags))
+    // Both files are written beside the ones they replace and take their names together, once
+    // both are whole: an export that fails (a full card) leaves an earlier export as it was, and
+    // never a .MIF of one export beside the .MID of another.
+    const CString mifTemp = DurableFile::TempPathFor(path.GetString());
+    const CString midTemp = DurableFile::TempPathFor(midPath.GetString());
+    std::filesystem::path hostMif, hostMid, hostMifTemp, hostMidTemp;
+    if (!DevicePath::ToHost(path, hostMif) || !DevicePath::ToHost(midPath, hostMid) ||
+        !DevicePath::ToHost(mifTemp, hostMifTemp) || !DevicePath::ToHost(midTemp, hostMidTemp))
+        return false;
+    const auto removeTemps = [&]
     {
         CloseFiles();
+        DeleteFile(mifTemp);
+        DeleteFile(midTemp);
+    };
+    const UINT flags = CFile::modeCreate | CFile::modeReadWrite | CFile::shareDenyNone;
+    if (!m_MifFile.Open(mifTemp, flags) || !m_MidFile.Open(midTemp, flags))
+    {
+        removeTemps();
         return false;
     }
     if (!doc)
@@ -158,10 +176,10 @@ bool CMifExporter::Export(const CString& path, const CString& typeName,
     catch (CException* e)
     {
         e->Delete();
-        CloseFiles();
+        removeTemps();
         return false;
     }
-    return true;
+    return DurableFile::CommitSet({{hostMifTemp, hostMif}, {hostMidTemp, hostMid}});
 }
 
 void CMifExporter::WriteColumns(COrvaFieldDoc& doc, const CUdfFeatureRecord& first,

@@ -653,9 +653,11 @@ bool CScriptShapefile::Open(int mode, CScriptShapefile* templateHandle, bool noT
     {
         if (mode == 1)
         {
-            m_Shp.Close();
+            // The open fails: the files just begun are left as their closes leave them, and the
+            // caller is told that nothing was opened.
+            static_cast<void>(m_Shp.Close());
             if (!m_bNoTable)
-                m_Dbf.Close();
+                static_cast<void>(m_Dbf.Close());
             return false;
         }
         m_bNoIndex = true;
@@ -665,16 +667,17 @@ bool CScriptShapefile::Open(int mode, CScriptShapefile* templateHandle, bool noT
     return true;
 }
 
-void CScriptShapefile::Close()
+bool CScriptShapefile::Close()
 {
     CBoundingBox box;
     m_Shp.GetExtents(box);
-    m_Shp.Close();
+    bool ok = m_Shp.Close();
     if (!m_bNoTable && m_Dbf.IsOpen())
-        m_Dbf.Close();
+        ok = m_Dbf.Close() && ok;
     m_Shx.SetExtents(box);
-    m_Shx.Close();
+    ok = m_Shx.Close() && ok;
     m_bOpen = m_bNoTable = m_bNoIndex = false;
+    return ok;
 }
 
 bool CScriptShapefile::Rewind()

@@ -184,7 +184,8 @@ public:
 
     void SetPath(const CString& path);
     bool Open(int mode, CScriptShapefile* templateHandle, bool noTable);
-    void Close();
+    // False when a header of a set open for writing could not be written.
+    bool Close();
     bool Rewind();
     // 0 read, 1 the shape record could not be read, -1 any other failure.
     int ReadRecord(int64_t index);

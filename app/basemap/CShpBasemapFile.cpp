@@ -187,9 +187,9 @@ bool CShpAttrTable::SetValue(uint32_t record, const CString& fieldName, const CS
         return false;
     values[i] = value;
     ForgetLabelValues();
-    const bool written = m_pShapefile->WriteDBRecord(record - 1, values);
-    m_pShapefile->FlushDB();
-    return written;
+    // One edit: the record and the table's header are on the disk when it returns true, and the
+    // file is as it was when it returns false.
+    return m_pShapefile->WriteDBRecord(record - 1, values);
 }
 
 int CShpAttrTable::GetFieldIndex(const CString& fieldName)

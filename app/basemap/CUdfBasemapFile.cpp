@@ -31,18 +31,21 @@ private:
 };
 } // namespace
 
+// The project is only read as a layer: nothing of it is lost when its close fails.
 CUdfBasemapFile::~CUdfBasemapFile()
 {
-    m_File.Close();
+    static_cast<void>(m_File.Close());
 }
 
 bool CUdfBasemapFile::Open(const CString& path)
 {
     if (path.IsEmpty())
         return false;
+    // A project read as a layer loses nothing when its close fails.
     if (m_File.IsOpen())
-        m_File.Close();
-    if (!m_File.Open(path))
+        static_cast<void>(m_File.Close());
+    // Read only: a layer never writes to the project it shows.
+    if (!m_File.Open(path, false))
         return false;
     m_strPath = path;
     if (!m_File.SeekFirstRecord())

@@ -495,6 +495,14 @@ bool CVectorLayer::Load(bool& cancelled)
                     m_FileName.GetString());
         ShowMessage(text, 0);
     }
+    // What the driver passed over (damaged elements, malformed lines), in one box per load.
+    if (!driver->GetLoadNotes().empty())
+    {
+        CString text = m_FileName + L":";
+        for (const CString& note : driver->GetLoadNotes())
+            text += L"\n" + note;
+        ShowMessage(text, 0);
+    }
     // A drawing's block references that were passed over (and why), in one box per load.
     if (const auto* dxf = dynamic_cast<const CDxfBasemapFile*>(driver); dxf && !dxf->GetLoadMessages().empty())
     {

@@ -7,6 +7,8 @@
 // only reads a loaded layer (box queries) and must be stopped around loads and unloads.
 #pragma once
 
+#include <functional>
+
 #include "basemap/BasemapServices.h"
 #include "basemap/CBasemapElement.h"
 
@@ -239,21 +241,29 @@ public:
     // at once, mirrored on the elements, and recorded in the application basemap's undo record
     // (except a split). Coordinates and offsets are map units. Each answers false, with nothing
     // changed, when the layer is not a shapefile layer, the number is 0, there is no shapefile or
-    // no such element, or the shapefile library refuses.
-    bool DeleteElement(uint32_t number);
-    bool DeletePoint(uint32_t number, uint32_t vertex);
-    bool SplitElement(uint32_t number, uint32_t vertex);
-    bool CopyElement(uint32_t number, double dx, double dy);
-    bool MoveElement(uint32_t number, double dx, double dy);
-    bool MovePoint(uint32_t number, uint32_t vertex, double dx, double dy);
-    bool InsertPoint(uint32_t number, uint32_t vertex, double x, double y);
-    bool UndeleteElement(CBasemapElement* element, uint32_t number);
+    // no such element, or the shapefile library refuses. An edit that the file could not take
+    // (a full or removed card) says so once, with the file's name, and leaves the file as it was.
+    [[nodiscard]] bool DeleteElement(uint32_t number);
+    [[nodiscard]] bool DeletePoint(uint32_t number, uint32_t vertex);
+    [[nodiscard]] bool SplitElement(uint32_t number, uint32_t vertex);
+    [[nodiscard]] bool CopyElement(uint32_t number, double dx, double dy);
+    [[nodiscard]] bool MoveElement(uint32_t number, double dx, double dy);
+    [[nodiscard]] bool MovePoint(uint32_t number, uint32_t vertex, double dx, double dy);
+    [[nodiscard]] bool InsertPoint(uint32_t number, uint32_t vertex, double x, double y);
+    [[nodiscard]] bool UndeleteElement(CBasemapElement* element, uint32_t number);
     // A new area feature from a polyline in the file's units, with the attribute values of
     // feature templateNumber; the element is scaled to map units like every other.
-    bool AppendElement(uint32_t templateNumber, const CPolyline& polyline);
+    [[nodiscard]] bool AppendElement(uint32_t templateNumber, const CPolyline& polyline);
+    // Runs several of these edits of the layer as one: should one of them, or the writing of the
+    // file after them, fail, the file is put back as it was before the first, and the failure is
+    // said once. The elements in memory are not put back: the caller reloads the layer after it.
+    [[nodiscard]] bool EditAsOne(const std::function<bool()>& edits);
+    // True when the last of these edits that failed (on any layer) already said why: a caller
+    // that says a failure of its own says nothing more. The edits run on the user-interface thread.
+    static bool LastEditFailureTold();
     // Compacts the shapefile after asking whether to (Yes/No). declined tells that the user
     // answered No: nothing was compacted, and the result is true as nothing failed.
-    bool Compact(bool& declined);
+    [[nodiscard]] bool Compact(bool& declined);
     // Appends an element in memory only; it takes the next number.
     bool AddElement(CBasemapElement* element, bool convert);
 

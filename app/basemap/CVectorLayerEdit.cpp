@@ -2,6 +2,10 @@
 // once and mirrored on the layer's elements, and (except a split) recorded in the application
 // basemap's undo record. The drawing thread reads the layer without a lock, so each edit stops it
 // first and lets the map window restart it afterwards.
+//
+// The library writes each edit whole or not at all, headers and flush included. An edit that could
+// not be written (a full or removed card) leaves the file as it was: it is said once here, with the
+// file's error and name, and the elements are left as the file has them.
 #include "basemap/CVectorLayer.h"
 
 #include "basemap/CBasemap.h"
@@ -53,10 +57,31 @@ CShapefileObject* ShapefileOf(const CVectorLayer& layer)
     return table ? table->GetShapefile() : nullptr;
 }
 
-void Flush(CShapefileObject* shp)
+// Whether the last edit that failed said why (see CVectorLayer::LastEditFailureTold).
+bool g_failureTold = false;
+// The file whose edits run inside EditAsOne: their failures are said once, by the group.
+CShapefileObject* g_groupFile = nullptr;
+
+// Starts an edit: nothing of it has been said yet.
+CShapefileObject* BeginEdit(const CVectorLayer& layer)
 {
-    shp->Flush();
-    shp->FlushDB();
+    g_failureTold = false;
+    return ShapefileOf(layer);
+}
+
+// Says why an edit was not written when a file error stopped it (a refused edit, such as a point
+// index out of range, has none and is not said), and gives false for the caller to return.
+bool NotWritten(CShapefileObject* shp)
+{
+    const CString& error = shp->GetLastFileError();
+    if (!error.IsEmpty() && shp != g_groupFile)
+    {
+        g_failureTold = true;
+        CString text;
+        text.Format(LoadResString(IDS_BM_EDIT_NOT_WRITTEN), error.GetString());
+        ShowMessage(text, 0x30); // the exclamation icon
+    }
+    return false;
 }
 
 void Record(CVectorLayer* layer, CBasemap* basemap, int kind, uint32_t number, uint32_t vertex, double x, double y,
@@ -104,16 +129,35 @@ void AfterShapeChange(CVectorLayer* layer, CBasemapElement* e, CBasemap* basemap
 }
 } // namespace
 
+bool CVectorLayer::LastEditFailureTold()
+{
+    return g_failureTold;
+}
+
+bool CVectorLayer::EditAsOne(const std::function<bool()>& edits)
+{
+    CShapefileObject* shp = BeginEdit(*this);
+    if (!IsShapefile() || !shp)
+        return false;
+    CEditScope scope(*this);
+    CShapefileObject* const outer = g_groupFile;
+    g_groupFile = shp;
+    const bool done = shp->EditAsOne(edits);
+    g_groupFile = outer;
+    if (!done)
+        return NotWritten(shp);
+    return true;
+}
+
 bool CVectorLayer::MoveElement(uint32_t number, double dx, double dy)
 {
-    CShapefileObject* shp = ShapefileOf(*this);
+    CShapefileObject* shp = BeginEdit(*this);
     CBasemapElement* e = GetElement(number);
     if (!IsShapefile() || number == 0 || !shp || !e || m_UnitsFactor < 1e-9)
         return false;
     CEditScope scope(*this);
     if (!shp->MoveElement(number - 1, dx / m_UnitsFactor, dy / m_UnitsFactor))
-        return false;
-    Flush(shp);
+        return NotWritten(shp);
     e->Move(dx, dy);
     AfterShapeChange(this, e, scope.Basemap());
     Record(this, scope.Basemap(), BM_UNDO_MOVE_FEATURE, number, 0, dx, dy);
@@ -122,7 +166,7 @@ bool CVectorLayer::MoveElement(uint32_t number, double dx, double dy)
 
 bool CVectorLayer::MovePoint(uint32_t number, uint32_t vertex, double dx, double dy)
 {
-    CShapefileObject* shp = ShapefileOf(*this);
+    CShapefileObject* shp = BeginEdit(*this);
     CBasemapElement* e = GetElement(number);
     if (!IsShapefile() || number == 0 || !shp || !e || m_UnitsFactor < 1e-9)
         return false;
@@ -138,8 +182,7 @@ bool CVectorLayer::MovePoint(uint32_t number, uint32_t vertex, double dx, double
     DWORD first = 0, last = 0;
     const bool ringEnd = record.GetClosedRing(vertex, first, last) && (vertex == first || vertex == last);
     if (!shp->MovePoint(number - 1, vertex, x + dx / m_UnitsFactor, y + dy / m_UnitsFactor))
-        return false;
-    Flush(shp);
+        return NotWritten(shp);
     const auto moveBy = [e, dx, dy](uint32_t index)
     {
         CBasemapVertex v;
@@ -158,7 +201,7 @@ bool CVectorLayer::MovePoint(uint32_t number, uint32_t vertex, double dx, double
 
 bool CVectorLayer::InsertPoint(uint32_t number, uint32_t vertex, double x, double y)
 {
-    CShapefileObject* shp = ShapefileOf(*this);
+    CShapefileObject* shp = BeginEdit(*this);
     CBasemapElement* e = GetElement(number);
     if (!IsShapefile() || number == 0 || !shp || !e || m_UnitsFactor < 1e-9)
         return false;
@@ -169,9 +212,8 @@ bool CVectorLayer::InsertPoint(uint32_t number, uint32_t vertex, double x, doubl
     const bool ring = shp->ReadElement(number - 1, record) && record.GetNumParts() == 1 &&
                       record.GetClosedRing(0, first, last) && (vertex == 0 || vertex == last + 1);
     if (!shp->InsertPoint(number - 1, vertex, x / m_UnitsFactor, y / m_UnitsFactor))
-        return false;
+        return NotWritten(shp);
     scope.Heap();
-    Flush(shp);
     e->InsertPoint(vertex, CBasemapVertex(x, y));
     if (ring)
         CopyVertex(*e, vertex, vertex == 0 ? last + 1 : 0);
@@ -186,7 +228,7 @@ bool CVectorLayer::InsertPoint(uint32_t number, uint32_t vertex, double x, doubl
 
 bool CVectorLayer::DeletePoint(uint32_t number, uint32_t vertex)
 {
-    CShapefileObject* shp = ShapefileOf(*this);
+    CShapefileObject* shp = BeginEdit(*this);
     CBasemapElement* e = GetElement(number);
     if (!IsShapefile() || number == 0 || !shp || !e)
         return false;
@@ -203,9 +245,8 @@ bool CVectorLayer::DeletePoint(uint32_t number, uint32_t vertex)
                          (vertex == first || vertex == last);
     // A refused deletion leaves the element as the file still has it.
     if (!shp->DeletePoint(number - 1, vertex))
-        return false;
+        return NotWritten(shp);
     scope.Heap();
-    Flush(shp);
     CBasemapVertex v;
     e->GetPoint(vertex, v);
     e->DeletePoint(vertex);
@@ -218,7 +259,7 @@ bool CVectorLayer::DeletePoint(uint32_t number, uint32_t vertex)
 
 bool CVectorLayer::DeleteElement(uint32_t number)
 {
-    CShapefileObject* shp = ShapefileOf(*this);
+    CShapefileObject* shp = BeginEdit(*this);
     CBasemapElement* e = GetElement(number);
     if (!IsShapefile() || number == 0 || !shp || !e)
         return false;
@@ -228,8 +269,7 @@ bool CVectorLayer::DeleteElement(uint32_t number)
         shp->ReadDBRecord(number - 1, values);
     scope.Heap();
     if (!shp->MarkAsDeleted(number - 1))
-        return false;
-    Flush(shp);
+        return NotWritten(shp);
     m_Elements.ClearAt(number);
     UpdateExtentsAfterRemoval(e);
     if (CBasemap* basemap = scope.Basemap())
@@ -246,14 +286,13 @@ bool CVectorLayer::DeleteElement(uint32_t number)
 
 bool CVectorLayer::UndeleteElement(CBasemapElement* element, uint32_t number)
 {
-    CShapefileObject* shp = ShapefileOf(*this);
+    CShapefileObject* shp = BeginEdit(*this);
     if (!IsShapefile() || number == 0 || !shp || !element || number > m_Elements.GetCount())
         return false;
     CEditScope scope(*this);
     if (!shp->Undelete(number - 1))
-        return false;
+        return NotWritten(shp);
     // The attribute record became live again as well.
-    Flush(shp);
     element->SetNumber(number);
     m_Elements.SetAt(number, element);
     IndexEditedElement(element);
@@ -264,7 +303,7 @@ bool CVectorLayer::UndeleteElement(CBasemapElement* element, uint32_t number)
 
 bool CVectorLayer::SplitElement(uint32_t number, uint32_t vertex)
 {
-    CShapefileObject* shp = ShapefileOf(*this);
+    CShapefileObject* shp = BeginEdit(*this);
     CBasemapElement* e = GetElement(number);
     if (!IsShapefile() || number == 0 || !shp || !e)
         return false;
@@ -279,9 +318,8 @@ bool CVectorLayer::SplitElement(uint32_t number, uint32_t vertex)
     const bool ring =
         shp->ReadElement(number - 1, record) && record.GetNumParts() == 1 && record.GetClosedRing(0, first, last);
     if (!shp->SplitElement(number - 1, vertex))
-        return false;
+        return NotWritten(shp);
     scope.Heap();
-    Flush(shp);
     CBasemapElement* copy = e->Clone();
     for (uint32_t i = n - 1; i > vertex; --i)
         e->DeletePoint(i);
@@ -305,7 +343,7 @@ bool CVectorLayer::SplitElement(uint32_t number, uint32_t vertex)
 
 bool CVectorLayer::CopyElement(uint32_t number, double dx, double dy)
 {
-    CShapefileObject* shp = ShapefileOf(*this);
+    CShapefileObject* shp = BeginEdit(*this);
     CBasemapElement* e = GetElement(number);
     if (!IsShapefile() || number == 0 || !shp || !e || m_UnitsFactor < 1e-9)
         return false;
@@ -315,15 +353,12 @@ bool CVectorLayer::CopyElement(uint32_t number, double dx, double dy)
         return false;
     scope.Heap();
     record.Move(dx / m_UnitsFactor, dy / m_UnitsFactor);
-    if (!shp->AppendElement(record))
-        return false;
-    if (shp->HasDatabase())
-    {
-        CStringArray values;
-        shp->ReadDBRecord(number - 1, values);
-        shp->AppendDBRecord(values);
-    }
-    Flush(shp);
+    // The copy takes the attributes of the element copied (empty ones when they do not read).
+    CStringArray values;
+    if (shp->HasDatabase() && !shp->ReadDBRecord(number - 1, values))
+        values.RemoveAll();
+    if (!shp->AppendElementWithRecord(record, &values))
+        return NotWritten(shp);
     CBasemapElement* copy = e->Clone();
     if (!copy)
         return false;
@@ -337,7 +372,7 @@ bool CVectorLayer::CopyElement(uint32_t number, double dx, double dy)
 
 bool CVectorLayer::AppendElement(uint32_t templateNumber, const CPolyline& polyline)
 {
-    CShapefileObject* shp = ShapefileOf(*this);
+    CShapefileObject* shp = BeginEdit(*this);
     if (!IsShapefile() || !shp)
         return false;
     CEditScope scope(*this);
@@ -348,22 +383,12 @@ bool CVectorLayer::AppendElement(uint32_t templateNumber, const CPolyline& polyl
     if (count > 0 && (ring[0].x != ring[count - 1].x || ring[0].y != ring[count - 1].y))
         ring.AddPoint(ring[0]);
     CShapeCoordRecord record(ring, true);
-    if (!shp->AppendElement(record))
-        return false;
-    if (shp->HasDatabase())
-    {
-        CStringArray values;
-        if (templateNumber == 0 || !shp->ReadDBRecord(templateNumber - 1, values))
-        {
-            values.RemoveAll();
-            CStringArray names;
-            shp->GetDBFieldNames(names);
-            for (int i = 0; i < names.GetSize(); ++i)
-                values.Add(CString());
-        }
-        shp->AppendDBRecord(values);
-    }
-    Flush(shp);
+    // The new record takes the attributes of the template element, or empty ones.
+    CStringArray values;
+    if (shp->HasDatabase() && (templateNumber == 0 || !shp->ReadDBRecord(templateNumber - 1, values)))
+        values.RemoveAll();
+    if (!shp->AppendElementWithRecord(record, &values))
+        return NotWritten(shp);
     auto* region = new CBasemapRegion;
     region->SetFromPolyline(ring);
     // The polyline is in the file's units; the element holds map units like every other.
@@ -414,7 +439,7 @@ bool CVectorLayer::AddElement(CBasemapElement* element, bool convert)
 bool CVectorLayer::Compact(bool& declined)
 {
     declined = false;
-    CShapefileObject* shp = ShapefileOf(*this);
+    CShapefileObject* shp = BeginEdit(*this);
     if (!IsShapefile() || !IsEditable() || !shp)
         return false;
     if ((!shp->DoesNeedCompact() && ShowMessageId(IDS_BM_COMPACT_NOT_NEEDED, 36) == IDNO) ||

@@ -128,6 +128,17 @@ template <class Change> void CMapLayersDlg::ChangeImages(Change&& change)
         change(m_Host.GetImageList());
 }
 
+namespace
+{
+// True when the configuration file of that name is there (a bare name lies in the data folder).
+bool ConfigFileExists(const CString& name)
+{
+    if (name.IsEmpty())
+        return false;
+    return FileExists(name[0] == L'\\' ? name : BasemapUiServices().GetDataFolder() + name);
+}
+} // namespace
+
 BOOL CMapLayersDlg::OnInitDialog()
 {
     CStackDialog::OnInitDialog();
@@ -137,8 +148,9 @@ BOOL CMapLayersDlg::OnInitDialog()
     m_bGridOptionsChanged = false;
     m_strConfigName = m_Host.GetConfigName();
     m_pActiveAtOpen = m_Host.GetActiveLayer();
+    m_bConfigUnread = false;
     if (m_Host.GetLayers().empty() && m_Host.GetImageList().GetNumImages() == 0 && !m_strConfigName.IsEmpty())
-        m_Host.ReadConfig(m_strConfigName, false);
+        m_bConfigUnread = !m_Host.ReadConfig(m_strConfigName, false) && ConfigFileExists(m_strConfigName);
     m_List.SubclassDlgItem(IDC_ML_LIST, this);
     m_List.Setup();
     for (size_t i = 0; i < m_Buttons.size(); ++i)
@@ -829,6 +841,9 @@ void CMapLayersDlg::OnConfigFile()
 {
     CBasemapOptionsFileDlg options(m_strConfigName, m_Host.GetProjectPath(), this);
     options.DoModal();
+    // Another name is another file: what was said of the one before is not said of it.
+    if (options.m_strName.CompareNoCase(m_strConfigName) != 0)
+        m_bConfigUnread = false;
     m_strConfigName = options.m_strName;
     if (options.m_bLoaded)
     {
@@ -836,15 +851,20 @@ void CMapLayersDlg::OnConfigFile()
         if (options.m_bEsri)
             m_Host.ReadApmFile(options.m_strApmFolder, options.m_strApmFile);
         else
-            m_Host.ReadConfig(m_strConfigName, true);
+            m_bConfigUnread = !m_Host.ReadConfig(m_strConfigName, true) && ConfigFileExists(m_strConfigName);
         const int after = m_Host.GetImageList().GetNumImages();
         if (after > 0 && after != before)
             m_bImagesChanged = true;
         Refresh();
         UpdateButtons();
     }
-    if (options.m_bSaved && !m_Host.WriteConfig(m_strConfigName))
-        ShowConfigWriteFailed();
+    if (options.m_bSaved)
+    {
+        if (m_Host.WriteConfig(m_strConfigName))
+            m_bConfigUnread = false;
+        else
+            ShowConfigWriteFailed();
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -863,6 +883,7 @@ bool CMapLayersDlg::SaveConfigAs()
         ShowConfigWriteFailed();
         return false;
     }
+    m_bConfigUnread = false;
     return true;
 }
 
@@ -891,7 +912,19 @@ void CMapLayersDlg::ClosingSteps()
             failed = !SaveConfigAs();
         }
     }
-    if (!savedAs && !m_strConfigName.IsEmpty() && !m_Host.WriteConfig(m_strConfigName))
+    if (!savedAs && !m_strConfigName.IsEmpty() && m_bConfigUnread)
+    {
+        // A configuration file that did not read is not written over with the layers shown here
+        // (without it, none or others): it is kept as it is for the user to mend or replace.
+        failed = true;
+        CString text;
+        text.Format(
+            L"Could not save the basemap configuration file: '%s'. It could not be read, and is kept as it "
+            L"is.",
+            static_cast<LPCTSTR>(m_strConfigName));
+        ShowMessage(text);
+    }
+    else if (!savedAs && !m_strConfigName.IsEmpty() && !m_Host.WriteConfig(m_strConfigName))
     {
         failed = true;
         ShowConfigWriteFailed();

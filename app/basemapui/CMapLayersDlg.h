@@ -142,6 +142,8 @@ private:
     std::vector<Row> m_Rows;
     std::array<bool, 5> m_Switches{};
     CString m_strConfigName;
+    // The configuration named last did not read: it is not written over when the dialog closes.
+    bool m_bConfigUnread = false;
     CVectorLayer* m_pActiveAtOpen = nullptr;
     bool m_bClosed = false;
     std::array<CDrawnIconButton, 14> m_Buttons;

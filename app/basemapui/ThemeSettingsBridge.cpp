@@ -5,10 +5,18 @@
 #include "project/CAttributeDef.h"
 #include "project/CUdfFeatureRecord.h"
 
+#include "core/DevicePath.h"
+#include "core/DurableFile.h"
+#include "core/FileApi.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -77,6 +85,115 @@ void SettingsFromTheme(const CTheme& theme, CThemeSettings& s)
     s.m_strFeatureType = theme.GetFieldName();
     s.m_nValueKind = theme.GetValueKind();
     s.m_strPath = theme.GetName();
+}
+
+namespace
+{
+// A theme file as it was before the queue was written over it.
+struct ThemeFileBefore
+{
+    CString path;
+    bool existed = false;
+    std::string bytes;
+};
+
+std::vector<std::pair<CString, std::unique_ptr<CTheme>>>& Queue()
+{
+    static std::vector<std::pair<CString, std::unique_ptr<CTheme>>> queue;
+    return queue;
+}
+
+std::vector<ThemeFileBefore>& Written()
+{
+    static std::vector<ThemeFileBefore> written;
+    return written;
+}
+
+bool ReadWhole(const CString& path, std::string& bytes)
+{
+    std::filesystem::path host;
+    if (!DevicePath::ToHost(path, host))
+        return false;
+    std::ifstream in(host, std::ios::binary);
+    if (!in)
+        return false;
+    bytes.assign(std::istreambuf_iterator<char>(in), {});
+    return !in.bad();
+}
+
+void PutBack(const std::vector<ThemeFileBefore>& before)
+{
+    for (auto it = before.rbegin(); it != before.rend(); ++it)
+    {
+        // The way back: a file that cannot be put back (the storage is gone) keeps the new
+        // classes, and the feature codes' save has failed all the same.
+        if (it->existed)
+            static_cast<void>(DurableFile::Replace(it->path.GetString(), it->bytes));
+        else
+            DeleteFile(it->path);
+        ReadThemes().erase(std::wstring(static_cast<LPCTSTR>(it->path)));
+    }
+}
+} // namespace
+
+void QueueThemeFileForProject(const CString& path, const CTheme& theme)
+{
+    auto copy = std::make_unique<CTheme>();
+    copy->CopyFrom(&theme);
+    for (auto& [queued, classes] : Queue())
+        if (queued.CompareNoCase(path) == 0)
+        {
+            classes = std::move(copy);
+            return;
+        }
+    Queue().emplace_back(path, std::move(copy));
+}
+
+bool IsThemeFileTaken(const CString& path)
+{
+    return QueuedThemeFile(path) != nullptr || GetFileAttributes(path) != INVALID_FILE_ATTRIBUTES;
+}
+
+const CTheme* QueuedThemeFile(const CString& path)
+{
+    for (const auto& [queued, classes] : Queue())
+        if (queued.CompareNoCase(path) == 0)
+            return classes.get();
+    return nullptr;
+}
+
+bool WriteQueuedThemeFiles(CString& failedPath)
+{
+    Written().clear();
+    std::vector<ThemeFileBefore> before;
+    for (const auto& [path, theme] : Queue())
+    {
+        ThemeFileBefore old;
+        old.path = path;
+        old.existed = GetFileAttributes(path) != INVALID_FILE_ATTRIBUTES;
+        if ((old.existed && !ReadWhole(path, old.bytes)) || !WriteThemeFileForProject(path, *theme))
+        {
+            PutBack(before);
+            failedPath = path;
+            return false;
+        }
+        before.push_back(std::move(old));
+    }
+    Queue().clear();
+    Written() = std::move(before);
+    return true;
+}
+
+void RestoreWrittenThemeFiles()
+{
+    PutBack(Written());
+    Written().clear();
+}
+
+void DropQueuedThemeFiles()
+{
+    Queue().clear();
+    Written().clear();
 }
 
 bool WriteThemeFileForProject(const CString& path, const CTheme& theme)

@@ -15,8 +15,9 @@ bool CActiveDocumentProject::HasDocument()
 void CActiveDocumentProject::AppendRawDataMark(const CString& name, DWORD featureId, DWORD pointId,
                                                DWORD timeOfWeek, DWORD week)
 {
+    // A mark that could not be written is said by the project file; the raw data log goes on.
     if (COrvaFieldDoc* doc = m_activeDocument ? m_activeDocument() : nullptr)
-        doc->AppendRawDataMark(name, featureId, pointId, timeOfWeek, week);
+        static_cast<void>(doc->AppendRawDataMark(name, featureId, pointId, timeOfWeek, week));
 }
 
 namespace rawlog

@@ -23,8 +23,12 @@ CString TemporaryPathFor(const CString& target)
 
 void ReplaceFileWith(const CString& temporary, const CString& target)
 {
-    if (!DurableFile::Commit(temporary.GetString(), target.GetString()))
-        AfxThrowFileException(CFileException::hardIO, -1, target);
+    if (DurableFile::Commit(temporary.GetString(), target.GetString()))
+        return;
+    // A file this program holds open (the open project) is not replaced: a sharing violation.
+    if (GetLastError() == ERROR_SHARING_VIOLATION)
+        AfxThrowFileException(CFileException::sharingViolation, ERROR_SHARING_VIOLATION, target);
+    AfxThrowFileException(CFileException::hardIO, -1, target);
 }
 
 CExportFile::CExportFile(bool bUnicode) : m_bUnicodeFlag(bUnicode) {}

@@ -362,12 +362,14 @@ bool CExporter::Export()
             bool headerWritten = false;
             for (CUdfFeatureRecord* member : members)
             {
+                // A header that could not be written fails the file as a feature does.
+                bool headed = true;
                 if (WritesHeaderPerFeature() || !headerWritten)
                 {
-                    WriteHeader(member, m_pFile.get());
+                    headed = WriteHeader(member, m_pFile.get());
                     headerWritten = true;
                 }
-                const int n = WriteFeature(member, m_pFile.get());
+                const int n = headed ? WriteFeature(member, m_pFile.get()) : -1;
                 if (n < 0)
                 {
                     AbortFile();
@@ -474,8 +476,7 @@ bool CExporter::ExportToOneFile()
         bool ok = PrepareFile(selected) && BeginFile(m_pFile.get());
         for (size_t k = 0; ok && k < selected.size(); ++k)
         {
-            WriteHeader(selected[k], m_pFile.get());
-            ok = WriteFeature(selected[k], m_pFile.get()) >= 0;
+            ok = WriteHeader(selected[k], m_pFile.get()) && WriteFeature(selected[k], m_pFile.get()) >= 0;
         }
         ok = ok && EndFile(m_pFile.get());
         if (!ok)

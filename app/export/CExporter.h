@@ -76,7 +76,7 @@ public:
     // fields from them); false fails the export.
     virtual bool PrepareFile(const std::vector<CUdfFeatureRecord*>& features);
     virtual bool BeginFile(CExportFile* file);
-    virtual bool WriteHeader(CUdfFeatureRecord* feature, CExportFile* file);
+    [[nodiscard]] virtual bool WriteHeader(CUdfFeatureRecord* feature, CExportFile* file);
     virtual int WriteFeature(CUdfFeatureRecord* feature, CExportFile* file) = 0;
     virtual bool EndFile(CExportFile* file);
     virtual bool Finish(CExportFile* file);

@@ -230,9 +230,9 @@ int WriteProjectionFiles(const std::vector<CString>& files, const CExportSetting
         try
         {
             CTextFile file(FALSE, FALSE);
-            if (file.Open(temporary, 0x1002))
+            // A projection that could not be written whole replaces no file (said below).
+            if (file.Open(temporary, 0x1002) && root->Write(file))
             {
-                root->Write(file);
                 file.Close();
                 ReplaceFileWith(temporary, prj);
                 ok = true;

@@ -176,6 +176,7 @@ bool CPackFile::ReadDirectory(std::vector<CPackEntry>& entries, int& version)
 bool CPackFile::Extract(const CString& storageName, const CString& destination)
 {
     m_Error = PAK_ERROR_NO_ERROR;
+    m_bTargetInUse = false;
     if (m_Path.IsEmpty())
         return false;
     if (!m_Storage.IsOpen() && !Open())
@@ -253,7 +254,13 @@ bool CPackFile::Extract(const CString& storageName, const CString& destination)
     }
     catch (CFileException* e)
     {
-        // A write that fails (a full card) is a failed extraction.
+        // A write of the extracted file that fails (a full card) is a failed extraction, and so is
+        // a target that this program holds open (the open project), which is not replaced.
+        if (e->m_strFileName.Left(destination.GetLength()).CompareNoCase(destination) == 0)
+        {
+            m_bTargetInUse = e->m_cause == CFileException::sharingViolation;
+            Fail(PAK_ERROR_CREATE_DISK_FILE);
+        }
         e->Delete();
         ok = false;
     }

@@ -50,6 +50,9 @@ public:
     void SetReadOnly();
     void SetReadWrite();
     CString GetErrorName() const;
+    // The last extraction failed because its target is a file this program holds open (the open
+    // project): it was not replaced.
+    bool WasTargetInUse() const { return m_bTargetInUse; }
     int GetError() const { return m_Error; }
     int GetVersion() const { return m_Version; }
 
@@ -63,6 +66,7 @@ public:
     static const std::uint32_t kMaxBlockSize = 4u * 1024 * 1024;
 
     int m_Error = PAK_ERROR_NO_ERROR;
+    bool m_bTargetInUse = false;
     CString m_ErrorNames[11];
     CStorageFile m_Storage;
     CString m_Path;

@@ -182,7 +182,6 @@ int CTxtExporter::WriteFeature(CUdfFeatureRecord* feature, CExportFile* file)
     std::string bytes;
     int count = 0;
     CString line;
-    char buf[160];
     for (POSITION p = feature->m_Points.GetHeadPosition(); p;)
     {
         const CUdfPointRecord* pt = feature->m_Points.GetNext(p);
@@ -212,8 +211,14 @@ int CTxtExporter::WriteFeature(CUdfFeatureRecord* feature, CExportFile* file)
         }
         else
         {
-            std::snprintf(buf, sizeof buf, "%.7f%ls%.7f%ls%.3f", y, d.GetString(), x, d.GetString(), z);
-            line = prefix + columns + CString(buf) + attributes;
+            // The numbers alone go through the narrow formatter: a delimiter of any length or
+            // script is joined as the wide text it is.
+            std::string yText, xText, zText;
+            AppendFixed(yText, y, 7);
+            AppendFixed(xText, x, 7);
+            AppendFixed(zText, z, 3);
+            line = prefix + columns + CString(yText.c_str()) + d + CString(xText.c_str()) + d +
+                   CString(zText.c_str()) + attributes;
             file->WriteString(line);
         }
         ++count;

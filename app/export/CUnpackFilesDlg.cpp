@@ -399,11 +399,12 @@ void CUnpackFilesDlg::OnExtract()
                 if (answer != IDYES)
                     continue;
                 SendIdleKeyEvent();
-                // The entry replaces an existing file only once it is complete.
+                // The entry replaces an existing file only once it is complete, and never a file
+                // this program holds open.
                 if (pack.Extract(r.m_StorageName, r.m_TargetPath))
                     done = true;
                 else
-                    error = pack.GetErrorName();
+                    error = pack.WasTargetInUse() ? LoadResString(IDS_UNPACK_IN_USE) : pack.GetErrorName();
             }
             else
             {

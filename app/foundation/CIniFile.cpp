@@ -49,12 +49,20 @@ bool CIniFile::Read()
             continue; // no key: dropped
         SetString(section, line.Left(eq), line.Mid(eq + 1), true);
     }
+    if (file.HasReadError())
+    {
+        m_bReadIncomplete = true;
+        file.Abort();
+        return false;
+    }
     file.Close();
     return true;
 }
 
 bool CIniFile::Write()
 {
+    if (m_bReadIncomplete)
+        return false;
     const CString tempPath = m_strFileName + L".~tmp";
     {
         CTextFile file(m_bUnicode ? TRUE : FALSE, FALSE);

@@ -15,12 +15,14 @@ public:
     CIniFile(const CString& fileName, bool unicode);
     virtual ~CIniFile();
 
-    // Merges the file into what the object holds; false when it does not exist or cannot be read.
+    // Merges the file into what the object holds; false when it does not exist or cannot be read,
+    // also when a read error stopped it part way.
     bool Read();
     // Writes the whole file: into a temporary file beside it, which then replaces the old file in
     // one step, so a failure or crash on the way leaves the old file whole. True when the new file
-    // is in place.
-    bool Write();
+    // is in place. A file that a read error stopped part way is not written: what the object
+    // holds of it is not the whole file.
+    [[nodiscard]] bool Write();
 
     int GetSectionCount() const { return static_cast<int>(m_Sections.size()); }
     CString GetString(const CString& section, const CString& key, const CString& defaultValue) const;
@@ -48,6 +50,7 @@ public:
     std::vector<Section> m_Sections;
     std::vector<CString> m_SectionNames;
     bool m_bUnicode;
+    bool m_bReadIncomplete = false;
 
 private:
     std::unordered_map<CString, int> m_SectionIndex;

@@ -462,9 +462,10 @@ void CLogByIntervalDlg::StopLogging()
     }
     if (m_pMap)
         m_pMap->SetDisplayLimit(0);
-    // What was logged goes to the disk; a flush that fails is said by the file itself.
     if (COrvaFieldDoc* doc = LoggingApp().GetDoc())
     {
+        // What was logged goes to the disk (each record was flushed as it was appended); a flush
+        // that fails is said by the file itself, and nothing after this relies on it.
         [[maybe_unused]] const bool flushed = doc->m_UdfFile.Flush();
     }
 }
@@ -569,9 +570,10 @@ void CLogByIntervalDlg::Shutdown()
     // The record the view made is the dialog's until the document holds it: one that was never
     // logged is freed here; a feature that has points logged into it is the document's.
     m_Feature.Reset();
-    // A flush that fails is said by the file itself.
     if (doc)
     {
+        // Each record was flushed as it was appended; a flush that fails is said by the file
+        // itself, and nothing after this relies on it.
         [[maybe_unused]] const bool flushed = doc->m_UdfFile.Flush();
     }
     if (m_bUseLaser)

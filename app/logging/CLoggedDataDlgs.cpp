@@ -314,9 +314,10 @@ void CReorderPointsDlg::OnOK()
     }
     if (SayPointGone())
         return;
+    // A move that fails (said by the file) leaves the points in their order, in the file as here.
     if (!chosen)
     {
-        doc->MovePoint(m_pPoint, nullptr);
+        static_cast<void>(doc->MovePoint(m_pPoint, nullptr));
         EndDialog(IDOK);
         return;
     }
@@ -335,10 +336,10 @@ void CReorderPointsDlg::OnOK()
         CUdfPointRecord* predecessor = *(target - 1);
         // Right after the point itself: it already stands before the chosen row.
         if (predecessor != m_pPoint)
-            doc->MovePoint(m_pPoint, predecessor);
+            static_cast<void>(doc->MovePoint(m_pPoint, predecessor));
     }
     else
-        doc->MovePoint(m_pPoint, chosen);
+        static_cast<void>(doc->MovePoint(m_pPoint, chosen));
     EndDialog(IDOK);
 }
 
@@ -346,8 +347,9 @@ void CReorderPointsDlg::OnToEnd()
 {
     if (SayPointGone())
         return;
+    // A move that fails (said by the file) leaves the points in their order, in the file as here.
     if (COrvaFieldDoc* doc = Doc())
-        doc->MovePoint(m_pPoint, nullptr);
+        static_cast<void>(doc->MovePoint(m_pPoint, nullptr));
     EndDialog(IDOK);
 }
 
@@ -441,7 +443,9 @@ void CFeatureInfoPage::OnDelete()
     // The question ran the message loop: the feature may be gone meanwhile (the dialog says so).
     if (!m_pFeature)
         return;
-    doc->DeleteFeature(m_pFeature);
+    // A feature whose records could not be marked (said by the file) leaves the model all the same
+    // and comes back when the project is opened again.
+    static_cast<void>(doc->DeleteFeature(m_pFeature));
     m_pFeature = nullptr;
     m_bDeleted = true;
     GetParent()->GetParent()->SendMessage(WM_COMMAND, IDOK, 0);
@@ -626,7 +630,8 @@ void CPointInfoPage::OnDelete()
     if (!m_pFeature || point->IsDeleted())
         return;
     const bool only = m_pFeature->m_Points.GetCount() <= 1;
-    doc->DeletePoint(point);
+    // A point whose record could not be marked (said by the file) leaves the model all the same.
+    static_cast<void>(doc->DeletePoint(point));
     m_pCurrent = nullptr;
     m_bDeleted = true;
     if (only)

@@ -8,6 +8,7 @@
 #include "foundation/FileHelpers.h"
 #include "foundation/Formatting.h"
 #include "foundation/FoundationServices.h"
+#include "foundation/MessageDialogs.h"
 #include "geometry/CPolyline.h"
 
 #include "ui/WinApp.h"
@@ -184,12 +185,12 @@ int CPointTextFile::ReadLine()
     try
     {
         if (!ReadString(line))
-            return 1;
+            return HasReadError() ? -2 : 1;
     }
     catch (CFileException* e)
     {
         e->Delete();
-        return -1;
+        return -2;
     }
     return ParsePointLine(line, CoordinateFormat(), m_Points) ? 0 : -1;
 }
@@ -223,11 +224,45 @@ bool CPointTextFile::ReadPoints()
     app.RetireWaypoints();
     PublishWaypointsToMap();
     app.SetWaypointFileName(GetFileName());
-    while (ReadLine() == 0)
+    CString skipped;
+    int skippedCount = 0;
+    bool readError = false;
+    for (;;)
+    {
+        const int result = ReadLine();
+        if (result == 1)
+            break;
+        if (result == -2)
+        {
+            readError = true;
+            break;
+        }
+        if (result == -1)
+        {
+            // A line that does not read is passed over; the way points after it are still read.
+            if (++skippedCount <= 10)
+                skipped.AppendFormat(skipped.IsEmpty() ? L"%u" : L", %u",
+                                     static_cast<unsigned>(GetLinesRead()));
+            continue;
+        }
         for (int i = 0; i < GetPointCount(); ++i)
             app.AddWaypoint(GetPoint(i));
+    }
     PublishWaypointsToMap();
     app.SetIdleAllowed(idleAllowed);
+    if (readError || skippedCount > 0)
+    {
+        CString text;
+        text.Format(L"The way-point file %s could not be read whole.", static_cast<LPCTSTR>(GetFilePath()));
+        if (skippedCount > 0)
+            text.AppendFormat(L"\n\n%d line(s) could not be read and were passed over: %s%s.", skippedCount,
+                              static_cast<LPCTSTR>(skipped), skippedCount > 10 ? L", ..." : L"");
+        if (readError)
+            text.AppendFormat(L"\n\nThe file could not be read after line %u: the way points after it are "
+                              L"not loaded.",
+                              static_cast<unsigned>(GetLinesRead()));
+        ShowMessage(text);
+    }
     return true;
 }
 
@@ -302,13 +337,30 @@ bool CPointTextFile::FormatPoint(CString& line, double lat, double lon, double h
 
 bool CPointTextFile::WriteLine(const CString& line)
 {
+    // A line added at the end that fails part way is taken off again: the file keeps whole lines.
+    ULONGLONG start = 0;
+    bool atEnd = false;
     try
     {
+        start = GetPosition();
+        atEnd = start == GetLength();
         WriteString(line);
     }
     catch (CFileException* e)
     {
         e->Delete();
+        if (atEnd)
+        {
+            try
+            {
+                SetLength(start);
+                Seek(static_cast<LONGLONG>(start), CFile::begin);
+            }
+            catch (CFileException* e2)
+            {
+                e2->Delete();
+            }
+        }
         return false;
     }
     return true;

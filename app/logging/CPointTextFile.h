@@ -39,12 +39,16 @@ public:
     CString GetFilePath() const override;
     CString GetFileName() const override;
 
-    // 0 after a line, 1 at the end of the file, -1 when not open or the line is malformed.
+    // 0 after a line, 1 at the end of the file, -1 when not open or the line is malformed, -2 when
+    // the file could not be read on (a read error).
     int ReadLine();
     int GetPointCount() const { return static_cast<int>(m_Points.size()); }
     // A copy of a point of the last line; null out of range.
     CWaypointOwner GetPoint(int index) const;
-    // Replaces the application's way-point list with the whole file.
+    // Replaces the application's way-point list with the whole file. A line that does not read is
+    // passed over, the lines after it are read, and what could not be read (the lines, or a read
+    // error that ended the file early) is said once, with the file's name. False when the file
+    // cannot be read from its start.
     bool ReadPoints();
     // Opens the file and appends all its points to the list; true when the end of the file was
     // reached.

@@ -45,9 +45,9 @@ void CRelocatePointDlg::OnOK()
 {
     if (!m_Averager.ConfirmQuality() || SayIfGone(*this, m_pPoint))
         return;
-    // The averaged values: longitude, latitude, altitude first. A failed write is said by the
-    // relocation, and the dialog closes all the same.
+    // The averaged values: longitude, latitude, altitude first.
     const double* avg = m_Averager.m_result;
+    // A failed write is said by the relocation, and the dialog closes all the same.
     [[maybe_unused]] const bool relocated =
         LoggingApp().RelocatePoint(m_pPoint, avg[1], avg[0], avg[2], m_Averager.m_dLastEpochTime,
                                    m_Averager.GetStdDev(), m_Averager.m_nResultQuality);

@@ -193,7 +193,30 @@ CBasemapElement* CWayBasemapFile::ReadNextElement()
     {
         std::unique_ptr<CCADElement> feature(m_File->ReadFeature());
         if (!feature)
+        {
+            // Lines passed over are said once after the load; a read error that ended the file
+            // early fails the load with the line after which nothing could be read.
+            const std::vector<unsigned>& skipped = m_File->GetSkippedLines();
+            if (!skipped.empty() && !m_bNoted)
+            {
+                CString text;
+                text.Format(L"%d line(s) could not be read and were passed over:",
+                            static_cast<int>(skipped.size()));
+                for (size_t i = 0; i < skipped.size() && i < 10; ++i)
+                    text.AppendFormat(i == 0 ? L" %u" : L", %u", skipped[i]);
+                if (skipped.size() > 10)
+                    text += L", ...";
+                AddLoadNote(text);
+                m_bNoted = true;
+            }
+            if (m_File->HasReadError() && GetReadError().IsEmpty())
+            {
+                CString text;
+                text.Format(L"The file could not be read after line %u.", m_File->GetLinesRead());
+                SetReadError(text);
+            }
             return BasemapEndMarker();
+        }
         // A feature of another kind is left out and the reading goes on with the next one.
         CBasemapElement* element = MakeElement(*feature);
         if (!element)

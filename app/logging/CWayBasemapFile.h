@@ -78,6 +78,7 @@ private:
     CWayAttrTable* m_pTable = nullptr; // made by Open, taken over by the layer
     CBoundingBox m_Extents;
     int32_t m_nElements = 0;
+    bool m_bNoted = false; // the lines passed over were noted
     bool m_bLatLon = false;
 };
 

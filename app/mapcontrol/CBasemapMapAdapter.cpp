@@ -42,6 +42,11 @@ public:
         CVectorLayer* layer = Layer();
         return layer && layer->DeleteElement(element);
     }
+    bool EditAsOne(const std::function<bool()>& edits) override
+    {
+        CVectorLayer* layer = Layer();
+        return layer && layer->EditAsOne(edits);
+    }
     CVectorLayer* Layer() const
     {
         const CBasemap* basemap = CBasemap::GetApp();
@@ -268,6 +273,10 @@ bool CBasemapMapAdapter::DeleteVertex(std::uint32_t element, int vertex, bool& e
         m_basemap.m_SelElement = layer->GetElement(element);
     return ok;
 }
+bool CBasemapMapAdapter::EditFailureTold() const
+{
+    return CVectorLayer::LastEditFailureTold();
+}
 bool CBasemapMapAdapter::InsertVertex(std::uint32_t element, int index, double x, double y)
 {
     CVectorLayer* layer = m_basemap.m_SelLayer;
@@ -431,4 +440,9 @@ bool CVectorLayerVertices::MoveElement(std::uint32_t element, double dx, double 
 {
     CVectorLayer* layer = Layer();
     return layer && layer->MoveElement(element, dx, dy);
+}
+
+bool CVectorLayerVertices::EditFailureTold() const
+{
+    return CVectorLayer::LastEditFailureTold();
 }

@@ -55,6 +55,7 @@ public:
     bool GetVertex(int vertex, CPoint2D& point) const override;
     void SelectVertex(int vertex) override;
     bool DeleteVertex(std::uint32_t element, int vertex, bool& elementDeleted) override;
+    bool EditFailureTold() const override;
     bool InsertVertex(std::uint32_t element, int index, double x, double y) override;
     bool SplitElement(std::uint32_t element, int vertex) override;
     bool DuplicateElement(std::uint32_t element, double dx, double dy) override;
@@ -103,6 +104,7 @@ public:
     void RecordVerticesMoved(const std::vector<std::pair<std::uint32_t, int>>& moved, double dx,
                              double dy) override;
     bool MoveElement(std::uint32_t element, double dx, double dy) override;
+    bool EditFailureTold() const override;
 
 private:
     CVectorLayer* Layer() const;

@@ -292,6 +292,37 @@ bool CMergeFeaturesDlg::BuildMergedPoints(const CUdfFeatureRecord* first, const 
     return true;
 }
 
+bool CMergeFeaturesDlg::MergeRegions(bool keep)
+{
+    CCADLayer* layer = GetMapApp().m_pRedlineLayer;
+    const double factor = m_firstRegion.layer->GetUnitsFactor();
+    if (!layer || factor < 1e-9)
+        return false;
+    int written = 0;
+    for (std::uint16_t id : m_previewIds)
+    {
+        CCADElement* element = layer->GetElement(id);
+        CPolyline ring;
+        if (!element || !element->GetPoints(ring) || ring.GetNumPoints() < 4)
+            continue;
+        if (factor != 1.0)
+            for (int i = 0; i < ring.GetNumPoints(); ++i)
+                ring.SetPointAt(i, CPoint2D(ring.GetPointX(i) / factor, ring.GetPointY(i) / factor));
+        if (!m_firstRegion.layer->AppendElement(m_firstRegion.element, ring))
+            return false;
+        ++written;
+    }
+    if (written == 0)
+        return false;
+    if (keep)
+        return true;
+    if (!m_firstRegion.layer->DeleteElement(m_firstRegion.element))
+        return false;
+    // A second source in another layer's file is deleted last, as an edit of that file: should it
+    // fail, the whole merge in the first file is taken back.
+    return !m_secondRegion.layer || m_secondRegion.layer->DeleteElement(m_secondRegion.element);
+}
+
 void CMergeFeaturesDlg::ApplyMerge()
 {
     CMapApp& app = GetMapApp();
@@ -308,6 +339,17 @@ void CMergeFeaturesDlg::ApplyMerge()
             FoundationServices().ShowMessage(LoadResString(IDS_FEATURE_GONE), 0);
             return;
         }
+    if (basemap)
+    {
+        // The merged areas and the deletion of the sources are one edit of the layer's file: should
+        // one of them fail (said by the layer), the file is as it was, and the layer is read again.
+        static_cast<void>(m_firstRegion.layer->EditAsOne([&] { return MergeRegions(keep); }));
+        BeginWaitCursor();
+        if (app.m_pBasemap)
+            app.m_pBasemap->ReloadAfterMerge(m_firstRegion.layer);
+        EndWaitCursor();
+        return;
+    }
     COrvaFieldDoc* doc = app.GetActiveDoc();
     // The ids of the features the merge made, as they were made.
     std::vector<CFeatureId> madeIds;
@@ -321,18 +363,6 @@ void CMergeFeaturesDlg::ApplyMerge()
         if (!element || !element->GetPoints(ring) || ring.GetNumPoints() < 4)
             continue;
         ++wanted;
-        if (basemap)
-        {
-            const double factor = m_firstRegion.layer->GetUnitsFactor();
-            if (factor < 1e-9)
-                return;
-            if (factor != 1.0)
-                for (int i = 0; i < ring.GetNumPoints(); ++i)
-                    ring.SetPointAt(i, CPoint2D(ring.GetPointX(i) / factor, ring.GetPointY(i) / factor));
-            if (m_firstRegion.layer->AppendElement(m_firstRegion.element, ring))
-                ++written;
-            continue;
-        }
         if (Closed(ring))
         {
             CPolyline open;
@@ -358,20 +388,6 @@ void CMergeFeaturesDlg::ApplyMerge()
             }
     }
     const bool replaced = written > 0 && written == wanted;
-    if (basemap)
-    {
-        if (m_firstRegion.layer && !keep && replaced)
-        {
-            m_firstRegion.layer->DeleteElement(m_firstRegion.element);
-            if (m_secondRegion.layer)
-                m_secondRegion.layer->DeleteElement(m_secondRegion.element);
-        }
-        BeginWaitCursor();
-        if (app.m_pBasemap)
-            app.m_pBasemap->ReloadAfterMerge(m_firstRegion.layer);
-        EndWaitCursor();
-        return;
-    }
     if (!doc)
         return;
     if (!keep && replaced)
@@ -386,7 +402,10 @@ void CMergeFeaturesDlg::ApplyMerge()
             if (!source || source->IsDeleted())
                 continue;
             undo.m_MergedSources.push_back(MakeUdfRecord<CUdfFeatureRecord>(*source));
-            doc->DeleteFeature(source);
+            // A source whose records could not be marked deleted (said by the file) leaves the
+            // view all the same and comes back when the project is opened again; its undo then
+            // restores nothing of it.
+            static_cast<void>(doc->DeleteFeature(source));
         }
         // A listener may have deleted a merged feature meanwhile.
         for (CFeatureId id : madeIds)

@@ -53,6 +53,9 @@ private:
     bool UpdateOutlines(bool quiet);
     void ShowOutlines();
     void ApplyMerge();
+    // The merged areas appended to the first source's layer and, unless kept, the sources deleted;
+    // false at the first that fails.
+    bool MergeRegions(bool keep);
     void Restore();
     void ClearPreview();
     void Say(UINT id) const;

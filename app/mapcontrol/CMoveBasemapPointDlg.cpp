@@ -90,8 +90,13 @@ void CMoveBasemapPointDlg::UpdateControls()
 
 bool CMoveBasemapPointDlg::MoveAll(double dx, double dy, const std::vector<std::pair<std::uint32_t, int>>& hits)
 {
+    m_bFailureTold = false;
     if (m_nMoveMode == 1)
-        return m_pLayer->MoveElement(hits.front().first, dx, dy);
+    {
+        const bool moved = m_pLayer->MoveElement(hits.front().first, dx, dy);
+        m_bFailureTold = !moved && m_pLayer->EditFailureTold();
+        return moved;
+    }
     // Every vertex must exist before any is moved.
     std::vector<CPoint2D> before;
     for (const auto& [element, vertex] : hits)
@@ -112,9 +117,13 @@ bool CMoveBasemapPointDlg::MoveAll(double dx, double dy, const std::vector<std::
             continue;
         if (!m_pLayer->MoveVertex(hits[i].first, hits[i].second, dx, dy))
         {
-            // Put back what moved, so that the layer is as it was.
+            // Put back what moved, so that the layer is as it was; a way back that fails too is
+            // said by the layer, and the move fails all the same.
+            const bool told = m_pLayer->EditFailureTold();
             for (const auto& [element, vertex] : moved)
-                m_pLayer->MoveVertex(element, vertex, -dx, -dy);
+                if (!m_pLayer->MoveVertex(element, vertex, -dx, -dy))
+                    break;
+            m_bFailureTold = told;
             return false;
         }
         moved.push_back(hits[i]);
@@ -158,6 +167,9 @@ void CMoveBasemapPointDlg::OnOK()
     }
     if (!ok)
     {
+        // A file that could not be written was said by the layer, with its name.
+        if (m_bFailureTold)
+            return;
         CMapApp& map = GetMapApp();
         const CString text = LoadResString(IDS_MBP_EDIT_FAILED);
         if (map.showMessage)

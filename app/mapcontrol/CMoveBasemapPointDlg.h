@@ -33,6 +33,9 @@ public:
     virtual void RecordVerticesMoved(const std::vector<std::pair<std::uint32_t, int>>& moved, double dx,
                                      double dy) = 0;
     virtual bool MoveElement(std::uint32_t element, double dx, double dy) = 0;
+    // True when the last move that failed already said why (the file could not be written, said
+    // with its name): the dialog then says nothing more.
+    virtual bool EditFailureTold() const = 0;
 };
 
 class CMoveBasemapPointDlg : public CStackDialog
@@ -50,6 +53,8 @@ public:
 
     // The confirmation is asked until the user ticks "Don't show this message again".
     static bool s_bConfirm;
+    // The last move that failed was said by the layer (its file could not be written).
+    bool m_bFailureTold = false;
 
 protected:
     BOOL OnInitDialog() override;

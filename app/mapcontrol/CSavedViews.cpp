@@ -165,8 +165,7 @@ bool CSavedViewsFile::Write(const CString& path)
         ini.SetDouble(section, L"MINY", RadToSignedDms(v.m_Box.MinY()), true);
         ini.SetDouble(section, L"MAXY", RadToSignedDms(v.m_Box.MaxY()), true);
     }
-    ini.Write();
-    return true;
+    return ini.Write();
 }
 
 bool CSavedViewsFile::ReadIni()

@@ -29,7 +29,7 @@ public:
     // Reads the INI form, else the older form; false (with the message) when a file is there and
     // neither form reads. With no file at all (no view saved yet) the list is empty, and true.
     bool Load(const CString& path);
-    bool Save() { return Write(m_Path); }
+    [[nodiscard]] bool Save() { return Write(m_Path); }
     // Appends a view; a name already in use (case-insensitive) gets "_" appended until it is
     // free, and the caller's name is changed to the final one.
     void Add(const CBoundingBox& box, CString& name);
@@ -48,7 +48,7 @@ public:
     const CString& GetPath() const { return m_Path; }
     const std::list<CSavedView>& GetViews() const { return m_Views; }
 
-    bool Write(const CString& path);
+    [[nodiscard]] bool Write(const CString& path);
     bool ReadIni();
     bool ReadText();
     // The file of the older form: the file of the same name in the program folder.

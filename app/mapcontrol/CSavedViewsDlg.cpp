@@ -139,7 +139,14 @@ void CSavedViewsDlg::OnMerge()
 
 void CSavedViewsDlg::OnOK()
 {
-    m_file.Save();
+    // Views that could not be written are said, and the dialog stays open with them.
+    if (!m_file.Save())
+    {
+        CString text;
+        text.Format(LoadResString(IDS_MAP_VIEWS_NOT_SAVED), m_file.GetPath().GetString());
+        AskSavedViews(text, MB_ICONEXCLAMATION);
+        return;
+    }
     CStackDialog::OnOK();
 }
 

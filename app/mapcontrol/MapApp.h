@@ -74,6 +74,8 @@ public:
     virtual double GetUnitsFactor() const = 0;
     virtual bool AppendElement(std::uint32_t copyAttributesOf, const CPolyline& ring) = 0;
     virtual bool DeleteElement(std::uint32_t element) = 0;
+    // Runs the appends and deletions as one edit of the layer's file (all or none).
+    virtual bool EditAsOne(const std::function<bool()>& edits) = 0;
 };
 
 // One side of a merge taken from the basemap selection: the element's layer, number and kind,
@@ -167,6 +169,9 @@ public:
     virtual bool InsertVertex(std::uint32_t element, int index, double x, double y) = 0;
     virtual bool SplitElement(std::uint32_t element, int vertex) = 0;
     virtual bool DuplicateElement(std::uint32_t element, double dx, double dy) = 0;
+    // True when the last of these operations that failed already said why (the file could not be
+    // written, said with its name): the command then says nothing more.
+    virtual bool EditFailureTold() const = 0;
     // Vertices of the selection's layer within the square of half-side `half` around the point
     // (the selected vertex itself excluded when excludeSelected): element number and place.
     struct VertexHit

@@ -105,7 +105,9 @@ void CMapControl::OnEditDeleteVertex()
         const CFeatureId featureId = f->GetId();
         if (f->m_Points.GetCount() < 2)
         {
-            doc->DeleteFeature(f);
+            // A feature whose records could not be marked (said by the file) leaves the view all
+            // the same, and comes back when the project is opened again.
+            static_cast<void>(doc->DeleteFeature(f));
             DropSelection();
             RequestRedraw();
             return;
@@ -120,7 +122,10 @@ void CMapControl::OnEditDeleteVertex()
         doc->m_Undo.m_nAnchorPointId = (at + 1 == points.end()) ? CPointId() : (*(at + 1))->m_nPointId;
         doc->m_Undo.m_DeletedPoint = MakeUdfRecord<CUdfPointRecord>(*p);
         doc->m_Undo.m_nKind = UNDO_DELETE_VERTEX;
-        doc->DeletePoint(p);
+        // The file kept a point that it could not mark deleted (it said why): there is nothing to
+        // undo then.
+        if (!doc->DeletePoint(p))
+            doc->ClearUndo();
         // The next vertex becomes the selection: the first position whose point id is not
         // below the deleted one's, else the last.
         DropSelection();
@@ -145,7 +150,9 @@ void CMapControl::OnEditDeleteVertex()
     bool elementDeleted = false;
     if (!m_pBasemap->DeleteVertex(element, vertex, elementDeleted))
     {
-        Say(IDS_EDIT_DELETE_FAILED);
+        // A file that could not be written was said by the layer, with its name.
+        if (!m_pBasemap->EditFailureTold())
+            Say(IDS_EDIT_DELETE_FAILED);
         return;
     }
     if (elementDeleted)
@@ -193,7 +200,9 @@ void CMapControl::OnEditInsertVertex()
         }
         doc->SetUndoTarget(inserted, this);
         doc->m_Undo.m_nKind = UNDO_INSERT_VERTEX;
-        doc->MovePoint(inserted, first ? n : p);
+        // A move that fails (said by the file) leaves the new point at the feature's end, in the
+        // file as in the view; its undo still takes it away.
+        static_cast<void>(doc->MovePoint(inserted, first ? n : p));
         RequestRedraw();
         return;
     }
@@ -221,7 +230,8 @@ void CMapControl::OnEditInsertVertex()
     const int index = vertex == 0 ? 1 : vertex;
     if (!m_pBasemap->InsertVertex(element, index, at.x, at.y))
     {
-        Say(IDS_EDIT_INSERT_FAILED);
+        if (!m_pBasemap->EditFailureTold())
+            Say(IDS_EDIT_INSERT_FAILED);
         return;
     }
     m_pBasemap->SelectVertex(index);
@@ -264,7 +274,8 @@ void CMapControl::OnEditSplitAtVertex()
     }
     if (!m_pBasemap->SplitElement(element, vertex))
     {
-        Say(IDS_EDIT_SPLIT_FAILED);
+        if (!m_pBasemap->EditFailureTold())
+            Say(IDS_EDIT_SPLIT_FAILED);
         return;
     }
     RequestRedraw();
@@ -291,7 +302,8 @@ void CMapControl::OnEditDuplicateElement()
             return;
         if (!m_pBasemap->DuplicateElement(element, offset, offset))
         {
-            Say(IDS_EDIT_DUPLICATE_FAILED);
+            if (!m_pBasemap->EditFailureTold())
+                Say(IDS_EDIT_DUPLICATE_FAILED);
             return;
         }
         RequestRedraw();
@@ -360,7 +372,9 @@ void CMapControl::OnEditUndo()
     {
         if (!m_pBasemap->Undo())
         {
-            Say(IDS_EDIT_UNDO_FAILED);
+            // A layer whose file failed the undo has said so with the file's name.
+            if (!m_pBasemap->EditFailureTold())
+                Say(IDS_EDIT_UNDO_FAILED);
             return;
         }
         RequestRedraw();

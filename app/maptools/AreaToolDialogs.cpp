@@ -736,8 +736,41 @@ void CSplitFeatureDlg::Commit()
     else
         base = FeatureLabel(m_pFeature, false);
     // The original goes only when every piece was written: a piece that could not be logged or
-    // appended would otherwise take its part of the area with it.
+    // appended would otherwise take its part of the area with it. A basemap region's pieces and
+    // its deletion are one edit of the layer's file: should one of them fail, the file is as it was.
+    const bool keep = IsDlgButtonChecked(IDC_MT_KEEP_ORIGINAL) == BST_CHECKED;
     int written = 0, wanted = 0;
+    const auto splitElement = [&]
+    {
+        for (size_t i = 0; i < m_PreviewIds.size(); ++i)
+        {
+            CCADElement* element = layer->GetElement(m_PreviewIds[i]);
+            CPolyline piece;
+            if (!element || !element->GetPoints(piece) || piece.GetNumPoints() < 4)
+                continue;
+            ++wanted;
+            const double f = m_pElement->GetUnitsFactor();
+            if (f < 1e-9)
+                return false;
+            if (f != 1.0)
+                for (int k = 0; k < piece.GetNumPoints(); ++k)
+                    piece[k] = CPoint2D(piece[k].x / f, piece[k].y / f);
+            if (!m_pElement->AppendElement(piece))
+                return false;
+            ++written;
+        }
+        if (written == 0 || written != wanted)
+            return false;
+        return keep || m_pElement->DeleteElement();
+    };
+    if (m_pElement)
+    {
+        // What failed was said by the layer; the layer is read again either way.
+        static_cast<void>(m_pElement->EditAsOne(splitElement));
+        MT_HOOK(clearBasemapSelection)();
+        m_pElement->ReloadLayer();
+        return;
+    }
     for (size_t i = 0; i < m_PreviewIds.size(); ++i)
     {
         CCADElement* element = layer->GetElement(m_PreviewIds[i]);
@@ -745,18 +778,6 @@ void CSplitFeatureDlg::Commit()
         if (!element || !element->GetPoints(piece) || piece.GetNumPoints() < 4)
             continue;
         ++wanted;
-        if (m_pElement)
-        {
-            const double f = m_pElement->GetUnitsFactor();
-            if (f < 1e-9)
-                return;
-            if (f != 1.0)
-                for (int k = 0; k < piece.GetNumPoints(); ++k)
-                    piece[k] = CPoint2D(piece[k].x / f, piece[k].y / f);
-            if (m_pElement->AppendElement(piece))
-                ++written;
-            continue;
-        }
         if (IsClosed(piece))
             piece.DeletePoint(piece.GetNumPoints() - 1);
         std::vector<CPoint2D> latLon;
@@ -802,27 +823,16 @@ void CSplitFeatureDlg::Commit()
             ++written;
         MT_HOOK(setLoggingBeep)(beep);
     }
-    if (IsDlgButtonChecked(IDC_MT_KEEP_ORIGINAL) != BST_CHECKED && written > 0 && written == wanted)
+    if (!keep && written > 0 && written == wanted)
     {
-        if (m_pElement)
-            m_pElement->DeleteElement();
-        else
-        {
-            if (m_pMainMap)
-                m_pMainMap->RemoveFeature(m_pFeature);
-            // Removing it from the map alone would bring it back with the next load: the
-            // project itself loses it.
-            MT_HOOK(deleteFeature)(m_pFeature);
-            m_pFeature = nullptr;
-        }
+        if (m_pMainMap)
+            m_pMainMap->RemoveFeature(m_pFeature);
+        // Removing it from the map alone would bring it back with the next load: the
+        // project itself loses it.
+        MT_HOOK(deleteFeature)(m_pFeature);
+        m_pFeature = nullptr;
     }
-    if (m_pElement)
-    {
-        MT_HOOK(clearBasemapSelection)();
-        m_pElement->ReloadLayer();
-    }
-    else
-        RaiseHint(18);
+    RaiseHint(18);
 }
 
 void CSplitFeatureDlg::Finish()

@@ -1216,7 +1216,9 @@ void CGridLayoutDlg::SaveRulesFile()
     setup.gridType = m_Values.gridType;
     setup.unit = m_Values.unit;
     setup.gridLines = m_Values.gridLines;
-    WriteGridRulesFile(path, setup, m_Rules, [](const CString& text) { ShowMessage(text, MB_OK); });
+    // A file that could not be written is said by the writer; the rules stay in the dialog.
+    static_cast<void>(
+        WriteGridRulesFile(path, setup, m_Rules, [](const CString& text) { ShowMessage(text, MB_OK); }));
 }
 
 void CGridLayoutDlg::LoadRulesFile()

@@ -4,6 +4,7 @@
 
 #include "core/CFile.h"
 #include "core/CodePage.h"
+#include "core/DurableFile.h"
 #include "geometry/CTextFile.h"
 
 #include <cerrno>
@@ -394,25 +395,11 @@ bool WriteGridRulesFile(const CString& path, const CGridSetup& setup, const std:
 {
     const CString text = ComposeGridRulesText(setup, rules, message);
     const bool utf8 = !FitsAnsi(text);
-    CFile file;
-    CFileException error;
-    if (!file.Open(path, CFile::modeCreate | CFile::modeWrite | CFile::shareDenyWrite | CFile::typeBinary, &error))
+    std::string bytes = utf8 ? std::string("\xEF\xBB\xBF") : std::string();
+    bytes += ToFileBytes(text, utf8);
+    if (!DurableFile::Replace(path.GetString(), bytes))
     {
-        message(CString(L"The data file could not be opened because of this error: ") + FileErrorText(error));
-        return false;
-    }
-    try
-    {
-        std::string bytes = utf8 ? std::string("\xEF\xBB\xBF") : std::string();
-        bytes += ToFileBytes(text, utf8);
-        file.Write(bytes.data(), static_cast<UINT>(bytes.size()));
-        file.Flush();
-        file.Close();
-    }
-    catch (CFileException* e)
-    {
-        message(CString(L"The data file could not be opened because of this error: ") + FileErrorText(*e));
-        e->Delete();
+        message(CString(L"The data file could not be written: ") + path);
         return false;
     }
     return true;
@@ -484,8 +471,28 @@ int LoadGridRulesFile(const CString& path, CGridSetup& setup, std::vector<std::u
     }
     std::vector<CString> lines;
     CString line;
+    bool ended = false;
     while (file.ReadString(line))
+    {
+        ended = ended || line.Find(L"</GRIDSETUP") >= 0;
         lines.push_back(line);
+    }
+    const bool readError = file.HasReadError();
     file.Close();
+    // The file is written with its closing tag last: without it (a card pulled while it was
+    // written), or after a read error, what is missing cannot be told, and nothing is taken.
+    if (readError || !ended)
+    {
+        CString text;
+        if (readError)
+            text.Format(L"The data file %s could not be read after line %u.", static_cast<LPCTSTR>(path),
+                        static_cast<unsigned>(lines.size()));
+        else
+            text.Format(L"The data file %s ends before its closing </GRIDSETUP> tag: it is not whole and was "
+                        L"not read.",
+                        static_cast<LPCTSTR>(path));
+        message(text);
+        return GRR_NOT_WHOLE;
+    }
     return ReadGridRulesLines(lines, setup, rules, message);
 }

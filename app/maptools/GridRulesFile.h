@@ -30,12 +30,14 @@ enum GridRulesReadResult
     GRR_NO_VERSION = 1,
     GRR_BAD_VERSION = 2,
     GRR_NO_SETUP = 3,
-    GRR_LOADED = 0, // the set-up was read (the rules read follow in the list)
+    GRR_NOT_WHOLE = 4, // the file ends before its closing tag (cut short), or did not read to its end
+    GRR_LOADED = 0,    // the set-up was read (the rules read follow in the list)
 };
 
-// Writes the file (create and truncate); false after a message when it cannot be created.
-bool WriteGridRulesFile(const CString& path, const CGridSetup& setup, const std::vector<CGridRule*>& rules,
-                        const GridMessageFn& message);
+// Writes the whole file beside the old one, which it then replaces (a failure leaves the old file
+// as it was); false after a message when it cannot be written.
+[[nodiscard]] bool WriteGridRulesFile(const CString& path, const CGridSetup& setup,
+                                      const std::vector<CGridRule*>& rules, const GridMessageFn& message);
 // The file's text as it would be written (pieces of too-long rules and mismatched patterns are
 // left out with their messages), before conversion to bytes.
 CString ComposeGridRulesText(const CGridSetup& setup, const std::vector<CGridRule*>& rules,

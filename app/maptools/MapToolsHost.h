@@ -41,6 +41,8 @@ public:
     virtual double GetUnitsFactor() const = 0;
     virtual bool AppendElement(const CPolyline& layerCoordinates) = 0;
     virtual bool DeleteElement() = 0;
+    // Runs the appends and the deletion as one edit of the layer's file (all or none).
+    virtual bool EditAsOne(const std::function<bool()>& edits) = 0;
     virtual void ReloadLayer() = 0;
 };
 

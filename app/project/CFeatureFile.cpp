@@ -1,5 +1,7 @@
 #include "project/CFeatureFile.h"
 
+#include "core/DurableFile.h"
+#include "core/FileApi.h"
 #include "foundation/CTokenizer.h"
 #include "foundation/NumberHelpers.h"
 #include "geometry/CTextFile.h"
@@ -184,6 +186,7 @@ bool CFeatureFile::Read(const CString& path, bool offerProblems)
         return false;
     }
     bool readError = false;
+    bool ended = false;
     int unitCount = 0;
     CString line;
     while (!readError && file.ReadString(line))
@@ -243,13 +246,32 @@ bool CFeatureFile::Read(const CString& path, bool offerProblems)
                 readError = true;
         }
         else if (IsKeyword(line, L"$End of File"))
+        {
+            ended = true;
             break;
+        }
     }
+    const DWORD lines = file.GetLinesRead();
+    const bool cut = !readError && !ended;
+    readError = readError || file.HasReadError();
     file.Close();
     if (readError)
     {
-        ProjectMessage(L"An error has occurred while reading the Feature file.", MB_OK | MB_ICONSTOP);
+        ProjectMessage(Fmt(L"An error has occurred while reading the Feature file.\n\n'%ls', line %u.",
+                           static_cast<LPCTSTR>(path), static_cast<unsigned>(lines)),
+                       MB_OK | MB_ICONSTOP);
         offerProblems = true;
+    }
+    else if (cut)
+    {
+        // The file is written with its end line last: one without it was cut short (a card pulled
+        // while it was written), and what is missing cannot be told. It is not taken.
+        ProjectMessage(Fmt(L"The feature file '%ls' ends before its \"$End of File\" line: it is not whole "
+                           L"and was not read.",
+                           static_cast<LPCTSTR>(path)),
+                       MB_OK | MB_ICONSTOP);
+        Clear();
+        return false;
     }
     if (!offerProblems)
         return true;
@@ -702,8 +724,11 @@ bool CFeatureFile::Write(const CString& path)
         if (ProjectMessage(text, MB_YESNO | MB_ICONEXCLAMATION) != IDYES)
             return false;
     }
+    // The file is written whole beside the old one and then takes its place: a write that fails
+    // (a full or pulled card) leaves the old file as it was.
+    const CString temp = DurableFile::TempPathFor(path.GetString());
     CTextFile file(GetProjectApp().m_bTextModeUnicode);
-    if (!file.Open(path, CFile::modeCreate | CFile::modeWrite))
+    if (temp.IsEmpty() || !file.Open(temp, CFile::modeCreate | CFile::modeWrite))
     {
         ProjectMessage(Fmt(L"Unable to create the feature file: '%ls'.", static_cast<LPCTSTR>(path)), MB_OK);
         return false;
@@ -753,6 +778,13 @@ bool CFeatureFile::Write(const CString& path)
     {
         e->Delete();
         file.Abort();
+        DeleteFile(temp);
+        ProjectMessage(Fmt(L"Unable to create the feature file: '%ls'.", static_cast<LPCTSTR>(path)), MB_OK);
+        return false;
+    }
+    if (!DurableFile::Commit(temp.GetString(), path.GetString()))
+    {
+        DeleteFile(temp);
         ProjectMessage(Fmt(L"Unable to create the feature file: '%ls'.", static_cast<LPCTSTR>(path)), MB_OK);
         return false;
     }

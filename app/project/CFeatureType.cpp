@@ -217,7 +217,7 @@ bool CFeatureType::CreateFromDbfTable(int kind, const CString& path, bool clearF
             a->m_strName += L"2";
         m_Attributes.push_back(a);
     }
-    table.Close();
+    // The table was only read: it closes with the object.
     return true;
 }
 

@@ -56,6 +56,31 @@ bool SameFolder(const CString& a, const CString& b)
 {
     return WithoutTrailingSlash(a).CompareNoCase(WithoutTrailingSlash(b)) == 0;
 }
+
+// The project was read whole: its file is opened for writing, and a torn last record that the read
+// took as the end (a write a power cut stopped) is cut off, so that the records logged next follow
+// the last whole one, and said once. False, the file as it was, when the file cannot be written.
+bool FinishRead(CUdfFile& file)
+{
+    const ULONGLONG torn = file.TornTailAt();
+    const LONG length = file.GetLength();
+    if (!file.ReopenForWriting())
+        return false;
+    if (torn == 0)
+        return true;
+    if (!file.CutAt(torn))
+    {
+        file.m_nError = UDF_ERROR_OPEN;
+        return false;
+    }
+    CString text;
+    text.Format(L"The last record of %s was incomplete (its write was cut off, as by a power cut) and was "
+                L"removed (%lld bytes). Every whole record before it was kept.",
+                static_cast<LPCTSTR>(FileNameOf(file.m_strPath)),
+                static_cast<long long>(length) - static_cast<long long>(torn));
+    ProjectMessage(text, MB_OK | MB_ICONEXCLAMATION);
+    return true;
+}
 } // namespace
 
 COrvaFieldDoc::COrvaFieldDoc()
@@ -78,7 +103,9 @@ COrvaFieldDoc::~COrvaFieldDoc()
         delete feature;
     for (CUdfPointRecord* point : m_RetiredPoints)
         delete point;
-    m_UdfFile.Close();
+    // The project closes with the document; a close that fails loses nothing written before it
+    // (every append was flushed as it was made).
+    static_cast<void>(m_UdfFile.Close());
 }
 
 CString COrvaFieldDoc::DefaultProjectName(const SYSTEMTIME& t)
@@ -159,9 +186,6 @@ BOOL COrvaFieldDoc::OnNewDocument()
         SetTitle(FileNameOf(app.m_strProjectPath));
         return FALSE;
     }
-    if (!CDocument::OnNewDocument())
-        return FALSE;
-    ResetProjectState();
     CString path = chosen;
     if (!SameFolder(FolderOf(path), app.m_strDataFolder))
     {
@@ -175,7 +199,23 @@ BOOL COrvaFieldDoc::OnNewDocument()
     const int dot = path.ReverseFind(L'.');
     if (dot > path.ReverseFind(L'\\'))
         path = path.Left(dot);
-    app.m_strProjectPath = path + L".UDF";
+    path += L".UDF";
+    // The file dialog asked about the file chosen; a file at the name it became is asked about
+    // the same way before anything replaces it, and a No keeps the project that is open.
+    if (path.CompareNoCase(chosen) != 0 && GetFileAttributes(path) != INVALID_FILE_ATTRIBUTES)
+    {
+        CString question;
+        question.Format(L"%s\n\n already exists. Overwrite it?", static_cast<LPCTSTR>(path));
+        if (ProjectMessage(question, MB_YESNO | MB_ICONQUESTION) != IDYES)
+        {
+            SetTitle(FileNameOf(app.m_strProjectPath));
+            return FALSE;
+        }
+    }
+    if (!CDocument::OnNewDocument())
+        return FALSE;
+    ResetProjectState();
+    app.m_strProjectPath = path;
     if (app.endRawDataLog)
         app.endRawDataLog();
     app.m_strWaypointFile.Empty();
@@ -289,6 +329,9 @@ BOOL COrvaFieldDoc::OnOpenDocument(LPCTSTR lpszPathName)
                        L"\nUDF file error message is: " + m_UdfFile.GetErrorText(),
                    MB_OK);
     const int error = m_UdfFile.GetError();
+    // The file that did not read was open for reading only; nothing of what follows writes to it
+    // (the recovery reads it again for reading only and writes its copy).
+    m_UdfFile.m_File.Abort();
     if (error == UDF_ERROR_EOF || error == UDF_ERROR_RECORD_TYPE || error == UDF_ERROR_BAD_RECORD ||
         error == UDF_ERROR_RECORD_HEADER)
     {
@@ -321,8 +364,7 @@ BOOL COrvaFieldDoc::OnOpenDocument(LPCTSTR lpszPathName)
                 if (!ok && GetFileAttributes(fixPath) != INVALID_FILE_ATTRIBUTES)
                 {
                     CUdfFile check;
-                    ok = check.Open(fixPath);
-                    check.Close();
+                    ok = check.Open(fixPath, false) && check.Close();
                 }
                 if (!ok)
                     ProjectMessage(L"UDF file repair not successful.", MB_OK);
@@ -343,6 +385,7 @@ BOOL COrvaFieldDoc::OnOpenDocument(LPCTSTR lpszPathName)
             }
         }
     }
+    m_UdfFile.m_File.Abort();
     app.m_strProjectPath.Empty();
     SetModifiedFlag(FALSE);
     if (app.layoutViewPanel)
@@ -414,7 +457,8 @@ void COrvaFieldDoc::DeleteContents()
     // project pumps messages (while its basemap loads) before its own data are drawn.
     if (app.forgetDrawnModel)
         app.forgetDrawnModel();
-    m_UdfFile.Close();
+    // Every append was flushed as it was made: a close that fails loses nothing written.
+    static_cast<void>(m_UdfFile.Close());
     // The raw-data log belongs to the project: it stops with it, without a question, so that it
     // never goes on writing for a closed project.
     if (app.stopRawDataLog)
@@ -433,7 +477,9 @@ BOOL COrvaFieldDoc::ReadProject()
         explicit Wait(COrvaFieldDoc* doc) : d(doc) { d->WaitCursor(true); }
         ~Wait() { d->WaitCursor(false); }
     } wait(this);
-    if (!m_UdfFile.Open(app.m_strProjectPath) || !m_UdfFile.SeekFirstRecord())
+    // The file is read without the right to write: a read that fails leaves it as it was. It is
+    // opened for writing once the read succeeded (FinishRead).
+    if (!m_UdfFile.Open(app.m_strProjectPath, false) || !m_UdfFile.SeekFirstRecord())
         return FALSE;
     CUdfOwner<CUdfRecord> first = m_UdfFile.ReadNextRecord(true);
     if (!first || first->m_nType != UDF_RECORD_PROJECT)
@@ -468,7 +514,7 @@ BOOL COrvaFieldDoc::ReadProject()
     else
         next = m_UdfFile.ReadNextRecord(true);
     if (!next)
-        return m_UdfFile.GetError() == UDF_ERROR_NORMAL_EOF;
+        return m_UdfFile.RecordsEnded() && FinishRead(m_UdfFile);
 
     // Points, values and end records follow their feature's record: the feature found last (or
     // read last) is kept for the records that follow.
@@ -574,7 +620,7 @@ BOOL COrvaFieldDoc::ReadProject()
             break;
         }
     }
-    if (m_UdfFile.GetError() != UDF_ERROR_NORMAL_EOF)
+    if (!m_UdfFile.RecordsEnded() || !FinishRead(m_UdfFile))
         return FALSE;
     ApplyStoredFeatureFlags();
     // Features without points, removed below, hold none: the count stands.
@@ -693,7 +739,9 @@ void COrvaFieldDoc::SortReadFeatures(std::vector<CUdfFeatureRecord*>& pointsWith
         {
             if (entry.second->m_Points.IsEmpty())
             {
-                DeleteFeature(entry.second);
+                // A feature whose records could not be marked (said by the file) is found again
+                // when the project is next opened; it leaves the model all the same.
+                static_cast<void>(DeleteFeature(entry.second));
                 ++removed;
                 again = true;
                 break;
@@ -932,31 +980,35 @@ BOOL COrvaFieldDoc::AppendRecord(CUdfRecord* record, DWORD flags)
 
 // The appends below report a failed write through the project file ("Write Error") and change
 // nothing else then.
-void COrvaFieldDoc::AppendFeature(CUdfFeatureRecord* feature, DWORD flags)
+BOOL COrvaFieldDoc::AppendFeature(CUdfFeatureRecord* feature, DWORD flags)
 {
-    if (m_UdfFile.AppendRecord(feature, flags))
-        IncrementNextFeatureId();
+    if (!m_UdfFile.AppendRecord(feature, flags))
+        return FALSE;
+    IncrementNextFeatureId();
+    return TRUE;
 }
 
-void COrvaFieldDoc::AppendPoint(CUdfPointRecord* point)
+BOOL COrvaFieldDoc::AppendPoint(CUdfPointRecord* point)
 {
     if (!m_UdfFile.AppendRecord(point, 2))
-        return;
+        return FALSE;
     IncrementNextPointId();
     ++m_nPointCount;
     m_pLastPoint = point;
     if (point->m_tTime > m_LastTime)
         m_LastTime = point->m_tTime;
+    return TRUE;
 }
 
-void COrvaFieldDoc::AppendRawDataMark(const CString& name, DWORD a, DWORD b, DWORD c, DWORD d)
+BOOL COrvaFieldDoc::AppendRawDataMark(const CString& name, DWORD a, DWORD b, DWORD c, DWORD d)
 {
     CUdfBlobRecord blob;
     blob.SetKind7(name, a, b, c, d);
     if (!m_UdfFile.AppendRecord(&blob, 2))
-        return;
+        return FALSE;
     // Filed as the project's read files it, so that this run's marks are there at once.
     ReadBlobRecord(&blob);
+    return TRUE;
 }
 
 BOOL COrvaFieldDoc::EndFeature(CUdfFeatureRecord* feature)

@@ -227,9 +227,10 @@ public:
     void IncrementNextPointId() { ++m_nNextPointId; }
     std::uint32_t GetPointCount();
     [[nodiscard]] BOOL AppendRecord(CUdfRecord* record, DWORD flags);
-    void AppendFeature(CUdfFeatureRecord* feature, DWORD flags);
-    void AppendPoint(CUdfPointRecord* point);
-    void AppendRawDataMark(const CString& name, DWORD a, DWORD b, DWORD c, DWORD d);
+    // The appends: FALSE when the record was not written (said by the project file).
+    [[nodiscard]] BOOL AppendFeature(CUdfFeatureRecord* feature, DWORD flags);
+    [[nodiscard]] BOOL AppendPoint(CUdfPointRecord* point);
+    [[nodiscard]] BOOL AppendRawDataMark(const CString& name, DWORD a, DWORD b, DWORD c, DWORD d);
     [[nodiscard]] BOOL EndFeature(CUdfFeatureRecord* feature);
     BOOL GetLogAnotherText(const CString& prefix, CString& text) const;
     // The one logging sequence for a position, under the application's logging operation and
@@ -261,17 +262,19 @@ public:
     // with it (log target mode 2).
     void RememberLoggedFeature(CUdfFeatureRecord* feature);
 
-    // Edits, undo and links. DeleteFeature states the lifetime of the records it deletes.
-    void DeleteFeature(CUdfFeatureRecord* feature);
-    void DeletePoint(CUdfPointRecord* point);
+    // Edits, undo and links. DeleteFeature states the lifetime of the records it deletes. The
+    // edits below write their records as one (CUdfFile::BeginGroup): FALSE when the file could not
+    // take them (said once by the project file), and the file is then as it was before the edit.
+    [[nodiscard]] BOOL DeleteFeature(CUdfFeatureRecord* feature);
+    [[nodiscard]] BOOL DeletePoint(CUdfPointRecord* point);
     int RemovePointFromFeature(CUdfPointRecord* point, CUdfFeatureRecord* feature);
     void DeleteSelectedPoints(IProjectMapControl* map);
     [[nodiscard]] BOOL ReverseFeature(CUdfFeatureRecord* feature);
     [[nodiscard]] BOOL SwapPointRecords(CUdfFeatureRecord* feature, CUdfPointRecord* a, CUdfPointRecord* b);
-    void MovePoint(CUdfPointRecord* p, CUdfPointRecord* q);
+    [[nodiscard]] BOOL MovePoint(CUdfPointRecord* p, CUdfPointRecord* q);
     [[nodiscard]] BOOL SplitFeature(CUdfPointRecord* a, CUdfPointRecord* b);
-    void RestoreFeature(const CUdfFeatureRecord* feature);
-    void RestorePoint(const CUdfPointRecord* point);
+    [[nodiscard]] BOOL RestoreFeature(const CUdfFeatureRecord* feature);
+    [[nodiscard]] BOOL RestorePoint(const CUdfPointRecord* point);
     // FALSE when the edit could not be undone; a move undone part-way keeps the points still to
     // move back in the record.
     [[nodiscard]] BOOL Undo();
@@ -280,7 +283,7 @@ public:
     void SetUndoTarget(CUdfPointRecord* target, IProjectMapControl* map);
     [[nodiscard]] BOOL AddFeatureChange(const CFeatureChange& link);
     BOOL InsertFeatureChange(const CFeatureChange& link);
-    BOOL RemoveFeatureChange(const CFeatureChange& link);
+    [[nodiscard]] BOOL RemoveFeatureChange(const CFeatureChange& link);
     CFeatureChangeArray* FindFeatureChanges(CFeatureId featureId);
     CFeatureChange* GetFirstFeatureChange();
     CFeatureChange* GetNextFeatureChange();
@@ -299,7 +302,7 @@ public:
     void ComputeProjectSummary(std::uint32_t& points, std::uint32_t& features, CBoundingBox& box,
                                std::uint32_t& first, std::uint32_t& last, CString& name) const;
     BOOL ReadLegacyHeaderTexts(CUdfOwner<CUdfRecord>& next);
-    BOOL WriteLegacyHeaderTexts();
+    [[nodiscard]] BOOL WriteLegacyHeaderTexts();
     static BOOL ParseGeodeticParams(const CString& text, struct CZoneRecord& record, bool customAllowed);
     BOOL ApplyZoneFile();
     // A zone's method becomes the zone settings' method, its zone index and two numbers the
@@ -371,13 +374,14 @@ private:
     // Gives each of those point features its end record, in the model and in the file.
     void EndPointFeatures(const std::vector<CUdfFeatureRecord*>& features);
     // Marks a record deleted and flags its stored copy.
-    void DeleteStoredRecord(CUdfRecord* record, DWORD flags);
+    // Marks the stored copy of a record deleted; false when it could not be (said by the file).
+    bool DeleteStoredRecord(CUdfRecord* record, DWORD flags);
     // Marks a feature and all its records deleted in memory.
     static void MarkDeleted(CUdfFeatureRecord* feature);
     // Takes a point out of its feature's list and out of every other place of the model, marked
     // deleted; then its stored copy is flagged and it is retired.
     void TakeOutPoint(CUdfFeatureRecord* feature, POSITION at);
-    void RetirePoint(CUdfPointRecord* point);
+    bool RetirePoint(CUdfPointRecord* point);
     // Appends a feature with its attribute values and points; when a record cannot be written the
     // file is cut back to where it was and false is returned.
     bool AppendWholeFeature(CUdfFeatureRecord* feature);

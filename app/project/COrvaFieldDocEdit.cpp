@@ -49,23 +49,33 @@ void ClearLaserIfRefers(const CUdfPointRecord* point)
 
 } // namespace
 
-void COrvaFieldDoc::DeleteStoredRecord(CUdfRecord* record, DWORD flags)
+bool COrvaFieldDoc::DeleteStoredRecord(CUdfRecord* record, DWORD flags)
 {
     record->Delete();
-    if (m_UdfFile.Seek(static_cast<LONG>(record->m_nPosition)) &&
-        m_UdfFile.UpdateRecordStatus(record, flags, true))
-        return;
-    // The deletes report nothing of their own: a stored copy that cannot be flagged (the file says
-    // why when a write failed) comes back when the project is opened again.
-    [[maybe_unused]] const bool flagged = m_UdfFile.UpdateRecordStatus(record, flags, false);
+    // One group, so that a write that fails is said once and not tried again by the search.
+    const bool own = !m_UdfFile.InGroup();
+    if (own)
+        m_UdfFile.BeginGroup();
+    bool flagged = m_UdfFile.Seek(static_cast<LONG>(record->m_nPosition)) &&
+                   m_UdfFile.UpdateRecordStatus(record, flags, true);
+    // Not where it was: looked for from the first record.
+    if (!flagged)
+        flagged = m_UdfFile.UpdateRecordStatus(record, flags, false);
+    return own ? m_UdfFile.EndGroup(flagged) : flagged;
 }
 
 bool COrvaFieldDoc::RewriteRestored(CUdfRecord* record)
 {
-    // The stored copy loses its deleted mark as well, so that the restore survives a reopen.
-    if (m_UdfFile.Seek(static_cast<LONG>(record->m_nPosition)) && m_UdfFile.WriteRecordHere(record, 0))
-        return true;
-    return m_UdfFile.UpdateRecordStatus(record, 0, false);
+    // The stored copy loses its deleted mark as well, so that the restore survives a reopen. One
+    // group, so that a write that fails is said once and not tried again by the search.
+    const bool own = !m_UdfFile.InGroup();
+    if (own)
+        m_UdfFile.BeginGroup();
+    bool written =
+        m_UdfFile.Seek(static_cast<LONG>(record->m_nPosition)) && m_UdfFile.WriteRecordHere(record, 0);
+    if (!written)
+        written = m_UdfFile.UpdateRecordStatus(record, 0, false);
+    return own ? m_UdfFile.EndGroup(written) : written;
 }
 
 // The lifetime of logged records, one rule for the whole program. A feature or a point that is
@@ -79,10 +89,10 @@ bool COrvaFieldDoc::RewriteRestored(CUdfRecord* record)
 // checks IsDeleted() before it uses the record again. A holder that outlives the message loop's
 // turn (the map's selection, a list in a window that stays open) lets go of the record when it
 // hears hint 15. The application's way points follow the same rule (CLoggingApp::RetireWaypoints).
-void COrvaFieldDoc::DeleteFeature(CUdfFeatureRecord* feature)
+BOOL COrvaFieldDoc::DeleteFeature(CUdfFeatureRecord* feature)
 {
     if (!feature || feature->IsDeleted())
-        return;
+        return FALSE;
     auto it = m_Features.find(feature->GetId());
     if (it != m_Features.end() && it->second == feature)
         m_Features.erase(it);
@@ -110,24 +120,29 @@ void COrvaFieldDoc::DeleteFeature(CUdfFeatureRecord* feature)
     MarkDeleted(feature);
     UpdateAll(HINT_FEATURE_CHANGING, reinterpret_cast<LPARAM>(feature));
     WaitCursor(true);
+    bool stored = false;
     {
+        // The stored records are marked as one: the file holds the feature whole or deleted whole.
+        // The model lets go of it either way; a feature whose records could not be marked (said
+        // by the file) comes back when the project is opened again.
         CUdfWriteBatch batch(m_UdfFile);
-        for (POSITION p = feature->m_Points.GetHeadPosition(); p;)
-        {
-            DeleteStoredRecord(feature->m_Points.GetNext(p), 4);
-            if (m_nPointCount > 0)
-                --m_nPointCount;
-        }
-        for (POSITION p = feature->m_Attributes.GetHeadPosition(); p;)
-            DeleteStoredRecord(feature->m_Attributes.GetNext(p), 4);
-        DeleteStoredRecord(feature, 4);
-        if (feature->m_pEndRecord)
-            DeleteStoredRecord(feature->m_pEndRecord, 4);
+        m_UdfFile.BeginGroup();
+        bool ok = DeleteStoredRecord(feature, 4);
+        for (POSITION p = feature->m_Points.GetHeadPosition(); p && ok;)
+            ok = DeleteStoredRecord(feature->m_Points.GetNext(p), 4);
+        for (POSITION p = feature->m_Attributes.GetHeadPosition(); p && ok;)
+            ok = DeleteStoredRecord(feature->m_Attributes.GetNext(p), 4);
+        if (ok && feature->m_pEndRecord)
+            ok = DeleteStoredRecord(feature->m_pEndRecord, 4);
+        stored = m_UdfFile.EndGroup(ok);
+        const std::uint32_t points = static_cast<std::uint32_t>(feature->m_Points.GetCount());
+        m_nPointCount = m_nPointCount > points ? m_nPointCount - points : 0;
     }
     if (GetProjectApp().layoutViewPanel)
         GetProjectApp().layoutViewPanel();
     WaitCursor(false);
     m_RetiredFeatures.push_back(feature);
+    return stored ? TRUE : FALSE;
 }
 
 void COrvaFieldDoc::MarkDeleted(CUdfFeatureRecord* feature)
@@ -153,12 +168,13 @@ void COrvaFieldDoc::TakeOutPoint(CUdfFeatureRecord* feature, POSITION at)
         ClearUndo();
 }
 
-void COrvaFieldDoc::RetirePoint(CUdfPointRecord* point)
+bool COrvaFieldDoc::RetirePoint(CUdfPointRecord* point)
 {
-    DeleteStoredRecord(point, 0x444);
+    const bool stored = DeleteStoredRecord(point, 0x444);
     if (m_nPointCount > 0)
         --m_nPointCount;
     m_RetiredPoints.push_back(point);
+    return stored;
 }
 
 void COrvaFieldDoc::FreeRetired()
@@ -176,18 +192,15 @@ void COrvaFieldDoc::FreeRetired()
     GetProjectApp().FreeRetiredFeatureTypes();
 }
 
-void COrvaFieldDoc::DeletePoint(CUdfPointRecord* point)
+BOOL COrvaFieldDoc::DeletePoint(CUdfPointRecord* point)
 {
     if (!point || point->IsDeleted())
-        return;
+        return FALSE;
     CUdfFeatureRecord* feature = FindFeatureOfPoint(point);
     if (!feature)
-        return;
+        return FALSE;
     if (feature->m_Points.GetCount() == 1)
-    {
-        DeleteFeature(feature);
-        return;
-    }
+        return DeleteFeature(feature);
     WaitCursor(true);
     UpdateAll(HINT_FEATURE_CHANGING, reinterpret_cast<LPARAM>(feature));
     // A listener (a resident script's handler) may have deleted the feature, and this point with
@@ -195,14 +208,13 @@ void COrvaFieldDoc::DeletePoint(CUdfPointRecord* point)
     if (feature->IsDeleted() || point->IsDeleted())
     {
         WaitCursor(false);
-        return;
+        return FALSE;
     }
     // Or every other point: the feature would be left without any.
     if (feature->m_Points.GetCount() == 1 && feature->m_Points.GetHead() == point)
     {
         WaitCursor(false);
-        DeleteFeature(feature);
-        return;
+        return DeleteFeature(feature);
     }
     POSITION found = feature->m_Points.Find(point);
     if (found)
@@ -210,9 +222,11 @@ void COrvaFieldDoc::DeletePoint(CUdfPointRecord* point)
     UpdateAll(HINT_FEATURE_CHANGED, reinterpret_cast<LPARAM>(feature));
     if (!feature->IsDeleted())
         RecomputeAuto(feature);
-    if (found)
-        RetirePoint(point);
+    // The point leaves the model either way; one whose record could not be marked (said by the
+    // file) comes back when the project is opened again.
+    const bool stored = found && RetirePoint(point);
     WaitCursor(false);
+    return stored ? TRUE : FALSE;
 }
 
 int COrvaFieldDoc::RemovePointFromFeature(CUdfPointRecord* point, CUdfFeatureRecord* feature)
@@ -222,13 +236,15 @@ int COrvaFieldDoc::RemovePointFromFeature(CUdfPointRecord* point, CUdfFeatureRec
     POSITION found = feature->m_Points.Find(point);
     if (!found)
         return 0;
+    // The deletions of a selection run in one group of the file (DeleteSelectedPoints): a record
+    // that cannot be marked is said once there, and the model lets go of the point either way.
     if (feature->m_Points.GetCount() == 1)
     {
-        DeleteFeature(feature);
+        static_cast<void>(DeleteFeature(feature));
         return 1;
     }
     TakeOutPoint(feature, found);
-    RetirePoint(point);
+    static_cast<void>(RetirePoint(point));
     return 2;
 }
 
@@ -238,6 +254,15 @@ void COrvaFieldDoc::DeleteSelectedPoints(IProjectMapControl* map)
         return;
     WaitCursor(true);
     CUdfWriteBatch batch(m_UdfFile);
+    // The stored records are marked as one: the file keeps every point, or loses every one picked,
+    // and a write that fails is said once.
+    struct Group
+    {
+        CUdfFile& file;
+        explicit Group(CUdfFile& f) : file(f) { file.BeginGroup(); }
+        // A write that failed was said by the file; the points leave the model either way.
+        ~Group() { static_cast<void>(file.EndGroup(true)); }
+    } group(m_UdfFile);
     std::vector<CUdfPointRecord*> selected = map->GetSelectedPoints();
     map->ClearSelection();
     map->ClearSelectedPoints();
@@ -299,15 +324,17 @@ BOOL COrvaFieldDoc::SwapPointRecords(CUdfFeatureRecord* feature, CUdfPointRecord
     if (!SameStoredLayout({a, b}))
         return FALSE;
     const std::uint32_t posA = a->m_nPosition, posB = b->m_nPosition;
-    if (!m_UdfFile.RewriteRecordAt(a, static_cast<LONG>(posB)))
+    // Both rewrites as one: should the second fail, the first is taken back, and neither record is
+    // lost (the file says why the swap failed).
+    const bool own = !m_UdfFile.InGroup();
+    if (own)
+        m_UdfFile.BeginGroup();
+    bool ok = m_UdfFile.RewriteRecordAt(a, static_cast<LONG>(posB)) &&
+              m_UdfFile.RewriteRecordAt(b, static_cast<LONG>(posA));
+    if (own)
+        ok = m_UdfFile.EndGroup(ok);
+    if (!ok)
         return FALSE;
-    if (!m_UdfFile.RewriteRecordAt(b, static_cast<LONG>(posA)))
-    {
-        // B goes back to its own place, which A was written over, so that neither record is lost;
-        // the swap has failed either way (the file says why).
-        [[maybe_unused]] const bool restored = m_UdfFile.RewriteRecordAt(b, static_cast<LONG>(posB));
-        return FALSE;
-    }
     a->m_nPosition = posB;
     b->m_nPosition = posA;
     POSITION pa = feature->m_Points.Find(a);
@@ -339,13 +366,22 @@ BOOL COrvaFieldDoc::ReverseFeature(CUdfFeatureRecord* feature)
             WaitCursor(false);
             return FALSE;
         }
+        // The swaps are written as one: should one fail, the file and the feature are as they were.
+        m_UdfFile.BeginGroup();
         const size_t n = points.size();
-        for (size_t i = 0; i < n / 2; ++i)
-            if (!SwapPointRecords(feature, points[i], points[n - 1 - i]))
-            {
-                result = FALSE;
+        size_t done = 0;
+        for (; done < n / 2; ++done)
+            if (!SwapPointRecords(feature, points[done], points[n - 1 - done]))
                 break;
+        if (!m_UdfFile.EndGroup(done == n / 2))
+        {
+            result = FALSE;
+            for (size_t i = 0; i < done; ++i)
+            {
+                std::swap(points[i]->m_nPosition, points[n - 1 - i]->m_nPosition);
             }
+            SetPoints(feature, points);
+        }
         feature->AddStatusFlags(0x440);
     }
     UpdateAll(HINT_FEATURE_CHANGED, reinterpret_cast<LPARAM>(feature));
@@ -353,39 +389,44 @@ BOOL COrvaFieldDoc::ReverseFeature(CUdfFeatureRecord* feature)
     return result;
 }
 
-void COrvaFieldDoc::MovePoint(CUdfPointRecord* p, CUdfPointRecord* q)
+BOOL COrvaFieldDoc::MovePoint(CUdfPointRecord* p, CUdfPointRecord* q)
 {
     if (!p || p == q)
-        return;
+        return FALSE;
     CUdfFeatureRecord* feature = FindFeatureOfPoint(p);
     if (!feature || feature->m_Points.GetCount() < 2)
-        return;
+        return FALSE;
     std::vector<CUdfPointRecord*> points = PointsOf(feature);
     auto ip = std::find(points.begin(), points.end(), p);
     if (ip == points.end())
-        return;
+        return FALSE;
     const long iP = ip - points.begin();
     long iQ = -1;
     if (q)
     {
         auto iq = std::find(points.begin(), points.end(), q);
         if (iq == points.end())
-            return;
+            return FALSE;
         iQ = iq - points.begin();
     }
     if (!SameStoredLayout(points))
-        return;
+        return FALSE;
     WaitCursor(true);
     UpdateAll(HINT_FEATURE_CHANGING, reinterpret_cast<LPARAM>(feature));
     // A listener may have deleted the feature, or points of it, while it heard of the change.
     if (feature->IsDeleted() || PointsOf(feature) != points)
     {
         WaitCursor(false);
-        return;
+        return FALSE;
     }
     feature->AddStatusFlags(0x440);
+    bool moved = false;
     {
+        // The point records are rewritten at each other's places as one: should a rewrite fail,
+        // every place is put back, and no point is lost or stored twice.
         CUdfWriteBatch batch(m_UdfFile);
+        m_UdfFile.BeginGroup();
+        std::vector<std::pair<CUdfPointRecord*, std::uint32_t>> placed; // records and where they were
         const bool towardsStart = q && q->m_nPosition <= p->m_nPosition;
         std::uint32_t freePlace = p->m_nPosition;
         bool ok = true;
@@ -398,6 +439,7 @@ void COrvaFieldDoc::MovePoint(CUdfPointRecord* p, CUdfPointRecord* q)
                 ok = m_UdfFile.RewriteRecordAt(points[i], static_cast<LONG>(freePlace));
                 if (ok)
                 {
+                    placed.emplace_back(points[i], old);
                     points[i]->m_nPosition = freePlace;
                     freePlace = old;
                     last = i;
@@ -413,22 +455,31 @@ void COrvaFieldDoc::MovePoint(CUdfPointRecord* p, CUdfPointRecord* q)
                 ok = m_UdfFile.RewriteRecordAt(points[i], static_cast<LONG>(freePlace));
                 if (ok)
                 {
+                    placed.emplace_back(points[i], old);
                     points[i]->m_nPosition = freePlace;
                     freePlace = old;
                     last = i;
                 }
             }
         }
-        if (ok && last != iP && m_UdfFile.RewriteRecordAt(p, static_cast<LONG>(freePlace)))
+        // Nothing to move (the point is where it goes already) is no failure.
+        const bool stays = ok && last == iP;
+        ok = ok && (stays || m_UdfFile.RewriteRecordAt(p, static_cast<LONG>(freePlace)));
+        moved = m_UdfFile.EndGroup(ok);
+        if (moved && !stays)
         {
             p->m_nPosition = freePlace;
             points.erase(points.begin() + iP);
             points.insert(points.begin() + last, p);
             SetPoints(feature, points);
         }
+        else
+            for (const auto& [point, old] : placed)
+                point->m_nPosition = old; // the file has them where they were
     }
     UpdateAll(HINT_FEATURE_CHANGED, reinterpret_cast<LPARAM>(feature));
     WaitCursor(false);
+    return moved ? TRUE : FALSE;
 }
 
 BOOL COrvaFieldDoc::SplitFeature(CUdfPointRecord* a, CUdfPointRecord* b)
@@ -478,19 +529,47 @@ BOOL COrvaFieldDoc::SplitFeature(CUdfPointRecord* a, CUdfPointRecord* b)
             leaving.push_back(point);
     }
     copyPoint(b);
-    // The new feature is written whole before any point leaves the old one, so that a write that
-    // fails loses no point: the file is cut back and nothing is split.
-    if (!AppendWholeFeature(split))
+    // The file first, as one: the new feature whole, then the points that leave the old one
+    // marked deleted. A write that fails (said once by the file) puts the file back as it was,
+    // and nothing is split.
+    bool written = false;
     {
+        CUdfWriteBatch batch(m_UdfFile);
+        m_UdfFile.BeginGroup();
+        bool ok = AppendWholeFeature(split);
+        for (CUdfPointRecord* point : leaving)
+            ok = ok && DeleteStoredRecord(point, 0x444);
+        written = m_UdfFile.EndGroup(ok);
+    }
+    if (!written)
+    {
+        for (CUdfPointRecord* point : leaving)
+            point->Undelete();
         delete split;
         return FALSE;
     }
+    // Then the model: the points leave the old feature as a deletion takes them out.
     for (CUdfPointRecord* point : leaving)
     {
         // A listener told of a point leaving may delete the feature, and the points after it.
         if (feature->IsDeleted())
             break;
-        DeletePoint(point);
+        POSITION found = feature->m_Points.Find(point);
+        if (!found)
+            continue;
+        UpdateAll(HINT_FEATURE_CHANGING, reinterpret_cast<LPARAM>(feature));
+        if (feature->IsDeleted())
+            break;
+        found = feature->m_Points.Find(point);
+        if (!found)
+            continue;
+        TakeOutPoint(feature, found);
+        UpdateAll(HINT_FEATURE_CHANGED, reinterpret_cast<LPARAM>(feature));
+        if (!feature->IsDeleted())
+            RecomputeAuto(feature);
+        if (m_nPointCount > 0)
+            --m_nPointCount;
+        m_RetiredPoints.push_back(point);
     }
     m_Features[split->GetId()] = split;
     for (POSITION p = split->m_Points.GetHeadPosition(); p;)
@@ -504,10 +583,10 @@ BOOL COrvaFieldDoc::SplitFeature(CUdfPointRecord* a, CUdfPointRecord* b)
     return TRUE;
 }
 
-void COrvaFieldDoc::RestoreFeature(const CUdfFeatureRecord* deleted)
+BOOL COrvaFieldDoc::RestoreFeature(const CUdfFeatureRecord* deleted)
 {
     if (!deleted)
-        return;
+        return FALSE;
     const CFeatureId id = deleted->GetId();
     WaitCursor(true);
     CUdfWriteBatch batch(m_UdfFile);
@@ -563,17 +642,39 @@ void COrvaFieldDoc::RestoreFeature(const CUdfFeatureRecord* deleted)
         for (CUdfRecord* r : records)
             delete r;
         WaitCursor(false);
-        return;
+        return FALSE;
+    }
+    // The stored records lose their deleted marks as one: should one of them fail (said once by
+    // the file), the file is as it was and nothing of the feature comes back.
+    m_UdfFile.BeginGroup();
+    bool ok = true;
+    bool sawFeature = false;
+    std::vector<bool> take(records.size(), false);
+    for (size_t i = 0; i < records.size() && ok; ++i)
+    {
+        CUdfRecord* r = records[i];
+        if (!sawFeature && r->m_nType != UDF_RECORD_FEATURE)
+            continue; // without its feature record nothing of the feature comes back
+        sawFeature = true;
+        take[i] = true;
+        if (r->IsDeleted())
+        {
+            r->Undelete();
+            ok = RewriteRestored(r);
+        }
+    }
+    if (!m_UdfFile.EndGroup(ok))
+    {
+        for (CUdfRecord* r : records)
+            delete r;
+        WaitCursor(false);
+        return FALSE;
     }
     CUdfFeatureRecord* feature = nullptr;
-    for (CUdfRecord* r : records)
+    for (size_t i = 0; i < records.size(); ++i)
     {
-        // Only what the file holds restored comes back: a record whose stored copy cannot lose its
-        // deleted mark (the file says why) stays deleted, and without its feature record nothing
-        // of the feature does.
-        const bool wasDeleted = r->IsDeleted();
-        r->Undelete();
-        if ((!feature && r->m_nType != UDF_RECORD_FEATURE) || (wasDeleted && !RewriteRestored(r)))
+        CUdfRecord* r = records[i];
+        if (!take[i])
         {
             delete r;
             continue;
@@ -623,19 +724,19 @@ void COrvaFieldDoc::RestoreFeature(const CUdfFeatureRecord* deleted)
         RecomputeAuto(feature);
     }
     WaitCursor(false);
+    return feature ? TRUE : FALSE;
 }
 
-void COrvaFieldDoc::RestorePoint(const CUdfPointRecord* deleted)
+BOOL COrvaFieldDoc::RestorePoint(const CUdfPointRecord* deleted)
 {
     if (!deleted || deleted->GetFeatureId().IsNone() || deleted->m_nPointId.IsNone())
-        return;
+        return FALSE;
     CUdfFeatureRecord* feature = FindFeature(deleted->GetFeatureId());
     if (!feature)
     {
         CUdfFeatureRecord stub;
         stub.SetId(deleted->GetFeatureId());
-        RestoreFeature(&stub);
-        return;
+        return RestoreFeature(&stub);
     }
     CUdfPointRecord* stored = nullptr;
     if (m_UdfFile.SeekFirstRecord())
@@ -655,13 +756,13 @@ void COrvaFieldDoc::RestorePoint(const CUdfPointRecord* deleted)
         }
     }
     if (!stored)
-        return;
+        return FALSE;
     stored->Undelete();
     // A point whose stored copy cannot lose its deleted mark (the file says why) stays deleted.
     if (!RewriteRestored(stored) || !m_UdfFile.Flush())
     {
         delete stored;
-        return;
+        return FALSE;
     }
     UpdateAll(HINT_FEATURE_CHANGING, reinterpret_cast<LPARAM>(feature));
     if (!m_Undo.m_bAppend && !feature->m_Points.IsEmpty())
@@ -686,6 +787,7 @@ void COrvaFieldDoc::RestorePoint(const CUdfPointRecord* deleted)
     UpdateAll(HINT_FEATURE_CHANGED, reinterpret_cast<LPARAM>(feature));
     ++m_nPointCount;
     RecomputeAuto(feature);
+    return TRUE;
 }
 
 BOOL COrvaFieldDoc::Undo()
@@ -744,37 +846,57 @@ BOOL COrvaFieldDoc::Undo()
             }
         }
         break;
+    // An undo whose write fails (said by the file) is no undo: the record stays for another try.
     case UNDO_INSERT_VERTEX:
-        DeletePoint(m_Undo.m_pTarget);
+        if (!DeletePoint(m_Undo.m_pTarget))
+            return FALSE;
         break;
     // The copies leave the record before they are restored: a listener told of the restore may
-    // clear the record.
+    // clear the record. A restore that fails puts them back for another try.
     case UNDO_DELETE_VERTEX:
     {
-        const CUdfOwner<CUdfPointRecord> copy = std::move(m_Undo.m_DeletedPoint);
-        RestorePoint(copy.get());
+        CUdfOwner<CUdfPointRecord> copy = std::move(m_Undo.m_DeletedPoint);
+        if (!RestorePoint(copy.get()))
+        {
+            if (m_Undo.m_nKind == UNDO_DELETE_VERTEX && !m_Undo.m_DeletedPoint)
+                m_Undo.m_DeletedPoint = std::move(copy);
+            return FALSE;
+        }
         break;
     }
     case UNDO_DELETE_FEATURE:
     {
-        const CUdfOwner<CUdfFeatureRecord> copy = std::move(m_Undo.m_DeletedFeature);
-        RestoreFeature(copy.get());
+        CUdfOwner<CUdfFeatureRecord> copy = std::move(m_Undo.m_DeletedFeature);
+        if (!RestoreFeature(copy.get()))
+        {
+            if (m_Undo.m_nKind == UNDO_DELETE_FEATURE && !m_Undo.m_DeletedFeature)
+                m_Undo.m_DeletedFeature = std::move(copy);
+            return FALSE;
+        }
         break;
     }
     case UNDO_NEW_FEATURE:
-        DeleteFeature(m_Undo.m_pFeature);
+        if (!DeleteFeature(m_Undo.m_pFeature))
+            return FALSE;
         break;
     case UNDO_MERGE_FEATURES:
     {
         if (m_Undo.m_MergedSources.empty())
             return FALSE;
-        const std::vector<CUdfOwner<CUdfFeatureRecord>> sources = std::move(m_Undo.m_MergedSources);
+        std::vector<CUdfOwner<CUdfFeatureRecord>> sources = std::move(m_Undo.m_MergedSources);
         const std::vector<CFeatureId> made = m_Undo.m_MergedIds;
+        bool undone = true;
         for (CFeatureId id : made)
             if (CUdfFeatureRecord* feature = FindFeature(id))
-                DeleteFeature(feature);
+                undone = DeleteFeature(feature) && undone;
         for (const CUdfOwner<CUdfFeatureRecord>& source : sources)
-            RestoreFeature(source.get());
+            undone = RestoreFeature(source.get()) && undone;
+        if (!undone)
+        {
+            if (m_Undo.m_nKind == UNDO_MERGE_FEATURES && m_Undo.m_MergedSources.empty())
+                m_Undo.m_MergedSources = std::move(sources);
+            return FALSE;
+        }
         break;
     }
     default:
@@ -886,13 +1008,12 @@ BOOL COrvaFieldDoc::RemoveFeatureChange(const CFeatureChange& link)
     }
     // A link whose record position is unknown (0) has no stored record to flag here.
     // A stored record that cannot be flagged (the file says why when a write failed) brings the
-    // link back when the project is opened again; the link goes now as the deletes go.
+    // link back when the project is opened again; the link goes now as the deletes go, and the
+    // result says whether the file lost it too.
+    bool stored = true;
     if (given.m_nPosition >= CUdfFile::kHeaderSize)
-    {
-        [[maybe_unused]] const bool flagged =
-            m_UdfFile.DeleteRecordAt(static_cast<LONG>(given.m_nPosition), UDF_RECORD_BLOB) &&
-            m_UdfFile.Flush();
-    }
+        stored = m_UdfFile.DeleteRecordAt(static_cast<LONG>(given.m_nPosition), UDF_RECORD_BLOB) &&
+                 m_UdfFile.Flush();
     for (auto it = m_FeatureChanges.begin(); it != m_FeatureChanges.end(); ++it)
     {
         if (**it == given)
@@ -904,7 +1025,7 @@ BOOL COrvaFieldDoc::RemoveFeatureChange(const CFeatureChange& link)
             break;
         }
     }
-    return TRUE;
+    return stored ? TRUE : FALSE;
 }
 
 CFeatureChangeArray* COrvaFieldDoc::FindFeatureChanges(CFeatureId featureId)

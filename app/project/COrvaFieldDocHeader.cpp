@@ -264,7 +264,7 @@ BOOL COrvaFieldDoc::ReadLegacyHeaderTexts(CUdfOwner<CUdfRecord>& next)
     m_Extents.Invalidate();
     next = m_UdfFile.ReadNextRecord(true);
     if (!next)
-        return m_UdfFile.GetError() == UDF_ERROR_NORMAL_EOF;
+        return m_UdfFile.RecordsEnded();
     app.m_strBasemapConfig.Empty();
     if (next->m_nType == UDF_RECORD_TEXT &&
         static_cast<CUdfTextRecord*>(next.get())->m_strText.Left(4) == L"BMC:")
@@ -272,7 +272,7 @@ BOOL COrvaFieldDoc::ReadLegacyHeaderTexts(CUdfOwner<CUdfRecord>& next)
         app.m_strBasemapConfig = static_cast<CUdfTextRecord*>(next.get())->m_strText.Mid(4);
         next = m_UdfFile.ReadNextRecord(true);
         if (!next)
-            return m_UdfFile.GetError() == UDF_ERROR_NORMAL_EOF;
+            return m_UdfFile.RecordsEnded();
     }
     if (next->m_nType == UDF_RECORD_TEXT &&
         static_cast<CUdfTextRecord*>(next.get())->m_strText.Left(4) == L"ZOM:")
@@ -286,7 +286,7 @@ BOOL COrvaFieldDoc::ReadLegacyHeaderTexts(CUdfOwner<CUdfRecord>& next)
             m_Extents.Set(v[0], v[1], v[2], v[3]);
         next = m_UdfFile.ReadNextRecord(true);
         if (!next)
-            return m_UdfFile.GetError() == UDF_ERROR_NORMAL_EOF;
+            return m_UdfFile.RecordsEnded();
     }
     return TRUE;
 }
@@ -298,7 +298,10 @@ BOOL COrvaFieldDoc::WriteLegacyHeaderTexts()
     text.m_nVersion = 2; // writes into a stored record of version 1 or 2
     text.m_strText = CString(L"BMC:") + app.m_strBasemapConfig;
     // Each text is rewritten where the file holds one; a file without it gets none (nothing is
-    // appended to the header), and a write that fails is said by the file itself.
+    // appended to the header). Both as one group: a write that fails is said once by the file,
+    // both texts stay as they were, and the result is FALSE.
+    m_UdfFile.BeginGroup();
+    // A text the file does not hold is no failure: the group tells a write that failed.
     [[maybe_unused]] const bool basemap = m_UdfFile.UpdateRecordStatus(&text, 8, false);
     if (app.m_MapBox.IsValid())
     {
@@ -306,9 +309,10 @@ BOOL COrvaFieldDoc::WriteLegacyHeaderTexts()
         zoom.m_nVersion = 2;
         zoom.m_strText.Format(L"ZOM:%.8f,%.8f,%.8f,%.8f", app.m_MapBox.MinX(), app.m_MapBox.MaxX(),
                               app.m_MapBox.MinY(), app.m_MapBox.MaxY());
+        // As above: absent is no failure, and the group tells a write that failed.
         [[maybe_unused]] const bool extents = m_UdfFile.UpdateRecordStatus(&zoom, 8, false);
     }
-    return TRUE;
+    return m_UdfFile.EndGroup(true) ? TRUE : FALSE;
 }
 
 BOOL COrvaFieldDoc::ParseGeodeticParams(const CString& text, CZoneRecord& record, bool customAllowed)
@@ -586,14 +590,13 @@ void COrvaFieldDoc::LoadFeatureLibrary()
     if (!app.m_strFeatureFile.IsEmpty())
     {
         const CString path = JoinPath(app.m_strDataFolder, app.m_strFeatureFile);
+        // A file that does not read says why itself. A missing one is said here, as a missing
+        // way-point file is, and the project keeps its name: the file may come back (a card put
+        // in again), and the next header write would otherwise store the project without it.
         if (GetFileAttributes(path) != INVALID_FILE_ATTRIBUTES)
-        {
             read = file.Read(path, true);
-            if (!read)
-                ProjectMessage(L"An error has occurred while reading the Feature file.", MB_OK | MB_ICONSTOP);
-        }
         else
-            app.m_strFeatureFile.Empty();
+            ProjectMessage(CString(L"Unable to open the feature file:  ") + app.m_strFeatureFile, MB_OK);
     }
     if (!read)
         file.CreateDefaultFeatures();

@@ -69,14 +69,16 @@ bool CUdfFile::IsDamaged() const
            m_nError == UDF_ERROR_BAD_RECORD || m_nError == UDF_ERROR_RECORD_HEADER;
 }
 
-bool CUdfFile::Open(LPCTSTR path)
+bool CUdfFile::Open(LPCTSTR path, bool forWriting)
 {
+    m_bFlushedByGroup = false;
     m_nError = UDF_ERROR_NONE;
+    m_nTornTailAt = 0;
     if (!path)
         return false;
     if (IsOpen())
         m_File.Abort();
-    if (!m_File.Open(path, kOpenMode))
+    if (!m_File.Open(path, forWriting ? kOpenMode : kReadMode))
     {
         m_nError = UDF_ERROR_OPEN;
         return false;
@@ -124,8 +126,83 @@ bool CUdfFile::Open(LPCTSTR path)
     return true;
 }
 
+bool CUdfFile::ReopenForWriting()
+{
+    if (!IsOpen() || m_strPath.IsEmpty())
+        return false;
+    // The handle that reads denies writing to every other, this program's too: it goes first.
+    const CString path = m_strPath;
+    m_File.Abort();
+    if (!m_File.Open(path, kOpenMode))
+    {
+        m_nError = UDF_ERROR_OPEN;
+        return false;
+    }
+    return true;
+}
+
+bool CUdfFile::IsTornTail()
+{
+    if (!IsDamaged() || !IsOpen())
+        return false;
+    if (m_nBytesAfterDamage == 0)
+        return true;
+    // A tail of zeros, up to a size that one write of records can leave.
+    constexpr ULONGLONG kLongestTail = 64 * 1024;
+    const ULONGLONG length = m_File.GetLength();
+    if (m_nDamageStart >= length || length - m_nDamageStart > kLongestTail)
+        return false;
+    try
+    {
+        std::vector<unsigned char> tail(static_cast<size_t>(length - m_nDamageStart));
+        m_File.Seek(static_cast<LONGLONG>(m_nDamageStart), CFile::begin);
+        if (m_File.Read(tail.data(), static_cast<UINT>(tail.size())) != tail.size())
+            return false;
+        for (unsigned char c : tail)
+            if (c != 0)
+                return false;
+        return true;
+    }
+    catch (CFileException* e)
+    {
+        e->Delete();
+        return false;
+    }
+}
+
+bool CUdfFile::RecordsEnded()
+{
+    if (m_nError == UDF_ERROR_NORMAL_EOF)
+        return true;
+    if (!IsTornTail())
+        return false;
+    m_nTornTailAt = m_nDamageStart;
+    m_nError = UDF_ERROR_NORMAL_EOF;
+    return true;
+}
+
+bool CUdfFile::CutAt(ULONGLONG length)
+{
+    m_bFlushedByGroup = false;
+    if (!IsOpen())
+        return false;
+    try
+    {
+        m_File.SetLength(length);
+        m_File.Flush();
+        m_File.Seek(static_cast<LONGLONG>(length), CFile::begin);
+        return true;
+    }
+    catch (CFileException* e)
+    {
+        e->Delete();
+        return false;
+    }
+}
+
 bool CUdfFile::Create(LPCTSTR path)
 {
+    m_bFlushedByGroup = false;
     if (!path)
         return false;
     if (IsOpen())
@@ -154,6 +231,7 @@ bool CUdfFile::Create(LPCTSTR path)
 
 bool CUdfFile::Close()
 {
+    m_bFlushedByGroup = false;
     if (!IsOpen())
         return true;
     try
@@ -375,6 +453,7 @@ CUdfOwner<CUdfRecord> CUdfFile::ReadRecord(LONG& position, bool skipDeleted)
         for (;;)
         {
             const ULONGLONG start = m_File.Position();
+            m_nDamageStart = start;
             std::uint32_t type = 0, length = 0;
             WORD version = 0;
             DWORD status = 0;
@@ -569,12 +648,17 @@ bool CUdfFile::AppendRecord(CUdfRecord* record, DWORD flags)
 {
     if (!IsOpen() || !record)
         return false;
+    if (m_pGroup && m_bGroupFailed)
+        return false;
+    m_bFlushedByGroup = false;
     ULONGLONG start = 0;
     bool written = false;
     try
     {
         if (ResumeSeen())
             ReopenAfterResume();
+        if (m_pGroup)
+            m_pGroup->KeepLength(m_File);
         start = m_File.SeekToEnd();
         record->m_nPosition = static_cast<std::uint32_t>(start);
         record->AddStatusFlags(UDF_STATUS_ADDED | UDF_STATUS_ONCE_ADDED);
@@ -615,16 +699,71 @@ bool CUdfFile::AppendRecord(CUdfRecord* record, DWORD flags)
                 e2->Delete();
             }
         }
+        if (m_pGroup)
+            m_bGroupFailed = true;
         ShowWriteError(e);
         e->Delete();
         return false;
     }
 }
 
+void CUdfFile::BeginGroup()
+{
+    m_bFlushedByGroup = false;
+    m_pGroup = std::make_unique<CFileJournal>();
+    m_bGroupFailed = false;
+}
+
+bool CUdfFile::EndGroup(bool ok)
+{
+    if (!m_pGroup)
+        return ok;
+    const std::unique_ptr<CFileJournal> group = std::move(m_pGroup);
+    bool failed = m_bGroupFailed || !ok;
+    m_bGroupFailed = false;
+    // The group's writes are on the disk before their kept bytes are let go: a flush that fails
+    // (said once) puts the file back as well.
+    if (!failed && IsOpen() && !group->IsEmpty())
+    {
+        try
+        {
+            m_File.Flush();
+            m_bFlushedByGroup = true;
+        }
+        catch (CFileException* e)
+        {
+            ShowWriteError(e);
+            e->Delete();
+            failed = true;
+        }
+    }
+    if (failed && IsOpen() && !group->IsEmpty())
+    {
+        group->Restore();
+        try
+        {
+            m_File.Flush();
+        }
+        catch (CFileException* e)
+        {
+            e->Delete();
+        }
+    }
+    return !failed;
+}
+
 bool CUdfFile::WriteRecordHere(CUdfRecord* record, DWORD flags)
 {
     if (!IsOpen() || !record)
         return false;
+    // A group whose write failed makes no more writes: the failure was said once.
+    if (m_pGroup && m_bGroupFailed)
+        return false;
+    m_bFlushedByGroup = false;
+    // The bytes the rewrite replaces are kept: by the group, or here, so that a write that fails
+    // part way is taken back.
+    CFileJournal single;
+    CFileJournal& journal = m_pGroup ? *m_pGroup : single;
     try
     {
         const ULONGLONG start = m_File.GetPosition();
@@ -645,6 +784,7 @@ bool CUdfFile::WriteRecordHere(CUdfRecord* record, DWORD flags)
         std::vector<unsigned char> bytes;
         if (!BuildRecord(record, record->m_nType, storedVersion, record->m_nStatus, 0, bytes))
             return false;
+        journal.Keep(m_File, start, bytes.size());
         for (;;)
         {
             m_File.Seek(static_cast<LONGLONG>(start), CFile::begin);
@@ -658,6 +798,10 @@ bool CUdfFile::WriteRecordHere(CUdfRecord* record, DWORD flags)
     }
     catch (CFileException* e)
     {
+        if (m_pGroup)
+            m_bGroupFailed = true;
+        else if (IsOpen())
+            single.Restore();
         ShowWriteError(e);
         e->Delete();
         return false;
@@ -731,6 +875,8 @@ bool CUdfFile::Flush()
 {
     if (!IsOpen())
         return false;
+    if (m_bFlushedByGroup)
+        return true;
     try
     {
         m_File.Flush();
@@ -819,7 +965,8 @@ bool CUdfFile::RecoverTo(LPCTSTR sourcePath, LPCTSTR path, int level)
 {
     if (!sourcePath || !path)
         return false;
-    Close();
+    // The file was open for reading only: nothing of it is lost when its close fails.
+    static_cast<void>(Close());
     if (!m_File.Open(sourcePath, kRecoverMode))
         return false;
     m_strPath = sourcePath;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "core/CString.h"
+#include "core/FileJournal.h"
 #include "project/CUdfBufferedFile.h"
 #include "project/CUdfRecord.h"
 
@@ -16,10 +17,13 @@ class CUdfPointRecord;
 class CUdfFile
 {
 public:
-    // Open modes of the file (read and write, others may read: 0x22; created: 0x1022).
+    // Open modes of the file (read and write, others may read: 0x22; created: 0x1022; read only,
+    // no other writer: 0x20). A damaged file is recovered from a read-only open: the recovery
+    // writes only its copy.
     static constexpr UINT kOpenMode = 0x22;
     static constexpr UINT kCreateMode = 0x1022;
-    static constexpr UINT kRecoverMode = 0x12;
+    static constexpr UINT kReadMode = 0x20;
+    static constexpr UINT kRecoverMode = kReadMode;
     static constexpr UINT kCopyMode = 0x1021;
     static constexpr UINT kByteCopyMode = 0x1041;
     // The signature at the start of every file (42 bytes, no terminator).
@@ -32,15 +36,34 @@ public:
     CUdfFile(const CUdfFile&) = delete;
     CUdfFile& operator=(const CUdfFile&) = delete;
 
-    bool Open(LPCTSTR path);
+    // Opens for reading and writing, or with forWriting false for reading only (a project is read
+    // that way until its read succeeded, so that a failed open never writes to it).
+    bool Open(LPCTSTR path, bool forWriting = true);
+    // Opens the file that was opened for reading only again for reading and writing; false (with
+    // UDF_ERROR_OPEN) when it cannot be.
+    bool ReopenForWriting();
     [[nodiscard]] bool Create(LPCTSTR path);
-    bool Close();
+    // False when closing the file failed (what it buffered may not be on the disk).
+    [[nodiscard]] bool Close();
     bool IsOpen() const { return m_File.m_hFile != CFile::hFileNull; }
 
     int GetError() const { return m_nError; }
     // After a read stopped by damage: how many bytes follow the damaged record. 0 when the damage
     // is a record cut short at the end of the file (a write the power cut off).
     ULONGLONG GetBytesAfterDamage() const { return m_nBytesAfterDamage; }
+    // After a read stopped by damage: where the record that could not be read begins.
+    ULONGLONG GetDamageStart() const { return m_nDamageStart; }
+    // After a read stopped by damage: true when the damage is the file's last record, torn by a
+    // write the power cut off: a record cut short at the end, or a tail of zero bytes (a file
+    // grown on the disk before its data got there). Everything before it is whole.
+    bool IsTornTail();
+    // Cuts the file to the length and puts that on the disk; false when the file would not.
+    [[nodiscard]] bool CutAt(ULONGLONG length);
+    // After a read that gave no record: true when the records ended there, at the end of the file
+    // or at a torn last record (IsTornTail), which is then noted (TornTailAt) and taken as the end.
+    bool RecordsEnded();
+    // Where the torn last record noted by RecordsEnded begins; 0 when there was none.
+    ULONGLONG TornTailAt() const { return m_nTornTailAt; }
     CString GetErrorText() const;
     // The last error means a damaged file (codes 2, 4, 5, 6).
     bool IsDamaged() const;
@@ -73,6 +96,17 @@ public:
     // once; a batch of writes switches it off and flushes once at its end (CUdfWriteBatch).
     void SetAutoFlush(bool on) { m_bAutoFlush = on; }
 
+    // The writes of an edit of several records as one: from BeginGroup every byte they overwrite
+    // and the file's length are kept; after the first write of the group that fails (said once, in
+    // the "Write Error" box) the group's later writes are not made and give false; EndGroup puts
+    // the file back as it was before BeginGroup when a write failed or the caller gives false, and
+    // returns whether the group's writes are all in the file, flushed to the disk at its end. A
+    // rewrite in place outside a group that fails is taken back on its own, so that no record is
+    // left half rewritten.
+    void BeginGroup();
+    [[nodiscard]] bool EndGroup(bool ok);
+    bool InGroup() const { return m_pGroup != nullptr; }
+
     // A compacted copy (deleted records dropped): the file and application headers as they stand,
     // then every record with its header, length and body all in the record's own version, so that
     // the copy reads back whole and no field is cut to an older layout (the format level, 1 or 2,
@@ -94,6 +128,10 @@ public:
     std::uint32_t m_nFirstRecord = kHeaderSize;
     int m_nError = 0;
     ULONGLONG m_nBytesAfterDamage = 0;
+    ULONGLONG m_nDamageStart = 0;
+    ULONGLONG m_nTornTailAt = 0;
+    std::unique_ptr<CFileJournal> m_pGroup;
+    bool m_bGroupFailed = false;
     CString m_strErrors[13];
 
 private:
@@ -103,6 +141,9 @@ private:
     int m_nMessageHolds = 0;
     bool m_bReasonHeld = false;
     CString m_strHeldReason;
+    // A group's end flushed the file and nothing was written since: the flush of the batch
+    // around the group has nothing to put on the storage.
+    bool m_bFlushedByGroup = false;
     // The last record header's status and the status a new record read with it gets.
     DWORD m_nLastHeaderStatus = 0;
     DWORD m_nLastRecordStatus = 0;
@@ -143,10 +184,10 @@ public:
     }
     ~CUdfWriteBatch()
     {
-        // A batch whose caller did not ask how it ended: a failed flush is said by the file
-        // itself ("Write Error").
         if (!m_bEnded)
         {
+            // A batch whose caller did not ask how it ended: a failed flush is said by the file
+            // itself ("Write Error").
             [[maybe_unused]] const bool flushed = End();
         }
     }

@@ -46,6 +46,7 @@
 #define IDS_BM_UNDO_MERGE 969
 #define IDS_BM_CANNOT_MOVE 33046
 #define IDS_BM_FILE_NOT_FOUND 33464
+#define IDS_BM_EDIT_NOT_WRITTEN 33470
 
 // The layer database's Options dialog.
 #define IDD_BLI_OPTIONS 2132

@@ -175,6 +175,7 @@
 #define IDS_UNPACK_MERGE 33166
 #define IDS_UNPACK_ASK_PROGRAM 33610
 #define IDS_UNPACK_REFUSED 33611
+#define IDS_UNPACK_IN_USE 33612
 
 void RegisterExportDialogs();
 void RegisterExportStrings();

@@ -50,6 +50,8 @@ const ORVA_STRING_ENTRY kBasemapObjectStrings[] = {
     {IDS_BM_UNDO_MERGE, L"Undo Merge Features"},
     {IDS_BM_CANNOT_MOVE, L"Cannot move points of this type of basemap."},
     {IDS_BM_FILE_NOT_FOUND, L"File not found:\n\n%s"},
+    {IDS_BM_EDIT_NOT_WRITTEN,
+     L"The edit could not be written, and the basemap file is as it was before it.\n\nError: %s"},
     {IDS_BLI_OF, L"of"},
     {IDS_BLI_DELETE_ONE, L"Do you want to delete the layer information (BLI) file:\n%s ?\n(The layer file itself will "
                          L"not be deleted.)\n"},

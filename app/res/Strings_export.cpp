@@ -87,6 +87,7 @@ const ORVA_STRING_ENTRY kExportStrings[] = {
                              L"program files change what the "
                              L"program runs. Write it?"},
     {IDS_UNPACK_REFUSED, L"Destination outside the allowed folders"},
+    {IDS_UNPACK_IN_USE, L"The file is open in this program (the open project) and was not replaced"},
 };
 } // namespace
 

@@ -42,6 +42,7 @@ const ORVA_STRING_ENTRY kMapControlStrings[] = {
     {IDS_MAP_VIEWS_DISCARD, L"Exit without saving changes?"},
     {IDS_MAP_VIEWS_MERGED, L"%d records merged."},
     {IDS_MAP_VIEW_NOT_VALID, L"This view has no place in the current zone settings and cannot be used."},
+    {IDS_MAP_VIEWS_NOT_SAVED, L"The saved views could not be written to %s; the file is as it was."},
     {IDS_MAP_VIEW_NO_EXTENTS, L"This view has no valid extents and cannot be zoomed to."},
     {IDS_MAP_VIEWS_LEFT_OUT, L"%d records without valid extents were left out."},
     {IDS_MAP_COLUMN_NAME, L"Name"},

@@ -3,6 +3,8 @@
 #include "scripthost/CScriptHost.h"
 
 #include "core/CFileFind.h"
+#include "core/DurableFile.h"
+#include "core/FileApi.h"
 #include "core/Time.h"
 #include "ui/Sound.h"
 
@@ -47,9 +49,13 @@ bool CMacroRecorder::StartRecording(const CString* pName)
     m_hHook = ::SetWindowsHookEx(WH_JOURNALRECORD, JournalRecordProc, nullptr, 0);
     if (!m_hHook)
         return false;
-    if (!m_File.Open(m_strFileName,
+    m_strRecordingPath = DurableFile::TempPathFor(m_strFileName.GetString());
+    m_bRecordingFailed = false;
+    if (m_strRecordingPath.IsEmpty() ||
+        !m_File.Open(m_strRecordingPath,
                      CFile::modeCreate | CFile::modeWrite | CFile::shareDenyWrite | CFile::typeText))
     {
+        m_strRecordingPath.Empty();
         Stop();
         return false;
     }
@@ -85,7 +91,9 @@ LRESULT CMacroRecorder::JournalRecordProc(int code, WPARAM, LPARAM lParam)
     }
     catch (CException* e)
     {
+        // The recording is not whole any more: Stop keeps the older macro file and says so.
         e->Delete();
+        self->m_bRecordingFailed = true;
     }
     return 0;
 }
@@ -175,8 +183,28 @@ void CMacroRecorder::EndPlayback()
 bool CMacroRecorder::Stop()
 {
     m_State = STATE_IDLE;
+    bool saved = true;
     if (m_File.IsOpen())
-        m_File.Close();
+    {
+        try
+        {
+            m_File.Close();
+        }
+        catch (CException* e)
+        {
+            e->Delete();
+            m_File.Abort();
+            m_bRecordingFailed = true;
+        }
+    }
+    if (!m_strRecordingPath.IsEmpty())
+    {
+        const CString recording = m_strRecordingPath;
+        m_strRecordingPath.Empty();
+        saved = !m_bRecordingFailed && DurableFile::Commit(recording.GetString(), m_strFileName.GetString());
+        if (!saved)
+            DeleteFile(recording);
+    }
     if (m_hHook)
     {
         ::UnhookWindowsHookEx(m_hHook);
@@ -188,5 +216,9 @@ bool CMacroRecorder::Stop()
         if (m_pApp)
             m_pApp->RequestMapRedraw();
     }
-    return true;
+    // Said once the hooks are off, so that the box is no part of any recording.
+    if (!saved && m_pApp)
+        m_pApp->ShowMessage(CString(L"The macro could not be written to ") + m_strFileName +
+                            L"; the file is as it was.");
+    return saved;
 }

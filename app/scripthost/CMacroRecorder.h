@@ -33,6 +33,8 @@ public:
     // Without a name the last name given is used ("actions.arf" at first).
     bool StartRecording(const CString* pName = nullptr);
     bool StartPlayback(const CString& name);
+    // Ends a recording or a playback. A recording is written beside the macro file and takes its
+    // place only now, whole: false (said to the user, the older file kept) when it could not be.
     bool Stop();
     bool IsPlaying() const { return m_State == STATE_PLAYING; }
     int GetState() const { return m_State; }
@@ -50,6 +52,9 @@ private:
 
     IScriptHostApp* m_pApp;
     CString m_strFileName;
+    // The file a recording is written to, beside the macro file; a write to it failed.
+    CString m_strRecordingPath;
+    bool m_bRecordingFailed = false;
     DWORD m_nStartTime = 0;
     CTextFile m_File;
     EVENTMSG m_Event{};

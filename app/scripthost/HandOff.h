@@ -23,7 +23,9 @@ struct SHandOffRecord
     char16_t units[UNITS];
 };
 
-void BuildHandOffRecord(const std::wstring& body, SHandOffRecord& record);
+// The record of a body; false (and nothing of the body in the record) when the body and its tail
+// do not fit in 127 code units.
+[[nodiscard]] bool BuildHandOffRecord(const std::wstring& body, SHandOffRecord& record);
 std::wstring KvtPointBody(const CString& text, double first, double second);
 std::wstring LumbrixPlotBody(const CString& t1, const CString& t2, const CString& t3, const CString& t4,
                              double first, double second, int plot);

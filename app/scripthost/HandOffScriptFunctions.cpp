@@ -34,10 +34,9 @@ std::wstring Real(double value)
 
 bool SendRecord(HWND receiver, const std::wstring& body, bool activateAgain)
 {
-    if (!receiver)
-        return false;
     SHandOffRecord record;
-    BuildHandOffRecord(body, record);
+    if (!receiver || !BuildHandOffRecord(body, record))
+        return false;
     HWND sender = MainWindowHandle();
     if (!sender)
         sender = FindProgramWindow(nullptr, L"OrvaField", true);
@@ -101,7 +100,7 @@ SScriptFunctionFamily GetHandOffScriptFunctions()
     return {kHandOffFunctions, std::size(kHandOffFunctions)};
 }
 
-void BuildHandOffRecord(const std::wstring& body, SHandOffRecord& record)
+bool BuildHandOffRecord(const std::wstring& body, SHandOffRecord& record)
 {
     std::memset(record.units, 0, sizeof(record.units));
     // Characters outside the 16-bit range take two code units, as they would in the record.
@@ -117,26 +116,21 @@ void BuildHandOffRecord(const std::wstring& body, SHandOffRecord& record)
         else
             text += static_cast<char16_t>(cp);
     }
-    // A body too long for the record is cut so that it and its tail fit before the final zero;
-    // the tail describes the body as sent.
-    for (;;)
-    {
-        std::int32_t sum = 0;
-        for (char16_t u : text)
-            sum = static_cast<std::int32_t>(static_cast<std::uint32_t>(sum) + u);
-        wchar_t tail[48];
-        std::swprintf(tail, 48, L", %-u, %-d\r\n", static_cast<unsigned>(text.size()), sum);
-        const std::size_t tailLen = std::wcslen(tail);
-        if (text.size() + tailLen <= SHandOffRecord::UNITS - 1)
-        {
-            for (std::size_t i = 0; i < text.size(); ++i)
-                record.units[i] = text[i];
-            for (std::size_t i = 0; i < tailLen; ++i)
-                record.units[text.size() + i] = static_cast<char16_t>(tail[i]);
-            return;
-        }
-        text.resize(SHandOffRecord::UNITS - 1 - tailLen);
-    }
+    std::int32_t sum = 0;
+    for (char16_t u : text)
+        sum = static_cast<std::int32_t>(static_cast<std::uint32_t>(sum) + u);
+    wchar_t tail[48];
+    std::swprintf(tail, 48, L", %-u, %-d\r\n", static_cast<unsigned>(text.size()), sum);
+    const std::size_t tailLen = std::wcslen(tail);
+    // A body that does not fit with its tail before the final zero is not cut: the receiver would
+    // take a shortened name or coordinate for the one measured.
+    if (text.size() + tailLen > SHandOffRecord::UNITS - 1)
+        return false;
+    for (std::size_t i = 0; i < text.size(); ++i)
+        record.units[i] = text[i];
+    for (std::size_t i = 0; i < tailLen; ++i)
+        record.units[text.size() + i] = static_cast<char16_t>(tail[i]);
+    return true;
 }
 
 HWND FindProgramWindow(HWND start, LPCTSTR title, bool prefix)

@@ -381,8 +381,10 @@ CBasicVariable PointMove(COrvaBasic*, CBasicVarArray& args, int)
     CUdfFeatureRecord* feature = doc->FindFeature(CFeatureId(id));
     if (!feature)
         return Failure();
-    if (CUdfPointRecord* point = PointAt(feature, index))
-        ScriptApplication().RelocatePoint(point, lat, lon, height, 0, 0, 0);
+    // An index that names no point, or a point that could not be moved, is the script's failure.
+    CUdfPointRecord* point = PointAt(feature, index);
+    if (!point || !ScriptApplication().RelocatePoint(point, lat, lon, height, 0, 0, 0))
+        return Failure();
     return CBasicVariable(1.0);
 }
 
@@ -397,11 +399,14 @@ CBasicVariable DeleteData(COrvaBasic*, CBasicVarArray& args, int selector)
     CUdfFeatureRecord* feature = FeatureArg(doc, args, 0);
     if (!feature)
         return Failure();
+    // An index that names no point, or a deletion the file could not take (said by the file), is
+    // the script's failure.
+    bool deleted = false;
     if (selector == 0)
-        doc->DeleteFeature(feature);
+        deleted = doc->DeleteFeature(feature) != FALSE;
     else if (CUdfPointRecord* point = PointAt(feature, ArgLong(args, 1)))
-        doc->DeletePoint(point);
-    return CBasicVariable(1.0);
+        deleted = doc->DeletePoint(point) != FALSE;
+    return deleted ? CBasicVariable(1.0) : Failure();
 }
 
 CBasicVariable LineOffset(COrvaBasic*, CBasicVarArray& args, int)

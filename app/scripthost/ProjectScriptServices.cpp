@@ -29,7 +29,7 @@ public:
     {
         ProjectServiceUnset("LogPointToFeature");
     }
-    void RelocatePoint(CUdfPointRecord*, double, double, double, double, double, int) override
+    bool RelocatePoint(CUdfPointRecord*, double, double, double, double, double, int) override
     {
         ProjectServiceUnset("RelocatePoint");
     }

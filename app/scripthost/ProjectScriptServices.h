@@ -151,9 +151,10 @@ public:
     virtual CUdfPointRecord* LogPointToFeature(CLogFeature& feature, double lat, double lon, double height,
                                                double gpsTime, const CString& name, double stdDev, int epochs,
                                                int quality, bool makeLast, bool flush) = 0;
-    // Moves a logged point, writes it and raises hints 15 and 16.
-    virtual void RelocatePoint(CUdfPointRecord* point, double lat, double lon, double height, double gpsTime,
-                               double stdDev, int quality) = 0;
+    // Moves a logged point, writes it and raises hints 15 and 16; false when it was not moved (a
+    // write that failed is said by the relocation).
+    [[nodiscard]] virtual bool RelocatePoint(CUdfPointRecord* point, double lat, double lon, double height,
+                                             double gpsTime, double stdDev, int quality) = 0;
 
     // Modes and switches.
     virtual int GetLogWith() = 0;

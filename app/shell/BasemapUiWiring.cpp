@@ -203,10 +203,10 @@ public:
     CString GetProjectPath() override { return GetProjectApp().m_strProjectPath; }
     void UpdateProjectHeader() override
     {
-        // A header that cannot be rewritten keeps the names it had (the file says why when a
-        // write failed).
         if (COrvaFieldDoc* doc = App() ? App()->GetActiveDoc() : nullptr)
         {
+            // A header that cannot be rewritten keeps the names it had (the file says why when a
+            // write failed); the configuration is in use all the same.
             [[maybe_unused]] const bool rewritten = doc->UpdateProjectHeader(FALSE);
         }
     }
@@ -565,12 +565,14 @@ public:
     CString GetProgramFolder() override { return ::GetProgramFolder(); }
     int GetFileEncoding() override { return BasemapServices().GetFileEncoding(); }
     CString GetBuildDate() override { return BasemapUiBuildDate(); }
-    // A theme edit is kept in the configuration file the application has loaded (none: nothing
-    // to keep it in).
+    // A theme edit is kept in the configuration file the layers shown were read from (none, or
+    // one that did not read: nothing to keep it in). That is the file Map Layers loaded last, also
+    // while the application still names the one before it.
     void SaveBasemapConfig() override
     {
-        if (Basemap() && App() && !App()->m_BasemapConfigName.IsEmpty())
-            Basemap()->SaveConfigFile(App()->m_BasemapConfigName);
+        // A file that could not be written is said by SaveConfigFile.
+        if (Basemap() && !Basemap()->m_strConfigFile.IsEmpty())
+            Basemap()->SaveConfigFile(Basemap()->m_strConfigFile);
     }
     void RaiseHint(UINT hint, LPARAM data) override
     {

@@ -1,4 +1,5 @@
 #include "shell/COrvaFieldApp.h"
+#include "shell/ShellServices.h"
 
 #include "shell/CMainFrame.h"
 #include "shell/COrvaFieldView.h"
@@ -140,7 +141,8 @@ COrvaFieldApp::~COrvaFieldApp()
         raster->Cancel();
     DestroyProgramBasemap(*this);
     FreePointSymbols();
-    m_RedlineLayer.SaveRedliningLayer();
+    // The marks are saved with the program's end; marks that could not be saved are said.
+    static_cast<void>(SaveRedliningOrSay(m_RedlineLayer));
     if (m_pScriptsMenu)
     {
         ::DestroyMenu(m_pScriptsMenu);

@@ -13,10 +13,10 @@ void InstallFeatureCodesServices()
     codes.updateProjectHeader = []
     {
         COrvaFieldDoc* doc = GetOrvaApp() ? GetOrvaApp()->GetActiveDoc() : nullptr;
-        // A header that cannot be rewritten keeps the names it had (the file says why when a
-        // write failed).
         if (doc)
         {
+            // A header that cannot be rewritten keeps the names it had (the file says why when a
+            // write failed); the feature file is in use all the same.
             [[maybe_unused]] const bool rewritten = doc->UpdateProjectHeader(FALSE);
         }
     };

@@ -203,10 +203,11 @@ bool COrvaFieldApp::LogPolylineWithFeatureType(const CPolyline& line, double hei
         }
     }
     // The copy is whole, as the copy without a feature type is: it is ended, and the next point
-    // logged starts a feature of its own instead of going on into the copied line. An end record
-    // that cannot be written (the file says so) leaves the feature open, as the file has it.
+    // logged starts a feature of its own instead of going on into the copied line.
     if (!feature->IsDeleted())
     {
+        // An end record that cannot be written (the file says so) leaves the feature open, as the
+        // file has it.
         [[maybe_unused]] const bool ended = feature->m_pEndRecord || doc->EndFeature(feature.Get());
     }
     if (doc->m_LogTarget.m_pFeature == feature.Get())

@@ -264,8 +264,7 @@ public:
     {
         if (!Doc() || !point)
             return false;
-        Doc()->DeletePoint(static_cast<CUdfPointRecord*>(point));
-        return true;
+        return Doc()->DeletePoint(static_cast<CUdfPointRecord*>(point)) != FALSE;
     }
     bool SetReuseReference(bool reuse) override { return std::exchange(m_reuse, reuse); }
     void SetLogTargetMode(int mode) override

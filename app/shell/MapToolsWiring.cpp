@@ -100,6 +100,11 @@ public:
         CVectorLayer* layer = Layer();
         return layer && layer->DeleteElement(m_nNumber);
     }
+    bool EditAsOne(const std::function<bool()>& edits) override
+    {
+        CVectorLayer* layer = Layer();
+        return layer && layer->EditAsOne(edits);
+    }
     void ReloadLayer() override
     {
         if (COrvaFieldApp* app = App())
@@ -294,8 +299,10 @@ void InstallMapToolsServices()
     h.raiseHint = [](UINT hint) { ShellHint(hint, 0); };
     h.deleteFeature = [](CUdfFeatureRecord* feature)
     {
+        // The split's original leaves the project; records that could not be marked deleted are
+        // said by the file and come back when the project is opened again.
         if (COrvaFieldDoc* doc = App() ? App()->GetActiveDoc() : nullptr)
-            doc->DeleteFeature(feature);
+            static_cast<void>(doc->DeleteFeature(feature));
     };
     h.logAreaFromPolyline = [](const CString& typeName, const CPolyline& latLon, const CString& description,
                                CUdfFeatureRecord* previous) -> CUdfFeatureRecord*

@@ -168,7 +168,7 @@ bool COrvaFieldApp::ReadCorrectedPositionsDbf(const CString& path, CCorrectedPos
             continue;
         positions[{static_cast<std::uint32_t>(key), 0u}] = p;
     }
-    table.Close();
+    // The table was only read: it closes with the object.
     return true;
 }
 

@@ -1,6 +1,7 @@
 // Opening projects by name, the File menu's Open and New, the project backup, the scripts menu,
 // "startup.stg" and the event log.
 #include "shell/COrvaFieldApp.h"
+#include "shell/ShellServices.h"
 #include "shell/CMainFrame.h"
 
 #include "foundation/CFileDialogCE2.h"
@@ -107,7 +108,8 @@ void COrvaFieldApp::BackupProject(bool ask)
         ShowMessage(text, MB_ICONINFORMATION);
     }
     BeginWaitCursor();
-    m_RedlineLayer.SaveRedliningLayer();
+    // Marks that could not be saved are said; the backup is made all the same.
+    static_cast<void>(SaveRedliningOrSay(m_RedlineLayer));
     EndWaitCursor();
 }
 

@@ -227,15 +227,11 @@ public:
         return App()->LogPointToFeature(feature, lat, lon, height, gpsTime, name, stdDev, epochs, quality, makeLast,
                                         flush, 0.0, 0.0);
     }
-    void RelocatePoint(CUdfPointRecord* point, double lat, double lon, double height, double gpsTime, double stdDev,
+    // A failed write is said by the relocation; the script's result tells it too.
+    bool RelocatePoint(CUdfPointRecord* point, double lat, double lon, double height, double gpsTime, double stdDev,
                        int quality) override
     {
-        // A failed write is said by the relocation; the script's result does not tell it.
-        if (App())
-        {
-            [[maybe_unused]] const bool relocated =
-                App()->RelocatePoint(point, lat, lon, height, gpsTime, stdDev, quality);
-        }
+        return App() && App()->RelocatePoint(point, lat, lon, height, gpsTime, stdDev, quality);
     }
     int GetLogWith() override { return App() ? App()->GetLogWith() : 0; }
     void SetLogWith(int source) override

@@ -28,12 +28,27 @@
 #include "ui/Process.h"
 #include "core/DevicePath.h"
 #include "core/Sync.h"
+#include "geometry/draw/CCADLayer.h"
 
 #include <filesystem>
 
 #ifdef ORVA_HAVE_MAPCONTROL
 #include "mapcontrol/CMapControl.h"
 #endif
+
+bool SaveRedliningOrSay(CCADLayer& layer)
+{
+    if (layer.SaveRedliningLayer())
+        return true;
+    // A layer without marks, or without a project to keep them in, has nothing to lose.
+    const CString path = layer.GetRedliningPath();
+    if (layer.GetCount() == 0 || path.IsEmpty())
+        return false;
+    CString text;
+    text.Format(LoadResString(IDS_REDLINING_NOT_SAVED).GetString(), path.GetString());
+    ShowMessage(text, 0);
+    return false;
+}
 
 CShellServices& ShellServices()
 {
@@ -297,7 +312,8 @@ void InstallShellServices()
     {
         if (COrvaFieldApp* app = GetOrvaApp())
         {
-            app->m_RedlineLayer.SaveRedliningLayer();
+            // The marks leave with the project whether or not they could be saved (said).
+            static_cast<void>(SaveRedliningOrSay(app->m_RedlineLayer));
             app->m_RedlineLayer.Clear();
             app->m_RedlineLayer.SetRedliningFilename(CString());
         }

@@ -182,6 +182,10 @@ struct CShellServices
 // The process-wide hooks of the shell.
 CShellServices& ShellServices();
 
+// Saves the redlining layer to its file; marks that could not be saved are said once, with the
+// file's name. False when they were not saved.
+bool SaveRedliningOrSay(class CCADLayer& layer);
+
 // Zooms a map to the extents of a background image or of a vector layer of the basemap (the one
 // of that file, if the program still has it), as Map Layers' "Zoom to selected layer" asks.
 void ShellZoomToBasemapObject(class CMapControl& map, const CString& imageName, const CString& layerPath);

@@ -410,16 +410,18 @@ void COrvaFieldView::OnDelete()
     const int kind = GetSelectionKind();
     if (ShowMessageId(IDS_DELETE_OBJECT_ASK, MB_YESNO | MB_ICONEXCLAMATION) != IDYES)
         return;
+    // A deletion the file could not take is said by the file; the object leaves the view all the
+    // same and comes back when the project is opened again.
     switch (kind)
     {
     case 1:
         if (CUdfFeatureRecord* feature = map->GetHighlightedFeature())
-            doc->DeleteFeature(feature);
+            static_cast<void>(doc->DeleteFeature(feature));
         break;
     case 2:
         if (const CGeoPosition* selection = map->GetSelection())
             if (selection->m_pPointRecord)
-                doc->DeletePoint(const_cast<CUdfPointRecord*>(selection->m_pPointRecord));
+                static_cast<void>(doc->DeletePoint(const_cast<CUdfPointRecord*>(selection->m_pPointRecord)));
         break;
     case 4:
         if (CCADLayer* layer = app.GetSelectedCadLayer())

@@ -210,17 +210,11 @@ class CDbfObject : public CFileFormatObj
 {
 public:
     CDbfObject() { m_nKind = 1; }
+    // A table the script left open is closed when the script ends; nothing is left to tell then.
     ~CDbfObject() override
     {
-        try
-        {
-            if (m_Dbf.IsOpen())
-                m_Dbf.Close();
-        }
-        catch (CException* e)
-        {
-            e->Delete();
-        }
+        if (m_Dbf.IsOpen())
+            static_cast<void>(m_Dbf.Close());
     }
     CDbf m_Dbf;
 };
@@ -1065,10 +1059,18 @@ bool CBasicEngine::ExecDBFOperation(CBasicVariable& result, CBasicVarArray& args
     long handle = BasicTruncToLong(args[0].GetNumberValue());
     if (type == 73)
     {
-        if (handle < 0)
-            result.SetValue(-1);
-        else
-            result.SetValue(handle <= 0xFFFF && FileFormatCloseObj(static_cast<std::uint16_t>(handle)));
+        if (handle < 0 || handle > 0xFFFF)
+        {
+            result.SetValue(handle < 0 ? -1 : 0);
+            return true;
+        }
+        // A table is closed here, so that a header that could not be written is the script's
+        // failure, not a success.
+        bool closed = true;
+        CFileFormatObj* obj = FileFormatFindObj(static_cast<std::uint16_t>(handle));
+        if (obj && obj->m_nKind == 1)
+            closed = static_cast<CDbfObject*>(obj)->m_Dbf.Close();
+        result.SetValue(FileFormatCloseObj(static_cast<std::uint16_t>(handle)) && closed);
         return true;
     }
     if (type == 75 || type == 76 || type == 79 || type == 80)

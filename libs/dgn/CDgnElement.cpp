@@ -395,7 +395,8 @@ bool CDgnElement::_Save(bool force)
         m_bModified = false;
     }
     for (int i = 0; i < m_SubElements.GetSize(); ++i)
-        m_SubElements[i]->_Save(force);
+        if (!m_SubElements[i]->_Save(force))
+            return false;
     return true;
 }
 
@@ -404,8 +405,10 @@ bool CDgnElement::Save()
     bool isNew = m_dwFilePos == DGN_APPEND_POS;
     if (!isNew && WasResized())
     {
-        m_File.DeleteElement(m_dwFilePos);
-        isNew = true;
+        // An element that no longer fits its place is written anew at the end before its old
+        // copy is marked deleted: a write that fails never leaves the design without it.
+        const std::uint32_t old = m_dwFilePos;
+        return _Save(true) && m_File.DeleteElement(old);
     }
     return _Save(isNew);
 }
@@ -424,7 +427,8 @@ bool CDgnElement::AddToFile(CDgnFile& other)
     if (!other.WriteDataToFile(DGN_APPEND_POS, m_wBuffer, size))
         return false;
     for (int i = 0; i < m_SubElements.GetSize(); ++i)
-        m_SubElements[i]->AddToFile(other);
+        if (!m_SubElements[i]->AddToFile(other))
+            return false;
     return true;
 }
 

@@ -60,9 +60,9 @@ public:
     bool ShouldAddSubElemsToDrawing() const { return m_bAddSubElemsToDrawing; }
     void SetAddSubElemsToDrawing(bool add) { m_bAddSubElemsToDrawing = add; }
 
-    bool Save();
-    bool Add();
-    bool AddToFile(CDgnFile& other);
+    [[nodiscard]] bool Save();
+    [[nodiscard]] bool Add();
+    [[nodiscard]] bool AddToFile(CDgnFile& other);
     void SetModified() { m_bModified = true; }
     bool WasModified();
     bool WasResized() const;
@@ -105,7 +105,7 @@ public:
 protected:
     static CDgnElement* CreateElement(CDgnFile& file, unsigned type, unsigned level);
     static CDgnElement* CreateFromFile(CDgnFile& file, std::uint32_t pos, bool withComponents, int depth);
-    bool _Save(bool force);
+    [[nodiscard]] bool _Save(bool force);
     void SetResized() { m_bResized = true; }
     void SetLevel(unsigned level);
 

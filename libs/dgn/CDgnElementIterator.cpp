@@ -54,6 +54,37 @@ CDgnElement* CDgnElementIterator::GetNextElement()
     }
 }
 
+CDgnElementIterator::End CDgnElementIterator::HowItEnded()
+{
+    // Deleted elements are passed over as the walk passes over them.
+    std::uint32_t pos = m_dwPos;
+    for (int guard = 0; guard < 1000000; ++guard)
+    {
+        unsigned char word[2];
+        if (pos == DGN_APPEND_POS || !m_File.ReadDataFromFile(pos, word, 1))
+            return End::FileEnd;
+        const unsigned w0 = word[0] | (word[1] << 8);
+        if (w0 == 0xFFFF)
+            return End::Design;
+        unsigned char wtf[2];
+        if (!(w0 & 0x8000))
+        {
+            // An element whose length runs past the end of the file was cut short with it.
+            if (!m_File.ReadDataFromFile(pos + 1, wtf, 1) ||
+                static_cast<std::uint64_t>(pos) + (wtf[0] | (wtf[1] << 8)) + 2 > m_File.GetFileSize())
+                return End::FileEnd;
+            return End::Damaged;
+        }
+        if (!m_File.ReadDataFromFile(pos + 1, wtf, 1))
+            return End::FileEnd;
+        const std::uint64_t next = static_cast<std::uint64_t>(pos) + (wtf[0] | (wtf[1] << 8)) + 2;
+        if (next >= DGN_APPEND_POS)
+            return End::Damaged;
+        pos = static_cast<std::uint32_t>(next);
+    }
+    return End::Damaged;
+}
+
 CDgnElement* CDgnElementIterator::GetElemAtPos(std::uint32_t pos)
 {
     m_dwPos = pos;

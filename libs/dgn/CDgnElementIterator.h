@@ -14,7 +14,16 @@ class CDgnElementIterator
 public:
     explicit CDgnElementIterator(CDgnFile& file);
 
+    // The next element (its components with it), or null where the walk ends: at the end of the
+    // design, at the end of the file, or at an element that cannot be read (HowItEnded tells).
     CDgnElement* GetNextElement();
+    enum class End
+    {
+        Design,  // the end-of-design mark
+        FileEnd, // the file ends without the mark: cut short
+        Damaged, // an element stands there that cannot be read
+    };
+    End HowItEnded();
     CDgnElement* GetElemAtPos(std::uint32_t pos);
     bool PeekAtNextElement(Elm_hdr& header);
     bool SkipElement(const Elm_hdr& header);

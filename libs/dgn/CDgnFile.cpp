@@ -38,7 +38,8 @@ CDgnFile::~CDgnFile()
     m_pDesignBytes = nullptr;
     delete m_pColorTable;
     m_pColorTable = nullptr;
-    CloseFile();
+    // A design still open at the end is closed; there is no caller left to tell.
+    static_cast<void>(CloseFile());
 }
 
 bool CDgnFile::IsOpen() const
@@ -61,8 +62,9 @@ void CDgnFile::ResetDesignState()
 
 bool CDgnFile::OpenFile(const CString& path, bool readWrite)
 {
+    // The design open before is let go for this one, however its close went.
     if (IsOpen())
-        CloseFile();
+        static_cast<void>(CloseFile());
     HANDLE h = ::CreateFileW(path, readWrite ? (GENERIC_READ | GENERIC_WRITE) : GENERIC_READ,
                              readWrite ? 0 : FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
                              nullptr);
@@ -128,15 +130,17 @@ bool CDgnFile::WriteBuiltinSeed(const CString& path)
     if (!CreateFileW(path, nullptr))
         return false;
     CDgnFileDesign2d design(*this);
-    design.Save();
-    CloseFile();
+    const bool written = design.Save();
+    if (!CloseFile() || !written)
+        return false;
     return OpenFile(path, true);
 }
 
 bool CDgnFile::CreateFileW(const CString& path, const char* seed)
 {
+    // The design open before is let go for the new one, however its close went.
     if (IsOpen())
-        CloseFile();
+        static_cast<void>(CloseFile());
     if (seed == DGN_BUILTIN_SEED)
         return WriteBuiltinSeed(path);
 
@@ -149,8 +153,12 @@ bool CDgnFile::CreateFileW(const CString& path, const char* seed)
     }
     const unsigned char end[2] = {0xFF, 0xFF};
     DWORD written = 0;
-    ::WriteFile(h, end, sizeof end, &written, nullptr);
-    ::CloseHandle(h);
+    const bool ended = ::WriteFile(h, end, sizeof end, &written, nullptr) && written == sizeof end;
+    if (!::CloseHandle(h) || !ended)
+    {
+        ::DeleteFileW(path);
+        return false;
+    }
 
     const bool opened = OpenFile(path, true);
     if (!opened || seed == nullptr)
@@ -160,6 +168,7 @@ bool CDgnFile::CreateFileW(const CString& path, const char* seed)
     if (!seedFile.OpenFile(CString(seed), false))
         return false;
     CDgnElementIterator* it = seedFile.AllocateElementIterator();
+    bool copied = true;
     if (it)
     {
         while (CDgnElement* e = it->GetNextElement())
@@ -170,13 +179,18 @@ bool CDgnFile::CreateFileW(const CString& path, const char* seed)
                 delete e;
                 break;
             }
-            e->AddToFile(*this);
+            copied = e->AddToFile(*this);
             delete e;
+            if (!copied)
+                break;
         }
         delete it;
     }
-    seedFile.CloseFile();
-    CloseFile();
+    // The seed was only read.
+    static_cast<void>(seedFile.CloseFile());
+    // A design whose control elements were not all written is no design made.
+    if (!CloseFile() || !copied)
+        return false;
     return OpenFile(path, true);
 }
 
@@ -184,18 +198,19 @@ bool CDgnFile::CloseFile()
 {
     if (!IsOpen())
         return true;
+    bool closed = true;
     if (m_dwHighWater > m_dwEndOfDesign)
     {
         const std::uint16_t end = kEndOfDesign;
         const unsigned char bytes[2] = {static_cast<unsigned char>(end & 0xFF),
                                         static_cast<unsigned char>(end >> 8)};
-        if (WriteDataToFile(m_dwHighWater, bytes, 1))
-            ::SetEndOfFile(AsHandle(m_hFile));
+        // The design ends with its end word; a close that could not write it says so.
+        closed = WriteDataToFile(m_dwHighWater, bytes, 1) && ::SetEndOfFile(AsHandle(m_hFile));
     }
-    ::CloseHandle(AsHandle(m_hFile));
+    closed = ::CloseHandle(AsHandle(m_hFile)) && closed;
     m_hFile = nullptr;
     DropReadAhead();
-    return true;
+    return closed;
 }
 
 CDgnElementIterator* CDgnFile::AllocateElementIterator()
@@ -216,8 +231,7 @@ bool CDgnFile::SetExtents(double xLow, double yLow, double xHigh, double yHigh)
     if (!m_pFileDesign)
         return false;
     m_pFileDesign->SetFileExtents(xLow, yLow, xHigh, yHigh);
-    m_pFileDesign->Save();
-    return true;
+    return m_pFileDesign->Save();
 }
 
 void CDgnFile::SetFileDesign(CDgnFileDesign2d* design)

@@ -30,13 +30,13 @@ public:
     // handheld path of a design whose leading control elements (types 8, 9, 10) are copied, null
     // for a file holding only the end-of-design word, or DGN_BUILTIN_SEED for the library's own
     // two-dimensional seed (a default control block).
-    bool CreateFileW(const CString& path, const char* seed);
-    bool CloseFile();
+    [[nodiscard]] bool CreateFileW(const CString& path, const char* seed);
+    [[nodiscard]] bool CloseFile();
 
     CDgnElementIterator* AllocateElementIterator();
 
     bool GetExtents(double& xLow, double& yLow, double& xHigh, double& yHigh);
-    bool SetExtents(double xLow, double yLow, double xHigh, double yHigh);
+    [[nodiscard]] bool SetExtents(double xLow, double yLow, double xHigh, double yHigh);
     void SetFileDesign(CDgnFileDesign2d* design);
     void SetColorTable(CDgnColorTable* table);
     CDgnFileDesign2d* GetFileDesign() const { return m_pFileDesign; }
@@ -70,14 +70,14 @@ public:
         }
         return ReadDataFromFileAt(pos, buffer, words);
     }
-    bool WriteDataToFile(std::uint32_t pos, const void* buffer, std::uint32_t words);
+    [[nodiscard]] bool WriteDataToFile(std::uint32_t pos, const void* buffer, std::uint32_t words);
     bool ReadNextElementHeader(std::uint32_t& pos, Elm_hdr& header);
-    bool DeleteElement(std::uint32_t pos);
+    [[nodiscard]] bool DeleteElement(std::uint32_t pos);
 
 private:
     bool GotoFilePos(std::uint32_t pos);
     void ResetDesignState();
-    bool WriteBuiltinSeed(const CString& path);
+    [[nodiscard]] bool WriteBuiltinSeed(const CString& path);
 
     // Serves a read from the read-ahead block, filling it from `pos` on when it does not hold
     // the words; false when the read must go straight to the file.

@@ -1,6 +1,7 @@
 #include "shape/CDbf.h"
 
 #include "core/CodePage.h"
+#include "core/DurableFile.h"
 #include "core/FileApi.h"
 #include "core/Time.h"
 #include "shape/ShapeUtil.h"
@@ -105,9 +106,13 @@ CDbf::CDbf()
 
 CDbf::~CDbf()
 {
+    const CString unfinished = m_strCreatedAt.IsEmpty() ? CString() : m_strPath;
     CleanUp();
     if (IsOpen())
         m_File.Abort();
+    // A table made by Create and never closed does not take its name.
+    if (!unfinished.IsEmpty())
+        DeleteFileW(unfinished);
 }
 
 bool CDbf::IsOpen() const
@@ -134,26 +139,58 @@ void CDbf::CleanUp()
     m_dwFilteredRecordSize = kNotComputed;
     m_nMode = RW_READ;
     m_strPath.Empty();
+    m_strCreatedAt.Empty();
     m_Cache.Invalidate();
     m_ullPos = 0;
+}
+
+void CDbf::NoteFileError(CFileException* e)
+{
+    TCHAR text[512];
+    e->GetErrorMessage(text, 512);
+    m_strLastError = text;
+    e->Delete();
+}
+
+template <class Step> bool CDbf::Guarded(Step step)
+{
+    m_strLastError.Empty();
+    CFileJournal journal;
+    const bool own = m_pJournal == nullptr;
+    if (own)
+        m_pJournal = &journal;
+    const DWORD records = m_dwNumRecords;
+    bool ok = false;
+    try
+    {
+        ok = step();
+    }
+    catch (CFileException* e)
+    {
+        NoteFileError(e);
+    }
+    if (own)
+    {
+        m_pJournal = nullptr;
+        if (!ok && !journal.IsEmpty())
+        {
+            journal.Restore();
+            m_Cache.Invalidate();
+        }
+    }
+    if (!ok)
+        m_dwNumRecords = records;
+    return ok;
 }
 
 // ---- opening and closing -------------------------------------------------------------------------
 
 void CDbf::CloseForReopen()
 {
-    if (IsOpen())
-    {
-        try
-        {
-            Close();
-        }
-        catch (CFileException* e)
-        {
-            e->Delete();
-            m_File.Abort();
-        }
-    }
+    // The table that was open is left as its close leaves it, whatever that reports: another
+    // is opened in its place.
+    if (IsOpen() && !Close())
+        m_File.Abort();
     CleanUp();
 }
 
@@ -193,7 +230,8 @@ bool CDbf::Create(LPCTSTR lpszPath, CDbfFieldDescriptorEx* const* ppFields, DWOR
         return false;
 
     m_nMode = RW_WRITE;
-    m_strPath = DbfPathFor(CString(lpszPath));
+    m_strCreatedAt = DbfPathFor(CString(lpszPath));
+    m_strPath = DurableFile::TempPathFor(m_strCreatedAt.GetString());
     LONG offset = 0;
     for (DWORD i = 0; i < dwCount; ++i)
     {
@@ -205,7 +243,13 @@ bool CDbf::Create(LPCTSTR lpszPath, CDbfFieldDescriptorEx* const* ppFields, DWOR
         m_FieldNames.Add(field->m_strName);
         m_CurrentRecord.Add(new CAttributePair(field->m_strName, CString()));
     }
-    return OpenWrite();
+    if (OpenWrite())
+        return true;
+    // Nothing of a table that could not be made stays beside the name it was to take.
+    if (!m_strPath.IsEmpty())
+        DeleteFileW(m_strPath);
+    m_strCreatedAt.Empty();
+    return false;
 }
 
 bool CDbf::OpenRead()
@@ -284,10 +328,18 @@ bool CDbf::OpenRead()
 
 bool CDbf::OpenWrite()
 {
+    m_strLastError.Empty();
     if (m_strPath.IsEmpty())
         return false;
-    if (!m_File.Open(m_strPath, CFile::modeCreate | CFile::modeReadWrite))
+    // Why a table could not be made is kept for the caller, as for its writes.
+    CFileException error;
+    if (!m_File.Open(m_strPath, CFile::modeCreate | CFile::modeReadWrite, &error))
+    {
+        TCHAR text[512];
+        error.GetErrorMessage(text, 512);
+        m_strLastError = text;
         return false;
+    }
     m_Cache.Invalidate();
     m_ullPos = 0;
     try
@@ -300,7 +352,7 @@ bool CDbf::OpenWrite()
     }
     catch (CFileException* e)
     {
-        e->Delete();
+        NoteFileError(e);
         m_File.Abort();
         return false;
     }
@@ -336,7 +388,7 @@ int CDbf::WriteHeader()
     }
     catch (CFileException* e)
     {
-        e->Delete();
+        NoteFileError(e);
         return -1;
     }
     m_dwHeaderFieldCount = fields;
@@ -377,27 +429,36 @@ bool CDbf::Close()
         CleanUp();
         return true;
     }
-    if (m_nMode == RW_WRITE)
-    {
-        m_ullPos = 0;
-        WriteHeader();
-    }
-    else if (m_nMode == RW_READWRITE)
-    {
-        // A table opened from a file keeps its own header and descriptor layout (a header may be
-        // longer than its descriptors need, a name may use all 11 bytes): only the record count
-        // and the date are brought up to date, so the records stay where the header says.
-        WriteMainHeader(m_dwHeaderLength, m_dwRecordLength);
-    }
+    bool ok = true;
     if (m_nMode == RW_WRITE || m_nMode == RW_READWRITE)
     {
-        const ULONGLONG end = OffsetToEnd();
-        if (end >= m_dwHeaderLength && end != 0)
-        {
-            WriteAt(end, &kEndOfFile, 1);
-            m_File.SetLength(end + 1);
-        }
+        ok = Guarded(
+            [&]
+            {
+                if (m_nMode == RW_WRITE)
+                {
+                    m_ullPos = 0;
+                    if (WriteHeader() < 0)
+                        return false;
+                }
+                else
+                {
+                    // A table opened from a file keeps its own header and descriptor layout (a
+                    // header may be longer than its descriptors need, a name may use all 11 bytes):
+                    // only the record count and the date are brought up to date, so the records
+                    // stay where the header says.
+                    WriteMainHeader(m_dwHeaderLength, m_dwRecordLength);
+                }
+                const ULONGLONG end = OffsetToEnd();
+                if (end >= m_dwHeaderLength && end != 0)
+                {
+                    WriteAt(end, &kEndOfFile, 1);
+                    CutAt(end + 1);
+                }
+                return true;
+            });
     }
+    const CString written = m_strPath, createdAt = m_strCreatedAt;
     CleanUp();
     try
     {
@@ -405,28 +466,32 @@ bool CDbf::Close()
     }
     catch (CFileException* e)
     {
-        e->Delete();
+        NoteFileError(e);
         m_File.Abort();
-        return false;
+        ok = false;
     }
-    return true;
+    if (createdAt.IsEmpty())
+        return ok;
+    // A made table takes its name only whole; the one it replaces is kept otherwise.
+    if (ok && !DurableFile::Commit(written.GetString(), createdAt.GetString()))
+    {
+        CFileException error(CFileException::genericException, static_cast<LONG>(GetLastError()), createdAt);
+        TCHAR text[512];
+        error.GetErrorMessage(text, 512);
+        m_strLastError = text;
+        ok = false;
+    }
+    if (!ok)
+        DeleteFileW(written);
+    return ok;
 }
 
-void CDbf::Delete()
+bool CDbf::Delete()
 {
-    CString path = m_strPath;
-    try
-    {
-        Close();
-    }
-    catch (CFileException* e)
-    {
-        e->Delete();
+    CString path = m_strCreatedAt.IsEmpty() ? m_strPath : m_strCreatedAt;
+    if (!Close())
         CleanUp();
-        m_File.Abort();
-    }
-    if (!path.IsEmpty() && GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES)
-        DeleteFileW(path);
+    return path.IsEmpty() || GetFileAttributesW(path) == INVALID_FILE_ATTRIBUTES || DeleteFileW(path);
 }
 
 bool CDbf::Rewind()
@@ -435,7 +500,8 @@ bool CDbf::Rewind()
         return false;
     CString path = m_strPath;
     ReadWrite mode = m_nMode;
-    Close();
+    if (!Close())
+        return false;
     m_strPath = path;
     m_nMode = mode;
     return OpenRead();
@@ -447,21 +513,43 @@ bool CDbf::SwitchToWriteMode()
         return true;
     if (!IsOpen())
         return false;
-    CString path = m_strPath;
-    CStringArray values;
-    GetRecordFields(values);
-    const ULONGLONG pos = m_ullPos;
-    const bool deleted = m_bRecordDeleted;
-    m_File.Abort();
-    CleanUp();
-    m_nMode = RW_READWRITE;
-    m_strPath = path;
-    if (!OpenRead())
+    // The file is opened for writing beside the reading handle first: when it cannot be (a
+    // read-only file, a locked card), the table stays open for reading as it was, and every
+    // field, the count and the position are kept.
+    const UINT writeFlags = CFile::modeReadWrite | CFile::shareDenyNone;
+    CFile writable;
+    CFileException error;
+    if (!writable.Open(m_strPath, writeFlags, &error))
+    {
+        TCHAR text[512];
+        error.GetErrorMessage(text, 512);
+        m_strLastError = text;
         return false;
-    SetRecordFields(values);
-    m_ullPos = pos;
-    m_bRecordDeleted = deleted;
+    }
+    m_File.Abort();
+    if (!m_File.Open(m_strPath, writeFlags, &error))
+    {
+        TCHAR text[512];
+        error.GetErrorMessage(text, 512);
+        m_strLastError = text;
+        m_File.Open(m_strPath, CFile::modeRead | CFile::shareDenyNone);
+        m_Cache.Invalidate();
+        return false;
+    }
+    m_Cache.Invalidate();
+    m_nMode = RW_READWRITE;
     return true;
+}
+
+void CDbf::CutAt(ULONGLONG length)
+{
+    const ULONGLONG current = FileLength();
+    if (current == length)
+        return;
+    if (m_pJournal)
+        m_pJournal->Keep(m_File, length, current > length ? current - length : 0);
+    m_Cache.Invalidate();
+    m_File.SetLength(length);
 }
 
 // ---- fields --------------------------------------------------------------------------------------
@@ -746,6 +834,8 @@ bool CDbf::ReadFieldBytes(LONG nField, DWORD first, DWORD last, FieldBytesReader
 
 void CDbf::WriteAt(ULONGLONG pos, const void* data, UINT count)
 {
+    if (m_pJournal)
+        m_pJournal->Keep(m_File, pos, count);
     m_Cache.Invalidate(pos, count);
     m_File.Seek(static_cast<LONGLONG>(pos), CFile::begin);
     m_File.Write(data, count);
@@ -835,12 +925,16 @@ bool CDbf::WriteRecord(bool bFormat)
 
 bool CDbf::WriteRecord(DWORD dwRecord, bool bFormat)
 {
-    if (!IsOpen() || !SwitchToWriteMode())
-        return false;
-    // Only existing records are rewritten: a record beyond the count would not be counted.
-    if (dwRecord >= m_dwNumRecords || !SeekToRecord(dwRecord))
-        return false;
-    return WriteRecord(bFormat);
+    return Guarded(
+        [&]
+        {
+            if (!IsOpen() || !SwitchToWriteMode())
+                return false;
+            // Only existing records are rewritten: a record beyond the count would not be counted.
+            if (dwRecord >= m_dwNumRecords || !SeekToRecord(dwRecord))
+                return false;
+            return WriteRecord(bFormat);
+        });
 }
 
 bool CDbf::WriteRecord(DWORD dwRecord, const CStringArray& values, bool bFormat)
@@ -851,16 +945,27 @@ bool CDbf::WriteRecord(DWORD dwRecord, const CStringArray& values, bool bFormat)
 
 bool CDbf::AppendRecord(bool bFormat)
 {
-    if (!IsOpen() || !SwitchToWriteMode())
-        return false;
-    const DWORD end = OffsetToEnd();
-    if (end == 0)
-        return false;
-    m_ullPos = end;
-    if (!WriteRecord(bFormat))
-        return false;
-    ++m_dwNumRecords;
-    return true;
+    return Guarded(
+        [&]
+        {
+            if (!IsOpen() || !SwitchToWriteMode())
+                return false;
+            const DWORD end = OffsetToEnd();
+            if (end == 0)
+                return false;
+            m_ullPos = end;
+            if (m_pJournal)
+                m_pJournal->KeepLength(m_File);
+            if (!WriteRecord(bFormat))
+                return false;
+            // The header counts the record at once: the table reads whole after each append,
+            // whether or not it is closed.
+            ++m_dwNumRecords;
+            const ULONGLONG next = m_ullPos;
+            WriteMainHeader(m_dwHeaderLength, m_dwRecordLength);
+            m_ullPos = next;
+            return true;
+        });
 }
 
 bool CDbf::AppendRecord(const CStringArray& values, bool bFormat)
@@ -871,39 +976,54 @@ bool CDbf::AppendRecord(const CStringArray& values, bool bFormat)
 
 bool CDbf::MarkRecordAsDeleted(DWORD dwRecord)
 {
-    if (!IsOpen() || !SwitchToWriteMode() || dwRecord >= m_dwNumRecords)
-        return false;
-    const BYTE flag = '*';
-    WriteAt(m_dwHeaderLength + static_cast<ULONGLONG>(dwRecord) * m_dwRecordLength, &flag, 1);
-    return true;
+    return Guarded(
+        [&]
+        {
+            if (!IsOpen() || !SwitchToWriteMode() || dwRecord >= m_dwNumRecords)
+                return false;
+            const BYTE flag = '*';
+            WriteAt(m_dwHeaderLength + static_cast<ULONGLONG>(dwRecord) * m_dwRecordLength, &flag, 1);
+            return true;
+        });
 }
 
 bool CDbf::MarkRecordAsLive(DWORD dwRecord)
 {
-    if (!IsOpen() || !SwitchToWriteMode() || dwRecord >= m_dwNumRecords)
-        return false;
-    const BYTE flag = ' ';
-    WriteAt(m_dwHeaderLength + static_cast<ULONGLONG>(dwRecord) * m_dwRecordLength, &flag, 1);
-    return true;
+    return Guarded(
+        [&]
+        {
+            if (!IsOpen() || !SwitchToWriteMode() || dwRecord >= m_dwNumRecords)
+                return false;
+            const BYTE flag = ' ';
+            WriteAt(m_dwHeaderLength + static_cast<ULONGLONG>(dwRecord) * m_dwRecordLength, &flag, 1);
+            return true;
+        });
 }
 
 bool CDbf::DeleteLastRecord(DWORD dwCount)
 {
-    if (!IsOpen() || !SwitchToWriteMode())
-        return false;
-    if (dwCount == 0 || m_dwNumRecords == 0 || dwCount > m_dwNumRecords)
-        return false;
-    const ULONGLONG cut = static_cast<ULONGLONG>(dwCount) * m_dwRecordLength;
-    if (cut >= FileLength())
-        return false;
-    // The records end where the last whole record ends; the cut never reaches into the header.
-    const ULONGLONG end = OffsetToEnd();
-    if (end < m_dwHeaderLength || end - m_dwHeaderLength < cut)
-        return false;
-    m_Cache.Invalidate();
-    m_File.SetLength(end - cut);
-    m_dwNumRecords -= dwCount;
-    return true;
+    return Guarded(
+        [&]
+        {
+            if (!IsOpen() || !SwitchToWriteMode())
+                return false;
+            if (dwCount == 0 || m_dwNumRecords == 0 || dwCount > m_dwNumRecords)
+                return false;
+            const ULONGLONG cut = static_cast<ULONGLONG>(dwCount) * m_dwRecordLength;
+            if (cut >= FileLength())
+                return false;
+            // The records end where the last whole record ends; the cut never reaches into the
+            // header.
+            const ULONGLONG end = OffsetToEnd();
+            if (end < m_dwHeaderLength || end - m_dwHeaderLength < cut)
+                return false;
+            // The header stops counting the records before they are cut off, so that the table
+            // reads whole whichever of the two writes is the last to reach the file.
+            m_dwNumRecords -= dwCount;
+            WriteMainHeader(m_dwHeaderLength, m_dwRecordLength);
+            CutAt(end - cut);
+            return true;
+        });
 }
 
 DWORD CDbf::OffsetToEnd()
@@ -934,21 +1054,26 @@ void CDbf::CopyRecord(CDbf* pSource)
     }
 }
 
-void CDbf::Flush()
+bool CDbf::Flush()
 {
     if (!IsOpen() || (m_nMode != RW_WRITE && m_nMode != RW_READWRITE))
-        return;
+        return true;
     // A table open for editing gets its record count written with its records, so that after a
     // flush the file on disk is whole (another reader, or this one after a crash, sees every
     // record). A table being created gets its header when it is closed.
-    if (m_nMode == RW_READWRITE)
-    {
-        const ULONGLONG pos = m_ullPos;
-        WriteMainHeader(m_dwHeaderLength, m_dwRecordLength);
-        m_ullPos = pos;
-        m_File.Seek(static_cast<LONGLONG>(pos), CFile::begin);
-    }
-    m_File.Flush();
+    return Guarded(
+        [&]
+        {
+            if (m_nMode == RW_READWRITE)
+            {
+                const ULONGLONG pos = m_ullPos;
+                WriteMainHeader(m_dwHeaderLength, m_dwRecordLength);
+                m_ullPos = pos;
+                m_File.Seek(static_cast<LONGLONG>(pos), CFile::begin);
+            }
+            m_File.Flush();
+            return true;
+        });
 }
 
 // ---- attribute filter ----------------------------------------------------------------------------

@@ -14,6 +14,7 @@
 #include "core/WinTypes.h"
 #include "shape/CAttributePair.h"
 #include "shape/CDbfFieldDescriptorEx.h"
+#include "core/FileJournal.h"
 #include "shape/FileReadCache.h"
 
 #include <cstdint>
@@ -47,11 +48,12 @@ public:
     bool Open(LPCTSTR lpszPath, ReadWrite mode, CDbf* pTemplate = nullptr);
     // Creates a new table with copies of the given descriptors (lengths checked per type).
     bool Create(LPCTSTR lpszPath, CDbfFieldDescriptorEx* const* ppFields, DWORD dwCount);
-    // Brings the header and the end byte up to date in the writing modes and closes. Failing
-    // header writes reach the caller as the file exception; false when closing the file fails.
-    bool Close();
-    // Closes the table and removes its file.
-    void Delete();
+    // Brings the header and the end byte up to date in the writing modes and closes. False when a
+    // write of the header or the end failed (the file then keeps the header it had) or closing the
+    // file failed; the table is closed either way.
+    [[nodiscard]] bool Close();
+    // Closes the table and removes its file; false when the file stays.
+    [[nodiscard]] bool Delete();
     // Starts sequential reading again at the first record (not in RW_WRITE).
     bool Rewind();
     bool IsOpen() const;
@@ -94,19 +96,28 @@ public:
     using FieldBytesReader = void (*)(void* context, DWORD record, const BYTE* bytes, UINT count);
     bool ReadFieldBytes(LONG nField, DWORD first, DWORD last, FieldBytesReader reader, void* context);
 
-    // Writing; a table open in RW_READ first switches to RW_READWRITE.
+    // Writing; a table open in RW_READ first switches to RW_READWRITE, and a table whose file
+    // cannot be opened for writing stays open for reading. A write that fails (its file error is
+    // kept for GetLastFileError) leaves the file as it was before it.
     bool SeekToRecord(DWORD dwRecord);
-    bool WriteRecord(DWORD dwRecord, bool bFormat);
-    bool WriteRecord(DWORD dwRecord, const CStringArray& values, bool bFormat);
-    bool AppendRecord(bool bFormat);
-    bool AppendRecord(const CStringArray& values, bool bFormat);
-    bool MarkRecordAsDeleted(DWORD dwRecord);
+    [[nodiscard]] bool WriteRecord(DWORD dwRecord, bool bFormat);
+    [[nodiscard]] bool WriteRecord(DWORD dwRecord, const CStringArray& values, bool bFormat);
+    [[nodiscard]] bool AppendRecord(bool bFormat);
+    [[nodiscard]] bool AppendRecord(const CStringArray& values, bool bFormat);
+    [[nodiscard]] bool MarkRecordAsDeleted(DWORD dwRecord);
     // Makes a record marked deleted live again (the shapefile set's undelete keeps its
     // attribute record in step with it).
-    bool MarkRecordAsLive(DWORD dwRecord);
-    bool DeleteLastRecord(DWORD dwCount);
+    [[nodiscard]] bool MarkRecordAsLive(DWORD dwRecord);
+    [[nodiscard]] bool DeleteLastRecord(DWORD dwCount);
     void CopyRecord(CDbf* pSource);
-    void Flush();
+    // Writes the record count of a table open for editing and puts the file on the disk.
+    [[nodiscard]] bool Flush();
+    // The switch to writing on its own: false (the table still open for reading) when the file
+    // cannot be written.
+    [[nodiscard]] bool OpenForWriting() { return IsOpen() && SwitchToWriteMode(); }
+    // The text of the file error that made the last write fail, with the file's name; empty when
+    // the last write that failed was refused without one (a value that does not fit its field).
+    const CString& GetLastFileError() const { return m_strLastError; }
 
     // Attribute filter: one entry per field of a template table.
     void SetAttributeFilter(const CDbfFieldFilter& filter);
@@ -127,6 +138,9 @@ protected:
 
     CFile m_File;
     CString m_strPath;
+    // A table made by Create is written under a temporary name (m_strPath) and takes this name
+    // when it is closed whole: a table it replaces stays as it was until then.
+    CString m_strCreatedAt;
     DWORD m_dwFilteredRecordSize;
     DWORD m_dwNumRecords;
     DWORD m_dwHeaderFieldCount;
@@ -144,6 +158,14 @@ protected:
     ReadWrite m_nMode;
 
 private:
+    friend class CShapefileObject; // its edits journal the table's writes with its own files
+
+    // Runs one write of the table: a file exception becomes a false result with its text kept,
+    // and a write that fails takes back what it wrote (unless an edit around it does that).
+    template <class Step> bool Guarded(Step step);
+    void NoteFileError(CFileException* e);
+    // Cuts the file to the length (journalled).
+    void CutAt(ULONGLONG length);
     // Closes a table that is open (a failed close drops the file) and forgets its state, before
     // another is opened or created.
     void CloseForReopen();
@@ -163,6 +185,9 @@ private:
     CFileReadCache m_Cache;
     ULONGLONG m_ullPos = 0;
     std::string m_Scratch;
+    // Where writes keep what they overwrite while a write or an edit runs; null otherwise.
+    CFileJournal* m_pJournal = nullptr;
+    CString m_strLastError;
 };
 
 // The path rule of tables: the file name's extension replaced by ".dbf", or ".dbf" added.

@@ -2,13 +2,15 @@
 // splitting and merging, deleting and restoring records, and compaction.
 //
 // Every edit keeps the geometry records and the attribute records in step: an edit that changes
-// several records does its appends first and takes them back when a later step fails, and a
-// record is marked deleted only once its replacement is in place.
+// several records does its appends first, and a record is marked deleted only once its replacement
+// is in place. Each runs as one edit (RunEdit): when a step fails, the journal of the edit puts the
+// three files back as they were before it.
 #include "shape/CShapefileObject.h"
 
 #include "core/DevicePath.h"
 #include "core/DurableFile.h"
 #include "core/FileApi.h"
+#include "core/FileFaults.h"
 #include "shape/ShapeUtil.h"
 
 #include <algorithm>
@@ -79,8 +81,11 @@ bool CShapefileObject::MarkRecord(DWORD dwRecord, bool bDelete)
         PutLE32(typeBytes, 0);
         WriteMain(location + 8ull, typeBytes, 4);
         m_bNeedsCompaction = true;
-        if (HasDatabase())
-            m_Dbf.MarkRecordAsDeleted(dwRecord);
+        // The attribute record is marked with it; should that fail, the edit fails and the
+        // record stays live (a compaction would otherwise drop the geometry record alone and pair
+        // every later record with the attributes of the one before it).
+        if (HasDatabase() && dwRecord < m_Dbf.GetNumRecords())
+            return m_Dbf.MarkRecordAsDeleted(dwRecord);
         return true;
     }
     // Restoring: the record takes back its own type, and its attribute record becomes live.
@@ -94,22 +99,27 @@ bool CShapefileObject::MarkRecord(DWORD dwRecord, bool bDelete)
         m_DeletedTypes.erase(dwRecord);
     }
     if (HasDatabase() && dwRecord < m_Dbf.GetNumRecords())
-        m_Dbf.MarkRecordAsLive(dwRecord);
+        return m_Dbf.MarkRecordAsLive(dwRecord);
     return true;
+}
+
+bool CShapefileObject::EditAsOne(const std::function<bool()>& edits)
+{
+    return RunEdit(true, edits);
 }
 
 bool CShapefileObject::MarkAsDeleted(DWORD dwRecord)
 {
     if (GetNumElements() == 0)
         return false;
-    return MarkRecord(dwRecord, true);
+    return RunEdit(true, [&] { return MarkRecord(dwRecord, true); });
 }
 
 bool CShapefileObject::Undelete(DWORD dwRecord)
 {
     if (GetNumElements() == 0)
         return false;
-    return MarkRecord(dwRecord, false);
+    return RunEdit(true, [&] { return MarkRecord(dwRecord, false); });
 }
 
 bool CShapefileObject::TruncateLastShape()
@@ -125,27 +135,32 @@ bool CShapefileObject::TruncateLastShape()
     const DWORD size = GetRecordSize(count - 1, offset);
     if (size == 0)
         return false;
-    m_IndexCache.Invalidate();
-    m_MainCache.Invalidate();
-    m_IndexFile.SetLength(indexLength - 8);
+    CutFile(m_IndexFile, m_IndexCache, indexLength - 8);
     // Records are appended at the end, so the last record ends the main file. Should the index
     // say otherwise, the main file keeps its bytes rather than losing another record.
     if (offset >= kHeaderSize && offset + static_cast<ULONGLONG>(size) >= mainLength && offset <= mainLength)
-        m_MainFile.SetLength(offset);
+        CutFile(m_MainFile, m_MainCache, offset);
     m_DeletedTypes.erase(count - 1);
     return true;
 }
 
 bool CShapefileObject::DeleteLastRecord()
 {
+    const DWORD count = GetNumElements();
     if (!TruncateLastShape())
         return false;
-    if (HasDatabase())
-        m_Dbf.DeleteLastRecord(1);
+    // The attribute record of the last geometry record goes with it.
+    if (HasDatabase() && m_Dbf.GetNumRecords() == count)
+        return m_Dbf.DeleteLastRecord(1);
     return true;
 }
 
 bool CShapefileObject::DeleteElement(DWORD dwRecord)
+{
+    return RunEdit(true, [&] { return DeleteElementStep(dwRecord); });
+}
+
+bool CShapefileObject::DeleteElementStep(DWORD dwRecord)
 {
     const DWORD count = GetNumElements();
     if (count == 0 || dwRecord >= count)
@@ -188,20 +203,14 @@ bool CShapefileObject::DeleteElement(DWORD dwRecord)
     PutBE32(slot.data() + 4, (size - 8) / 2);
     WriteMain(offset, slot.data(), size);
     if (!WriteRecordLocation(dwRecord, offset, (size - 8) / 2))
-    {
-        WriteMain(offset, old.data(), size);
         return false;
-    }
     if (HasDatabase() && last < m_Dbf.GetNumRecords() && dwRecord < m_Dbf.GetNumRecords())
     {
         bool ok = m_Dbf.WriteRecord(dwRecord, values, false);
         if (ok && lastDeleted)
             ok = m_Dbf.MarkRecordAsDeleted(dwRecord);
         if (!ok)
-        {
-            WriteMain(offset, old.data(), size);
             return false;
-        }
     }
     m_DeletedTypes.erase(dwRecord);
     if (auto it = m_DeletedTypes.find(last); it != m_DeletedTypes.end())
@@ -216,18 +225,8 @@ bool CShapefileObject::DeleteElement(DWORD dwRecord)
 
 bool CShapefileObject::AppendAttributesFor(const CStringArray& values)
 {
-    try
-    {
-        if (m_Dbf.AppendRecord(values, true))
-            return true;
-    }
-    catch (CFileException*)
-    {
-        TruncateLastShape();
-        throw;
-    }
-    TruncateLastShape();
-    return false;
+    // Runs inside an edit: should the append fail, the edit takes back the geometry record too.
+    return m_Dbf.AppendRecord(values, true);
 }
 
 bool CShapefileObject::AppendReplacement(DWORD dwRecord, const CShapeCoordRecord& record)
@@ -240,14 +239,7 @@ bool CShapefileObject::AppendReplacement(DWORD dwRecord, const CShapeCoordRecord
         return false;
     if (table && !AppendAttributesFor(values))
         return false;
-    if (!MarkRecord(dwRecord, true))
-    {
-        TruncateLastShape();
-        if (table)
-            m_Dbf.DeleteLastRecord(1);
-        return false;
-    }
-    return true;
+    return MarkRecord(dwRecord, true);
 }
 
 bool CShapefileObject::ReplaceElement(DWORD dwRecord, const CShapeCoordRecord& record)
@@ -265,47 +257,70 @@ bool CShapefileObject::ReplaceElement(DWORD dwRecord, const CShapeCoordRecord& r
 
 bool CShapefileObject::MoveElement(DWORD dwRecord, double dx, double dy)
 {
-    CShapeCoordRecord record;
-    if (!TryOpenForOutput() || !ReadElement(dwRecord, record))
-        return false;
-    record.Move(dx, dy);
-    return ReplaceElement(dwRecord, record);
+    return RunEdit(true,
+                   [&]
+                   {
+                       CShapeCoordRecord record;
+                       if (!TryOpenForOutput() || !ReadElement(dwRecord, record))
+                           return false;
+                       record.Move(dx, dy);
+                       return ReplaceElement(dwRecord, record);
+                   });
 }
 
 bool CShapefileObject::MovePoint(DWORD dwRecord, DWORD dwPoint, double x, double y)
 {
-    CShapeCoordRecord record;
-    if (!TryOpenForOutput() || !ReadElement(dwRecord, record))
-        return false;
-    if (!record.MovePoint(dwPoint, x, y))
-        return false;
-    return ReplaceElement(dwRecord, record);
+    return RunEdit(true,
+                   [&]
+                   {
+                       CShapeCoordRecord record;
+                       if (!TryOpenForOutput() || !ReadElement(dwRecord, record))
+                           return false;
+                       if (!record.MovePoint(dwPoint, x, y))
+                           return false;
+                       return ReplaceElement(dwRecord, record);
+                   });
 }
 
 bool CShapefileObject::DeletePoint(DWORD dwRecord, DWORD dwPoint)
 {
-    CShapeCoordRecord record;
-    if (!TryOpenForOutput() || !ReadElement(dwRecord, record))
-        return false;
-    // The last point stays: a record without points cannot be written (delete the record).
-    if (dwPoint >= record.GetNumPoints() || record.GetNumPoints() < 2)
-        return false;
-    record.DeletePoint(dwPoint);
-    return ReplaceElement(dwRecord, record);
+    return RunEdit(true,
+                   [&]
+                   {
+                       CShapeCoordRecord record;
+                       if (!TryOpenForOutput() || !ReadElement(dwRecord, record))
+                           return false;
+                       // The last point stays: a record without points cannot be written (delete
+                       // the record).
+                       if (dwPoint >= record.GetNumPoints() || record.GetNumPoints() < 2)
+                           return false;
+                       record.DeletePoint(dwPoint);
+                       return ReplaceElement(dwRecord, record);
+                   });
 }
 
 bool CShapefileObject::InsertPoint(DWORD dwRecord, DWORD dwIndex, double x, double y)
 {
-    CShapeCoordRecord record;
-    if (!TryOpenForOutput() || !ReadElement(dwRecord, record))
-        return false;
-    if (!record.InsertPoint(dwIndex, CPoint2D(x, y)))
-        return false;
-    // The grown record no longer fits its room: it is appended and the old one deleted.
-    return AppendReplacement(dwRecord, record);
+    return RunEdit(true,
+                   [&]
+                   {
+                       CShapeCoordRecord record;
+                       if (!TryOpenForOutput() || !ReadElement(dwRecord, record))
+                           return false;
+                       if (!record.InsertPoint(dwIndex, CPoint2D(x, y)))
+                           return false;
+                       // The grown record no longer fits its room: it is appended and the old one
+                       // deleted.
+                       return AppendReplacement(dwRecord, record);
+                   });
 }
 
 bool CShapefileObject::SplitElement(DWORD dwRecord, DWORD dwPoint)
+{
+    return RunEdit(true, [&] { return SplitElementStep(dwRecord, dwPoint); });
+}
+
+bool CShapefileObject::SplitElementStep(DWORD dwRecord, DWORD dwPoint)
 {
     CShapeCoordRecord first;
     if (!TryOpenForOutput() || !ReadElement(dwRecord, first))
@@ -344,14 +359,7 @@ bool CShapefileObject::SplitElement(DWORD dwRecord, DWORD dwPoint)
         return false;
     if (table && !AppendAttributesFor(values))
         return false;
-    if (!WriteElement(dwRecord, first))
-    {
-        TruncateLastShape();
-        if (table)
-            m_Dbf.DeleteLastRecord(1);
-        return false;
-    }
-    return true;
+    return WriteElement(dwRecord, first);
 }
 
 void CShapefileObject::SliceRecord(const CShapeCoordRecord& record, DWORD dwFrom, DWORD dwTo,
@@ -404,6 +412,11 @@ void JoinValues(CArray<double, double>& merged, double& mergedMin, double& merge
 } // namespace
 
 bool CShapefileObject::MergeElements(DWORD dwFirst, DWORD dwSecond)
+{
+    return RunEdit(true, [&] { return MergeElementsStep(dwFirst, dwSecond); });
+}
+
+bool CShapefileObject::MergeElementsStep(DWORD dwFirst, DWORD dwSecond)
 {
     CShapeCoordRecord a, b;
     if (!TryOpenForOutput() || !ReadElement(dwFirst, a) || !ReadElement(dwSecond, b))
@@ -474,10 +487,20 @@ bool SwapInFiles(const std::vector<std::pair<CString, CString>>& files)
             return false;
 
     std::error_code ec;
+    // The renames forward pass the file layer's point of failures for tests; the way back does not.
+    auto renameForward = [&ec](const fs::path& from, const fs::path& to)
+    {
+        if (!FileFaults::Pass(FileFaults::Op::Rename, to))
+        {
+            ec = std::make_error_code(std::errc::io_error);
+            return;
+        }
+        fs::rename(from, to, ec);
+    };
     size_t asideCount = 0;
     while (asideCount < swaps.size())
     {
-        fs::rename(swaps[asideCount].target, swaps[asideCount].aside, ec);
+        renameForward(swaps[asideCount].target, swaps[asideCount].aside);
         if (ec)
             break;
         ++asideCount;
@@ -485,7 +508,7 @@ bool SwapInFiles(const std::vector<std::pair<CString, CString>>& files)
     bool done = asideCount == swaps.size();
     for (size_t i = 0; done && i < swaps.size(); ++i)
     {
-        fs::rename(swaps[i].fresh, swaps[i].target, ec);
+        renameForward(swaps[i].fresh, swaps[i].target);
         done = !ec;
     }
     if (done)
@@ -517,7 +540,13 @@ void RemoveFile(const CString& path)
 
 bool CShapefileObject::Compact()
 {
+    m_strLastError.Empty();
     if (!IsOpen())
+        return false;
+    // A set whose table is there but could not be opened is not compacted: the geometry records
+    // would be renumbered and the table not, and every record after a deleted one would show the
+    // attributes of the one before it.
+    if (!HasDatabase() && GetFileAttributesW(DbfPathFor(m_strBase + L"DBF")) != INVALID_FILE_ATTRIBUTES)
         return false;
     if (!TryOpenForOutput())
         return false;
@@ -541,19 +570,13 @@ bool CShapefileObject::Compact()
     const bool oldBoxValid = m_bBoxValid;
     auto abandon = [&]()
     {
+        if (m_strLastError.IsEmpty())
+            m_strLastError = newTable.GetLastFileError();
         newMain.Abort();
         newIndex.Abort();
+        // The temporary table is removed just below, whatever its close reports.
         if (newTable.IsOpen())
-        {
-            try
-            {
-                newTable.Close();
-            }
-            catch (CFileException* e)
-            {
-                e->Delete();
-            }
-        }
+            static_cast<void>(newTable.Close());
         RemoveFile(tempMain);
         RemoveFile(tempIndex);
         RemoveFile(tempTable);
@@ -638,8 +661,8 @@ bool CShapefileObject::Compact()
         {
             if (!newTable.AppendRecord(values, false))
                 return abandon();
-            if (m_Dbf.IsRecordDeleted())
-                newTable.MarkRecordAsDeleted(newTable.GetNumRecords() - 1);
+            if (m_Dbf.IsRecordDeleted() && !newTable.MarkRecordAsDeleted(newTable.GetNumRecords() - 1))
+                return abandon();
         }
         if (!index.empty())
             newIndex.Write(index.data(), static_cast<UINT>(index.size()));
@@ -657,29 +680,27 @@ bool CShapefileObject::Compact()
     }
     catch (CFileException* e)
     {
-        e->Delete();
+        NoteFileError(e);
         return abandon();
     }
 
-    // The new files replace the old ones, which keep their names.
+    // The new files replace the old ones, which keep their names. The old table is closed first
+    // (its header brought up to date): should that fail, the old set stays.
     const DWORD flags = CFile::modeReadWrite | CFile::shareDenyNone;
     const CRect2D newBox = m_BoundingBox;
     const bool newBoxValid = m_bBoxValid;
+    if (table && !m_Dbf.Close())
+    {
+        m_strLastError = m_Dbf.GetLastFileError();
+        abandon();
+        if (!m_Dbf.Open(tablePath, RW_READ, nullptr))
+            Close();
+        return false;
+    }
     m_MainFile.Abort();
     m_IndexFile.Abort();
     m_MainCache.Invalidate();
     m_IndexCache.Invalidate();
-    if (table)
-    {
-        try
-        {
-            m_Dbf.Close();
-        }
-        catch (CFileException* e)
-        {
-            e->Delete();
-        }
-    }
     std::vector<std::pair<CString, CString>> files = {{tempMain, mainPath}, {tempIndex, indexPath}};
     if (table)
         files.emplace_back(tempTable, tablePath);
@@ -693,9 +714,7 @@ bool CShapefileObject::Compact()
         return false;
     }
     m_dwOpenFlags = flags;
-    if (table)
-        m_Dbf.Open(tablePath, RW_READ, nullptr);
-    if (!ReadFileHeader())
+    if ((table && !m_Dbf.Open(tablePath, RW_READ, nullptr)) || !ReadFileHeader())
     {
         Close();
         return false;
@@ -703,6 +722,13 @@ bool CShapefileObject::Compact()
     m_ullMainPos = kHeaderSize;
     if (!replaced)
     {
+        if (m_strLastError.IsEmpty())
+        {
+            CFileException error(CFileException::genericException, -1, mainPath);
+            TCHAR text[512];
+            error.GetErrorMessage(text, 512);
+            m_strLastError = text;
+        }
         // The old set stays, and with it the box it had.
         m_BoundingBox = oldBox;
         m_bBoxValid = oldBoxValid;

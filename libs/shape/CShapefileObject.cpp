@@ -51,9 +51,123 @@ bool CShapefileObject::TryOpenForOutput()
 {
     if (!IsOpen())
         return false;
+    // The table is opened for writing before the geometry is touched: an edit that could not
+    // write the attributes of its records must not begin.
+    if (HasDatabase() && !m_Dbf.OpenForWriting())
+    {
+        m_strLastError = m_Dbf.GetLastFileError();
+        return false;
+    }
     if (IsOpenForWriting())
         return true;
     return SwitchToWriteMode();
+}
+
+void CShapefileObject::NoteFileError(CFileException* e)
+{
+    TCHAR text[512];
+    e->GetErrorMessage(text, 512);
+    m_strLastError = text;
+    e->Delete();
+}
+
+bool CShapefileObject::RunEdit(bool finish, const std::function<bool()>& step)
+{
+    if (m_pJournal)
+    {
+        // Inside an edit: the edit around this step finishes it or takes it back.
+        try
+        {
+            return step();
+        }
+        catch (CFileException* e)
+        {
+            NoteFileError(e);
+            return false;
+        }
+    }
+    m_strLastError.Empty();
+    const CRect2D box = m_BoundingBox;
+    const bool boxValid = m_bBoxValid;
+    const bool needsCompaction = m_bNeedsCompaction;
+    const std::map<DWORD, ShapefileFeatureType> deletedTypes = m_DeletedTypes;
+    const DWORD tableRecords = m_Dbf.m_dwNumRecords;
+    CFileJournal journal;
+    m_pJournal = &journal;
+    m_Dbf.m_pJournal = &journal;
+    bool ok = false;
+    try
+    {
+        ok = step() && (!finish || FinishEdit());
+    }
+    catch (CFileException* e)
+    {
+        NoteFileError(e);
+        ok = false;
+    }
+    m_pJournal = nullptr;
+    m_Dbf.m_pJournal = nullptr;
+    if (ok)
+        return true;
+    if (m_strLastError.IsEmpty())
+        m_strLastError = m_Dbf.GetLastFileError();
+    if (!journal.IsEmpty())
+    {
+        journal.Restore();
+        // The way back is put on the disk too, as the edit would have been.
+        for (CFile* file : {&m_MainFile, &m_IndexFile, &m_Dbf.m_File})
+        {
+            try
+            {
+                if (file->m_hFile != CFile::hFileNull)
+                    file->Flush();
+            }
+            catch (CFileException* e)
+            {
+                e->Delete();
+            }
+        }
+    }
+    m_MainCache.Invalidate();
+    m_IndexCache.Invalidate();
+    m_Dbf.m_Cache.Invalidate();
+    m_BoundingBox = box;
+    m_bBoxValid = boxValid;
+    m_bNeedsCompaction = needsCompaction;
+    m_DeletedTypes = deletedTypes;
+    m_Dbf.m_dwNumRecords = tableRecords;
+    return false;
+}
+
+bool CShapefileObject::FinishEdit()
+{
+    // The headers name the files' lengths, the box and the record count: written with the
+    // records, so that the set on disk is whole once the edit returns.
+    if (IsOpenForWriting())
+    {
+        WriteFileHeader();
+        m_MainFile.Flush();
+        m_IndexFile.Flush();
+    }
+    return !HasDatabase() || m_Dbf.Flush();
+}
+
+void CShapefileObject::WriteIndex(ULONGLONG pos, const void* data, UINT count)
+{
+    if (m_pJournal)
+        m_pJournal->Keep(m_IndexFile, pos, count);
+    m_IndexCache.Invalidate(pos, count);
+    m_IndexFile.Seek(static_cast<LONGLONG>(pos), CFile::begin);
+    m_IndexFile.Write(data, count);
+}
+
+void CShapefileObject::CutFile(CFile& file, CFileReadCache& cache, ULONGLONG length)
+{
+    const ULONGLONG current = file.GetLength();
+    if (m_pJournal && current > length)
+        m_pJournal->Keep(file, length, current - length);
+    cache.Invalidate();
+    file.SetLength(length);
 }
 
 void CShapefileObject::ShowMessage(LPCTSTR text)
@@ -182,7 +296,16 @@ bool CShapefileObject::Create(LPCTSTR lpszPath, CShapefileObject* pTemplate, con
 void CShapefileObject::Close()
 {
     if (IsOpen() && m_bSaveHeaderOnExit && IsOpenForWriting())
-        WriteFileHeader();
+    {
+        try
+        {
+            WriteFileHeader();
+        }
+        catch (CFileException* e)
+        {
+            NoteFileError(e);
+        }
+    }
     m_MainFile.Abort();
     m_IndexFile.Abort();
     m_BoundingBox.SetRectEmpty();
@@ -193,8 +316,8 @@ void CShapefileObject::Close()
     m_IndexCache.Invalidate();
     m_ullMainPos = 0;
     m_DeletedTypes.clear();
-    if (m_Dbf.IsOpen())
-        m_Dbf.Close();
+    if (m_Dbf.IsOpen() && !m_Dbf.Close())
+        m_strLastError = m_Dbf.GetLastFileError();
 }
 
 bool CShapefileObject::SwitchToWriteMode()
@@ -207,14 +330,32 @@ bool CShapefileObject::SwitchToWriteMode()
         return false;
     const CString mainPath = m_MainFile.GetFilePath();
     const CString indexPath = m_IndexFile.GetFilePath();
+    // Both files are opened for writing beside the reading handles first: when one cannot be,
+    // the set stays open for reading as it was.
+    const UINT flags = m_dwOpenFlags | CFile::modeReadWrite;
+    CFile mainWritable, indexWritable;
+    CFileException error;
+    if (!mainWritable.Open(mainPath, flags, &error) || !indexWritable.Open(indexPath, flags, &error))
+    {
+        TCHAR text[512];
+        error.GetErrorMessage(text, 512);
+        m_strLastError = text;
+        return false;
+    }
     m_MainFile.Abort();
     m_IndexFile.Abort();
     m_MainCache.Invalidate();
     m_IndexCache.Invalidate();
-    const UINT flags = m_dwOpenFlags | CFile::modeReadWrite;
-    if (!m_MainFile.Open(mainPath, flags) || !m_IndexFile.Open(indexPath, flags))
+    if (!m_MainFile.Open(mainPath, flags, &error) || !m_IndexFile.Open(indexPath, flags, &error))
     {
-        Close();
+        TCHAR text[512];
+        error.GetErrorMessage(text, 512);
+        m_strLastError = text;
+        m_MainFile.Abort();
+        m_IndexFile.Abort();
+        const UINT readFlags = CFile::modeRead | CFile::shareDenyNone;
+        if (!m_MainFile.Open(mainPath, readFlags) || !m_IndexFile.Open(indexPath, readFlags))
+            Close();
         return false;
     }
     m_dwOpenFlags = flags;
@@ -273,9 +414,7 @@ bool CShapefileObject::WriteFileHeader()
     BuildFileHeader(header, std::max<ULONGLONG>(m_MainFile.GetLength(), kHeaderSize));
     WriteMain(0, header, kHeaderSize);
     BuildFileHeader(header, std::max<ULONGLONG>(m_IndexFile.GetLength(), kHeaderSize));
-    m_IndexCache.Invalidate(0, kHeaderSize);
-    m_IndexFile.Seek(0, CFile::begin);
-    m_IndexFile.Write(header, kHeaderSize);
+    WriteIndex(0, header, kHeaderSize);
     return true;
 }
 
@@ -382,13 +521,11 @@ bool CShapefileObject::WriteRecordLocation(DWORD dwRecord, DWORD dwOffset, DWORD
     const ULONGLONG pos = kHeaderSize + 8ull * dwRecord;
     try
     {
-        m_IndexCache.Invalidate(pos, 8);
-        m_IndexFile.Seek(static_cast<LONGLONG>(pos), CFile::begin);
-        m_IndexFile.Write(entry, 8);
+        WriteIndex(pos, entry, 8);
     }
     catch (CFileException* e)
     {
-        e->Delete();
+        NoteFileError(e);
         return false;
     }
     return true;
@@ -758,6 +895,8 @@ bool CShapefileObject::ReadPolylineOrPolygonRecord(const BYTE* content, ULONGLON
 
 void CShapefileObject::WriteMain(ULONGLONG pos, const void* data, UINT count)
 {
+    if (m_pJournal)
+        m_pJournal->Keep(m_MainFile, pos, count);
     m_MainCache.Invalidate(pos, count);
     m_MainFile.Seek(static_cast<LONGLONG>(pos), CFile::begin);
     m_MainFile.Write(data, count);
@@ -966,7 +1105,15 @@ bool CShapefileObject::WriteFeatureRecord(DWORD dwRecord, const CShapeCoordRecor
     }
     if (pos > 0xFFFFFFFFu || pos + m_Record.size() > 0xFFFFFFFFull * 2)
         return false;
-    WriteMain(pos, m_Record.data(), static_cast<UINT>(m_Record.size()));
+    try
+    {
+        WriteMain(pos, m_Record.data(), static_cast<UINT>(m_Record.size()));
+    }
+    catch (CFileException* e)
+    {
+        NoteFileError(e);
+        return false;
+    }
     if (!WriteRecordLocation(dwRecord, static_cast<DWORD>(pos),
                              static_cast<DWORD>((m_Record.size() - 8) / 2)))
         return false;
@@ -994,7 +1141,7 @@ CShapefileObject::Rewrite CShapefileObject::RewriteElement(DWORD dwRecord, const
 
 bool CShapefileObject::WriteElement(DWORD dwRecord, const CShapeCoordRecord& record)
 {
-    return RewriteElement(dwRecord, record) == Rewrite::Done;
+    return RunEdit(false, [&] { return RewriteElement(dwRecord, record) == Rewrite::Done; });
 }
 
 bool CShapefileObject::WriteElement(DWORD dwRecord, const CPoint2D& point)
@@ -1009,14 +1156,36 @@ bool CShapefileObject::WriteElement(DWORD dwRecord, const CPolyline& polyline, b
 
 bool CShapefileObject::AppendElement(const CShapeCoordRecord& record)
 {
-    if (!TryOpenForOutput())
-        return false;
-    const DWORD number = GetNumElements();
-    // Offsets are stored in 16-bit words: a main file of odd length (a damaged end) gets one
-    // byte of room before the new record.
-    const ULONGLONG length = m_MainFile.GetLength();
-    m_ullMainPos = std::max<ULONGLONG>(length + (length & 1), kHeaderSize);
-    return WriteFeatureRecord(number, record, false);
+    return RunEdit(false,
+                   [&]
+                   {
+                       if (!TryOpenForOutput())
+                           return false;
+                       const DWORD number = GetNumElements();
+                       // Offsets are stored in 16-bit words: a main file of odd length (a damaged
+                       // end) gets one byte of room before the new record.
+                       const ULONGLONG length = m_MainFile.GetLength();
+                       m_ullMainPos = std::max<ULONGLONG>(length + (length & 1), kHeaderSize);
+                       return WriteFeatureRecord(number, record, false);
+                   });
+}
+
+bool CShapefileObject::AppendElementWithRecord(const CShapeCoordRecord& record, const CStringArray* values)
+{
+    return RunEdit(true,
+                   [&]
+                   {
+                       if (!AppendElement(record))
+                           return false;
+                       if (!HasDatabase())
+                           return true;
+                       CStringArray fields;
+                       if (values)
+                           fields.Copy(*values);
+                       while (static_cast<DWORD>(fields.GetSize()) < m_Dbf.GetNumFields())
+                           fields.Add(CString());
+                       return m_Dbf.AppendRecord(fields, true);
+                   });
 }
 
 bool CShapefileObject::AppendElement(const CPoint2D& point)
@@ -1050,30 +1219,41 @@ bool CShapefileObject::WriteDBRecord(DWORD dwRecord, const CStringArray& values)
 {
     if (!HasDatabase())
         return false;
-    return m_Dbf.WriteRecord(dwRecord, values, true);
+    return RunEdit(true, [&] { return m_Dbf.WriteRecord(dwRecord, values, true); });
 }
 
 bool CShapefileObject::AppendDBRecord(const CStringArray& values)
 {
     if (!HasDatabase())
         return false;
-    return m_Dbf.AppendRecord(values, true);
+    return RunEdit(false, [&] { return m_Dbf.AppendRecord(values, true); });
 }
 
-void CShapefileObject::Flush()
+bool CShapefileObject::Flush()
 {
     if (!IsOpen())
-        return;
+        return true;
     // The headers name the files' lengths: written with the records, so that after a flush the
     // set on disk is whole (another reader, or this one after a crash, sees every record).
-    if (m_bSaveHeaderOnExit && IsOpenForWriting())
-        WriteFileHeader();
-    m_MainFile.Flush();
-    m_IndexFile.Flush();
+    try
+    {
+        if (m_bSaveHeaderOnExit && IsOpenForWriting())
+            WriteFileHeader();
+        m_MainFile.Flush();
+        m_IndexFile.Flush();
+    }
+    catch (CFileException* e)
+    {
+        NoteFileError(e);
+        return false;
+    }
+    return true;
 }
 
-void CShapefileObject::FlushDB()
+bool CShapefileObject::FlushDB()
 {
-    if (m_Dbf.IsOpen())
-        m_Dbf.Flush();
+    if (!m_Dbf.IsOpen() || m_Dbf.Flush())
+        return true;
+    m_strLastError = m_Dbf.GetLastFileError();
+    return false;
 }

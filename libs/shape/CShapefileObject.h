@@ -4,6 +4,14 @@
 // fits the room the record has, appended at the end, edited, deleted and restored; Compact
 // removes deleted records from all three files.
 //
+// An edit (a move, an insertion or deletion of points, a split, a merge, a deletion or restoration,
+// an attribute rewrite, a record appended with its attributes) is written whole or not at all: the
+// set's table is switched to writing before the geometry is touched, every byte the edit overwrites
+// or cuts off is kept until the edit and the files' headers are on the disk, and an edit that fails
+// on the way (a file error, a full card) puts the three files back as they were before it. A file
+// error never passes out of these functions: it makes them return false, and GetLastFileError
+// says what it was, with the file's name.
+//
 // The program embeds these objects and calls their members directly, so the data members keep
 // their order; members after them are this implementation's own.
 #pragma once
@@ -17,6 +25,7 @@
 #include "shape/CShapeCoordRecord.h"
 #include "shape/FileReadCache.h"
 
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -25,7 +34,7 @@ class CShapefileObject
 public:
     CShapefileObject();
     // Closes the set (writing the header when it was open for writing).
-    ~CShapefileObject();
+    virtual ~CShapefileObject();
     CShapefileObject(const CShapefileObject&) = delete;
     CShapefileObject& operator=(const CShapefileObject&) = delete;
 
@@ -65,12 +74,16 @@ public:
     bool ReadElement(DWORD dwRecord, CShapeCoordRecord& record);
     // Reads the record at the main file's position (after Open: the first record).
     bool ReadElement(CShapeCoordRecord& record);
-    bool WriteElement(DWORD dwRecord, const CShapeCoordRecord& record);
-    bool WriteElement(DWORD dwRecord, const CPoint2D& point);
-    bool WriteElement(DWORD dwRecord, const CPolyline& polyline, bool bPolygon);
-    bool AppendElement(const CShapeCoordRecord& record);
-    bool AppendElement(const CPoint2D& point);
-    bool AppendElement(const CPolyline& polyline, bool bPolygon);
+    // Rewriting and appending one record: a write that fails takes back what it wrote; the
+    // headers reach the files with Flush (or Close).
+    [[nodiscard]] bool WriteElement(DWORD dwRecord, const CShapeCoordRecord& record);
+    [[nodiscard]] bool WriteElement(DWORD dwRecord, const CPoint2D& point);
+    [[nodiscard]] bool WriteElement(DWORD dwRecord, const CPolyline& polyline, bool bPolygon);
+    [[nodiscard]] bool AppendElement(const CShapeCoordRecord& record);
+    [[nodiscard]] bool AppendElement(const CPoint2D& point);
+    [[nodiscard]] bool AppendElement(const CPolyline& polyline, bool bPolygon);
+    // Appends a record with its attribute record (fields left empty without values) as one edit.
+    [[nodiscard]] bool AppendElementWithRecord(const CShapeCoordRecord& record, const CStringArray* values);
 
     // Attribute table.
     bool HasDatabase() const { return m_Dbf.IsOpen(); }
@@ -82,24 +95,35 @@ public:
     DWORD GetNumDBRecords() const { return m_Dbf.GetNumRecords(); }
     bool GetDBFieldNames(CStringArray& names);
     bool ReadDBRecord(DWORD dwRecord, CStringArray& values);
-    bool WriteDBRecord(DWORD dwRecord, const CStringArray& values);
-    bool AppendDBRecord(const CStringArray& values);
-    void Flush();
-    void FlushDB();
+    // Rewrites the attributes of a record: an edit.
+    [[nodiscard]] bool WriteDBRecord(DWORD dwRecord, const CStringArray& values);
+    [[nodiscard]] bool AppendDBRecord(const CStringArray& values);
+    // Write the headers and put the files on the disk; false when that failed.
+    [[nodiscard]] bool Flush();
+    [[nodiscard]] bool FlushDB();
+    // The text of the file error that made the last edit or write fail, with the file's name; empty
+    // when the last one that failed was refused without a file error (a point index out of range).
+    const CString& GetLastFileError() const { return m_strLastError; }
 
     // Editing. The point edits keep closed rings closed (CShapeCoordRecord); a split cuts a ring
     // into two closed rings along the chord from its first point to the split point.
-    bool MoveElement(DWORD dwRecord, double dx, double dy);
-    bool MovePoint(DWORD dwRecord, DWORD dwPoint, double x, double y);
-    bool DeletePoint(DWORD dwRecord, DWORD dwPoint);
-    bool InsertPoint(DWORD dwRecord, DWORD dwIndex, double x, double y);
-    bool SplitElement(DWORD dwRecord, DWORD dwPoint);
-    bool MergeElements(DWORD dwFirst, DWORD dwSecond);
-    bool DeleteElement(DWORD dwRecord);
-    bool MarkAsDeleted(DWORD dwRecord);
-    bool Undelete(DWORD dwRecord);
+    [[nodiscard]] bool MoveElement(DWORD dwRecord, double dx, double dy);
+    [[nodiscard]] bool MovePoint(DWORD dwRecord, DWORD dwPoint, double x, double y);
+    [[nodiscard]] bool DeletePoint(DWORD dwRecord, DWORD dwPoint);
+    [[nodiscard]] bool InsertPoint(DWORD dwRecord, DWORD dwIndex, double x, double y);
+    [[nodiscard]] bool SplitElement(DWORD dwRecord, DWORD dwPoint);
+    [[nodiscard]] bool MergeElements(DWORD dwFirst, DWORD dwSecond);
+    [[nodiscard]] bool DeleteElement(DWORD dwRecord);
+    [[nodiscard]] bool MarkAsDeleted(DWORD dwRecord);
+    [[nodiscard]] bool Undelete(DWORD dwRecord);
+    // Runs several edits of the set as one: should any of them, or the writing of the headers
+    // after them, fail, the set is put back as it was before the first.
+    [[nodiscard]] bool EditAsOne(const std::function<bool()>& edits);
     bool DoesNeedCompact() const { return m_bNeedsCompaction; }
-    bool Compact();
+    // Writes the set anew without its deleted records, beside the old one, and puts the new files
+    // in place together. A set whose table is there but not open is not compacted (its records
+    // would lose their attributes).
+    [[nodiscard]] bool Compact();
 
     // The registry of file-filter loaders: a handle is an index into it.
     static DWORD CreateNewShapeFileLoader();
@@ -153,6 +177,20 @@ protected:
     bool m_bMayWrite;
 
 private:
+    // Runs one edit or write (see the top of this file). With finish, the headers are written and
+    // the three files flushed as part of it. Inside another edit it only runs the step: the outer
+    // edit finishes or takes back.
+    bool RunEdit(bool finish, const std::function<bool()>& step);
+    // The bodies of the longer edits.
+    bool DeleteElementStep(DWORD dwRecord);
+    bool SplitElementStep(DWORD dwRecord, DWORD dwPoint);
+    bool MergeElementsStep(DWORD dwFirst, DWORD dwSecond);
+    bool FinishEdit();
+    void NoteFileError(CFileException* e);
+    // Writes into the index file, and cuts the main or index file shorter, keeping the way back.
+    void WriteIndex(ULONGLONG pos, const void* data, UINT count);
+    void CutFile(CFile& file, CFileReadCache& cache, ULONGLONG length);
+
     // The outcome of an in-place rewrite: done, refused for lack of room, or failed otherwise.
     enum class Rewrite
     {
@@ -193,4 +231,7 @@ private:
     std::map<DWORD, ShapefileFeatureType> m_DeletedTypes;
     std::vector<BYTE> m_Record;
     std::vector<BYTE> m_Content;
+    // The way back of the edit that runs; null between edits.
+    CFileJournal* m_pJournal = nullptr;
+    CString m_strLastError;
 };

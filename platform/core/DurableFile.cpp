@@ -2,6 +2,9 @@
 
 #include "core/CString.h"
 #include "core/DevicePath.h"
+#include "core/FileFaults.h"
+#include "core/FileShare.h"
+#include "core/WinTypes.h"
 
 #include <algorithm>
 #include <atomic>
@@ -43,19 +46,41 @@ bool SyncPath(const fs::path& path, int flags)
     return ::close(fd) == 0 && rc == 0;
 }
 
-bool WriteAll(int fd, std::string_view bytes)
+bool WriteAll(int fd, const fs::path& path, std::string_view bytes)
 {
+    // A failure made on purpose by a test writes what it allows, then fails.
+    std::uint64_t allowed = bytes.size();
+    bool diskFull = false;
+    const bool pass = FileFaults::PassWrite(path, bytes.size(), bytes.size(), allowed, diskFull);
+    const size_t limit = static_cast<size_t>(allowed);
     size_t done = 0;
-    while (done < bytes.size())
+    while (done < limit)
     {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        const ssize_t n = ::write(fd, bytes.data() + done, limit - done);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
             return false;
         done += static_cast<size_t>(n);
     }
-    return true;
+    return pass;
+}
+
+// Renames one file over another, through the file layer's point of failures for tests.
+bool RenameOver(const fs::path& from, const fs::path& to)
+{
+    if (!FileFaults::Pass(FileFaults::Op::Rename, to))
+        return false;
+    return ::rename(from.c_str(), to.c_str()) == 0;
+}
+
+// True when a handle of this process holds the file at the path open: replacing it would leave
+// that handle on a file that no longer has a name, and everything written through it would be
+// lost when it closes.
+bool HeldOpen(const fs::path& target)
+{
+    FileShare::FileId id;
+    return FileShare::IdOf(target, id) && FileShare::IsOpen(id);
 }
 
 fs::path FolderOf(const fs::path& target)
@@ -98,6 +123,8 @@ CString TempPathFor(LPCWSTR target)
 
 bool SyncFile(const fs::path& file)
 {
+    if (!FileFaults::Pass(FileFaults::Op::Flush, file))
+        return false;
     return SyncPath(file, O_RDONLY);
 }
 
@@ -110,6 +137,12 @@ bool Commit(const fs::path& temp, const fs::path& target)
 {
     if (!Survives(Step::Written, target))
         return false;
+    if (HeldOpen(target))
+    {
+        ::unlink(temp.c_str());
+        SetLastError(ERROR_SHARING_VIOLATION);
+        return false;
+    }
     if (!SyncFile(temp))
     {
         ::unlink(temp.c_str());
@@ -117,7 +150,7 @@ bool Commit(const fs::path& temp, const fs::path& target)
     }
     if (!Survives(Step::Synced, target))
         return false;
-    if (::rename(temp.c_str(), target.c_str()) != 0)
+    if (!RenameOver(temp, target))
     {
         ::unlink(temp.c_str());
         return false;
@@ -140,6 +173,13 @@ bool CommitSet(const std::vector<std::pair<fs::path, fs::path>>& tempAndTarget)
     for (const auto& [temp, target] : tempAndTarget)
         if (!Survives(Step::Written, target))
             return false;
+    for (const auto& [temp, target] : tempAndTarget)
+        if (HeldOpen(target))
+        {
+            removeTemps(0);
+            SetLastError(ERROR_SHARING_VIOLATION);
+            return false;
+        }
     for (const auto& [temp, target] : tempAndTarget)
         if (!SyncFile(temp))
         {
@@ -172,7 +212,7 @@ bool CommitSet(const std::vector<std::pair<fs::path, fs::path>>& tempAndTarget)
     for (size_t i = 0; i < tempAndTarget.size(); ++i)
     {
         const auto& [temp, target] = tempAndTarget[i];
-        if (::rename(temp.c_str(), target.c_str()) == 0)
+        if (RenameOver(temp, target))
             continue;
         // Undo the renames made so far.
         for (size_t j = 0; j < i; ++j)
@@ -225,7 +265,7 @@ bool Replace(const fs::path& target, std::string_view bytes, const fs::path& tem
     while (fd < 0 && errno == EINTR);
     if (fd < 0)
         return false;
-    const bool written = WriteAll(fd, bytes);
+    const bool written = WriteAll(fd, temp, bytes);
     if (::close(fd) != 0 || !written)
     {
         ::unlink(temp.c_str());

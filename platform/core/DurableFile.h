@@ -26,9 +26,9 @@ namespace DurableFile
 // The points between the steps of a replacement where a crash can happen.
 enum class Step
 {
-    Written,  // the temporary file is written but not yet synced
-    Synced,   // the temporary file is on the disk; the target is not yet replaced
-    Renamed,  // the target is replaced; the folder is not yet synced
+    Written, // the temporary file is written but not yet synced
+    Synced,  // the temporary file is on the disk; the target is not yet replaced
+    Renamed, // the target is replaced; the folder is not yet synced
 };
 
 // Tests install a hook that stands for a crash: called at each step with the target's host path,
@@ -52,7 +52,9 @@ bool SyncFolder(const std::filesystem::path& folder);
 // Puts a complete temporary file (written and closed by the caller, in the target's folder) in the
 // target's place: syncs it, renames it over the target and syncs the folder. On failure the
 // temporary file is removed (unless a crash hook stopped the replacement) and the target is as it
-// was. The device-path form maps both paths to the host first.
+// was. A target that a handle of this process holds open is not replaced (the last error is then
+// ERROR_SHARING_VIOLATION): the handle would go on writing to a file without a name, lost when it
+// closes. The device-path form maps both paths to the host first.
 bool Commit(const std::filesystem::path& temp, const std::filesystem::path& target);
 bool Commit(LPCWSTR temp, LPCWSTR target);
 
@@ -60,7 +62,8 @@ bool Commit(LPCWSTR temp, LPCWSTR target);
 // .SHX and .DBF): every temporary file is synced first, and only when all are on the disk are
 // they renamed over their targets. A rename that fails brings the targets renamed before it back
 // to their older files (kept as hard links while the set is replaced, where the file system has
-// them). On failure every temporary file is removed and false is returned.
+// them). Targets held open are refused as by Commit. On failure every temporary file is removed and
+// false is returned.
 bool CommitSet(const std::vector<std::pair<std::filesystem::path, std::filesystem::path>>& tempAndTarget);
 
 // Replaces the target with the bytes: writes them to a temporary file (TempPathFor(target), or the

@@ -1,6 +1,7 @@
 #include "core/FileApi.h"
 
 #include "core/DevicePath.h"
+#include "core/FileFaults.h"
 #include "core/FileShare.h"
 #include "core/KernelObject.h"
 #include "core/RemovableMedia.h"
@@ -96,7 +97,8 @@ void SetErrno(int error, const fs::path& path)
 class CFileObject : public CKernelObject
 {
 public:
-    CFileObject(int fd, FileShare::FileId id, OpenEntry entry) : m_fd(fd), m_id(id), m_entry(entry)
+    CFileObject(int fd, FileShare::FileId id, OpenEntry entry, fs::path host)
+        : m_fd(fd), m_id(id), m_entry(entry), m_host(std::move(host))
     {
         g_openFiles.emplace(m_id, &m_entry); // the caller holds g_openMutex
     }
@@ -139,10 +141,23 @@ public:
             SetLastError(ERROR_ACCESS_DENIED);
             return FALSE;
         }
-        DWORD done = 0;
-        while (done < toWrite)
+        // A failure made on purpose by a test (core/FileFaults.h) writes what it allows, then fails.
+        DWORD limit = toWrite;
+        DWORD injected = ERROR_SUCCESS;
+        if (FileFaults::IsArmed())
         {
-            const ssize_t n = ::write(m_fd, static_cast<const char*>(buffer) + done, toWrite - done);
+            std::uint64_t allowed = toWrite;
+            bool diskFull = false;
+            if (!FileFaults::PassWrite(m_host, toWrite, GrowthOf(toWrite), allowed, diskFull))
+            {
+                limit = static_cast<DWORD>(allowed);
+                injected = diskFull ? ERROR_DISK_FULL : ERROR_GEN_FAILURE;
+            }
+        }
+        DWORD done = 0;
+        while (done < limit)
+        {
+            const ssize_t n = ::write(m_fd, static_cast<const char*>(buffer) + done, limit - done);
             if (n < 0 && errno == EINTR)
                 continue;
             if (n <= 0)
@@ -156,12 +171,30 @@ public:
         }
         if (written)
             *written = done;
+        if (injected != ERROR_SUCCESS)
+        {
+            SetLastError(injected);
+            return FALSE;
+        }
         return TRUE;
     }
 
     int Fd() const { return m_fd; }
+    const fs::path& Host() const { return m_host; }
 
 private:
+    // How many bytes a write of count bytes at the file pointer adds to the file.
+    std::uint64_t GrowthOf(DWORD count) const
+    {
+        struct stat st;
+        const off_t at = ::lseek(m_fd, 0, SEEK_CUR);
+        if (at < 0 || ::fstat(m_fd, &st) != 0)
+            return count;
+        const std::uint64_t end = static_cast<std::uint64_t>(at) + count;
+        const auto size = static_cast<std::uint64_t>(st.st_size);
+        return end > size ? end - std::max<std::uint64_t>(size, static_cast<std::uint64_t>(at)) : 0;
+    }
+
     // Reads from the file pointer on (offset -1) or from offset on without moving the pointer.
     BOOL ReadFrom(void* buffer, DWORD toRead, DWORD* read, off_t offset)
     {
@@ -170,6 +203,11 @@ private:
         if (!m_entry.read)
         {
             SetLastError(ERROR_ACCESS_DENIED);
+            return FALSE;
+        }
+        if (FileFaults::IsArmed() && !FileFaults::Pass(FileFaults::Op::Read, m_host))
+        {
+            SetLastError(ERROR_GEN_FAILURE);
             return FALSE;
         }
         DWORD done = 0;
@@ -200,6 +238,7 @@ private:
     int m_fd;
     FileShare::FileId m_id;
     OpenEntry m_entry;
+    fs::path m_host;
 };
 
 CFileObject* FileFromHandle(HANDLE handle)
@@ -407,7 +446,7 @@ HANDLE CreateFileStored(LPCWSTR name, DWORD access, DWORD shareMode, DWORD dispo
             return INVALID_HANDLE_VALUE;
         }
     }
-    auto* object = new CFileObject(fd, id, entry);
+    auto* object = new CFileObject(fd, id, entry, host);
     lock.unlock();
     SetLastError(existed && (disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS)
                      ? ERROR_ALREADY_EXISTS
@@ -487,6 +526,11 @@ BOOL SetEndOfFile(HANDLE file)
     CFileObject* object = FileFromHandle(file);
     if (!object)
         return FALSE;
+    if (!FileFaults::Pass(FileFaults::Op::SetLength, object->Host()))
+    {
+        SetLastError(ERROR_GEN_FAILURE);
+        return FALSE;
+    }
     const off_t position = ::lseek(object->Fd(), 0, SEEK_CUR);
     if (position < 0 || ::ftruncate(object->Fd(), position) != 0)
     {
@@ -501,6 +545,11 @@ BOOL FlushFileBuffers(HANDLE file)
     CFileObject* object = FileFromHandle(file);
     if (!object)
         return FALSE;
+    if (!FileFaults::Pass(FileFaults::Op::Flush, object->Host()))
+    {
+        SetLastError(ERROR_GEN_FAILURE);
+        return FALSE;
+    }
     if (::fsync(object->Fd()) != 0 && errno != EINVAL)
     {
         SetErrno(errno, {});
@@ -573,6 +622,11 @@ BOOL MoveFileW(LPCWSTR existing, LPCWSTR newName)
     if (IsRoot(from) || IsRoot(to))
     {
         SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    if (!FileFaults::Pass(FileFaults::Op::Rename, to))
+    {
+        SetLastError(ERROR_GEN_FAILURE);
         return FALSE;
     }
     FileShare::FileId id;

@@ -36,7 +36,7 @@ namespace
 {
 using Clock = std::chrono::steady_clock;
 
-std::int64_t NowMs()
+std::int64_t SteadyMs()
 {
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count();
 }
@@ -165,13 +165,13 @@ bool CSerialPortObject::Operation::Pause(std::int64_t timeoutMs)
     pollfd wake = {m_efd, POLLIN, 0};
     while (timeoutMs > 0)
     {
-        const std::int64_t start = NowMs();
+        const std::int64_t start = SteadyMs();
         const int result = ::poll(&wake, 1, static_cast<int>(std::min<std::int64_t>(timeoutMs, INT_MAX)));
         if (result > 0)
             return false;
         if (result == 0)
             return true;
-        timeoutMs -= NowMs() - start;
+        timeoutMs -= SteadyMs() - start;
     }
     return true;
 }
@@ -259,7 +259,7 @@ BOOL CSerialPortObject::Read(void* buffer, DWORD toRead, DWORD* read)
                            t.ReadTotalTimeoutConstant == 0;
     const bool firstByte = t.ReadIntervalTimeout == MAXDWORD && t.ReadTotalTimeoutMultiplier == MAXDWORD &&
                            t.ReadTotalTimeoutConstant > 0 && t.ReadTotalTimeoutConstant < MAXDWORD;
-    const std::int64_t start = NowMs();
+    const std::int64_t start = SteadyMs();
     std::int64_t deadline = kForever;
     std::int64_t interval = 0;
     if (firstByte)
@@ -284,7 +284,7 @@ BOOL CSerialPortObject::Read(void* buffer, DWORD toRead, DWORD* read)
         if (n > 0)
         {
             got += static_cast<DWORD>(n);
-            lastByte = NowMs();
+            lastByte = SteadyMs();
             if (got == toRead)
                 break;
             continue;
@@ -298,7 +298,7 @@ BOOL CSerialPortObject::Read(void* buffer, DWORD toRead, DWORD* read)
         }
         if (immediate || (firstByte && got > 0))
             break;
-        const std::int64_t now = NowMs();
+        const std::int64_t now = SteadyMs();
         std::int64_t remaining = deadline == kForever ? kForever : deadline - now;
         if (interval > 0 && got > 0)
             remaining = std::min(remaining, lastByte + interval - now);
@@ -315,7 +315,7 @@ BOOL CSerialPortObject::Read(void* buffer, DWORD toRead, DWORD* read)
     // A read that finds the peer gone fails, but not before its own total time-out has passed, as
     // it would on a silent line: reader loops that poll with time-outs keep their pace instead of
     // spinning on the dead port. Reads without a total time-out fail at once.
-    if (hungUp && got == 0 && !aborted && deadline != kForever && !op.Pause(deadline - NowMs()))
+    if (hungUp && got == 0 && !aborted && deadline != kForever && !op.Pause(deadline - SteadyMs()))
         aborted = true;
     *read = got;
     if (aborted)
@@ -350,7 +350,7 @@ BOOL CSerialPortObject::Write(const void* buffer, DWORD toWrite, DWORD* written)
     const COMMTIMEOUTS t = SnapshotTimeouts(m_txAbortGeneration, abortGeneration);
     std::int64_t deadline = kForever;
     if (t.WriteTotalTimeoutMultiplier || t.WriteTotalTimeoutConstant)
-        deadline = NowMs() + static_cast<std::int64_t>(t.WriteTotalTimeoutMultiplier) * toWrite +
+        deadline = SteadyMs() + static_cast<std::int64_t>(t.WriteTotalTimeoutMultiplier) * toWrite +
                    t.WriteTotalTimeoutConstant;
     const auto* in = static_cast<const unsigned char*>(buffer);
     DWORD done = 0;
@@ -371,7 +371,7 @@ BOOL CSerialPortObject::Write(const void* buffer, DWORD toWrite, DWORD* written)
             failed = true;
             break;
         }
-        const std::int64_t remaining = deadline == kForever ? kForever : deadline - NowMs();
+        const std::int64_t remaining = deadline == kForever ? kForever : deadline - SteadyMs();
         if (remaining <= 0)
             break;
         short revents = 0;

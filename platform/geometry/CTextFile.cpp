@@ -50,6 +50,8 @@ void CTextFile::ResetState()
 {
     m_bText = false;
     m_encoding = Encoding::Ansi;
+    m_bReadError = false;
+    m_nLinesRead = 0;
     m_markSize = 0;
     m_next = m_filled = 0;
     m_bufferStart = 0;
@@ -260,11 +262,13 @@ BOOL CTextFile::ReadString(CString& line)
             break;
         }
         line = CString(std::move(text));
+        ++m_nLinesRead;
         return TRUE;
     }
     catch (CException* e)
     {
         e->Delete();
+        m_bReadError = true;
         return FALSE;
     }
 }

@@ -51,6 +51,11 @@ public:
 
     // The next line without its line end; false at the end of the file or on a read error.
     BOOL ReadString(CString& line);
+    // True when a ReadString since the file was opened stopped at a read error rather than at the
+    // end of the file: a reader that stopped there has not read the whole file.
+    bool HasReadError() const { return m_bReadError; }
+    // How many lines ReadString gave since the file was opened (the number of the last line read).
+    DWORD GetLinesRead() const { return m_nLinesRead; }
     // Writes the text. Unless m_bLineEnd was cleared, the text ends a line: CR LF is added when
     // the text does not already end in "\n".
     void WriteString(LPCTSTR text);
@@ -98,6 +103,8 @@ private:
     BOOL m_bUnicodeFlag;
     bool m_bText = false;
     Encoding m_encoding = Encoding::Ansi;
+    bool m_bReadError = false;
+    DWORD m_nLinesRead = 0;
     // Size of the byte-order mark at the start of the file (0, 2 or 3).
     UINT m_markSize = 0;
 

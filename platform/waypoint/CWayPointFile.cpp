@@ -123,7 +123,18 @@ bool CWayPointFile::Open(const CString& path)
     }
     m_File = std::move(file);
     m_bEnded = false;
+    m_Skipped.clear();
     return true;
+}
+
+bool CWayPointFile::HasReadError() const
+{
+    return m_File && m_File->HasReadError();
+}
+
+unsigned CWayPointFile::GetLinesRead() const
+{
+    return m_File ? static_cast<unsigned>(m_File->GetLinesRead()) : 0;
 }
 
 CCADElement* CWayPointFile::ReadFeature()
@@ -138,7 +149,10 @@ CCADElement* CWayPointFile::ReadFeature()
             continue;
         const std::vector<std::wstring> fields = SplitFields(line);
         if (fields.size() % 5 != 0)
-            break;
+        {
+            m_Skipped.push_back(m_File->GetLinesRead());
+            continue;
+        }
         std::vector<Group> groups(fields.size() / 5);
         bool numbers = true;
         for (std::size_t i = 0; i < groups.size() && numbers; ++i)
@@ -151,7 +165,10 @@ CCADElement* CWayPointFile::ReadFeature()
             groups[i].description = WithoutIconTag(fields[i * 5 + 4]);
         }
         if (!numbers)
-            break;
+        {
+            m_Skipped.push_back(m_File->GetLinesRead());
+            continue;
+        }
         const Group& first = groups.front();
         CCADElement* element = nullptr;
         if (groups.size() > 1)

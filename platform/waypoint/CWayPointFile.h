@@ -25,6 +25,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class CCADElement;
 class CTextFile;
@@ -39,9 +40,15 @@ public:
 
     // Opens the file for reading (a device path); false when it cannot be opened.
     bool Open(const CString& path);
-    // The next feature as a new element owned by the caller, or null at the end of the file,
-    // after a malformed line and when no file is open.
+    // The next feature as a new element owned by the caller, or null at the end of the file (or
+    // where a read error ended it) and when no file is open. A malformed line is passed over and
+    // noted (GetSkippedLines); the features after it are read.
     CCADElement* ReadFeature();
+    // The numbers of the lines passed over, in order.
+    const std::vector<unsigned>& GetSkippedLines() const { return m_Skipped; }
+    // True when a read error ended the file before its end; the number of the last line read.
+    bool HasReadError() const;
+    unsigned GetLinesRead() const;
     // The part of the file read so far, in percent (0 to 100).
     unsigned GetLoadProgress() const;
     void Close();
@@ -57,4 +64,5 @@ private:
     std::unique_ptr<CTextFile> m_File;
     std::uint64_t m_nLength = 0;
     bool m_bEnded = false;
+    std::vector<unsigned> m_Skipped;
 };

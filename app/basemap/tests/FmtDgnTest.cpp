@@ -14,6 +14,7 @@
 #include "dgn/CDgnColorTable.h"
 #include "dgn/CDgnComplexString2d.h"
 #include "dgn/CDgnElement.h"
+#include "dgn/CDgnElementIterator.h"
 #include "dgn/CDgnEllipse2d.h"
 #include "dgn/CDgnFile.h"
 #include "dgn/CDgnLine2d.h"
@@ -218,7 +219,7 @@ TEST(DgnDriver, DesignBuiltWithTheLibraryReadsLikeGdal)
         after.SetExtents(1, 2, 3, 4);
         ASSERT_TRUE(after.Save());
         ASSERT_TRUE(dgn.SetExtents(-12.5, -0.5, 100.25, 50));
-        dgn.CloseFile();
+        ASSERT_TRUE(dgn.CloseFile());
     }
     const std::vector<GdalDgn> gdal = OgrDgn(path);
     CVectorLayer layer;
@@ -299,7 +300,7 @@ TEST(DgnDriver, LayerExtentsComeFromTheElementsNotTheDesignRange)
         }
         // A header range far wider than the drawing.
         ASSERT_TRUE(dgn.SetExtents(-468, -637816, 151002, 19472));
-        dgn.CloseFile();
+        ASSERT_TRUE(dgn.CloseFile());
     }
     // ogrinfo's extent: "Extent: (xmin, ymin) - (xmax, ymax)", from the elements.
     const std::string summary = bmtest::Run("ogrinfo -ro -so -al " + Quote(Host(path)));
@@ -650,4 +651,86 @@ TEST(DgnDriver, CellsNestedFortyDeepLoadWithinTheLibrarysDepth)
     CBoundingBox box;
     driver.GetExtents(box);
     EXPECT_LE(box.MaxX(), 6.0 + 1e-9);
+}
+
+// A design with an element that cannot be read loads the elements around it and says, once, which
+// one was passed over; a design cut short (no end-of-design mark) is refused with the reason.
+TEST(DgnDriver, ADamagedElementIsPassedOverAndSaidAndACutDesignIsRefused)
+{
+    ServicesScope scope;
+    const std::wstring folder = Folder("dgn-damaged");
+    const std::wstring built = folder + L"built.dgn";
+    {
+        CDgnFile dgn;
+        ASSERT_TRUE(dgn.CreateFileW(built.c_str(), DGN_BUILTIN_SEED));
+        CDgnLine2d line(dgn);
+        Symbology(line, 3, 1, 0);
+        line.SetStartX(0);
+        line.SetStartY(0);
+        line.SetEndX(100);
+        line.SetEndY(100);
+        line.SetExtents(0, 0, 100, 100);
+        ASSERT_TRUE(line.Save());
+        ASSERT_TRUE(dgn.CloseFile());
+    }
+    // The line's bytes, from where the walk finds it to the end-of-design mark.
+    std::uint32_t lineAt = 0, endAt = 0;
+    {
+        CDgnFile dgn;
+        ASSERT_TRUE(dgn.OpenFile(built.c_str(), false));
+        std::unique_ptr<CDgnElementIterator> it(dgn.AllocateElementIterator());
+        for (;;)
+        {
+            const std::uint32_t at = it->GetCurrentPos();
+            std::unique_ptr<CDgnElement> e(it->GetNextElement());
+            if (!e)
+                break;
+            if (e->Type() == 3)
+                lineAt = at;
+        }
+        endAt = it->GetCurrentPos();
+    }
+    const std::vector<unsigned char> bytes = ReadBytes(Host(built));
+    ASSERT_GT(lineAt, 0u);
+    ASSERT_EQ(bytes.size(), 2u * endAt + 2) << "the design ends with its mark";
+    const std::vector<unsigned char> design(bytes.begin(), bytes.begin() + 2 * endAt);
+    const std::vector<unsigned char> lineBytes(bytes.begin() + 2 * lineAt, bytes.begin() + 2 * endAt);
+    // An element of 24 bytes whose header claims fewer words than a header has.
+    std::vector<unsigned char> damaged(24, 0);
+    damaged[0] = 1;
+    damaged[1] = 3;
+    damaged[2] = 10;
+
+    std::vector<std::wstring> shown;
+    CTestDriver::OnDialog(
+        IDD_MESSAGEBOX,
+        [&](CWnd* box)
+        {
+            shown.push_back(static_cast<CMessageBoxDlg*>(box)->m_strText.GetString());
+            CTestDriver::PressButton(box, IDOK);
+        },
+        0);
+    std::vector<unsigned char> withDamage = design;
+    withDamage.insert(withDamage.end(), damaged.begin(), damaged.end());
+    withDamage.insert(withDamage.end(), lineBytes.begin(), lineBytes.end());
+    withDamage.insert(withDamage.end(), {0xFF, 0xFF});
+    WriteBytes(Host(folder + L"damaged.dgn"), withDamage);
+    {
+        CVectorLayer layer;
+        ASSERT_TRUE(LoadFile(layer, folder + L"damaged.dgn"));
+        EXPECT_EQ(Elements(layer).size(), 2u) << "both lines, around the damaged element";
+        ASSERT_EQ(shown.size(), 1u);
+        CString expected;
+        expected.Format(L"The element at byte %u could not be read and was passed over.",
+                        static_cast<unsigned>(design.size()));
+        EXPECT_NE(shown[0].find(expected.GetString()), std::wstring::npos) << Narrow(shown[0].c_str());
+        EXPECT_NE(shown[0].find(L"damaged.dgn"), std::wstring::npos);
+    }
+
+    shown.clear();
+    WriteBytes(Host(folder + L"cut.dgn"), design);
+    CVectorLayer cut;
+    EXPECT_FALSE(LoadFile(cut, folder + L"cut.dgn"));
+    EXPECT_NE(cut.GetLoadError().Find(L"without the end-of-design mark"), -1) << Narrow(cut.GetLoadError());
+    CTestDriver::Reset();
 }

@@ -32,7 +32,7 @@ public:
         CUdfProjectRecord project;
         EXPECT_TRUE(m_File.AppendRecord(&project, 2));
     }
-    ~ProjectWriter() { m_File.Close(); }
+    ~ProjectWriter() { EXPECT_TRUE(m_File.Close()); }
     // Returns the record's offset.
     uint32_t Append(CUdfRecord& record, bool deleted = false)
     {

@@ -568,21 +568,29 @@ TEST_F(ExportLoop, UnicodeProgramDefaultWritesUtf16TextBehindOneMark)
     p.Log(L"B\u00e4ume", 1, {{45.0, 15.0, 1.0}}, {}, false, {L"\u20ac1"});
     Use(p);
     shell.coordFormat = 0;
-    CTextFile::SetUNICODE();
-    CTxtExporter txt(shell);
-    Configure(txt);
-    txt.SetOptions(true, false, true, false, false, false, false, false, L",");
-    const bool ok = txt.ExportToOneFile();
-    CTextFile::SetASCII();
-    ASSERT_TRUE(ok);
-    const auto bytes = ReadBytes(Host(folder + L"all.txt"));
-    const std::wstring expected = L"B\u00e4ume,\u20ac1,45.0000000,15.0000000,1.000\r\n";
-    std::vector<unsigned char> utf16 = {0xFF, 0xFE};
-    for (wchar_t c : expected)
+    // Every delimiter keeps the coordinates of the line: a comma, one outside ASCII, and one longer
+    // than any line of numbers.
+    const std::wstring longDelimiter(200, L'|');
+    for (const std::wstring& d : {std::wstring(L","), std::wstring(L"\u00a7"), longDelimiter})
     {
-        utf16.push_back(static_cast<unsigned char>(c & 0xFF));
-        utf16.push_back(static_cast<unsigned char>(c >> 8));
+        SCOPED_TRACE(d.size());
+        CTextFile::SetUNICODE();
+        CTxtExporter txt(shell);
+        Configure(txt);
+        txt.SetOptions(true, false, true, false, false, false, false, false, d.c_str());
+        const bool ok = txt.ExportToOneFile();
+        CTextFile::SetASCII();
+        ASSERT_TRUE(ok);
+        const auto bytes = ReadBytes(Host(folder + L"all.txt"));
+        const std::wstring expected =
+            L"B\u00e4ume" + d + L"\u20ac1" + d + L"45.0000000" + d + L"15.0000000" + d + L"1.000\r\n";
+        std::vector<unsigned char> utf16 = {0xFF, 0xFE};
+        for (wchar_t c : expected)
+        {
+            utf16.push_back(static_cast<unsigned char>(c & 0xFF));
+            utf16.push_back(static_cast<unsigned char>(c >> 8));
+        }
+        EXPECT_EQ(bytes, utf16);
     }
-    EXPECT_EQ(bytes, utf16);
 }
 } // namespace

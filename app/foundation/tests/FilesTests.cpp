@@ -1,6 +1,7 @@
 #include "TestRoot.h"
 
 #include "core/DevicePath.h"
+#include "core/FileFaults.h"
 #include "foundation/CIniFile.h"
 #include "foundation/CStorageFile.h"
 
@@ -126,6 +127,29 @@ TEST(IniFile, ACrashBeforeTheReplaceLeavesTheOldFileWhole)
     ASSERT_TRUE(again.Read());
     EXPECT_EQ(again.GetInt(L"HEADER", L"K199", -1), 199);
     EXPECT_EQ(again.GetInt(L"HEADER", L"VERSION", -1), 1);
+}
+
+// A read error part way (a card that fails) is not taken for the end of the file: the settings
+// read so far are not the file's, and they are never written over it.
+TEST(IniFile, AFileThatDidNotReadWholeIsNotWrittenOver)
+{
+    const CString dir = MakeTestFolder(L"ini-partial");
+    const CString path = dir + L"\\settings.ini";
+    std::string text = "[HEADER]\r\nVERSION=1\r\n[KEYS]\r\n";
+    for (int i = 0; i < 2000; ++i)
+        text += "K" + std::to_string(i) + "=" + std::to_string(i) + "\r\n";
+    WriteText(path, text);
+    CIniFile ini(path, false);
+    {
+        // A read after the file's start fails.
+        FileFaults::Scope armed(Host(path));
+        FileFaults::FailNth(FileFaults::Op::Read, 2);
+        EXPECT_FALSE(ini.Read());
+        EXPECT_EQ(FileFaults::Counted().failed, 1u);
+    }
+    ini.SetInt(L"HEADER", L"VERSION", 2, true);
+    EXPECT_FALSE(ini.Write());
+    EXPECT_EQ(ReadText(path), text);
 }
 
 TEST(IniFile, UnicodeFilesRoundTrip)

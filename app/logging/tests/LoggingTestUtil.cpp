@@ -276,7 +276,7 @@ std::unique_ptr<COrvaFieldDoc> FakeApp::Reopen() const
 {
     // The program has one project open at a time: the file is closed before it is read again.
     if (doc && doc->m_UdfFile.IsOpen())
-        doc->m_UdfFile.Close();
+        EXPECT_TRUE(doc->m_UdfFile.Close());
     auto reopened = std::make_unique<COrvaFieldDoc>();
     if (!reopened->OnOpenDocument(projectPath.c_str()))
         return nullptr;

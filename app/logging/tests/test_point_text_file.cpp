@@ -4,7 +4,12 @@
 
 #include "logging/CPointTextFile.h"
 
+#include "core/DevicePath.h"
 #include "geometry/CPolyline.h"
+#include "foundation/MessageDialogs.h"
+#include "res/FoundationRes.h"
+#include "ui/MessageBox.h"
+#include "ui/TestDriver.h"
 
 #include <gtest/gtest.h>
 
@@ -268,4 +273,29 @@ TEST_F(PointTextFileTest, ReadingTheListRestoresTheIdleWorkItFound)
         EXPECT_EQ(msg.wParam, 0x73u);
     }
     focus.DestroyWindow();
+}
+
+// The way-point list reads past a line it cannot read: the way points after it are in the list,
+// and the line is said once, with the file's name.
+TEST_F(PointTextFileTest, TheListReadsPastALineItCannotReadAndSaysWhichOne)
+{
+    const CString path = Put("waypoints.txt", "A,1,2,3,x,\r\nB,oops\r\nC,1,2,3,y,\r\n");
+    std::vector<std::wstring> shown;
+    CTestDriver::OnDialog(
+        IDD_MESSAGEBOX,
+        [&](CWnd* box)
+        {
+            shown.push_back(static_cast<CMessageBoxDlg*>(box)->m_strText.GetString());
+            static_cast<CDialog*>(box)->EndDialog(IDOK);
+        },
+        0);
+    CPointTextFile file;
+    ASSERT_TRUE(file.Open(path, false));
+    EXPECT_TRUE(file.ReadPoints());
+    CTestDriver::Reset();
+    ASSERT_EQ(app.Waypoints().size(), 2u);
+    EXPECT_EQ(app.Waypoints()[1]->m_strName, CString(L"C"));
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_NE(shown[0].find(L"waypoints.txt"), std::wstring::npos);
+    EXPECT_NE(shown[0].find(L"passed over: 2."), std::wstring::npos) << DevicePath::WideToUtf8(shown[0]);
 }

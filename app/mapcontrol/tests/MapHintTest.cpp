@@ -157,7 +157,7 @@ TEST_F(MapHintTest, RemovingAFeatureLeavesNoControlWithADanglingSelection)
     dialog->SetHighlighted(entry);
 
     const std::uint32_t lineId = line->GetId().Value();
-    fx.doc.DeleteFeature(line.Get());
+    EXPECT_TRUE(fx.doc.DeleteFeature(line.Get()));
     EXPECT_EQ(CMapControl::FindDrawEntry(CFeatureId(lineId)), nullptr);
     EXPECT_EQ(view->GetSelection(), nullptr);
     EXPECT_EQ(view->GetHighlighted(), nullptr);
@@ -203,7 +203,7 @@ TEST_F(MapHintTest, RemovingOneFeatureKeepsTheHighlightOfAnother)
     view->SetHighlighted(kept);
     dialog->SetHighlighted(kept);
 
-    fx.doc.DeleteFeature(line.Get());
+    EXPECT_TRUE(fx.doc.DeleteFeature(line.Get()));
     EXPECT_EQ(view->GetHighlighted(), kept);
     EXPECT_EQ(dialog->GetHighlighted(), kept);
     // Nor does removing a feature that no map draws.

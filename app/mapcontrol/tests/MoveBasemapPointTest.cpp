@@ -67,6 +67,8 @@ public:
             p = CPoint2D(p.x + dx, p.y + dy);
         return true;
     }
+    // The refusals of this layer say nothing of their own.
+    bool EditFailureTold() const override { return false; }
     std::map<std::uint32_t, std::vector<CPoint2D>> elements;
     std::set<std::pair<std::uint32_t, int>> refuse;
     std::set<std::uint32_t> rings; // elements that are closed rings

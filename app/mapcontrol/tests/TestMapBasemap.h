@@ -43,6 +43,7 @@ public:
     bool GetVertex(int, CPoint2D&) const override { return false; }
     void SelectVertex(int) override {}
     bool DeleteVertex(std::uint32_t, int, bool&) override { return false; }
+    bool EditFailureTold() const override { return false; }
     bool InsertVertex(std::uint32_t, int, double, double) override { return false; }
     bool SplitElement(std::uint32_t, int) override { return false; }
     bool DuplicateElement(std::uint32_t, double, double) override { return false; }

@@ -562,6 +562,7 @@ public:
         ++deleted;
         return true;
     }
+    bool EditAsOne(const std::function<bool()>& edits) override { return edits(); }
     void ReloadLayer() override { ++reloaded; }
 };
 } // namespace

@@ -34,6 +34,7 @@ public:
     double GetUnitsFactor() const override { return 1.0; }
     bool AppendElement(const CPolyline&) override { return true; }
     bool DeleteElement() override { return true; }
+    bool EditAsOne(const std::function<bool()>& edits) override { return edits(); }
     void ReloadLayer() override {}
 };
 

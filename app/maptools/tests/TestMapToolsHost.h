@@ -3,6 +3,7 @@
 // watches or steers the tools. The program's own hooks are installed by the shell.
 #pragma once
 
+#include <gtest/gtest.h>
 #include "maptools/MapToolsHost.h"
 
 #include "foundation/FoundationServices.h"
@@ -43,7 +44,7 @@ inline void InstallTestMapToolsHost()
     h.deleteFeature = [](CUdfFeatureRecord* feature)
     {
         if (COrvaFieldDoc* doc = MapToolsHost().activeDocument())
-            doc->DeleteFeature(feature);
+            EXPECT_TRUE(doc->DeleteFeature(feature));
     };
     h.logAreaFromPolyline = [](const CString&, const CPolyline&, const CString&,
                                CUdfFeatureRecord*) -> CUdfFeatureRecord* { return nullptr; };

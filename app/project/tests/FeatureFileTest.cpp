@@ -157,7 +157,10 @@ TEST_F(FeatureFileTest, VersionLimitsAndMalformedContent)
         {"$ver:\r\n3.9\r\n$F1\r\nA,0,1,,0,\r\n$end of file\r\n", true, 1, nullptr, 3.9},
         {"$Ver:\r\n4.0\r\n$F1\r\nA,0,1,,0,\r\n", false, 0, L"does not recognize Feature file version 4.0"},
         // The version is the number that begins its line; text behind it is allowed.
-        {"$Ver:\r\n  3.1 written by hand\r\n$F1\r\nA,0,1,,0,\r\n", true, 1, nullptr, 3.1},
+        {"$Ver:\r\n  3.1 written by hand\r\n$F1\r\nA,0,1,,0,\r\n$End of File\r\n", true, 1, nullptr, 3.1},
+        // A file without its end line was cut short: it is refused, by name, with nothing taken.
+        {"$Ver:\r\n3.2\r\n$F1\r\nA,0,1,,0,\r\n$F2\r\nB,0,1,,0,\r\n", false, 0,
+         L"ends before its \"$End of File\" line"},
         {"$Ver:\r\n4.5beta\r\n$F1\r\nA,0,1,,0,\r\n", false, 0,
          L"does not recognize Feature file version 4.5beta"},
         // A line without a number, or with one too large to hold, is a read error.
@@ -465,8 +468,8 @@ TEST_F(FeatureFileTest, MenuSourceFile)
 {
     std::ofstream(projtest::HostPath("data/trees.txt"), std::ios::binary)
         << "Pine\r\nOak, Red, Red,White\r\nPine, , Scots , Lodgepole\r\n\r\nIgnored\r\n";
-    const std::string fea =
-        "$Ver:\r\n3.2\r\n$F1\r\nT,2,1,,0,\r\n3,Species,0,0,trees.txt\r\n3,Missing,0,0,none.txt\r\n";
+    const std::string fea = "$Ver:\r\n3.2\r\n$F1\r\nT,2,1,,0,\r\n3,Species,0,0,trees.txt\r\n3,Missing,0,0,"
+                            "none.txt\r\n$End of File\r\n";
     std::ofstream(projtest::HostPath("data/menu.fea"), std::ios::binary) << fea;
     CFeatureFile file;
     ASSERT_TRUE(file.Read(L"\\data\\menu.fea", false));

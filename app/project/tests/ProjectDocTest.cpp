@@ -289,7 +289,7 @@ TEST_F(ProjectDocTest, OffsetIsAppliedOnceAndIdsOfDeletedPointsAreNotGivenAgain)
     EXPECT_TRUE(doc->LogPosition(line, MakePoint(L"c", kLat + 0.02, kLon, 7), true));
     // Re-ordering rewrites the points in place; the first point must not take its offset twice.
     ASSERT_TRUE(doc->ReverseFeature(line.Get()));
-    doc->DeletePoint(line->m_Points.GetHead()); // point 3, the largest id
+    EXPECT_TRUE(doc->DeletePoint(line->m_Points.GetHead())); // point 3, the largest id
     Reopen(doc);
     const CUdfFeatureRecord* reread = doc->FindFeature(CFeatureId(1));
     ASSERT_TRUE(reread);
@@ -324,7 +324,8 @@ TEST_F(ProjectDocTest, MovePointOrdersInMemoryAndInTheFile)
         }
         doc->m_LogTarget.m_nMode = 0;
         const std::vector<CUdfPointRecord*> pts = PointsOf(line.Get());
-        doc->MovePoint(pts[static_cast<size_t>(c.p - 1)], c.q ? pts[static_cast<size_t>(c.q - 1)] : nullptr);
+        EXPECT_TRUE(doc->MovePoint(pts[static_cast<size_t>(c.p - 1)],
+                                   c.q ? pts[static_cast<size_t>(c.q - 1)] : nullptr));
         EXPECT_EQ(PointIds(line.Get()), c.order);
         Reopen(doc);
         EXPECT_EQ(PointIds(doc->FindFeature(CFeatureId(1))), c.order);
@@ -354,11 +355,11 @@ TEST_F(ProjectDocTest, ReverseAndMoveRefuseMixedVersions)
     const std::pair<CUdfPointRecord*, CUdfPointRecord*> moves[] = {{pts[4], pts[0]}, {pts[0], nullptr}};
     for (const auto& [p, q] : moves)
     {
-        doc->MovePoint(p, q);
+        EXPECT_FALSE(doc->MovePoint(p, q));
         EXPECT_EQ(PointIds(line.Get()), (std::vector<std::uint32_t>{1, 2, 3, 4, 5}));
         EXPECT_EQ(projtest::ReadHostFile("data/reverse.UDF"), before);
     }
-    doc->DeletePoint(line->m_Points.GetTail());
+    EXPECT_TRUE(doc->DeletePoint(line->m_Points.GetTail()));
     ASSERT_TRUE(doc->ReverseFeature(line.Get()));
     EXPECT_EQ(PointIds(line.Get()), (std::vector<std::uint32_t>{4, 3, 2, 1}));
     Reopen(doc);
@@ -384,7 +385,7 @@ TEST_F(ProjectDocTest, DeletesAndTheirUndoSurviveReopen)
     doc->m_Undo.m_nKind = UNDO_DELETE_VERTEX;
     doc->m_Undo.m_DeletedPoint = MakeUdfRecord<CUdfPointRecord>(*victim);
     doc->m_Undo.m_nAnchorPointId = CPointId(5);
-    doc->DeletePoint(victim);
+    EXPECT_TRUE(doc->DeletePoint(victim));
     EXPECT_EQ(PointIds(stream), (std::vector<std::uint32_t>{2, 3, 5, 6}));
     EXPECT_EQ(hints.Count(HINT_FEATURE_CHANGING), 1);
     CString text;
@@ -398,13 +399,13 @@ TEST_F(ProjectDocTest, DeletesAndTheirUndoSurviveReopen)
     CUdfFeatureRecord* stand = doc->FindFeature(CFeatureId(ids.areaFeature));
     doc->m_Undo.m_nKind = UNDO_DELETE_FEATURE;
     doc->m_Undo.m_DeletedFeature = MakeUdfRecord<CUdfFeatureRecord>(*stand);
-    doc->DeleteFeature(stand);
+    EXPECT_TRUE(doc->DeleteFeature(stand));
     EXPECT_EQ(doc->FindFeature(CFeatureId(ids.areaFeature)), nullptr);
     EXPECT_TRUE(doc->Undo());
     ASSERT_NE(doc->FindFeature(CFeatureId(ids.areaFeature)), nullptr);
 
     // Delete the point feature for good.
-    doc->DeletePoint(doc->FindFeature(CFeatureId(ids.pointFeature))->m_Points.GetHead());
+    EXPECT_TRUE(doc->DeletePoint(doc->FindFeature(CFeatureId(ids.pointFeature))->m_Points.GetHead()));
     EXPECT_EQ(doc->FindFeature(CFeatureId(ids.pointFeature)), nullptr);
     EXPECT_EQ(doc->GetPointCount(), 9u);
 
@@ -471,7 +472,7 @@ TEST_F(ProjectDocTest, MapEditsUndoneStayUndoneAfterReopen)
              CUdfPointRecord* v = made.get();
              CLogFeature into = CLogFeature::OfProject(f);
              EXPECT_TRUE(d.LogPosition(into, std::move(made), true));
-             d.MovePoint(v, pts[2]);
+             EXPECT_TRUE(d.MovePoint(v, pts[2]));
              ASSERT_EQ(PointIds(f), (std::vector<std::uint32_t>{2, 3, 11, 4, 5, 6}));
              d.m_Undo.m_nKind = UNDO_INSERT_VERTEX;
              d.SetUndoTarget(v, nullptr);
@@ -608,7 +609,7 @@ TEST_F(ProjectDocTest, ReadKeepsBlobsAndDropsOrphansAndEmptyFeatures)
     q2.SetKind9(CPointId(2), 5.f, 6.f, 7.f, 8.f);
     EXPECT_TRUE(doc->AppendRecord(&q1, 2));
     EXPECT_TRUE(doc->AppendRecord(&q2, 2));
-    doc->AppendRawDataMark(L"raw", 3, 10, 77, 88);
+    EXPECT_TRUE(doc->AppendRawDataMark(L"raw", 3, 10, 77, 88));
     // An orphan point (no feature 99) and a feature without points.
     CUdfPointRecord orphan;
     orphan.SetFeatureId(CFeatureId(99));
@@ -617,7 +618,7 @@ TEST_F(ProjectDocTest, ReadKeepsBlobsAndDropsOrphansAndEmptyFeatures)
     CUdfFeatureRecord empty;
     empty.m_strName = L"Empty";
     empty.SetId(doc->GetNextFeatureId());
-    doc->AppendFeature(&empty, 2);
+    EXPECT_TRUE(doc->AppendFeature(&empty, 2));
     Reopen(doc);
     EXPECT_TRUE(app.Shown(L"Removed 1 feature(s)"));
     EXPECT_EQ(doc->m_Features.size(), 3u);
@@ -695,7 +696,7 @@ TEST_F(ProjectDocTest, IdsAreTakenNotReservedAndEndingTwiceWritesNothing)
     EXPECT_FALSE(doc->GetLogAnotherText(L"", text));
     EXPECT_EQ(text, CString(L"Log Another "));
     // The only feature (id 1) deleted: its id stays taken after a reopen.
-    doc->DeleteFeature(line.Get());
+    EXPECT_TRUE(doc->DeleteFeature(line.Get()));
     Reopen(doc);
     EXPECT_TRUE(doc->m_Features.empty());
     EXPECT_EQ(doc->GetNextFeatureId().Value(), 2u);

@@ -118,8 +118,10 @@ TEST_F(ProjectHeaderTest, CloseWritesTheSummaryAndOpenClearsItsFlag)
     EXPECT_EQ(closed.m_strFeatureFile, CString(L"roads.fea"));
     ASSERT_TRUE(doc->OnOpenDocument(path));
     EXPECT_EQ(ReadHeader(doc->m_UdfFile).m_nFlags & 1u, 0u);
-    // The feature file is gone from the data folder: the default set is used and the name dropped.
-    EXPECT_TRUE(GetProjectApp().m_strFeatureFile.IsEmpty());
+    // The feature file is gone from the data folder: that is said, the default set is used, and the
+    // project keeps the file's name.
+    EXPECT_TRUE(app.Shown(L"Unable to open the feature file:  roads.fea"));
+    EXPECT_EQ(GetProjectApp().m_strFeatureFile, CString(L"roads.fea"));
     EXPECT_EQ(GetProjectApp().m_Features.GetCount(), 11);
 }
 
@@ -378,10 +380,22 @@ TEST_F(ProjectHeaderTest, DamagedProjectIsOfferedForRepair)
 {
     app.NewProject(*doc, L"damaged");
     LogLine(*doc, 5);
+    const CUdfFeatureRecord* line = doc->FindFeature(CFeatureId(1));
+    ASSERT_NE(line, nullptr);
+    POSITION p = line->m_Points.GetHeadPosition();
+    for (int i = 0; i < 3; ++i)
+        line->m_Points.GetNext(p);
+    const std::uint32_t fourth = line->m_Points.GetNext(p)->m_nPosition;
     doc->DeleteContents();
     const std::string host = projtest::HostPath("data/damaged.UDF");
-    // Cut the file inside its last record.
-    fs::resize_file(host, fs::file_size(host) - 7);
+    {
+        // The type of the fourth point's record becomes 0: a damaged record with one after it
+        // (a damaged last record is a torn tail, which opens without a repair).
+        std::fstream f(host, std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(fourth);
+        const char zero[4] = {};
+        f.write(zero, 4);
+    }
     fs::remove(projtest::HostPath("data/damaged_FIX.UDF"));
     app.messages.clear();
     app.answers = {IDYES};
@@ -389,16 +403,18 @@ TEST_F(ProjectHeaderTest, DamagedProjectIsOfferedForRepair)
     // The file's own error text follows; only a damage error leads to the repair offer.
     EXPECT_TRUE(app.Shown(L"Unable to read the file:  damaged.UDF\n\nUDF file error message is: "));
     EXPECT_TRUE(app.Shown(L"Would you like to attempt recovery"));
-    EXPECT_TRUE(app.Shown(L"Repair done.\nNew UDF file is:\n\\data\ndamaged_FIX.UDF"));
+    EXPECT_TRUE(app.Shown(L"Repair incomplete"));
+    EXPECT_TRUE(app.Shown(L"New UDF file is:\n\\data\ndamaged_FIX.UDF"));
     EXPECT_TRUE(GetProjectApp().m_strProjectPath.IsEmpty());
     EXPECT_TRUE(doc->m_Features.empty());
     EXPECT_FALSE(doc->m_UdfFile.IsOpen());
 
-    // The repaired copy opens with every whole record: the line and its first four points.
+    // The repaired copy opens with every whole record before the damage: the line and its first
+    // three points.
     app.messages.clear();
     ASSERT_TRUE(doc->OnOpenDocument(L"\\data\\damaged_FIX.UDF"));
     ASSERT_EQ(doc->m_Features.size(), 1u);
-    EXPECT_EQ(PointIds(doc->FindFeature(CFeatureId(1))), (std::vector<std::uint32_t>{1, 2, 3, 4}));
+    EXPECT_EQ(PointIds(doc->FindFeature(CFeatureId(1))), (std::vector<std::uint32_t>{1, 2, 3}));
     doc->DeleteContents();
 
     // A second repair attempt finds the copy and changes nothing.

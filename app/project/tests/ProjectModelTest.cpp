@@ -215,7 +215,7 @@ TEST_F(ProjectModelTest, FirstGenerationProjectWithHeaderTexts)
             point.m_tTime = 1600000000;
             ASSERT_TRUE(file.AppendRecord(&point, 2));
         }
-        file.Close();
+        EXPECT_TRUE(file.Close());
     }
     ASSERT_TRUE(doc->OnOpenDocument(path));
     EXPECT_EQ(GetProjectApp().m_strBasemapConfig, CString(L"city.bmc"));
@@ -333,7 +333,7 @@ TEST_F(ProjectModelTest, FeaturesReadAgainOrLateComeOutWithTheirOwnPointsAndEnds
                     ASSERT_TRUE(file.AppendRecord(&end, 2));
                 }
             }
-            file.Close();
+            EXPECT_TRUE(file.Close());
         }
         app.messages.clear();
         ASSERT_TRUE(doc->OnOpenDocument(path));

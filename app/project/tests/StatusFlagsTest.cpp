@@ -126,7 +126,7 @@ TEST(StatusFlags, MarksRewrittenInPlace)
             ASSERT_TRUE(udf.UpdateRecordStatus(record.get(), c.flags, false));
         }
         EXPECT_EQ(udf.GetLength(), static_cast<LONG>(file.size()));
-        udf.Close();
+        EXPECT_TRUE(udf.Close());
 
         const std::vector<unsigned char> after = ReadHostFile("flags.udf");
         ASSERT_EQ(after.size(), file.size());

@@ -797,7 +797,7 @@ TEST(UdfFile, AppendStoresAddedStatusAndPosition)
     ASSERT_TRUE(udf.AppendRecord(&point, 2));
     EXPECT_EQ(point.m_nPosition, 68u);
     EXPECT_EQ(udf.GetPosition(), udf.GetLength());
-    udf.Close();
+    EXPECT_TRUE(udf.Close());
 
     std::vector<unsigned char> expected = FileHeader();
     Append(expected, Record(4, 1, 0x202, EndBody(7)));
@@ -878,7 +878,7 @@ TEST(UdfFile, WriteRecordHereRefusesAnotherRecordOrSize)
     grown.SetKind9(CPointId(5), 1, 2, 3, 4);
     ASSERT_TRUE(udf.Seek(150));
     EXPECT_FALSE(udf.WriteRecordHere(&grown, 0x4));
-    udf.Close();
+    EXPECT_TRUE(udf.Close());
 
     std::vector<unsigned char> expected = file;
     Bytes status(4);
@@ -936,7 +936,7 @@ TEST(UdfFile, DeleteRecordAtMarksOnlyTheRecordAsked)
     EXPECT_TRUE(r.types.empty());
     std::vector<unsigned char> expected = file;
     expected[50 + 122 + 6] = 0x05;
-    udf.Close();
+    EXPECT_TRUE(udf.Close());
     EXPECT_EQ(ReadHostFile("delete.udf"), expected);
 }
 
@@ -1042,7 +1042,7 @@ TEST(UdfFile, PowerResumeWritesTheRecordAgainAtTheSamePlace)
     EXPECT_EQ(polls, 7);
     EXPECT_EQ(waits, (std::vector<DWORD>{5000, 5000, 5000}));
     EXPECT_EQ(second.m_nPosition, 68u);
-    udf.Close();
+    EXPECT_TRUE(udf.Close());
 
     std::vector<unsigned char> expected = FileHeader();
     Append(expected, Record(4, 1, 0x4, EndBody(1)));

@@ -46,17 +46,21 @@ TEST(HandOff, KvtRecordOfTheExample)
 {
     // "P1" with 1 and 2: the tag and the name, then 2 and 1 each in 16 positions with ten decimals.
     SHandOffRecord r;
-    BuildHandOffRecord(KvtPointBody(L"P1", 2.0, 1.0), r);
+    ASSERT_TRUE(BuildHandOffRecord(KvtPointBody(L"P1", 2.0, 1.0), r));
     const std::u16string body = u"KVTpoint, P1, 2.0000000000    , 1.0000000000    ";
     std::int32_t sum = 0;
     for (char16_t u : body)
         sum += u;
     EXPECT_EQ(sum, 2563);
     EXPECT_EQ(RecordText(r), body + u", 48, 2563\r\n");
-    // A body too long for the record is cut so that the tail still fits before the final zero.
-    BuildHandOffRecord(KvtPointBody(CString(std::wstring(200, L'x').c_str()), 2.0, 1.0), r);
-    EXPECT_EQ(r.units[SHandOffRecord::UNITS - 1], 0);
-    EXPECT_EQ(RecordText(r).substr(RecordText(r).size() - 2), u"\r\n");
+    // Body and tail take at most 127 code units: a name of 67 letters fills them (a body of 113
+    // units whose checksum has five digits); one of 68 is refused, not cut.
+    const std::u16string x67(67, u'x');
+    ASSERT_TRUE(BuildHandOffRecord(KvtPointBody(CString(std::wstring(67, L'x').c_str()), 2.0, 1.0), r));
+    EXPECT_EQ(RecordText(r), u"KVTpoint, " + x67 + u", 2.0000000000    , 1.0000000000    , 113, 10474\r\n");
+    EXPECT_EQ(RecordText(r).size(), 127u);
+    EXPECT_FALSE(BuildHandOffRecord(KvtPointBody(CString(std::wstring(68, L'x').c_str()), 2.0, 1.0), r));
+    EXPECT_TRUE(RecordText(r).empty());
 }
 
 TEST_F(HostTest, RecordReachesTheWindowFoundByTitle)
@@ -76,7 +80,8 @@ TEST_F(HostTest, RecordReachesTheWindowFoundByTitle)
         "kvt.bas",
         "x = dump(\"kvt\", orva_sendtokvt(\"P1\", 1, 2))\nx = dump(\"lum\", orva_sendtolumbrix(\"a\", 1, 2, "
         "3, 4))\n"
-        "x = dump(\"few\", orva_sendtokvt(\"P1\", 1))\nx = dump(\"pel\", orva_sendtopelgor(1, 2))\n");
+        "x = dump(\"few\", orva_sendtokvt(\"P1\", 1))\nx = dump(\"pel\", orva_sendtopelgor(1, 2))\n"
+        "x = dump(\"long\", orva_sendtokvt(repeat(\"x\", 68), 1, 2))\n");
     EXPECT_TRUE(m_pHost->RunScript(path.c_str()));
     EXPECT_EQ(kvt.m_Size, 256u);
     EXPECT_EQ(RecordText(*[&]
@@ -87,11 +92,14 @@ TEST_F(HostTest, RecordReachesTheWindowFoundByTitle)
                          }()),
               u"KVTpoint, P1, 2.0000000000    , 1.0000000000    , 48, 2563\r\n");
     EXPECT_TRUE(inside.m_Record.empty());
-    ASSERT_EQ(Dumps().size(), 4u);
+    ASSERT_EQ(Dumps().size(), 5u);
     EXPECT_EQ(Dumps()[0], L"kvt|n:True");
     EXPECT_EQ(Dumps()[1], L"lum|u:");
     EXPECT_EQ(std::wcstod(Dumps()[2].c_str() + 6, nullptr), -1.0);
     EXPECT_EQ(Dumps()[3], L"pel|n:True");
+    // A record too long to send whole is not sent: the receiver keeps the one before.
+    EXPECT_EQ(Dumps()[4], L"long|n:False");
+    EXPECT_EQ(kvt.m_Record.substr(0, 12), u"KVTpoint, P1");
     m_App.m_pMain = nullptr;
     for (CWnd* w :
          {static_cast<CWnd*>(&kvt), static_cast<CWnd*>(&inside), static_cast<CWnd*>(&desktop), &main})

@@ -104,12 +104,12 @@ TEST_F(ProjectScripts, QueriesReadTheLoggedProject)
 // ids stay taken).
 TEST_F(ProjectScripts, LastNumbersNameTheNewestRecordsStillInTheProject)
 {
-    project.doc->DeleteFeature(project.doc->FindFeature(CFeatureId(3)));
+    EXPECT_TRUE(project.doc->DeleteFeature(project.doc->FindFeature(CFeatureId(3))));
     EXPECT_EQ(Eval("orva_udf_getlastfeaturenumber()"), "i:2");
     EXPECT_EQ(Eval("orva_udf_getlastpointnumber()"), "i:4");
     EXPECT_EQ(Eval("orva_udf_isfeature(3)"), "b:0");
-    project.doc->DeleteFeature(project.doc->FindFeature(CFeatureId(2)));
-    project.doc->DeleteFeature(project.doc->FindFeature(CFeatureId(1)));
+    EXPECT_TRUE(project.doc->DeleteFeature(project.doc->FindFeature(CFeatureId(2))));
+    EXPECT_TRUE(project.doc->DeleteFeature(project.doc->FindFeature(CFeatureId(1))));
     EXPECT_EQ(Eval("orva_udf_getlastfeaturenumber()"), "i:0");
     EXPECT_EQ(Eval("orva_udf_getlastpointnumber()"), "i:0");
 }
@@ -147,12 +147,13 @@ TEST_F(ProjectScripts, SelectionAndNearestPositionsComeFromTheMapAndTheActiveLay
 TEST_F(ProjectScripts, EditsAreStoredAndSurviveAReopen)
 {
     EXPECT_EQ(Eval("orva_udf_pointmove(2, 1, 0.6, 0.3)"), "r:-1");
-    EXPECT_EQ(Eval("orva_udf_pointmove(2, 7, 0.6, 0.3, 5)"), "r:1");
+    // An index that names no point moves nothing: the script is told.
+    EXPECT_EQ(Eval("orva_udf_pointmove(2, 7, 0.6, 0.3, 5)"), "r:-1");
     EXPECT_EQ(Eval("orva_udf_pointmove(9, 0, 0.6, 0.3, 5)"), "r:-1");
     EXPECT_EQ(Eval("orva_udf_pointmove(2, 1, 0.6, 0.3, 99)"), "r:1");
     EXPECT_EQ(Eval("orva_udf_pointdelete(2)"), "r:-1");
     EXPECT_EQ(Eval("orva_udf_pointdelete(2, 0)"), "r:1");
-    EXPECT_EQ(Eval("orva_udf_pointdelete(2, 5)"), "r:1");
+    EXPECT_EQ(Eval("orva_udf_pointdelete(2, 5)"), "r:-1"); // no point 5: nothing deleted
     EXPECT_EQ(Eval("orva_udf_featuredelete(1)"), "r:1");
     EXPECT_EQ(Eval("orva_udf_featuredelete(1)"), "r:-1");
 
@@ -222,7 +223,7 @@ TEST_F(ProjectScripts, OpenProjectReportsWhatTheOpenDid)
     EXPECT_EQ(Eval("orva_udf_openproject()"), "r:-1");
 
     ProjectFixture other(L"other");
-    other.doc->DeleteFeature(other.doc->FindFeature(CFeatureId(3)));
+    EXPECT_TRUE(other.doc->DeleteFeature(other.doc->FindFeature(CFeatureId(3))));
     other.doc->DeleteContents();
     app.m_nOpenResult = 1;
     EXPECT_EQ(Eval("orva_udf_openproject(\"\\data\\other.UDF\")"), "i:4");

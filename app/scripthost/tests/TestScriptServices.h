@@ -46,12 +46,12 @@ public:
         return point;
     }
     // Rewrites the stored record marked replaced and raises the feature's change hints.
-    void RelocatePoint(CUdfPointRecord* point, double lat, double lon, double height, double gpsTime,
+    bool RelocatePoint(CUdfPointRecord* point, double lat, double lon, double height, double gpsTime,
                        double stdDev, int quality) override
     {
         COrvaFieldDoc* doc = GetActiveDoc();
         if (!doc || !point)
-            return;
+            return false;
         CUdfFeatureRecord* feature = doc->FindFeature(point->GetFeatureId());
         const CUdfPointRecord kept(*point);
         point->m_dLatitude = lat;
@@ -64,10 +64,11 @@ public:
         {
             *point = kept;
             ShowMessage(L"File error, unable to relocate point");
-            return;
+            return false;
         }
         doc->UpdateAll(HINT_FEATURE_CHANGING, reinterpret_cast<LPARAM>(feature));
         doc->UpdateAll(HINT_FEATURE_CHANGED, reinterpret_cast<LPARAM>(feature));
+        return true;
     }
     int GetLogWith() override { return m_nLogWith; }
     void SetLogWith(int source) override { m_nLogWith = source; }

@@ -243,7 +243,7 @@ protected:
     std::map<std::uint32_t, Stored> Reopened()
     {
         const CString path = doc->m_UdfFile.m_strPath;
-        doc->m_UdfFile.Close();
+        EXPECT_TRUE(doc->m_UdfFile.Close());
         COrvaFieldDoc back;
         GetProjectApp().m_strProjectPath = path;
         EXPECT_TRUE(back.ReadProject());

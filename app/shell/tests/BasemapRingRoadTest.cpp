@@ -15,18 +15,6 @@
 
 namespace
 {
-std::string RingOgrInfo(const CString& shp)
-{
-    std::string out;
-    if (FILE* p = ::popen(("ogrinfo -ro -q -al '" + HostPath(shp) + "' 2>&1").c_str(), "r"))
-    {
-        char buffer[4096];
-        while (std::fgets(buffer, sizeof buffer, p))
-            out += buffer;
-        ::pclose(p);
-    }
-    return out;
-}
 // The ring of the first polygon ogrinfo lists, as its points.
 std::vector<std::pair<double, double>> RingOfFirstPolygon(const std::string& info)
 {
@@ -71,11 +59,11 @@ TEST_F(BasemapRoad, MovedFirstVertexKeepsTheRingClosedBeforeAndAfterCompact)
     app->m_CoordSys = 1; // positions typed as easting and northing
     app->m_Units = 0;    // in metres
     const CString shp = app->m_DataFolder + L"squares.shp";
-    ASSERT_NE(
-        RingOgrInfo(shp).find("POLYGON ((601000 5339000,601000 5339100,601100 5339100,601100 5339000,601000 "
-                              "5339000))"),
-        std::string::npos)
-        << RingOgrInfo(shp);
+    ASSERT_NE(OgrInfoListing(HostPath(shp))
+                  .find("POLYGON ((601000 5339000,601000 5339100,601100 5339100,601100 5339000,601000 "
+                        "5339000))"),
+              std::string::npos)
+        << OgrInfoListing(HostPath(shp));
 
     // The Basemap Feature mode; a tap inside the west square at its first corner selects that
     // corner.
@@ -110,7 +98,7 @@ TEST_F(BasemapRoad, MovedFirstVertexKeepsTheRingClosedBeforeAndAfterCompact)
     CTestDriver::DispatchPending();
     EXPECT_TRUE(RoadToldOf(m_Messages, L"cannot be undone"));
 
-    ExpectMovedRing(RingOgrInfo(shp));
+    ExpectMovedRing(OgrInfoListing(HostPath(shp)));
 
     // Compact File on the map's Edit menu, answered Yes.
     m_YesTo.push_back(L"compact");
@@ -125,6 +113,6 @@ TEST_F(BasemapRoad, MovedFirstVertexKeepsTheRingClosedBeforeAndAfterCompact)
     CTestDriver::DispatchPending();
     EXPECT_EQ(menus, 1);
     EXPECT_TRUE(RoadToldOf(m_Messages, L"successfully compacted"));
-    ExpectMovedRing(RingOgrInfo(shp));
+    ExpectMovedRing(OgrInfoListing(HostPath(shp)));
     RoadSnapshot(app->GetMainFrame(), "basemap_ring_moved.png");
 }

@@ -10,6 +10,7 @@
 #include "attributes/CEditThemesDlg.h"
 #include "basemap/CBasemap.h"
 #include "basemap/CVectorLayer.h"
+#include "basemapui/BasemapUiServices.h"
 #include "basemapui/CActiveLayerDlg.h"
 #include "basemapui/CImageDialogs.h"
 #include "basemapui/CLayerPropertySheet.h"
@@ -39,6 +40,7 @@
 #include "shell/CMainSettingsDlg.h"
 
 #include "core/DevicePath.h"
+#include "core/FileFaults.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -725,6 +727,18 @@ TEST_F(BasemapUiRoad, SplitByVerticesWorksByTaps)
 // The feature-code editor's Edit Themes: a theme for the Structure type's menu attribute, its
 // classes computed from the logged structures, saved to its theme file with the feature codes and
 // read back with them; the map draws each structure in its class's colour.
+namespace
+{
+// Selects the feature type of the name in the Feature Codes editor's tree.
+void SelectFeatureCode(CWnd* editor, const wchar_t* name)
+{
+    auto* dlg = static_cast<CEditFeatureCodesDlg*>(editor);
+    for (HTREEITEM item = dlg->m_Tree.GetRootItem(); item; item = dlg->m_Tree.GetNextSiblingItem(item))
+        if (dlg->m_Tree.GetItemText(item) == CString(name))
+            dlg->m_Tree.SelectItem(item);
+}
+} // namespace
+
 TEST_F(BasemapUiRoad, AttributeThemeFromTheFeatureCodeEditor)
 {
     ASSERT_NO_FATAL_FAILURE(StartFrame());
@@ -760,11 +774,7 @@ TEST_F(BasemapUiRoad, AttributeThemeFromTheFeatureCodeEditor)
         IDD_EDIT_FEATURE_CODES,
         [&](CWnd* w)
         {
-            auto* dlg = static_cast<CEditFeatureCodesDlg*>(w);
-            for (HTREEITEM item = dlg->m_Tree.GetRootItem(); item;
-                 item = dlg->m_Tree.GetNextSiblingItem(item))
-                if (dlg->m_Tree.GetItemText(item) == CString(L"Structure"))
-                    dlg->m_Tree.SelectItem(item);
+            SelectFeatureCode(w, L"Structure");
             CTestDriver::OnDialog(
                 IDD_EDIT_FEATURE,
                 [&](CWnd* e)
@@ -1363,70 +1373,127 @@ TEST_F(BasemapUiRoad, LegendHelpGoesToMapLayersOnceAndAPickedRampIsNotDroppedSil
 
 // The feature-code editor's Edit Themes when the theme file cannot be written (a folder stands
 // where it goes): the user is told, and the attribute is not marked as themed.
-TEST_F(BasemapUiRoad, AThemeFileThatCannotBeWrittenIsToldAndNotTaken)
+// A theme edited in the feature-code editor is written with the feature codes that name it, and
+// only then: an editor left without saving writes no theme file, and a theme file that cannot be
+// written is told, with nothing of the save made. The theme takes a name that no other theme file
+// holds, so the theme of another feature library with a feature and attribute of the same names
+// stays as it was.
+TEST_F(BasemapUiRoad, AThemeIsWrittenWithItsFeatureCodesUnderANameOfItsOwn)
 {
     ASSERT_NO_FATAL_FAILURE(StartFrame());
-    ASSERT_TRUE(NewProject(L"thmfail.udf"));
-    const std::filesystem::path blocked = HostPath(app->m_DataFolder + L"Structure_Type_.thm");
-    ASSERT_FALSE(blocked.empty());
-    std::filesystem::remove_all(blocked); // a theme file of an earlier test in this folder
-    std::filesystem::create_directories(blocked / "inside");
+    ASSERT_TRUE(NewProject(L"thmsave.udf"));
+    const std::filesystem::path other = HostPath(app->m_DataFolder + L"Structure_Type_.thm");
+    const std::string otherBytes = "[CLASSES]\r\nTHM_NUM_CLASSES=0\r\n";
+    std::ofstream(other, std::ios::binary) << otherBytes;
+    const CString own = app->m_DataFolder + L"Structure_Type__2.thm";
+    const CString fea = app->m_DataFolder + L"Themed2.fea";
+    std::filesystem::remove(HostPath(own));
+    std::filesystem::remove(HostPath(fea));
     std::vector<std::wstring> messages;
     AnswerMessagesNo(messages);
-    CString before, after;
-    bool computed = false;
-    CTestDriver::OnDialog(
-        IDD_EDIT_FEATURE_CODES,
+    auto otherKept = [&]
+    {
+        std::ifstream in(other, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {}) == otherBytes;
+    };
+    // Edits the theme of the Structure feature's Type: attribute, then leaves the editor with end.
+    auto editTheme = [&](const std::function<void(CWnd*)>& end)
+    {
+        CTestDriver::OnDialog(IDD_EDIT_FEATURE_CODES,
+                              [&](CWnd* w)
+                              {
+                                  SelectFeatureCode(w, L"Structure");
+                                  CTestDriver::OnDialog(
+                                      IDD_EDIT_FEATURE,
+                                      [&](CWnd* e)
+                                      {
+                                          CTestDriver::OnDialog(
+                                              IDD_EDIT_THEMES,
+                                              [&](CWnd* t)
+                                              {
+                                                  static_cast<CEditThemesDlg*>(t)->m_List.SetCurSel(0);
+                                                  CTestDriver::OnDialog(IDD_THEME_SETTINGS,
+                                                                        [&](CWnd* ts)
+                                                                        {
+                                                                            CTestDriver::PressButton(
+                                                                                ts, IDC_TS_COMPUTE);
+                                                                            CTestDriver::DispatchPending();
+                                                                            PressOk(ts);
+                                                                        });
+                                                  CTestDriver::PressButton(t, IDC_ET_EDIT);
+                                                  CTestDriver::DispatchPending();
+                                                  PressOk(t);
+                                              });
+                                          CTestDriver::PressButton(e, IDC_EF_THEMES);
+                                          PressOk(e);
+                                      });
+                                  CTestDriver::PressButton(w, IDC_FC_EDIT);
+                                  end(w);
+                              });
+        app->GetMainFrame()->SendMessage(WM_COMMAND, ID_FEATURE_CODES, 0);
+    };
+    auto saveAs = [](CWnd* w)
+    {
+        CTestDriver::OnDialog(IDD_FILE_DIALOG,
+                              [](CWnd* f)
+                              {
+                                  CTestDriver::SetText(f, IDC_FILE_NAME, L"Themed2");
+                                  CTestDriver::PressButton(f, IDC_FILE_OK);
+                              });
+        CTestDriver::PressButton(w, IDC_FC_SAVE);
+    };
+    auto themeMessages = [&]
+    {
+        int n = 0;
+        for (const std::wstring& m : messages)
+            n += m.find(L"Could not save the theme file") != std::wstring::npos &&
+                 m.find(L"Structure_Type__2.thm") != std::wstring::npos;
+        return n;
+    };
+
+    // Left without saving (No to keeping the changes): no theme file is written.
+    editTheme([](CWnd* w) { w->SendMessage(WM_COMMAND, IDCANCEL, 0); });
+    EXPECT_FALSE(std::filesystem::exists(HostPath(own)));
+    EXPECT_TRUE(otherKept());
+
+    // Saved while the card refuses the first write there: told once, and neither the theme file
+    // nor the feature codes are written.
+    messages.clear();
+    editTheme(
         [&](CWnd* w)
         {
-            auto* dlg = static_cast<CEditFeatureCodesDlg*>(w);
-            for (HTREEITEM item = dlg->m_Tree.GetRootItem(); item;
-                 item = dlg->m_Tree.GetNextSiblingItem(item))
-                if (dlg->m_Tree.GetItemText(item) == CString(L"Structure"))
-                    dlg->m_Tree.SelectItem(item);
-            CTestDriver::OnDialog(
-                IDD_EDIT_FEATURE,
-                [&](CWnd* e)
-                {
-                    CTestDriver::OnDialog(
-                        IDD_EDIT_THEMES,
-                        [&](CWnd* t)
-                        {
-                            auto* themes = static_cast<CEditThemesDlg*>(t);
-                            themes->m_List.SetCurSel(0);
-                            themes->m_List.GetText(0, before);
-                            CTestDriver::OnDialog(
-                                IDD_THEME_SETTINGS,
-                                [&](CWnd* s)
-                                {
-                                    CTestDriver::PressButton(s, IDC_TS_COMPUTE);
-                                    CTestDriver::DispatchPending();
-                                    computed =
-                                        static_cast<CThemeSettingsDlg*>(s)->m_Theme.GetClassCount() > 0;
-                                    PressOk(s);
-                                });
-                            CTestDriver::PressButton(t, IDC_ET_EDIT);
-                            CTestDriver::DispatchPending();
-                            themes->m_List.GetText(0, after);
-                            Snapshot(t, "edit_themes_not_written.png");
-                            PressOk(t);
-                        });
-                    CTestDriver::PressButton(e, IDC_EF_THEMES);
-                    PressCancel(e);
-                });
-            CTestDriver::PressButton(w, IDC_FC_EDIT);
+            {
+                FileFaults::Scope armed(HostPath(app->m_DataFolder));
+                FileFaults::FailNth(FileFaults::Op::Write, 1);
+                saveAs(w);
+            }
             w->SendMessage(WM_COMMAND, IDCANCEL, 0);
         });
-    app->GetMainFrame()->SendMessage(WM_COMMAND, ID_FEATURE_CODES, 0);
-    ASSERT_TRUE(computed);
-    bool told = false;
-    for (const std::wstring& m : messages)
-        told = told || (m.find(L"Could not save the theme file") != std::wstring::npos &&
-                        m.find(L"Structure_Type_.thm") != std::wstring::npos);
-    EXPECT_TRUE(told) << "the user was not told";
-    EXPECT_EQ(before, CString(L"Type:"));
-    EXPECT_EQ(after, before) << "the attribute is listed as themed";
-    std::filesystem::remove_all(blocked);
+    EXPECT_EQ(themeMessages(), 1);
+    EXPECT_FALSE(std::filesystem::exists(HostPath(own)));
+    EXPECT_FALSE(std::filesystem::exists(HostPath(fea)));
+    EXPECT_TRUE(otherKept());
+
+    // Saved: the theme file of its own name, named by the feature codes.
+    messages.clear();
+    editTheme(
+        [&](CWnd* w)
+        {
+            saveAs(w);
+            w->SendMessage(WM_COMMAND, IDCANCEL, 0);
+        });
+    EXPECT_EQ(themeMessages(), 0);
+    ASSERT_TRUE(std::filesystem::exists(HostPath(own)));
+    EXPECT_TRUE(otherKept());
+    CFeatureFile codes;
+    ASSERT_TRUE(codes.Read(fea, false));
+    CFeatureType* type = nullptr;
+    ASSERT_TRUE(codes.m_mapFeatures.Lookup(L"Structure", type));
+    const CAttributeDef* attribute = type->FindAttribute(L"Type:");
+    ASSERT_TRUE(attribute && attribute->m_pTheme);
+    EXPECT_EQ(attribute->m_pTheme->m_strPath.CompareNoCase(own), 0);
+    std::filesystem::remove(other);
+    std::filesystem::remove(HostPath(own));
 }
 
 // Map Layers > Options File > Load of a configuration that names a file that is no image: the
@@ -1529,6 +1596,84 @@ TEST_F(BasemapUiRoad, AConfigurationThatCannotBeWrittenIsToldOnce)
     EXPECT_EQ(told, 1);
     EXPECT_EQ(app->m_BasemapConfigName, CString(L"unwritable.BMC"));
     std::filesystem::remove_all(file);
+}
+
+// A basemap configuration is written only where it was read, and never in place of what could
+// not be read: an image of the file that does not open keeps its place in it, a file that did not
+// read (a version this program does not know) is kept as it is and said, and a legend edit after
+// Map Layers loaded another file keeps it in that file, not in the one loaded before.
+TEST_F(BasemapUiRoad, AConfigurationIsWrittenOnlyWhereItWasRead)
+{
+    ASSERT_NO_FATAL_FAILURE(StartFrame());
+    ASSERT_TRUE(NewProject(L"bmcread.udf"));
+    CMapLayersDlg::s_bAskToSave = false;
+    const CString folder = app->m_DataFolder;
+    const std::string broken = DevicePath::WideToUtf8((folder + L"broken.tif").GetString());
+    std::ofstream(HostPath(folder + L"broken.tif")) << "not a TIFF image at all";
+    std::vector<std::wstring> messages;
+    AnswerMessagesNo(messages);
+    auto readBytes = [](const CString& device)
+    {
+        std::ifstream in(HostPath(device), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    // Map Layers > Options File > Load of the file, then the step, then OK.
+    auto loadInMapLayers = [&](const wchar_t* name, const std::function<void()>& then)
+    {
+        CTestDriver::OnDialog(IDD_FILE_DIALOG,
+                              [name](CWnd* f)
+                              {
+                                  CTestDriver::SetText(f, IDC_FILE_NAME, name);
+                                  CTestDriver::PressButton(f, IDC_FILE_OK);
+                              });
+        CTestDriver::OnDialog(IDD_BASEMAP_OPTIONS_FILE,
+                              [](CWnd* o) { CTestDriver::PressButton(o, IDC_BOF_LOAD); });
+        CTestDriver::OnDialog(IDD_MAP_LAYERS,
+                              [&](CWnd* w)
+                              {
+                                  CTestDriver::PressButton(w, IDC_ML_CONFIG);
+                                  then();
+                                  PressOk(w);
+                              });
+        app->GetMainFrame()->SendMessage(WM_COMMAND, ID_MAP_LAYERS, 0);
+    };
+
+    // An image that does not open: left out of the list, kept in the file written at OK.
+    std::ofstream(HostPath(folder + L"images.BMC"))
+        << "[HEADER]\nBMC_VERSION=2\n\n[IMAGE0]\nFILENAME=" << broken << "\nSHOW=1\nCONTRAST=7\n";
+    loadInMapLayers(L"images.BMC", [] {});
+    EXPECT_EQ(app->m_Images.GetNumImages(), 0);
+    CIniFile images(folder + L"images.BMC", false);
+    ASSERT_TRUE(images.Read());
+    EXPECT_EQ(images.GetInt(L"HEADER", L"BMC_VERSION", 0), 2) << "the file was not written at OK";
+    EXPECT_EQ(DevicePath::WideToUtf8(images.GetString(L"IMAGE0", L"FILENAME", L"").GetString()), broken);
+    EXPECT_EQ(images.GetInt(L"IMAGE0", L"CONTRAST", 0), 7);
+
+    // A version this program does not read: said, and the file kept byte for byte.
+    const std::string future = "[HEADER]\nBMC_VERSION=3\n\n[LAYER0]\nFILENAME=roads.shp\n";
+    std::ofstream(HostPath(folder + L"future.BMC")) << future;
+    messages.clear();
+    loadInMapLayers(L"future.BMC", [] {});
+    EXPECT_EQ(readBytes(folder + L"future.BMC"), future);
+    int kept = 0;
+    for (const std::wstring& m : messages)
+        kept += m.find(L"Could not save the basemap configuration file") != std::wstring::npos &&
+                m.find(L"future.BMC") != std::wstring::npos && m.find(L"kept as it is") != std::wstring::npos;
+    EXPECT_EQ(kept, 1);
+
+    // A legend edit kept while Map Layers shows a file it has just loaded goes to that file.
+    std::ofstream(HostPath(folder + L"first.BMC")) << "[HEADER]\nBMC_VERSION=2\n";
+    std::ofstream(HostPath(folder + L"second.BMC")) << "[HEADER]\nBMC_VERSION=2\n";
+    loadInMapLayers(L"first.BMC", [] {});
+    const std::string first = readBytes(folder + L"first.BMC");
+    std::filesystem::remove(HostPath(folder + L"second.BMC"));
+    std::ofstream(HostPath(folder + L"second.BMC"))
+        << "[HEADER]\nBMC_VERSION=2\n\n[IMAGE0]\nFILENAME=" << broken << "\nSHOW=1\n";
+    loadInMapLayers(L"second.BMC", [] { BasemapUiServices().SaveBasemapConfig(); });
+    EXPECT_EQ(readBytes(folder + L"first.BMC"), first) << "the edit went to the file loaded before";
+    CIniFile second(folder + L"second.BMC", false);
+    ASSERT_TRUE(second.Read());
+    EXPECT_EQ(DevicePath::WideToUtf8(second.GetString(L"IMAGE0", L"FILENAME", L"").GetString()), broken);
 }
 
 // An image added in Map Layers in another UTM zone than the project's (32, written by GDAL, in a

@@ -323,7 +323,7 @@ protected:
     {
         const CString project = m_Doc->m_UdfFile.m_strPath;
         Exit();
-        m_Doc->m_UdfFile.Close();
+        EXPECT_TRUE(m_Doc->m_UdfFile.Close());
         auto back = std::make_unique<COrvaFieldDoc>();
         GetProjectApp().m_strProjectPath = project;
         EXPECT_TRUE(back->ReadProject());
@@ -612,7 +612,7 @@ TEST_F(DemoRoad, LoggedFeaturesGetTheirAutomaticValues)
     const CString path = m_Doc->m_UdfFile.m_strPath;
     const std::uint32_t lineId = line->GetId().Value(), areaId = area->GetId().Value();
     Exit();
-    m_Doc->m_UdfFile.Close();
+    EXPECT_TRUE(m_Doc->m_UdfFile.Close());
 
     const auto grid = Cs2csUtm10(corners);
     ASSERT_EQ(grid.size(), 4u);
@@ -797,7 +797,7 @@ TEST_F(DemoRoad, IntervalLoggingStopsAtAWriteFailure)
     const CString project = m_Doc->m_UdfFile.m_strPath;
     const std::uint32_t id = path->GetId().Value();
     Exit();
-    m_Doc->m_UdfFile.Close();
+    EXPECT_TRUE(m_Doc->m_UdfFile.Close());
     const auto back = std::make_unique<COrvaFieldDoc>();
     GetProjectApp().m_strProjectPath = project;
     ASSERT_TRUE(back->ReadProject());

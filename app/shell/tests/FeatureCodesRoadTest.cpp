@@ -173,7 +173,7 @@ TEST_F(FeatureCodesRoad, SaveAsAppliesTheLibraryItWrote)
     EXPECT_FALSE(file.m_mapFeatures.Lookup(L"Basin", type));
 
     const CString project = app->GetActiveDoc()->m_UdfFile.m_strPath;
-    app->GetActiveDoc()->m_UdfFile.Close();
+    EXPECT_TRUE(app->GetActiveDoc()->m_UdfFile.Close());
     GetProjectApp().m_strFeatureFile.Empty();
     const auto back = std::make_unique<COrvaFieldDoc>();
     GetProjectApp().m_strProjectPath = project;

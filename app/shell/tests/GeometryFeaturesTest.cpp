@@ -55,7 +55,7 @@ size_t RecordCount(COrvaFieldDoc& doc)
 std::unique_ptr<COrvaFieldDoc> ReadGeometryProjectBack(COrvaFieldDoc& open)
 {
     const CString path = open.m_UdfFile.m_strPath;
-    open.m_UdfFile.Close();
+    EXPECT_TRUE(open.m_UdfFile.Close());
     auto doc = std::make_unique<COrvaFieldDoc>();
     GetProjectApp().m_strProjectPath = path;
     EXPECT_TRUE(doc->ReadProject());
@@ -404,7 +404,7 @@ TEST_F(GeometryFeatures, ABufferRingThatCannotBeWrittenLeavesNoLogTarget)
     for (const CPoint2D& p :
          {CPoint2D(-2.0, 0.8), CPoint2D(-2.001, 0.8), CPoint2D(-2.001, 0.801), CPoint2D(-2.0, 0.8)})
         outline.AddPoint(p);
-    doc->m_UdfFile.Close();
+    EXPECT_TRUE(doc->m_UdfFile.Close());
     EXPECT_EQ(app->CreateBufferFeature(L"Zone", outline, Type(L"Buffer"), L"Buffer 5 m", nullptr), nullptr);
     EXPECT_EQ(doc->m_LogTarget.m_pFeature, nullptr);
     EXPECT_TRUE(doc->m_Features.empty());

@@ -76,7 +76,7 @@ std::map<CFeatureId, int> FeatureRecordsInFile(const CString& path)
     while (CUdfOwner<CUdfRecord> record = file.ReadNextRecord(true))
         if (const auto* feature = dynamic_cast<const CUdfFeatureRecord*>(record.get()))
             ++count[feature->GetId()];
-    file.Close();
+    EXPECT_TRUE(file.Close());
     return count;
 }
 
@@ -1207,7 +1207,7 @@ TEST_F(ScriptRoad, EveryRoadThatHoldsALoggedRecordGoesOnWithoutItOnceAResidentSc
     for (const auto& [id, feature] : back->m_Features)
         stored[id] = PointRows(*feature);
     EXPECT_EQ(stored, held);
-    back->m_UdfFile.Close();
+    EXPECT_TRUE(back->m_UdfFile.Close());
     EXPECT_EQ(FeatureRecordsInFile(file), once);
 }
 

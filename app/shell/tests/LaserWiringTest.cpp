@@ -538,7 +538,7 @@ TEST_F(LaserWiring, HeightOfObjectShotFillsTheLaserValuesOfTheNextFeatureOnly)
     };
     const std::uint32_t first = logPoint().Value(), second = logPoint().Value();
     const CString path = doc->m_UdfFile.m_strPath;
-    doc->m_UdfFile.Close();
+    EXPECT_TRUE(doc->m_UdfFile.Close());
 
     const auto back = std::make_unique<COrvaFieldDoc>();
     GetProjectApp().m_strProjectPath = path;

@@ -150,7 +150,7 @@ TEST_F(ShellFixture, WriteFailureWhileLoggingLeavesMemoryAndFileAsTheyWere)
     EXPECT_EQ(static_cast<rlim_t>(doc->m_UdfFile.m_File.GetLength()), size);
 
     // The file still opens with every earlier record.
-    doc->m_UdfFile.Close();
+    EXPECT_TRUE(doc->m_UdfFile.Close());
     const auto back = ReadBack(path);
     EXPECT_EQ(back->m_Features.size(), features);
     EXPECT_EQ(back->GetPointCount(), points);
@@ -176,7 +176,7 @@ TEST_F(ShellFixture, RelocatedPointShowsAtItsNewPlaceAfterReopenAndKeepsTheObser
     EXPECT_EQ(recorder.hints[0].first, static_cast<UINT>(HINT_FEATURE_CHANGING));
     EXPECT_EQ(recorder.hints[1].first, static_cast<UINT>(HINT_FEATURE_CHANGED));
     const CString path = doc->m_UdfFile.m_strPath;
-    doc->m_UdfFile.Close();
+    EXPECT_TRUE(doc->m_UdfFile.Close());
 
     const auto back = ReadBack(path);
     CUdfFeatureRecord* read = back->FindFeature(line->GetId());
@@ -323,7 +323,7 @@ TEST_F(ShellFixture, OffsetPointsReopenWhereTheUserLastSawThem)
         shown.emplace_back(q->m_dLatitude, q->m_dLongitude);
     }
     const CString path = doc->m_UdfFile.m_strPath;
-    doc->m_UdfFile.Close();
+    EXPECT_TRUE(doc->m_UdfFile.Close());
 
     const auto back = ReadBack(path);
     CUdfFeatureRecord* read = back->FindFeature(line->GetId());
@@ -354,7 +354,7 @@ TEST_F(ShellFixture, PointRelocatedWithItsOffsetStillSetReadsWhereItWasMoved)
     p->m_dLongitude = -2.1330;
     ASSERT_TRUE(doc->m_UdfFile.UpdateRecordStatus(p, 0x440, false));
     const CString path = doc->m_UdfFile.m_strPath;
-    doc->m_UdfFile.Close();
+    EXPECT_TRUE(doc->m_UdfFile.Close());
 
     const auto back = ReadBack(path);
     ASSERT_EQ(back->m_Features.size(), 1u);
@@ -535,7 +535,7 @@ TEST_F(ShellFixture, AveragingLentForAPointIsGivenBackWhenNothingIsLogged)
 
     doc->m_LogTarget.Reset();
     CLogFeature feature = app->CreateLogFeature();
-    doc->m_UdfFile.Close();
+    EXPECT_TRUE(doc->m_UdfFile.Close());
     LoggingApp().SetGpsPositionHolder(&averaging);
     EXPECT_EQ(app->LogPointToFeature(feature, 0.8, -2.1, 0, 0, L"P", 0, 1, 1, true, true, 0, 0), nullptr);
     EXPECT_EQ(app->m_pGpsPositionHolder, nullptr);

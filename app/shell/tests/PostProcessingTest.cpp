@@ -49,9 +49,9 @@ protected:
         secondIds = {second->m_nPointId.Value(), other->GetId().Value()};
         // The marks as the raw-data logs append them in this run: the last feature id, the last
         // point id and the two values of the log's key.
-        doc->AppendRawDataMark(L"T", feature->GetId().Value(), first->m_nPointId.Value(), 100, 7);
-        doc->AppendRawDataMark(L"T", other->GetId().Value(), second->m_nPointId.Value(), 200, 0);
-        doc->AppendRawDataMark(L"T", 9999, 9999, 300, 0); // a mark without its point
+        EXPECT_TRUE(doc->AppendRawDataMark(L"T", feature->GetId().Value(), first->m_nPointId.Value(), 100, 7));
+        EXPECT_TRUE(doc->AppendRawDataMark(L"T", other->GetId().Value(), second->m_nPointId.Value(), 200, 0));
+        EXPECT_TRUE(doc->AppendRawDataMark(L"T", 9999, 9999, 300, 0)); // a mark without its point
     }
     // The host path of a file in the data folder.
     std::string Host(const wchar_t* name) const

@@ -66,7 +66,7 @@ StoredHeader ReadHeader(const CString& path)
                 h.zoom = text;
         }
     }
-    file.Close();
+    EXPECT_TRUE(file.Close());
     return h;
 }
 
@@ -178,7 +178,7 @@ TEST_F(ProjectRoadTest, AReopenedProjectShowsTheViewItWasClosedIn)
         point.m_dLongitude = lonRad + 5e-4;
         point.m_tTime = 1600000000;
         ASSERT_TRUE(file.AppendRecord(&point, 2));
-        file.Close();
+        EXPECT_TRUE(file.Close());
     }
 
     ASSERT_TRUE(NewProject(L"view.udf"));

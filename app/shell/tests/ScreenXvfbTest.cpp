@@ -9,6 +9,7 @@
 #include "shell/CModeBar.h"
 
 #include "basemapui/BasemapUiServices.h"
+#include "project/CFeatureFile.h"
 #include "res/BasemapUiRes.h"
 #include "res/FoundationRes.h"
 #include "ui/DialogTemplate.h"
@@ -498,9 +499,14 @@ TEST_F(ProgramOnXvfb, ListAndTreeScrollToTheirLastRowByStylus)
 {
     const POINT file = MenuButton(0);
     const POINT log = MenuButton(3);
-    // Without the demo's own three-type library the program falls back on its default library,
-    // whose eleven types are more than Select Feature's list shows at once.
-    fs::remove(m_env.root + "/Built-in Storage/ORVA/Demo.fea");
+    // The program's default library in place of the demo's own three-type library: its eleven
+    // types are more than Select Feature's list shows at once. (A project whose library is missing
+    // says so at open, so the library is replaced rather than removed.)
+    CFeatureFile library;
+    ASSERT_TRUE(library.CreateDefaultFeatures());
+    ASSERT_TRUE(library.Write(L"\\default.fea"));
+    fs::copy_file(HostPath(L"\\default.fea"), m_env.root + "/Built-in Storage/ORVA/Demo.fea",
+                  fs::copy_options::overwrite_existing);
     StartProgram();
     if (HasFatalFailure())
         return;

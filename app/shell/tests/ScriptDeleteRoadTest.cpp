@@ -134,7 +134,7 @@ TEST_F(ScriptRoad, AFeatureAResidentScriptDeletesLeavesTheOpenLists)
             EXPECT_EQ(f, kept);
         for (CUdfFeatureRecord* f : doc->m_RecentFeatures)
             EXPECT_EQ(f, kept);
-        doc->DeleteFeature(kept);
+        EXPECT_TRUE(doc->DeleteFeature(kept));
     }
     EXPECT_TRUE(messages.empty()) << Narrow(messages.front());
 }

@@ -102,7 +102,7 @@ Cs2csUtm10(const std::vector<std::pair<double, double>>& lonLatDeg)
 inline std::unique_ptr<COrvaFieldDoc> ReadBack(COrvaFieldDoc& doc)
 {
     const CString project = doc.m_UdfFile.m_strPath;
-    doc.m_UdfFile.Close();
+    EXPECT_TRUE(doc.m_UdfFile.Close());
     auto back = std::make_unique<COrvaFieldDoc>();
     GetProjectApp().m_strProjectPath = project;
     if (!back->ReadProject())

@@ -57,6 +57,29 @@ void AnswerFeatureTypeToLog(const wchar_t* type)
                           });
 }
 
+CLogFeature NewFeatureToLog(COrvaFieldDoc& doc, const wchar_t* name, int kind)
+{
+    CUdfOwner<CUdfFeatureRecord> feature = MakeUdfRecord<CUdfFeatureRecord>();
+    feature->m_strName = name;
+    feature->m_nKind = kind;
+    doc.m_LogTarget.Reset();
+    doc.m_LogTarget.m_nMode = 1;
+    return CLogFeature(std::move(feature));
+}
+
+std::string OgrInfoListing(const std::string& hostPath)
+{
+    std::string out;
+    if (FILE* p = ::popen(("ogrinfo -ro -q -al '" + hostPath + "' 2>&1").c_str(), "r"))
+    {
+        char buffer[4096];
+        while (std::fgets(buffer, sizeof buffer, p))
+            out += buffer;
+        ::pclose(p);
+    }
+    return out;
+}
+
 std::string HostPath(const CString& device)
 {
     // Names are looked up as the handheld does: an existing file or folder in other letters is

@@ -21,6 +21,7 @@
 #include "project/CUdfProjectRecord.h"
 #include "coordsys/GeodeticTransform.h"
 #include "geometry/CTextFile.h"
+#include "foundation/MessageDialogs.h"
 #include "res/FoundationRes.h"
 
 #include <cstdio>
@@ -189,7 +190,7 @@ TEST_F(ShellFixture, OpenProjectFileReportsTheOpenResult)
 {
     StartFrame();
     ASSERT_TRUE(NewProject(L"good.udf"));
-    app->GetActiveDoc()->m_UdfFile.Close();
+    EXPECT_TRUE(app->GetActiveDoc()->m_UdfFile.Close());
     EXPECT_FALSE(app->OpenProjectFile(L"missing.udf"));
     // A file that is no project: the open fails and so does the command (start-up then shows its
     // start dialog).
@@ -199,7 +200,7 @@ TEST_F(ShellFixture, OpenProjectFileReportsTheOpenResult)
     EXPECT_FALSE(app->OpenProjectFile(L"broken.udf"));
     EXPECT_TRUE(app->OpenProjectFile(L"good.udf"));
     // A name found only in the program folder is opened from there.
-    app->GetActiveDoc()->m_UdfFile.Close();
+    EXPECT_TRUE(app->GetActiveDoc()->m_UdfFile.Close());
     ASSERT_TRUE(::CopyFile(app->m_DataFolder + L"good.udf", app->m_ProgramFolder + L"only.udf", FALSE));
     EXPECT_TRUE(app->OpenProjectFile(L"only.udf"));
     EXPECT_EQ(app->GetActiveDoc()->GetPathName().CompareNoCase(app->m_ProgramFolder + L"only.udf") == 0 ||
@@ -229,7 +230,7 @@ TEST_F(ShellFixture, AnOpenedProjectBringsItsZoneAndNamesIntoTheSettings)
     const int system = app->m_ZoneSysNAD, datum = app->m_ZoneHDatumNAD;
     ASSERT_TRUE(NewProject(L"zone10.udf"));
     EXPECT_EQ(storedZone(FormatGeodeticParams()), 10);
-    app->GetActiveDoc()->m_UdfFile.Close();
+    EXPECT_TRUE(app->GetActiveDoc()->m_UdfFile.Close());
 
     // The device moves on to zone 11 with another user and a waypoint file of its own.
     useZone(11, L"Ben");
@@ -246,7 +247,7 @@ TEST_F(ShellFixture, AnOpenedProjectBringsItsZoneAndNamesIntoTheSettings)
     COrvaFieldDoc* doc = app->GetActiveDoc();
     const CString path = doc->GetPathName();
     doc->DeleteContents();
-    doc->m_UdfFile.Close();
+    EXPECT_TRUE(doc->m_UdfFile.Close());
     CUdfFile file;
     ASSERT_TRUE(file.Open(path) && file.SeekFirstRecord());
     CUdfOwner<CUdfRecord> header(file.ReadNextRecord(true));
@@ -275,9 +276,18 @@ TEST_F(ShellFixture, TheDocumentsFileNameChangesReachTheSettings)
     ASSERT_TRUE(NewProject(L"names.udf"));
     EXPECT_TRUE(shownWaypoints.IsEmpty()) << shownWaypoints.GetString();
     COrvaFieldDoc* doc = app->GetActiveDoc();
+    // A feature file that is gone is said, and the project keeps its name.
     app->m_FeatureFile = L"gone.fcf";
+    int told = 0;
+    CTestDriver::OnDialog(IDD_MESSAGEBOX,
+                          [&](CWnd* w)
+                          {
+                              told += static_cast<CMessageBoxDlg*>(w)->m_strText.Find(L"gone.fcf") >= 0;
+                              static_cast<CDialog*>(w)->EndDialog(IDOK);
+                          });
     doc->LoadFeatureLibrary();
-    EXPECT_TRUE(app->m_FeatureFile.IsEmpty());
+    EXPECT_EQ(told, 1);
+    EXPECT_EQ(app->m_FeatureFile, CString(L"gone.fcf"));
     doc->SetWaypointFile(L"grid.wpt");
     EXPECT_EQ(app->m_WaypointFile, CString(L"grid.wpt"));
 }

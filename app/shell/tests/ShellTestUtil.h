@@ -167,6 +167,9 @@ void ChooseProjection(CMainSettingsDlg& dlg, int method, const wchar_t* system, 
 double NumberAfter(const CString& text, const wchar_t* label, std::wstring& unit);
 // The host path of a device path under the test's device root.
 std::string HostPath(const CString& device);
+// What GDAL's ogrinfo lists of a data set on the host (every layer, feature by feature, with its
+// messages): the independent reading of shapefiles and dBASE tables.
+std::string OgrInfoListing(const std::string& hostPath);
 // A shapefile set at a device path (".shp") from GeoJSON by GDAL's ogr2ogr, without a projection
 // file: plain grid coordinates. False when ogr2ogr is missing or fails.
 bool MakeShapefile(const CString& shp, const std::string& geojson);
@@ -185,6 +188,10 @@ template <class... Args> CUdfPointRecord* LogIntoNewFeature(COrvaFieldApp& app, 
     CLogFeature feature = app.CreateLogFeature();
     return app.LogPointToFeature(feature, args...);
 }
+// A new feature of the name and kind, not yet logged, with the document's log target set for a
+// new feature: its first point goes in with LogPointInto, and the document takes it with that
+// point (one that is never taken is freed with the holder).
+CLogFeature NewFeatureToLog(COrvaFieldDoc& doc, const wchar_t* name, int kind);
 
 // The standard output of a host command (its errors dropped), whether a host tool is installed,
 // and the coordinate-system catalogue put where the program's start puts it (beside the program).

@@ -73,6 +73,6 @@ TEST_F(ShellFixture, UndoPutsADraggedVertexBackWhereItWasLogged)
     ASSERT_NE(stored, nullptr);
     EXPECT_DOUBLE_EQ(stored->m_dLatitude, lat);
     EXPECT_DOUBLE_EQ(stored->m_dLongitude, lon);
-    back.m_UdfFile.Close();
+    EXPECT_TRUE(back.m_UdfFile.Close());
     EXPECT_TRUE(CTestDriver::Unanswered().empty());
 }

@@ -96,7 +96,7 @@ TEST_F(ShellFixture, AProjectOfAnotherZoneOpensInItsOwnZone)
     for (int i = 0; i < 2; ++i)
         ASSERT_TRUE(LogPointInto(*doc, feature, points[i][0], points[i][1], 1000 + i));
     const std::uint32_t id = feature->GetId().Value();
-    doc->m_UdfFile.Close();
+    EXPECT_TRUE(doc->m_UdfFile.Close());
 
     {
         CMainSettingsDlg dlg(app->GetMainFrame());

@@ -180,7 +180,7 @@ int main()
                               {{-70, -50}, {-20, -10}, {10, 5}, {60, 45}});
         ok = ok && LogFeature(doc, L"Pond", 3, Value(L"Depth", L"", 2.5, true, kDepthDecimals),
                               {{20, 30}, {50, 35}, {55, 60}, {25, 65}, {20, 30}});
-        doc.m_UdfFile.Close();
+        ok = doc.m_UdfFile.Close() && ok;
         if (!ok)
         {
             std::fprintf(stderr, "orva_demo_root: could not write the features\n");

@@ -381,3 +381,48 @@ TEST(DgnBadInput, CountsAndOffsetsInsideElementsStayInsideThem)
             });
     EXPECT_EQ(seen, 4);
 }
+
+// Where a walk ends tells a whole design from one cut short or damaged: the end-of-design mark,
+// the end of the file without it, or an element that cannot be read (here one shorter than its own
+// header), which the walk can pass over by the length its header gives.
+TEST(DgnBadInput, TheWalkTellsWhyItEnded)
+{
+    const auto a = Line(1, 0, 0, 10, 10).Bytes(), b = Line(1, 20, 20, 30, 30).Bytes();
+    const auto damaged = RawElement(3, 1, 24).Bytes();
+    const struct
+    {
+        const char* what;
+        std::vector<std::uint8_t> bytes;
+        std::vector<CDgnElementIterator::End> ends; // each time the walk stops, with a pass over after
+        int elements;
+    } cases[] = {
+        {"whole", Concat({a, b, kEndOfDesign}), {CDgnElementIterator::End::Design}, 2},
+        {"cut short", Concat({a, b}), {CDgnElementIterator::End::FileEnd}, 2},
+        {"cut inside an element",
+         Concat({a, std::vector<std::uint8_t>(b.begin(), b.begin() + 20)}),
+         {CDgnElementIterator::End::FileEnd},
+         1},
+        {"damaged element",
+         Concat({a, damaged, b, kEndOfDesign}),
+         {CDgnElementIterator::End::Damaged, CDgnElementIterator::End::Design},
+         2},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        WriteBytes("ends.dgn", c.bytes);
+        CDgnFile dgn;
+        ASSERT_TRUE(dgn.OpenFile(HandheldPath("ends.dgn"), false));
+        std::unique_ptr<CDgnElementIterator> it(dgn.AllocateElementIterator());
+        int read = 0;
+        for (const CDgnElementIterator::End expected : c.ends)
+        {
+            while (std::unique_ptr<CDgnElement> e{it->GetNextElement()})
+                ++read;
+            EXPECT_EQ(it->HowItEnded(), expected);
+            if (expected == CDgnElementIterator::End::Damaged)
+                ASSERT_TRUE(it->SkipElement());
+        }
+        EXPECT_EQ(read, c.elements);
+    }
+}

@@ -206,7 +206,7 @@ TEST(DgnElement, SavingRewritesInPlaceOnlyWhatChangedAndMovesWhatGrew)
     EXPECT_TRUE(s->WasResized());
     ASSERT_TRUE(s->Save());
     EXPECT_EQ(s->GetFilePos(), 26u + 27u + 26u);
-    dgn.CloseFile();
+    ASSERT_TRUE(dgn.CloseFile());
 
     const auto bytes = ReadBytes("save.dgn");
     EXPECT_EQ(std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + 52),

@@ -117,7 +117,7 @@ TEST(DgnFile, SecondFileWithoutControlBlockDoesNotInheritTheFirstOnesUnits)
     CDgnFile dgn;
     ASSERT_TRUE(dgn.OpenFile(HandheldPath("units.dgn"), false));
     EXPECT_EQ(dgn.GetScale(), 10000.0);
-    dgn.CloseFile();
+    ASSERT_TRUE(dgn.CloseFile());
     ASSERT_TRUE(dgn.OpenFile(HandheldPath("plain.dgn"), false));
     EXPECT_EQ(dgn.GetScale(), 1000.0);
     EXPECT_EQ(dgn.GetOriginX(), 0.0);
@@ -199,7 +199,7 @@ TEST(DgnFile, DeletedComplexHeaderSpansItsComponents)
     CDgnFile dgn;
     ASSERT_TRUE(dgn.OpenFile(HandheldPath("chain.dgn"), true));
     ASSERT_TRUE(dgn.DeleteElement(0));
-    dgn.CloseFile();
+    ASSERT_TRUE(dgn.CloseFile());
     const auto bytes = ReadBytes("chain.dgn");
     EXPECT_EQ(bytes[1], 0x80 | 12);
     EXPECT_EQ(bytes[2] | (bytes[3] << 8), 57); // 40 + 17
@@ -218,7 +218,7 @@ TEST(DgnFile, CreateWithoutSeedLeavesOnlyTheEndWord)
     ASSERT_TRUE(dgn.CreateFileW(HandheldPath("fresh.dgn"), nullptr));
     EXPECT_TRUE(dgn.IsOpen());
     EXPECT_EQ(CountElements(dgn), 0);
-    dgn.CloseFile();
+    ASSERT_TRUE(dgn.CloseFile());
     EXPECT_EQ(ReadBytes("fresh.dgn"), kEndOfDesign);
 }
 
@@ -233,7 +233,7 @@ TEST(DgnFile, CreateFromSeedCopiesItsLeadingControlElements)
     ASSERT_NE(dgn.GetFileDesign(), nullptr);
     EXPECT_EQ(dgn.GetScale(), 1000.0);
     EXPECT_EQ(dgn.GetOriginX(), 1.5);
-    dgn.CloseFile();
+    ASSERT_TRUE(dgn.CloseFile());
     // The control block, the type 8 and type 10 elements; the line ends the copy.
     const auto seed = ReadBytes("myseed.dgn");
     const std::size_t copied = 1536 + 40 + 60;
@@ -247,7 +247,7 @@ TEST(DgnFile, BuiltInSeedHoldsADefaultTwoDimensionalControlBlock)
     CDgnFile dgn;
     ASSERT_TRUE(dgn.CreateFileW(HandheldPath("builtin.dgn"), DGN_BUILTIN_SEED));
     EXPECT_EQ(dgn.GetScale(), 10000.0);
-    dgn.CloseFile();
+    ASSERT_TRUE(dgn.CloseFile());
     const auto bytes = ReadBytes("builtin.dgn");
     ASSERT_EQ(bytes.size(), 1536u + 2);
     // Header: level 8, not complex (2D); type 9; 766 words to follow.

@@ -327,7 +327,7 @@ TEST_F(DgnGdal, ReadsSymbologyOfThreeDimensionalDesign)
         EXPECT_GE(lines, 4);
         EXPECT_EQ(texts, 2);
     }
-    dgn.CloseFile();
+    ASSERT_TRUE(dgn.CloseFile());
     ExpectSameAsGdal("gdal3d.dgn", false);
 
     // The same features in a 2D design read as they are.
@@ -516,7 +516,7 @@ TEST_F(DgnGdal, DesignCreatedFromOurSeedIsReadByGdal)
     // The library's own seed, then a design made from that seed file, with elements added.
     CDgnFile seed;
     ASSERT_TRUE(seed.CreateFileW(HandheldPath("seed2d.dgn"), DGN_BUILTIN_SEED));
-    seed.CloseFile();
+    ASSERT_TRUE(seed.CloseFile());
 
     CDgnFile dgn;
     ASSERT_TRUE(dgn.CreateFileW(HandheldPath("new.dgn"), "\\seed2d.dgn"));
@@ -542,7 +542,7 @@ TEST_F(DgnGdal, DesignCreatedFromOurSeedIsReadByGdal)
     shape.SetExtents(0, 0, 5, 5);
     ASSERT_TRUE(shape.Save());
     ASSERT_TRUE(dgn.SetExtents(-12.5, -0.0001, 1000.25, 7.0));
-    dgn.CloseFile();
+    ASSERT_TRUE(dgn.CloseFile());
 
     const auto features = RunOgrInfo("new.dgn");
     ASSERT_EQ(features.size(), 2u);

@@ -591,7 +591,7 @@ TEST(Dbf, ARecordCountBeyondTheFileIsCutToTheRecordsPresent)
         ASSERT_TRUE(table.ReadRecord(r, values)) << r;
         EXPECT_EQ(Trimmed(values[0]), L"row" + std::to_wstring(r));
     }
-    table.Close();
+    EXPECT_TRUE(table.Close());
 
     // A true count is no damage, and a count below the records present is kept as it is.
     bytes[7] = 0;

@@ -2,6 +2,7 @@
 // compaction, each checked in the files and through ogrinfo.
 #include "ShapeTestUtil.h"
 
+#include "core/FileFaults.h"
 #include "shape/CShapefileObject.h"
 
 using namespace shapetest;
@@ -121,8 +122,8 @@ TEST(ShapefileEdit, AnAppendedRecordIsInTheFilesAfterAFlush)
     values.Add(L"r2");
     values.Add(L"2");
     ASSERT_TRUE(set.AppendDBRecord(values));
-    set.Flush();
-    set.FlushDB();
+    EXPECT_TRUE(set.Flush());
+    EXPECT_TRUE(set.FlushDB());
     const std::string info = Info(path);
     EXPECT_EQ(FeatureCount(info), 3) << info;
     EXPECT_NE(info.find("LINESTRING (50 0,50 5)"), std::string::npos) << info;
@@ -138,8 +139,8 @@ TEST(ShapefileEdit, MarkAndUndeleteKeepShapesAndAttributesInStep)
     ASSERT_TRUE(set.Open(path.c_str(), 66));
     ASSERT_TRUE(set.MarkAsDeleted(2));
     EXPECT_TRUE(set.DoesNeedCompact());
-    set.Flush();
-    set.FlushDB();
+    EXPECT_TRUE(set.Flush());
+    EXPECT_TRUE(set.FlushDB());
     const auto shp = ReadBytes(Shp(path));
     const size_t rec2 = 2 * BE32(ReadBytes(Shx(path)), 100 + 16);
     EXPECT_EQ(LE32(shp, rec2 + 8), 0u);
@@ -147,8 +148,8 @@ TEST(ShapefileEdit, MarkAndUndeleteKeepShapesAndAttributesInStep)
     EXPECT_EQ(FeatureCount(Info(path)), 3) << "ogrinfo passes over the deleted record";
 
     ASSERT_TRUE(set.Undelete(2));
-    set.Flush();
-    set.FlushDB();
+    EXPECT_TRUE(set.Flush());
+    EXPECT_TRUE(set.FlushDB());
     EXPECT_EQ(LE32(ReadBytes(Shp(path)), rec2 + 8), 3u);
     EXPECT_TRUE(set.GetDatabase().IsValidRecord(2)) << "the attribute record is live again";
     const std::string info = Info(path);
@@ -228,11 +229,11 @@ TEST(ShapefileEdit, InsertPointAppendsTheGrownRecordThenDeletesTheOld)
     values.Add(L"two");
     values.Add(L"11");
     ASSERT_TRUE(set.AppendDBRecord(values));
-    set.Flush();
-    set.FlushDB();
+    EXPECT_TRUE(set.Flush());
+    EXPECT_TRUE(set.FlushDB());
     const auto before = ReadBytes(Shp(path));
     EXPECT_FALSE(set.InsertPoint(11, 1, 0, 0));
-    set.Flush();
+    EXPECT_TRUE(set.Flush());
     EXPECT_EQ(ReadBytes(Shp(path)), before);
     EXPECT_EQ(set.GetNumElements(), 12u);
     set.Close();
@@ -673,4 +674,82 @@ TEST(ShapefileEdit, SplitCutsARingIntoTwoClosedRings)
     EXPECT_NE(info.find("POLYGON ((0 0,0 10,5 15,0 0))"), std::string::npos) << info;
     EXPECT_NE(info.find("POLYGON ((5 15,10 10,10 0,0 0,5 15))"), std::string::npos) << info;
     EXPECT_EQ(info.find("Non closed ring"), std::string::npos) << info;
+}
+
+// An edit whose attributes cannot be written is not made: a table that cannot be opened for
+// writing (another handle denies writing) refuses it before the geometry is touched, and a write
+// of the table that fails takes back what the edit wrote. Each time the three files keep their
+// bytes, the table stays open and the file error names the table.
+TEST(ShapefileEdit, AnEditWhoseTableCannotBeWrittenLeavesTheSetAsItWas)
+{
+    REQUIRE_GDAL();
+    const std::wstring path = MakeLineSet("edit-table-fails", 3);
+    const auto shp = ReadBytes(Shp(path)), shx = ReadBytes(Shx(path)), dbf = ReadBytes(Dbf(path));
+    const std::string before = Info(path);
+    const std::wstring table = Host(path).replace_extension(".dbf").filename().wstring();
+    const struct
+    {
+        const char* why;
+        std::function<bool(CShapefileObject&)> edit;
+    } edits[] = {
+        {"delete", [](CShapefileObject& s) { return s.MarkAsDeleted(1); }},
+        {"delete by position", [](CShapefileObject& s) { return s.DeleteElement(0); }},
+        {"insert a point", [](CShapefileObject& s) { return s.InsertPoint(1, 1, 10, 0.5); }},
+        {"split", [](CShapefileObject& s) { return s.SplitElement(2, 2); }},
+    };
+    for (const auto& e : edits)
+    {
+        SCOPED_TRACE(e.why);
+        CShapefileObject set;
+        ASSERT_TRUE(set.Open(path.c_str(), 66));
+        {
+            // While the set's table is open for reading only.
+            CFile other;
+            ASSERT_TRUE(other.Open((path.substr(0, path.size() - 3) + L"dbf").c_str(),
+                                   CFile::modeRead | CFile::shareDenyWrite));
+            EXPECT_FALSE(e.edit(set));
+            EXPECT_NE(set.GetLastFileError().Find(L"sharing violation"), -1) << set.GetLastFileError().Str();
+            EXPECT_NE(set.GetLastFileError().Find(table.c_str()), -1) << set.GetLastFileError().Str();
+        }
+        {
+            FileFaults::Scope armed(Dbf(path));
+            FileFaults::FailNth(FileFaults::Op::Write, 1);
+            EXPECT_FALSE(e.edit(set));
+            EXPECT_EQ(FileFaults::Counted().failed, 1u);
+        }
+        EXPECT_NE(set.GetLastFileError().Find(table.c_str()), -1) << set.GetLastFileError().Str();
+        EXPECT_TRUE(set.HasDatabase());
+        EXPECT_EQ(set.GetNumElements(), 3u);
+        EXPECT_EQ(Value(set, 1, 0), L"r1");
+        set.Close();
+        EXPECT_EQ(ReadBytes(Shp(path)), shp);
+        EXPECT_EQ(ReadBytes(Shx(path)), shx);
+        EXPECT_EQ(ReadBytes(Dbf(path)), dbf);
+    }
+    EXPECT_EQ(Info(path), before);
+}
+
+// A set whose table is there but does not open is never compacted: its geometry records would be
+// renumbered and its attribute records not.
+TEST(ShapefileEdit, CompactRefusesASetWhoseTableIsClosed)
+{
+    const std::wstring path = MakeLineSet("edit-compact-closed-table", 3);
+    {
+        CShapefileObject set;
+        ASSERT_TRUE(set.Open(path.c_str(), 66));
+        ASSERT_TRUE(set.MarkAsDeleted(1));
+    }
+    auto dbf = ReadBytes(Dbf(path));
+    dbf[10] = dbf[11] = 0; // a record length of 0: the table does not open
+    WriteBytes(Dbf(path), dbf);
+    const auto shp = ReadBytes(Shp(path)), shx = ReadBytes(Shx(path));
+
+    CShapefileObject set;
+    ASSERT_TRUE(set.Open(path.c_str(), 66));
+    ASSERT_TRUE(set.IsDatabaseDamaged());
+    EXPECT_FALSE(set.Compact());
+    set.Close();
+    EXPECT_EQ(ReadBytes(Shp(path)), shp);
+    EXPECT_EQ(ReadBytes(Shx(path)), shx);
+    EXPECT_EQ(ReadBytes(Dbf(path)), dbf);
 }

@@ -113,7 +113,7 @@ public:
     bool LoadRedliningLayer();
     // Writes the elements to the file; false without a name or when it cannot be written (the
     // previous file then stays as it was).
-    bool SaveRedliningLayer() const;
+    [[nodiscard]] bool SaveRedliningLayer() const;
 
     // The layer's elements in the stored form, and back (as the file holds them).
     bool SaveToBuffer(std::vector<unsigned char>& bytes) const;

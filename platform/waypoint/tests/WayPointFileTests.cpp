@@ -31,7 +31,7 @@ std::vector<std::unique_ptr<CCADElement>> ReadAll(CWayPointFile& file)
 }
 } // namespace
 
-TEST(WayPointFile, ReadsPointsRoutesNotesAndStopsAtABadLine)
+TEST(WayPointFile, ReadsPointsRoutesNotesAndPassesOverABadLine)
 {
     const CString path = L"\\hand.way";
     WriteBytes(path, "A,4530.155000,-12215.300000,10.000000,Gate<ICON = 7>,\r\n"
@@ -46,7 +46,7 @@ TEST(WayPointFile, ReadsPointsRoutesNotesAndStopsAtABadLine)
     ASSERT_TRUE(file.Open(path));
     EXPECT_EQ(file.GetLoadProgress(), 0u);
     const auto all = ReadAll(file);
-    ASSERT_EQ(all.size(), 5u);
+    ASSERT_EQ(all.size(), 6u);
 
     ASSERT_EQ(all[0]->GetType(), 5);
     const auto* a = static_cast<const CCADPoint*>(all[0].get());
@@ -72,8 +72,12 @@ TEST(WayPointFile, ReadsPointsRoutesNotesAndStopsAtABadLine)
     EXPECT_EQ(CString(all[3]->GetText()), CString(L"Note"));
     EXPECT_EQ(CString(all[3]->GetAttribute(L"Description")), CString(L"Careful"));
 
-    // The last field of a line may lack its comma; the line "C" ends the reading.
+    // The last field of a line may lack its comma; the line "C" (line 7) is passed over and noted,
+    // and "D" after it is read.
     EXPECT_EQ(CString(all[4]->GetAttribute(L"Description")), CString(L"Last"));
+    EXPECT_EQ(CString(all[5]->GetAttribute(L"Name")), CString(L"D"));
+    EXPECT_EQ(file.GetSkippedLines(), std::vector<unsigned>{7});
+    EXPECT_FALSE(file.HasReadError());
     EXPECT_EQ(file.GetLoadProgress(), 100u);
     EXPECT_EQ(file.ReadFeature(), nullptr);
 }

@@ -1,0 +1,790 @@
+// Every operation that writes a user's file, run through the program with each of its file
+// operations failing in turn (the file layer's switch for tests): the write, flush, change of
+// length or rename chosen fails once, as a card that is pulled or full would. For each operation
+// and each N up to the number of file operations it makes, the failure is told once (in a message
+// box, or in the result its caller or script gets), and the files read back either as they were
+// before the operation or as the operation leaves them when nothing fails, never in between: no
+// record twice, none missing, no attribute paired with another shape. GDAL's ogrinfo reads every
+// shapefile case as before or after.
+#include "ScriptRoad.h"
+#include "TestPaths.h"
+
+#include "basemap/CBasemap.h"
+#include "basemap/CMifExporter.h"
+#include "basemapui/CTheme.h"
+#include "core/FileFaults.h"
+#include "export/CExporter.h"
+#include "export/CFileExportDlg.h"
+#include "export/CPackFile.h"
+#include "res/ExportRes.h"
+#include "foundation/CIniFile.h"
+#include "foundation/FileHelpers.h"
+#include "foundation/MessageDialogs.h"
+#include "mapcontrol/CSavedViews.h"
+#include "maptools/GridRulesFile.h"
+#include "maptools/PointTextWriter.h"
+#include "project/CFeatureChange.h"
+#include "project/CFeatureFile.h"
+#include "project/COrvaFieldDoc.h"
+#include "project/CUdfFeatureRecord.h"
+#include "project/CUdfFile.h"
+#include "project/CUdfPointRecord.h"
+#include "project/CUdfProjectRecord.h"
+#include "res/FoundationRes.h"
+#include "shape/CDbf.h"
+#include "shape/CShapefileObject.h"
+#include "shell/ExportWiring.h"
+#include "PackBuilder.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using scriptroad::Note;
+using scriptroad::Notes;
+
+namespace
+{
+std::string ReadWhole(const fs::path& host)
+{
+    std::ifstream in(host, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void PutBytes(const fs::path& host, const std::string& bytes)
+{
+    std::ofstream(host, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// Removes the files of a set (the library names them with upper-case extensions).
+void RemoveFiles(const fs::path& any, const std::vector<std::string>& extensions)
+{
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(any.parent_path(), ec))
+    {
+        const fs::path& p = entry.path();
+        std::string ext = p.extension().string();
+        for (char& c : ext)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (p.stem() == any.stem() && ext.size() > 1 &&
+            std::find(extensions.begin(), extensions.end(), ext.substr(1)) != extensions.end())
+            fs::remove(p, ec);
+    }
+}
+
+// What a project file holds, record by record, as the program reads it: the type, the current
+// marks and the length of each record that is not deleted, a point's place and the project's user. Two files
+// that read the same hold the same data, whatever times their newer records carry; "damaged" when the file
+// does not read to its end.
+std::string ProjectContent(const fs::path& host)
+{
+    const fs::path copy = host.string() + ".read";
+    std::error_code ec;
+    fs::copy_file(host, copy, fs::copy_options::overwrite_existing, ec);
+    std::wstring device;
+    if (ec || !DevicePath::ToDevice(copy, device))
+        return "unreadable";
+    CUdfFile file;
+    if (!file.Open(device.c_str(), false) || !file.SeekFirstRecord())
+        return "unreadable";
+    std::ostringstream out;
+    for (;;)
+    {
+        CUdfOwner<CUdfRecord> r = file.ReadNextRecord(true);
+        if (!r)
+            break;
+        out << r->m_nType << ':' << (r->m_nStatus & 0xFF) << ':' << r->GetSize(r->m_nVersion);
+        if (r->m_nType == UDF_RECORD_POINT)
+        {
+            const auto* p = static_cast<const CUdfPointRecord*>(r.get());
+            out << ':' << p->GetFeatureId() << '/' << p->m_nPointId << '@' << p->m_dLatitude << ','
+                << p->m_dLongitude;
+        }
+        if (r->m_nType == UDF_RECORD_FEATURE)
+            out << ':' << static_cast<const CUdfFeatureRecord*>(r.get())->GetId();
+        if (r->m_nType == UDF_RECORD_PROJECT)
+            out << ':'
+                << DevicePath::WideToUtf8(
+                       static_cast<const CUdfProjectRecord*>(r.get())->m_strUserName.GetString());
+        out << '\n';
+    }
+    if (file.GetError() != UDF_ERROR_NORMAL_EOF)
+        out << "damaged " << file.GetError();
+    static_cast<void>(file.Close());
+    fs::remove(copy, ec);
+    return out.str();
+}
+
+// How an operation tells its failure.
+enum class Told
+{
+    Box,          // one message box of the program
+    Result,       // its result (the caller's or the script's) with its reason, and no box
+    BoxAndResult, // one box for the user and the result for the script that asked
+};
+
+// One file of an operation, and how it is compared.
+enum class Kind
+{
+    Bytes,     // byte for byte
+    Project,   // as the project's reader reads it
+    Shapefile, // as GDAL's ogrinfo lists the set (geometry and attributes, record by record)
+    Table,     // as ogrinfo lists the dBASE table
+};
+
+struct Watched
+{
+    CString device;
+    Kind kind;
+};
+
+class FileFaultTable : public scriptroad::ScriptRoad
+{
+protected:
+    void SetUp() override
+    {
+        scriptroad::ScriptRoad::SetUp();
+        ASSERT_NO_FATAL_FAILURE(StartWithProject(L"table.udf"));
+        folder = app->m_DataFolder + L"faults\\";
+        fs::create_directories(HostPath(folder));
+        // The program's boxes are kept and answered by the script road's handler (OK, or Yes to a
+        // question that names one of yesTo).
+    }
+
+    // The state of a watched file: its bytes, or what the project's reader reads, or the bytes of
+    // the three files of a set with ogrinfo's listing.
+    std::string State(const Watched& w) const
+    {
+        const fs::path host = HostPath(w.device);
+        switch (w.kind)
+        {
+        case Kind::Project:
+            return ProjectContent(host);
+        case Kind::Shapefile:
+        case Kind::Table:
+            return OgrInfoListing(host.string());
+        default:
+            return fs::exists(host) ? ReadWhole(host) : std::string("<none>");
+        }
+    }
+
+    // Runs the operation once without a failure (its number of file operations, and the files
+    // as it leaves them), then once for each N up to that number with the Nth failing.
+    void RunTable(const std::string& name, Told told, const std::vector<Watched>& files,
+                  const std::function<void()>& prepare, const std::function<bool()>& operation)
+    {
+        reason.Empty();
+        SCOPED_TRACE(name);
+        const fs::path where = HostPath(folder);
+        // The project's own folder holds the project file; the others lie in the fixture folder.
+        auto armAt = [&]
+        { return files.front().kind == Kind::Project ? HostPath(files.front().device) : where.string(); };
+
+        prepare();
+        std::vector<std::string> before, after;
+        for (const Watched& w : files)
+            before.push_back(State(w));
+        unsigned operations = 0;
+        {
+            FileFaults::Scope armed(armAt());
+            ASSERT_TRUE(operation()) << "the operation fails without a failure of the file";
+            operations = FileFaults::Counted().Total();
+        }
+        for (const Watched& w : files)
+            after.push_back(State(w));
+        ASSERT_GT(operations, 0u) << "the operation made no file operation";
+        for (size_t i = 0; i < files.size(); ++i)
+            EXPECT_NE(before[i], after[i]) << "the operation changed nothing in " << Narrow(files[i].device);
+
+        for (unsigned n = 1; n <= operations; ++n)
+        {
+            SCOPED_TRACE(n);
+            prepare();
+            messages.clear();
+            reason.Empty();
+            // Boxes the program showed that no handler here answers (its "Write Error" box among
+            // them) are closed by the test driver and counted too.
+            const size_t unanswered = CTestDriver::Unanswered().size();
+            bool result = false;
+            unsigned failed = 0;
+            {
+                FileFaults::Scope armed(armAt());
+                FileFaults::FailNth(FileFaults::Op::Any, n);
+                result = operation();
+                failed = FileFaults::Counted().failed;
+            }
+            CTestDriver::DispatchPending();
+            std::vector<std::wstring> boxes;
+            for (const CString& text : messages)
+                boxes.emplace_back(text.GetString());
+            const std::vector<std::wstring> closed = CTestDriver::Unanswered();
+            for (size_t i = unanswered; i < closed.size(); ++i)
+                boxes.push_back(closed[i]);
+            ++cases;
+            EXPECT_EQ(failed, 1u);
+            if (told != Told::Result)
+            {
+                std::string said;
+                for (const std::wstring& text : boxes)
+                    said += "\n  " + Narrow(text.c_str());
+                EXPECT_EQ(boxes.size(), 1u) << "told " << boxes.size() << " times:" << said;
+            }
+            if (told != Told::Box)
+                EXPECT_FALSE(result) << "the caller is not told";
+            if (told == Told::Result)
+            {
+                EXPECT_TRUE(boxes.empty()) << Narrow(boxes.front().c_str());
+                EXPECT_FALSE(reason.IsEmpty()) << "the caller is told no reason";
+            }
+            for (size_t i = 0; i < files.size(); ++i)
+            {
+                const std::string now = State(files[i]);
+                EXPECT_TRUE(now == before[i] || now == after[i])
+                    << Narrow(files[i].device) << " is neither as before nor as after:\n"
+                    << now;
+            }
+        }
+        report[name] = operations;
+    }
+
+    static std::string Narrow(const CString& s) { return DevicePath::WideToUtf8(s.GetString()); }
+    static std::string Narrow(const wchar_t* s) { return DevicePath::WideToUtf8(s); }
+
+    CString folder;
+    // Why an operation told by its result failed, as its caller learns it.
+    CString reason;
+    std::map<std::string, unsigned> report;
+    int cases = 0;
+};
+
+// A polygon set of three squares with a name and a number each, made by the library.
+void MakeSquares(const CString& path)
+{
+    CDbfFieldDescriptorEx name, idx;
+    name.m_strName = L"NAME";
+    name.m_nType = DBF_FIELD_CHARACTER;
+    name.m_nLength = 8;
+    idx.m_strName = L"IDX";
+    idx.m_nType = DBF_FIELD_NUMERIC;
+    CDbfFieldDescriptorEx* fields[] = {&name, &idx};
+    CShapefileObject set;
+    ASSERT_TRUE(set.Create(path, SHAPE_POLYGON, fields, 2));
+    for (int i = 0; i < 3; ++i)
+    {
+        CPolyline ring;
+        const double x = 100.0 * i;
+        for (const auto& [dx, dy] :
+             std::vector<std::pair<double, double>>{{0, 0}, {0, 50}, {50, 50}, {50, 0}, {0, 0}})
+            ring.AddPoint(x + dx, dy);
+        CStringArray values;
+        values.Add(CString(L"sq") + CString(std::to_wstring(i).c_str()));
+        values.Add(CString(std::to_wstring(i).c_str()));
+        ASSERT_TRUE(set.AppendElementWithRecord(CShapeCoordRecord(ring, true), &values));
+    }
+    set.Close();
+}
+} // namespace
+
+TEST_F(FileFaultTable, EveryOperationThatWritesAUsersFileIsToldOnceAndLeavesItAsBeforeOrAsAfter)
+{
+    // ---- the project and its document ----------------------------------------------------------
+    // A project with a line of four points and a tree, as its file holds it closed.
+    COrvaFieldDoc* doc = app->GetActiveDoc();
+    CLogFeature line = NewFeatureToLog(*doc, L"Line", UDF_KIND_LINE);
+    for (int i = 0; i < 4; ++i)
+        ASSERT_TRUE(LogPointInto(*doc, line, 47.6 + 0.001 * i, -122.33 + 0.002 * i, 1000 + i));
+    ASSERT_TRUE(doc->EndFeature(line.Get()));
+    CLogFeature tree = NewFeatureToLog(*doc, L"Tree", UDF_KIND_POINT);
+    ASSERT_TRUE(LogPointInto(*doc, tree, 47.61, -122.31, 2000));
+    const std::uint32_t lineId = line->GetId().Value(), treeId = tree->GetId().Value();
+    const CString base = doc->m_UdfFile.m_strPath;
+    ASSERT_TRUE(NewProject(L"other.udf"));
+    const std::string baseBytes = ReadWhole(HostPath(base));
+    const CString project = app->m_DataFolder + L"case.udf";
+    const Watched projectFile{project, Kind::Project};
+    CUdfOwner<CUdfFeatureRecord> deletedTree;
+    // Each project case starts from the same file, opened by the program.
+    auto open = [&]
+    {
+        ASSERT_TRUE(NewProject(L"other.udf"));
+        PutBytes(HostPath(project), baseBytes);
+        ASSERT_TRUE(app->OpenProjectFile(project));
+        doc = app->GetActiveDoc();
+        ASSERT_NE(doc->FindFeature(CFeatureId(lineId)), nullptr);
+    };
+    auto pointAt = [&](int i)
+    {
+        const CUdfFeatureRecord* f = doc->FindFeature(CFeatureId(lineId));
+        return f->m_Points.GetAt(f->m_Points.FindIndex(i));
+    };
+    RunTable("log a point", Told::Box, {projectFile}, open,
+             [&]
+             {
+                 // A feature the project did not take is freed with its holder.
+                 CLogFeature more = NewFeatureToLog(*doc, L"Tree", UDF_KIND_POINT);
+                 return LogPointInto(*doc, more, 47.62, -122.32, 3000);
+             });
+    RunTable("delete a point", Told::Box, {projectFile}, open,
+             [&] { return doc->DeletePoint(pointAt(1)) != FALSE; });
+    RunTable("delete a feature", Told::Box, {projectFile}, open,
+             [&] { return doc->DeleteFeature(doc->FindFeature(CFeatureId(lineId))) != FALSE; });
+    RunTable("move a point", Told::Box, {projectFile}, open,
+             [&] { return doc->MovePoint(pointAt(3), pointAt(0)) != FALSE; });
+    RunTable("reverse a line", Told::Box, {projectFile}, open,
+             [&] { return doc->ReverseFeature(doc->FindFeature(CFeatureId(lineId))) != FALSE; });
+    RunTable("split a line", Told::Box, {projectFile}, open,
+             [&] { return doc->SplitFeature(pointAt(1), pointAt(3)) != FALSE; });
+    RunTable(
+        "restore a deleted feature", Told::Box, {projectFile},
+        [&]
+        {
+            open();
+            deletedTree = MakeUdfRecord<CUdfFeatureRecord>(*doc->FindFeature(CFeatureId(treeId)));
+            // The case starts from the file with the tree deleted.
+            ASSERT_TRUE(doc->DeleteFeature(doc->FindFeature(CFeatureId(treeId))));
+        },
+        [&] { return doc->RestoreFeature(deletedTree.get()) != FALSE; });
+    CFeatureChange link;
+    link.m_nFirstId = CFeatureId(lineId);
+    link.m_nSecondId = CFeatureId(treeId);
+    RunTable("link two features", Told::Box, {projectFile}, open,
+             [&] { return doc->AddFeatureChange(link) != FALSE; });
+    RunTable(
+        "unlink them", Told::Box, {projectFile},
+        [&]
+        {
+            open();
+            ASSERT_TRUE(doc->AddFeatureChange(link));
+        },
+        [&]
+        {
+            CFeatureChange* stored = doc->GetFirstFeatureChange();
+            return stored && doc->RemoveFeatureChange(*stored) != FALSE;
+        });
+    RunTable(
+        "rewrite the header", Told::Box, {projectFile},
+        [&]
+        {
+            open();
+            GetProjectApp().m_strUserName = L"Someone else";
+        },
+        [&] { return doc->UpdateProjectHeader(TRUE) != FALSE; });
+    RunTable("mark the raw data", Told::Box, {projectFile}, open,
+             [&] { return doc->AppendRawDataMark(L"raw.dat", lineId, 1, 3600, 2200) != FALSE; });
+    const CUdfPointRecord* deletedPoint = nullptr;
+    RunTable(
+        "restore a deleted point", Told::Box, {projectFile},
+        [&]
+        {
+            open();
+            // The case starts from the file with the point deleted; the document keeps the point
+            // for its undo.
+            CUdfPointRecord* point = pointAt(1);
+            ASSERT_TRUE(doc->DeletePoint(point));
+            deletedPoint = point;
+        },
+        [&] { return doc->RestorePoint(deletedPoint) != FALSE; });
+    // Scripts that write the project: told by their result.
+    auto script = [&](const wchar_t* call)
+    {
+        return [this, call, lineId, treeId]
+        {
+            wchar_t text[160];
+            std::swprintf(text, 160, call, static_cast<unsigned>(lineId), static_cast<unsigned>(treeId));
+            const Notes notes = Run(Note(L"r", text));
+            const auto it = notes.find("r");
+            return it != notes.end() && !it->second.empty() && std::stod(it->second[0]) == 1.0;
+        };
+    };
+    RunTable("orva_udf_pointdelete", Told::BoxAndResult, {projectFile}, open,
+             script(L"orva_udf_pointdelete(%u, 1)"));
+    RunTable("orva_udf_pointmove", Told::BoxAndResult, {projectFile}, open,
+             script(L"orva_udf_pointmove(%u, 1, 0.8413, 0.2858, 4)"));
+    RunTable("orva_udf_featuredelete", Told::BoxAndResult, {projectFile}, open,
+             script(L"orva_udf_featuredelete(%u)"));
+    RunTable("orva_linkfeatures", Told::BoxAndResult, {projectFile}, open,
+             script(L"orva_linkfeatures(%u, 0, %u, 0)"));
+    RunTable(
+        "orva_breaklink", Told::BoxAndResult, {projectFile},
+        [&]
+        {
+            open();
+            ASSERT_TRUE(doc->AddFeatureChange(link));
+        },
+        script(L"orva_breaklink(%u, 0, %u, 0)"));
+    RunTable("orva_log", Told::BoxAndResult, {projectFile}, open,
+             script(L"orva_log(\"Pole\", \"p\", 0.8309, -2.1349, 3, \"Tag\", \"A\")"));
+
+    // ---- shapefile and dBASE edits -------------------------------------------------------------
+    const CString squares = folder + L"squares.shp";
+    const Watched set{squares, Kind::Shapefile};
+    std::optional<CShapefileObject> shp;
+    auto openSet = [&](bool deletedFirst)
+    {
+        shp.reset();
+        RemoveFiles(HostPath(squares), {"shp", "shx", "dbf"});
+        MakeSquares(squares);
+        shp.emplace();
+        ASSERT_TRUE(shp->Open(squares, 0x42));
+        if (deletedFirst)
+            ASSERT_TRUE(shp->MarkAsDeleted(0));
+    };
+    auto edit = [&](std::function<bool(CShapefileObject&)> step)
+    {
+        return [this, &shp, step]
+        {
+            const bool done = step(*shp);
+            if (!done)
+                reason = shp->GetLastFileError();
+            return done;
+        };
+    };
+    auto plain = [&] { openSet(false); };
+    auto oneDeleted = [&] { openSet(true); };
+    RunTable("shapefile: move a point", Told::Result, {set}, plain,
+             edit([](CShapefileObject& s) { return s.MovePoint(1, 1, 110, 60); }));
+    RunTable("shapefile: delete a point", Told::Result, {set}, plain,
+             edit([](CShapefileObject& s) { return s.DeletePoint(1, 2); }));
+    RunTable("shapefile: insert a point", Told::Result, {set}, plain,
+             edit([](CShapefileObject& s) { return s.InsertPoint(1, 2, 125, 60); }));
+    RunTable("shapefile: move a record", Told::Result, {set}, plain,
+             edit([](CShapefileObject& s) { return s.MoveElement(2, 5, 5); }));
+    RunTable("shapefile: split", Told::Result, {set}, plain,
+             edit([](CShapefileObject& s) { return s.SplitElement(0, 2); }));
+    RunTable("shapefile: merge", Told::Result, {set}, plain,
+             edit([](CShapefileObject& s) { return s.MergeElements(0, 1); }));
+    RunTable("shapefile: delete by position", Told::Result, {set}, plain,
+             edit([](CShapefileObject& s) { return s.DeleteElement(0); }));
+    RunTable("shapefile: mark deleted", Told::Result, {set}, plain,
+             edit([](CShapefileObject& s) { return s.MarkAsDeleted(1); }));
+    RunTable("shapefile: restore", Told::Result, {set}, oneDeleted,
+             edit([](CShapefileObject& s) { return s.Undelete(0); }));
+    RunTable("shapefile: attributes", Told::Result, {set}, plain,
+             edit(
+                 [](CShapefileObject& s)
+                 {
+                     CStringArray values;
+                     values.Add(L"renamed");
+                     values.Add(L"7");
+                     return s.WriteDBRecord(1, values);
+                 }));
+    RunTable("shapefile: append with attributes", Told::Result, {set}, plain,
+             edit(
+                 [](CShapefileObject& s)
+                 {
+                     CPolyline ring;
+                     for (const auto& [x, y] :
+                          std::vector<std::pair<double, double>>{{0, 100}, {0, 150}, {50, 150}, {0, 100}})
+                         ring.AddPoint(x, y);
+                     CStringArray values;
+                     values.Add(L"new");
+                     values.Add(L"3");
+                     return s.AppendElementWithRecord(CShapeCoordRecord(ring, true), &values);
+                 }));
+    RunTable("shapefile: compact", Told::Result, {set}, oneDeleted,
+             edit([](CShapefileObject& s) { return s.Compact(); }));
+    shp.reset();
+
+    const CString table = folder + L"squares.dbf";
+    const Watched dbf{table, Kind::Table};
+    std::unique_ptr<CDbf> db;
+    auto openTable = [&]
+    {
+        db.reset();
+        RemoveFiles(HostPath(squares), {"shp", "shx", "dbf"});
+        MakeSquares(squares);
+        // The table stands alone, so that ogrinfo lists every record it holds.
+        RemoveFiles(HostPath(squares), {"shp", "shx"});
+        db = std::make_unique<CDbf>();
+        ASSERT_TRUE(db->Open(table, RW_READ));
+    };
+    CStringArray row;
+    row.Add(L"row");
+    row.Add(L"9");
+    // The table's writes tell their caller with the file's error.
+    auto tableWrite = [&](std::function<bool()> step)
+    {
+        return [this, &db, step]
+        {
+            const bool done = step();
+            if (!done)
+                reason = db->GetLastFileError();
+            return done;
+        };
+    };
+    RunTable("dBASE: rewrite a record and close", Told::Result, {dbf}, openTable,
+             tableWrite([&] { return db->WriteRecord(1, row, true) && db->Close(); }));
+    RunTable("dBASE: append and close", Told::Result, {dbf}, openTable,
+             tableWrite([&] { return db->AppendRecord(row, true) && db->Close(); }));
+    RunTable("dBASE: mark deleted and close", Told::Result, {dbf}, openTable,
+             tableWrite([&] { return db->MarkRecordAsDeleted(2) && db->Close(); }));
+    RunTable("dBASE: cut the last record and close", Told::Result, {dbf}, openTable,
+             tableWrite([&] { return db->DeleteLastRecord(1) && db->Close(); }));
+    db.reset();
+    // The script functions of tables: told by their result.
+    const std::wstring scriptTable = std::wstring(folder.GetString()) + L"squares";
+    // Runs a script whose noted values must all be True for the operation to be done.
+    auto allTrue = [this](const std::wstring& text)
+    {
+        return [this, text]
+        {
+            bool done = true;
+            for (const auto& [name, values] : Run(text))
+                done = done && values == std::vector<std::string>{"True"};
+            if (!done)
+                reason = L"the script's result";
+            return done;
+        };
+    };
+    auto freshSquares = [&]
+    {
+        RemoveFiles(HostPath(squares), {"shp", "shx", "dbf"});
+        MakeSquares(squares);
+    };
+    auto tableAlone = [&]
+    {
+        freshSquares();
+        RemoveFiles(HostPath(squares), {"shp", "shx"});
+    };
+    RunTable("dbfwrite and dbfclose", Told::Result, {dbf}, freshSquares,
+             allTrue(L"h = dbfopen(\"" + scriptTable + L"\")\n" +
+                     Note(L"w", L"dbfwrite(h, 1, \"script\", 4)") + Note(L"c", L"dbfclose(h)")));
+    RunTable("dbfappend and dbfclose", Told::Result, {dbf}, tableAlone,
+             allTrue(L"h = dbfopen(\"" + scriptTable + L"\")\n" + Note(L"a", L"dbfappend(h, \"script\", 4)") +
+                     Note(L"c", L"dbfclose(h)")));
+    RunTable("dbfdelete and dbfclose", Told::Result, {dbf}, freshSquares,
+             allTrue(L"h = dbfopen(\"" + scriptTable + L"\")\n" + Note(L"d", L"dbfdelete(h, 1)") +
+                     Note(L"c", L"dbfclose(h)")));
+    // A table made over one of the same name: the older table stays until the new one is whole.
+    // A table made over one of the same name: the older table stays until the new one is closed
+    // whole.
+    RunTable("dbfcreate and dbfclose", Told::Result, {dbf}, tableAlone,
+             [&]
+             {
+                 const Notes notes =
+                     Run(L"dim f[3]\nf[0] = \"KIND\"\nf[1] = \"C\"\nf[2] = 6\n" +
+                         Note(L"h", (L"dbfcreate(\"" + scriptTable + L"\", f)").c_str()) +
+                         L"h = v__\nif h > -1 then\n" + Note(L"c", L"dbfclose(h)") + L"endif\n");
+                 const auto h = notes.find("h"), c = notes.find("c");
+                 const bool done = h != notes.end() && !h->second.empty() && std::stod(h->second[0]) >= 0 &&
+                                   c != notes.end() && c->second == std::vector<std::string>{"True"};
+                 if (!done)
+                     reason = L"the script's result";
+                 return done;
+             });
+    // A way point added at the end of a way-point file: 0 when written, the failure value else.
+    const CString trip = folder + L"trip.txt";
+    RunTable(
+        "orva_way_addwaypointtoend", Told::Result, {{trip, Kind::Bytes}},
+        [&] { PutBytes(HostPath(trip), "Camp,4530.150000,-12215.300000,120.500000,base camp,\n"); },
+        [&]
+        {
+            const Notes notes =
+                Run(L"h = orva_way_open(\"" + std::wstring(trip.GetString()) + L"\")\n" +
+                    Note(L"w", L"orva_way_addwaypointtoend(h, 0.5, -1.25, 42.5, \"Cache\", \"box\", 9)") +
+                    L"c = orva_way_close(h)\n");
+            const auto w = notes.find("w");
+            const bool done = w != notes.end() && !w->second.empty() && std::stod(w->second[0]) == 0.0;
+            if (!done)
+                reason = L"the script's result";
+            return done;
+        });
+    // A recorded macro replaces the older one of its name when the recording stops.
+    const CString macro = folder + L"walk.mac";
+    RunTable(
+        "orva_start_macro and orva_stop_macro", Told::Box, {{macro, Kind::Bytes}},
+        [&] { PutBytes(HostPath(macro), "1,2,3,4,5\n"); },
+        [&]
+        {
+            Run(L"x = orva_start_macro(\"" + std::wstring(macro.GetString()) +
+                L"\")\nx = orva_stop_macro()\n");
+            return true;
+        });
+
+    // ---- whole files written beside and renamed ------------------------------------------------
+    const CString fea = folder + L"codes.fea";
+    RunTable(
+        "feature codes save", Told::Box, {{fea, Kind::Bytes}},
+        [&]
+        {
+            CFeatureFile file;
+            file.CreateDefaultFeatures();
+            ASSERT_TRUE(file.Write(fea));
+        },
+        [&]
+        {
+            CFeatureFile file;
+            file.CreateDefaultFeatures();
+            file.SetUnits({L"Meters", L"Feet"});
+            return file.Write(fea);
+        });
+    const CString thm = folder + L"Tree_Species.thm";
+    RunTable(
+        "theme file", Told::Result, {{thm, Kind::Bytes}}, [&] { fs::remove(HostPath(thm)); },
+        [&]
+        {
+            CTheme theme;
+            theme.SetName(thm);
+            const bool written = theme.WriteThmFile(thm);
+            if (!written)
+                reason = L"the theme's result";
+            return written;
+        });
+    const CString rules = folder + L"grid.wgr";
+    RunTable(
+        "grid rules", Told::Box, {{rules, Kind::Bytes}}, [&] { PutBytes(HostPath(rules), "old rules"); },
+        [&]
+        {
+            CGridSetup setup;
+            setup.width = setup.height = 10;
+            return WriteGridRulesFile(rules, setup, {}, [&](const CString& text) { ShowMessage(text); });
+        });
+    const CString way = folder + L"grid.txt";
+    RunTable(
+        "grid way points", Told::Result, {{way, Kind::Bytes}},
+        [&] { PutBytes(HostPath(way), "A,1,2,3,x,\r\n"); },
+        [&]
+        {
+            CPointTextWriter writer(0, nullptr);
+            const bool written = writer.BeginReplace(way, false) &&
+                                 writer.WritePoint(0.84, 0.28, 5, L"G1", L"", 0) &&
+                                 writer.WritePoint(0.8401, 0.2801, 5, L"G2", L"", 0) && writer.Commit();
+            if (!written)
+                reason = L"the writer's result";
+            return written;
+        });
+    const CString ini = folder + L"settings.ini";
+    RunTable(
+        "settings", Told::Result, {{ini, Kind::Bytes}}, [&] { PutBytes(HostPath(ini), "[A]\r\nx=1\r\n"); },
+        [&]
+        {
+            CIniFile file(ini, false);
+            const bool written = file.Read() && file.SetInt(L"A", L"y", 2, true) && file.Write();
+            if (!written)
+                reason = L"the file's result";
+            return written;
+        });
+    const CString views = folder + L"Extents.dat";
+    RunTable(
+        "saved views", Told::Result, {{views, Kind::Bytes}}, [&] { PutBytes(HostPath(views), "old views"); },
+        [&]
+        {
+            CSavedViewsFile file;
+            CString viewName = L"Site";
+            file.Add(CBoundingBox(0.28, 0.29, 0.84, 0.85), viewName);
+            const bool written = file.Write(views);
+            if (!written)
+                reason = L"the file's result";
+            return written;
+        });
+    const CString bmc = folder + L"layers.BMC";
+    RunTable(
+        "basemap configuration", Told::Box, {{bmc, Kind::Bytes}},
+        [&] { PutBytes(HostPath(bmc), "[HEADER]\r\nBMC_VERSION=2\r\n"); },
+        [&] { return CBasemap::GetApp()->SaveConfigFile(bmc); });
+    const CString mif = folder + L"export.mif";
+    RunTable(
+        "MIF/MID export", Told::Result, {{mif, Kind::Bytes}, {folder + L"export.mid", Kind::Bytes}},
+        [&]
+        {
+            open();
+            PutBytes(HostPath(mif), "old mif");
+            PutBytes(HostPath(folder + L"export.mid"), "old mid");
+        },
+        [&]
+        {
+            CMifExporter exporter;
+            const bool written = exporter.Export(mif, L"Line", {}, doc);
+            if (!written)
+                reason = L"the export's result";
+            return written;
+        });
+    // Every file export of the project, each format to one file, over files of the same names.
+    std::vector<BYTE> selection(std::max(lineId, treeId) + 1, 0);
+    selection[lineId] = selection[treeId] = 1;
+    auto exportAs = [&](int format)
+    {
+        std::unique_ptr<CExporter> exporter = CFileExportDlg::CreateExporter(format, ProgramExportShell());
+        exporter->SetFolder(folder);
+        exporter->SetFileName(L"out");
+        exporter->SetSelection(selection.data(), 0, 0, static_cast<int>(selection.size() - 1));
+        exporter->SetFileOptions(false, true);
+        // As the export dialog does: shapefiles one set to a feature layout (a set holds one
+        // kind of shape), the others into one file; a failure not yet told is said.
+        const bool ok = format == 3 ? exporter->Export() : exporter->ExportToOneFile();
+        if (!ok)
+            ShowMessage(LoadResString(IDS_EXPORT_ERROR), 0);
+        return std::make_pair(ok, exporter->m_Files);
+    };
+    const struct
+    {
+        int format;
+        const char* name;
+    } exports[] = {
+        {0, "text export"}, {1, "CR5 export"}, {2, "DXF export"}, {3, "shapefile export"}, {4, "PDR export"}};
+    for (const auto& e : exports)
+    {
+        // The files the export writes, learnt from a first export.
+        open();
+        const auto [written, names] = exportAs(e.format);
+        ASSERT_TRUE(written) << e.name;
+        std::vector<Watched> files;
+        for (const CString& name : names)
+        {
+            files.push_back({name, Kind::Bytes});
+            // A shapefile's index and table beside it, and the set as ogrinfo reads it.
+            if (name.Right(4).CompareNoCase(L".shp") == 0)
+            {
+                const CString base = name.Left(name.GetLength() - 3);
+                files.push_back({base + L"shx", Kind::Bytes});
+                files.push_back({base + L"dbf", Kind::Bytes});
+                files.push_back({name, Kind::Shapefile});
+            }
+        }
+        ASSERT_FALSE(files.empty()) << e.name;
+        RunTable(
+            e.name, Told::Box, files,
+            [&]
+            {
+                open();
+                for (const Watched& w : files)
+                    PutBytes(HostPath(w.device), "older " + Narrow(w.device));
+            },
+            [&] { return exportAs(e.format).first; });
+    }
+
+    const CString unpacked = folder + L"notes.txt";
+    exptest::PackLayout layout;
+    layout.entries.push_back({"N", L"notes.txt", exptest::Bytes("unpacked notes"), 0});
+    const std::string packHost = HostPath(folder) + "/site.xpk";
+    ASSERT_TRUE(exptest::WritePack(packHost, layout));
+    RunTable(
+        "Un-Pack", Told::Result, {{unpacked, Kind::Bytes}},
+        [&] { PutBytes(HostPath(unpacked), "old notes"); },
+        [&]
+        {
+            CPackFile pack(folder + L"site.xpk");
+            pack.SetReadOnly();
+            const bool written = pack.Extract(L"N", unpacked);
+            if (!written)
+                reason = pack.GetErrorName();
+            return written;
+        });
+
+    std::ostringstream summary;
+    for (const auto& [name, n] : report)
+        summary << name << ": " << n << "\n";
+    std::printf("File fault table: %zu operations, %d (operation, N) cases\n%s", report.size(), cases,
+                summary.str().c_str());
+}

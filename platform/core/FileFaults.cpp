@@ -1,0 +1,153 @@
+#include "core/FileFaults.h"
+
+#include <atomic>
+#include <limits>
+#include <mutex>
+
+namespace fs = std::filesystem;
+
+namespace FileFaults
+{
+namespace
+{
+std::atomic<bool> g_armed{false};
+std::mutex g_mutex;
+std::string g_prefix; // the host paths counted begin with this
+Tally g_tally;
+unsigned g_seen[6] = {};
+Op g_failOp = Op::Any;
+unsigned g_failAt = 0;
+std::uint64_t g_room = std::numeric_limits<std::uint64_t>::max();
+
+bool Inside(const fs::path& file)
+{
+    return g_prefix.empty() || file.lexically_normal().native().rfind(g_prefix, 0) == 0;
+}
+
+// Counts the operation; true when it is the one that is to fail. The caller holds g_mutex.
+bool CountAndChoose(Op op)
+{
+    switch (op)
+    {
+    case Op::Write:
+        ++g_tally.writes;
+        break;
+    case Op::Flush:
+        ++g_tally.flushes;
+        break;
+    case Op::SetLength:
+        ++g_tally.setLengths;
+        break;
+    case Op::Rename:
+        ++g_tally.renames;
+        break;
+    case Op::Read:
+        ++g_tally.reads;
+        break;
+    case Op::Any:
+        break;
+    }
+    const unsigned ofKind = ++g_seen[static_cast<int>(op)];
+    const unsigned any = op == Op::Read ? 0 : ++g_seen[static_cast<int>(Op::Any)];
+    if (g_failAt == 0)
+        return false;
+    const bool chosen =
+        g_failOp == Op::Any ? (op != Op::Read && any == g_failAt) : (g_failOp == op && ofKind == g_failAt);
+    if (chosen)
+        ++g_tally.failed;
+    return chosen;
+}
+} // namespace
+
+void Arm(const fs::path& folder)
+{
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_prefix = folder.lexically_normal().native();
+    // A folder counts the files inside it, not those of another folder whose name begins alike.
+    std::error_code ec;
+    if (!g_prefix.empty() && g_prefix.back() != '/' && fs::is_directory(folder, ec))
+        g_prefix += '/';
+    g_tally = Tally();
+    for (unsigned& n : g_seen)
+        n = 0;
+    g_failAt = 0;
+    g_failOp = Op::Any;
+    g_room = std::numeric_limits<std::uint64_t>::max();
+    g_armed.store(true);
+}
+
+void Disarm()
+{
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_armed.store(false);
+    g_failAt = 0;
+    g_room = std::numeric_limits<std::uint64_t>::max();
+}
+
+bool IsArmed()
+{
+    return g_armed.load();
+}
+
+void FailNth(Op op, unsigned n)
+{
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_failOp = op;
+    g_failAt = n;
+}
+
+void VolumeFullAfter(std::uint64_t bytes)
+{
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_room = bytes;
+}
+
+Tally Counted()
+{
+    std::lock_guard<std::mutex> lock(g_mutex);
+    return g_tally;
+}
+
+bool Pass(Op op, const fs::path& file)
+{
+    if (!g_armed.load())
+        return true;
+    std::lock_guard<std::mutex> lock(g_mutex);
+    if (!g_armed.load() || !Inside(file))
+        return true;
+    return !CountAndChoose(op);
+}
+
+bool PassWrite(const fs::path& file, std::uint64_t count, std::uint64_t grow, std::uint64_t& allowed,
+               bool& diskFull)
+{
+    allowed = count;
+    diskFull = false;
+    if (!g_armed.load())
+        return true;
+    std::lock_guard<std::mutex> lock(g_mutex);
+    if (!g_armed.load() || !Inside(file))
+        return true;
+    if (CountAndChoose(Op::Write))
+    {
+        allowed = count / 2; // a torn write
+        if (allowed > count - grow)
+            g_tally.grown += allowed - (count - grow);
+        return false;
+    }
+    if (grow > g_room)
+    {
+        // What fits: the bytes inside the file and as much growth as there is room.
+        allowed = count - grow + g_room;
+        g_tally.grown += g_room;
+        g_room = 0;
+        ++g_tally.failed;
+        diskFull = true;
+        return false;
+    }
+    if (g_room != std::numeric_limits<std::uint64_t>::max())
+        g_room -= grow;
+    g_tally.grown += grow;
+    return true;
+}
+} // namespace FileFaults
