@@ -13,6 +13,7 @@
 #include "foundation/CPreciseTimer.h"
 #include "foundation/CStackDialog.h"
 #include "geometry/CBoundingBox.h"
+#include "project/CLogFeature.h"
 
 #include "core/Time.h"
 #include "ui/ModalLoops.h"
