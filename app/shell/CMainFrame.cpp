@@ -121,13 +121,18 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpcs)
     m_ModeBar.Init(this);
     m_ModeBar.ShowModeBarFeature(app.m_ShowModeBar);
     m_ModeBar.ShowZoomBarFeature(app.m_ShowZoomBar);
-    SetTimer(kWatchdogTimer, 20000, nullptr);
-    SetTimer(kDataTimeoutTimer, static_cast<UINT>(app.m_GpsTimeout) * 1000u, nullptr);
+    RestartGpsWatchdogs();
     m_GpsTimedOut = false;
     // Other programs find the main window (single instance, WM_COPYDATA positions).
     if (AfxPublishWindow(m_hWnd))
         AfxAllowRemoteMessage(m_hWnd, WM_ORVA_ACTIVATE);
     return 0;
+}
+
+void CMainFrame::RestartGpsWatchdogs()
+{
+    SetTimer(kWatchdogTimer, 20000, nullptr);
+    SetTimer(kDataTimeoutTimer, static_cast<UINT>(App().m_GpsTimeout) * 1000u, nullptr);
 }
 
 void CMainFrame::OnDestroy()

@@ -63,6 +63,9 @@ public:
     HWND GetModeBarToolbar(int index) const { return m_ModeBar.GetBarWindow(index); }
     void RefreshModeBar() { m_ModeBar.UpdateModeButtons(); }
     void AnnounceGpsState(int state, bool forced);
+    // Starts the no-data watchdog (20 s) and the GPS data time-out over: at creation, and when the
+    // receiver's engine starts, so that both count only the time the engine has run without data.
+    void RestartGpsWatchdogs();
     // Sends a hint to the active document (skipped without one).
     void Hint(UINT hint, LPARAM data);
     void RemoveStartupMenuItems();

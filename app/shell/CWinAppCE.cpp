@@ -14,21 +14,14 @@
 
 namespace
 {
-// Drops the queued messages of one range; false when a WM_QUIT was met (it is posted again).
-bool FlushRange(UINT first, UINT last)
+// Drops the keyboard, then the stylus input queued since the mark; a quit that waits stops it
+// before the stylus input (the quit itself stays queued).
+void DropInputSince(AFX_QUEUE_MARK mark)
 {
+    ::AfxDiscardPostedSince(mark, WM_KEYFIRST, WM_KEYLAST);
     MSG msg;
-    while (::PeekMessage(&msg, nullptr, first, last, PM_REMOVE))
-    {
-        if (msg.message == WM_QUIT)
-        {
-            ::PostQuitMessage(static_cast<int>(msg.wParam));
-            return false;
-        }
-    }
-    if (::PeekMessage(&msg, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE))
-        return false;
-    return true;
+    if (!::PeekMessage(&msg, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE))
+        ::AfxDiscardPostedSince(mark, WM_MOUSEFIRST, WM_MOUSELAST);
 }
 
 // A short fixed-length name part for a text of any length: its FNV-1a hash in hex.
@@ -134,12 +127,18 @@ void CWinAppCE::DoWaitCursor(int nCode)
     if (nCode > 0 && m_nWaitCount > 0)
     {
         if (!shown)
+        {
+            // Input queued from here on is given while the program is busy. A tap that already
+            // waited behind the message being handled (a fix whose handler shows this cursor) was
+            // given before, and stays.
+            m_InputMark = ::AfxQueueMark();
             CWinApp::DoWaitCursor(1);
+        }
         return;
     }
     m_nWaitCount = 0;
-    if (shown)
-        CWinApp::DoWaitCursor(-1);
-    if (FlushRange(WM_KEYFIRST, WM_KEYLAST))
-        FlushRange(WM_MOUSEFIRST, WM_MOUSELAST);
+    if (!shown)
+        return; // no wait showed: no input was given during one
+    CWinApp::DoWaitCursor(-1);
+    DropInputSince(m_InputMark);
 }

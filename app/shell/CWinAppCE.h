@@ -17,7 +17,8 @@ public:
     // handheld of its own) or on another display starts beside it.
     BOOL InitInstance() override;
     // Code 0 counts as 1; a positive code begins (nested), a negative one ends every level at once
-    // and flushes the keyboard and stylus input that waited meanwhile.
+    // and drops the keyboard and stylus input given while the cursor showed: what was queued
+    // after the outermost level began. Input queued before it stays, in its place.
     void DoWaitCursor(int nCode) override;
     int GetWaitCount() const { return m_nWaitCount; }
 
@@ -40,4 +41,6 @@ private:
     // Holds the process id of the running instance for a later instance of the same scope.
     CNamedSharedMemory m_InstanceMemory;
     int m_nWaitCount = 0;
+    // The place in the queue where the outermost wait began.
+    AFX_QUEUE_MARK m_InputMark = 0;
 };

@@ -55,6 +55,10 @@ bool COrvaFieldApp::ActivateGpsReceiver()
         ShowGpsMessage(text);
         return false;
     }
+    // The frame's watchdogs ticked on while no engine ran: the silence they measure starts now,
+    // not a tick before the receiver's first sentence could come.
+    if (CMainFrame* frame = GetMainFrame())
+        frame->RestartGpsWatchdogs();
     // Every stop switched the receiver's raw output off (a resume, a laser on the shared port,
     // Restart, new settings): a raw-data log that runs needs it on again.
     RestoreRawDataOutput();

@@ -117,9 +117,9 @@ int Retrieve(MSG* out, HWND filter, UINT filterMin, UINT filterMax, UINT remove,
         }
         for (auto it = self->m_posted.begin(); it != self->m_posted.end(); ++it)
         {
-            if (Matches(*it, filter, filterMin, filterMax))
+            if (Matches(it->msg, filter, filterMin, filterMax))
             {
-                *out = *it;
+                *out = it->msg;
                 if (removeIt)
                     self->m_posted.erase(it);
                 return 1;
@@ -183,9 +183,9 @@ int Retrieve(MSG* out, HWND filter, UINT filterMin, UINT filterMax, UINT remove,
 void PurgeWindow(CThreadState& owner, HWND hwnd)
 {
     auto& posted = owner.m_posted;
-    posted.erase(
-        std::remove_if(posted.begin(), posted.end(), [hwnd](const MSG& msg) { return msg.hwnd == hwnd; }),
-        posted.end());
+    posted.erase(std::remove_if(posted.begin(), posted.end(),
+                                [hwnd](const CPostedMessage& entry) { return entry.msg.hwnd == hwnd; }),
+                 posted.end());
     auto& paint = owner.m_paintPending;
     paint.erase(std::remove(paint.begin(), paint.end(), hwnd), paint.end());
     auto& timers = owner.m_timers;
@@ -434,7 +434,7 @@ BOOL Enqueue(CThreadState& target, const MSG& msg)
         SetLastError(ERROR_NOT_ENOUGH_QUOTA);
         return FALSE;
     }
-    target.m_posted.push_back(msg);
+    target.m_posted.push_back(CPostedMessage{msg, target.m_nextMark++});
     target.m_wake.notify_all();
     return TRUE;
 }
@@ -444,6 +444,28 @@ BOOL AfxIsInputMessage(UINT message)
 {
     return (message >= WM_KEYFIRST && message <= WM_KEYLAST) ||
            (message >= WM_MOUSEFIRST && message <= WM_MOUSELAST);
+}
+
+AFX_QUEUE_MARK AfxQueueMark()
+{
+    CThreadState& self = CurrentThreadState();
+    std::lock_guard<std::mutex> guard(WaitLock());
+    return self.m_nextMark;
+}
+
+int AfxDiscardPostedSince(AFX_QUEUE_MARK mark, UINT filterMin, UINT filterMax)
+{
+    CThreadState& self = CurrentThreadState();
+    std::lock_guard<std::mutex> guard(WaitLock());
+    auto& posted = self.m_posted;
+    const auto kept =
+        std::remove_if(posted.begin(), posted.end(),
+                       [&](const CPostedMessage& p) {
+                           return p.mark >= mark && p.msg.message >= filterMin && p.msg.message <= filterMax;
+                       });
+    const int removed = static_cast<int>(posted.end() - kept);
+    posted.erase(kept, posted.end());
+    return removed;
 }
 
 void AfxSetInputTap(AFX_INPUT_TAP tap)

@@ -170,6 +170,14 @@ BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 using AFX_INPUT_TAP = void (*)(const MSG& msg);
 void AfxSetInputTap(AFX_INPUT_TAP tap);
 BOOL AfxIsInputMessage(UINT message);
+// A place in the calling thread's queue: the messages posted to the thread after AfxQueueMark
+// returned are told from those queued before. AfxDiscardPostedSince removes the thread's queued
+// messages within [filterMin, filterMax] that were posted at or after the mark, leaves those
+// posted before it where they are, and returns how many it removed. The wait cursor drops the
+// input given while it showed with them, and keeps a tap that was already waiting.
+using AFX_QUEUE_MARK = unsigned long long;
+AFX_QUEUE_MARK AfxQueueMark();
+int AfxDiscardPostedSince(AFX_QUEUE_MARK mark, UINT filterMin, UINT filterMax);
 BOOL PostThreadMessage(DWORD threadId, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 

@@ -37,6 +37,13 @@ struct CThreadTimer
     CoreClock::time_point due;
 };
 
+// A posted message and its place among all the messages ever posted to the thread.
+struct CPostedMessage
+{
+    MSG msg;
+    AFX_QUEUE_MARK mark = 0;
+};
+
 class CThreadState
 {
 public:
@@ -52,7 +59,9 @@ public:
     std::vector<CMutexObject*> m_ownedMutexes;
 
     // Message queue.
-    std::deque<MSG> m_posted;
+    std::deque<CPostedMessage> m_posted;
+    // The place the next posted message takes (AfxQueueMark).
+    AFX_QUEUE_MARK m_nextMark = 0;
     std::deque<std::shared_ptr<CSentMessage>> m_sent;
     std::vector<CThreadTimer> m_timers;
     // Windows of the thread marked as needing paint, in the order they were marked.

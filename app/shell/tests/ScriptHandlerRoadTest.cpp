@@ -9,12 +9,17 @@
 
 #include "devices/tests/PtyPeer.h"
 #include "foundation/CBroadcastListener.h"
+#include "foundation/MessageDialogs.h"
 #include "gps/CGPSEngine.h"
+#include "gps/GPSMessages.h"
 #include "logging/CLoggedDataDlgs.h"
 #include "mapcontrol/CMapControl.h"
 #include "res/LoggingRes.h"
 #include "scripthost/CScriptHost.h"
+#include "shell/CMainFrame.h"
 #include "shell/ShellHints.h"
+
+#include <thread>
 
 using namespace scriptroad;
 
@@ -259,4 +264,45 @@ TEST_F(HandlerRoad, AOncePerArmingDeleteHandlerDeletesOneFeatureWithADialogOpen)
     for (const auto& [id, feature] : back->m_Features)
         kept.push_back(id);
     EXPECT_EQ(kept, (std::vector<CFeatureId>{ids[0], ids[1]}));
+}
+
+// The user taps OK in a box of the program while a fix waits in the queue ahead of the tap. The
+// resident script's handler of that fix reads and writes a setting, under the wait cursor: the
+// end of that wait drops the input given while it showed, not the tap given before it, and the
+// box closes.
+TEST_F(HandlerRoad, ATapWaitingBehindAFixReachesItsButtonThoughTheFixHandlerShowsTheWaitCursor)
+{
+    ASSERT_NO_FATAL_FAILURE(StartWithEmulatedReceiver(L"tap.udf"));
+    app->WriteProfileInt(L"Road", L"Fixes", 0);
+    auto handled = [&] { return static_cast<int>(app->GetProfileInt(L"Road", L"Fixes", 0)); };
+    const CString script = DeviceFile(L"tapfix.bas");
+    WriteScript(script, L"event create OnNewGPSData fix\nstayresident\nend\n"
+                        L"sub fix(v)\nn = orva_getregistryvalue(\"Road\", \"Fixes\")\n"
+                        L"x = orva_setregistryvalue(\"Road\", \"Fixes\", n + 1)\nendsub\n");
+    RunScriptCommand(script);
+    ASSERT_TRUE(PumpUntil([&] { return handled() > 0; }, std::chrono::seconds(60)))
+        << "no fix reached the handler";
+
+    const HWND frame = app->GetMainFrame()->m_hWnd;
+    bool fixQueued = false, closed = false;
+    int handledAtTap = -1, handledAfterTap = -1;
+    whileMessageUp = [&](CMessageBoxDlg* box)
+    {
+        // The receiver's next fix waits in the queue, not yet handled; then the stylus comes.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        MSG msg;
+        while (!(fixQueued = ::PeekMessage(&msg, frame, WM_GPS_NEW_DATA, WM_GPS_NEW_DATA, PM_NOREMOVE)) &&
+               std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        handledAtTap = handled();
+        CTestDriver::PressButton(box, IDCANCEL); // an OK box's button
+        handledAfterTap = handled();
+        closed = !box->ContinueModal();
+    };
+    ShowMessage(L"Is the antenna connected?");
+    app->m_GpsEngine.Stop();
+    CTestDriver::DispatchPending();
+    ASSERT_TRUE(fixQueued) << "no fix came while the box was up";
+    EXPECT_GT(handledAfterTap, handledAtTap) << "the fix ahead of the tap was handled first";
+    EXPECT_TRUE(closed) << "the tap was lost";
 }

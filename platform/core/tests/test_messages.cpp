@@ -296,6 +296,29 @@ TEST(Messages, UnregisteringAWindowDropsItsQueuedMessages)
     EXPECT_EQ(DispatchMessage(&msg), 0);
 }
 
+// Input queued before a mark stays where it is; input of the range posted since the mark goes,
+// and so does nothing else.
+TEST(Messages, DiscardingSinceAMarkKeepsWhatWasQueuedBeforeIt)
+{
+    DrainQueue();
+    CMessageWindow window;
+    window.Create([](UINT, WPARAM, LPARAM) -> LRESULT { return 0; });
+    const HWND hwnd = window.GetSafeHwnd();
+    PostMessage(hwnd, WM_LBUTTONDOWN, 1, 0);
+    PostMessage(hwnd, WM_APP, 2, 0);
+    const AFX_QUEUE_MARK mark = AfxQueueMark();
+    PostMessage(hwnd, WM_LBUTTONUP, 3, 0);
+    PostMessage(hwnd, WM_APP, 4, 0);
+    PostMessage(hwnd, WM_KEYDOWN, 5, 0);
+    PostMessage(hwnd, WM_MOUSEMOVE, 6, 0);
+    EXPECT_EQ(AfxDiscardPostedSince(mark, WM_MOUSEFIRST, WM_MOUSELAST), 2);
+    std::vector<WPARAM> left;
+    MSG msg;
+    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
+        left.push_back(msg.wParam);
+    EXPECT_EQ(left, (std::vector<WPARAM>{1, 2, 4, 5}));
+}
+
 TEST(Messages, TranslateTurnsKeysWithAFixedCharacterIntoCharMessages)
 {
     DrainQueue();
