@@ -1,7 +1,8 @@
 // Editing of shapefile layers: every edit is written to the shapefile through the shape library at
 // once and mirrored on the layer's elements, and (except a split) recorded in the application
-// basemap's undo record. The drawing thread reads the layer without a lock, so each edit stops it
-// first and lets the map window restart it afterwards.
+// basemap's undo record. The drawing thread reads the layer, its table and its files without a
+// lock, so each edit, compaction included, runs inside a pause of the drawing passes, which lets
+// the map window start the thread again afterwards.
 #include "basemap/CVectorLayer.h"
 
 #include "basemap/CBasemap.h"
@@ -14,37 +15,24 @@
 #include "shape/CShapeCoordRecord.h"
 #include "shape/CShapefileObject.h"
 
+#include "core/PassOwner.h"
 #include "ui/WinApp.h"
 
 namespace
 {
-// Stops the application basemap's drawing thread for the time of an edit.
+// The time of an edit: no drawing pass runs, and new elements go onto the layer's heap when asked.
 class CEditScope
 {
 public:
-    explicit CEditScope(CVectorLayer& layer) : m_Layer(layer)
-    {
-        m_Basemap = CBasemap::GetApp();
-        if (m_Basemap && m_Basemap->IsThreadRunning())
-        {
-            m_Target = m_Basemap->StopDrawThread();
-            m_Restart = true;
-        }
-    }
-    ~CEditScope()
-    {
-        CVectorLayer::SetCurrentHeap(nullptr);
-        if (m_Restart)
-            m_Basemap->SetDrawTarget(m_Target, true);
-    }
+    explicit CEditScope(CVectorLayer& layer) : m_Layer(layer), m_Basemap(CBasemap::GetApp()) {}
+    ~CEditScope() { CVectorLayer::SetCurrentHeap(nullptr); }
     void Heap() { CVectorLayer::SetCurrentHeap(m_Layer.m_Heap); }
     CBasemap* Basemap() const { return m_Basemap; }
 
 private:
+    CPassPause m_Pause{kBasemapPasses};
     CVectorLayer& m_Layer;
-    CBasemap* m_Basemap = nullptr;
-    CWnd* m_Target = nullptr;
-    bool m_Restart = false;
+    CBasemap* m_Basemap;
 };
 
 CShapefileObject* ShapefileOf(const CVectorLayer& layer)
@@ -418,6 +406,8 @@ bool CVectorLayer::Compact(bool& declined)
         declined = true;
         return true;
     }
+    // The compaction reads, closes and opens again the files whose labels the pass reads.
+    CEditScope scope(*this);
     CWaitCursor wait;
     return shp->Compact();
 }

@@ -7,6 +7,8 @@
 #include "basemap/CBasemapFeatureDlg.h"
 #include "basemap/CVectorLayer.h"
 
+#include "core/PassOwner.h"
+
 #include <map>
 #include <memory>
 
@@ -289,6 +291,8 @@ int CBasemapMapAdapter::CompactSelectedLayer()
     CVectorLayer* layer = m_basemap.m_SelLayer;
     if (!layer)
         return -1;
+    // No drawing pass reads the layer from the compaction to the end of its reload.
+    CPassPause pause(kBasemapPasses);
     m_basemap.ClearSelection();
     bool declined = false;
     const bool compacted = layer->Compact(declined);

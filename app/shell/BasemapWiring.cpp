@@ -214,7 +214,6 @@ class CShellBasemap : public IShellBasemap
 {
 public:
     explicit CShellBasemap(CBasemap& basemap) : m_Basemap(basemap) {}
-    void StopDrawThread() override { m_Basemap.StopDrawThread(); }
     bool ReadConfig(const CString& name, CImageSequence& images) override
     {
         (void)images; // the configuration reader fills the application's list through the host

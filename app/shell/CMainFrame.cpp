@@ -313,9 +313,10 @@ LRESULT CMainFrame::OnBasemapPass(WPARAM wParam, LPARAM)
     return 0;
 }
 
-LRESULT CMainFrame::OnRasterPass(WPARAM, LPARAM)
+LRESULT CMainFrame::OnRasterPass(WPARAM wParam, LPARAM /* nothing more is carried */)
 {
-    Hint(SHELL_HINT_RASTER_PASS, 0);
+    // The pass's number: each map acts only on its own pass.
+    Hint(SHELL_HINT_RASTER_PASS, static_cast<LPARAM>(wParam));
     return 0;
 }
 

@@ -7,6 +7,7 @@
 #include "mapcontrol/MapApp.h"
 
 #include "core/Library.h"
+#include "core/PassOwner.h"
 #include "geometry/draw/CCADElement.h"
 #include "ui/ControlDefs.h"
 #include "ui/IconResource.h"
@@ -16,6 +17,8 @@
 
 void COrvaFieldApp::LoadPointSymbols()
 {
+    // The drawing pass draws the icons of the list.
+    CPassPause pause(kBasemapPasses);
     // Loading twice must not list the symbols twice.
     FreePointSymbols();
     std::vector<HICON>& icons = GetMapApp().m_SymbolIcons;
@@ -49,6 +52,7 @@ void COrvaFieldApp::LoadPointSymbols()
 
 void COrvaFieldApp::FreePointSymbols()
 {
+    CPassPause pause(kBasemapPasses);
     std::vector<HICON>& icons = GetMapApp().m_SymbolIcons;
     CCADElement::SetIconSymbols(nullptr, 0);
     for (HICON icon : icons)
