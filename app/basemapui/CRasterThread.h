@@ -86,6 +86,11 @@ public:
     void Cancel();
     // Cancels the pass in flight when it draws into this target, which is about to go.
     void CancelTarget(const CDC* target);
+    // True while a pass draws into target (from its request until the worker has ended it).
+    bool IsDrawingInto(const CDC* target) const
+    {
+        return target && target == m_pTarget && m_Owner->GetWorkerThread() != 0;
+    }
     // The caller is about to draw into target: a pass still drawing into it breaks the owner rule.
     void CheckTargetFree(const CDC* target) const;
     bool IsBusy() const { return m_bBusy.load(); }

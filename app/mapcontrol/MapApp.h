@@ -201,6 +201,8 @@ public:
     // running, cancelled, or followed by another pass).
     virtual int GetLastPass() const = 0;
     virtual int GetPassOutcome(int pass) const = 0;
+    // True while a pass draws into target (from its request until the worker has ended it).
+    virtual bool IsDrawingInto(const CDC* target) const = 0;
     // The caller is about to draw into target: in test builds a pass still drawing into it stops
     // the program.
     virtual void CheckTargetFree(const CDC* target) const = 0;

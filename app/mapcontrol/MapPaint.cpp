@@ -246,6 +246,10 @@ void CMapControl::OnBasemapPass(LPARAM data)
     }
     if (m_bDragging)
         return;
+    // While a pass of the images draws into the picture it is that pass's: the composition that
+    // follows it asks the basemap for a pass of its own again.
+    if (IMapRasterThread* raster = GetMapApp().m_pRasterThread; raster && raster->IsDrawingInto(&m_dcMem))
+        return;
     // A finished pass that a newer view has overtaken (the map was resized or moved while it
     // drew) would lay its features where they were in the old view: the newer pass brings the
     // picture when it ends.

@@ -378,6 +378,7 @@ public:
     bool IsBusy() const override { return m_Thread.IsBusy(); }
     int GetLastPass() const override { return m_Thread.GetLastPass(); }
     int GetPassOutcome(int pass) const override { return m_Thread.GetPassOutcome(pass); }
+    bool IsDrawingInto(const CDC* target) const override { return m_Thread.IsDrawingInto(target); }
     void CheckTargetFree(const CDC* target) const override { m_Thread.CheckTargetFree(target); }
     bool HasVisibleImages() const override { return App() && App()->m_Images.HasVisibleImages(); }
     bool GetVisibleExtents(CRect2D& box) const override
@@ -481,6 +482,8 @@ public:
         {
         case LAYER_ROW_PROJECT:
         {
+            // The drawing pass reads the icon-symbol option.
+            CPassPause pause(kBasemapPasses);
             CUdfDisplayOptionsDlg dlg(parent);
             dlg.m_pOptions = &map.UdfDisplayOptions();
             const int result = static_cast<int>(dlg.DoModal());
