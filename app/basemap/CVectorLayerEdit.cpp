@@ -408,6 +408,7 @@ bool CVectorLayer::Compact(bool& declined)
     }
     // The compaction reads, closes and opens again the files whose labels the pass reads.
     CEditScope scope(*this);
+    CheckPassUse(m_PassOwner.get(), "a layer's table and files (compaction)");
     CWaitCursor wait;
     return shp->Compact();
 }

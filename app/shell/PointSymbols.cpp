@@ -17,8 +17,6 @@
 
 void COrvaFieldApp::LoadPointSymbols()
 {
-    // The drawing pass draws the icons of the list.
-    CPassPause pause(kBasemapPasses);
     // Loading twice must not list the symbols twice.
     FreePointSymbols();
     std::vector<HICON>& icons = GetMapApp().m_SymbolIcons;
@@ -52,7 +50,9 @@ void COrvaFieldApp::LoadPointSymbols()
 
 void COrvaFieldApp::FreePointSymbols()
 {
-    CPassPause pause(kBasemapPasses);
+    // The drawing pass draws the icons of the list: the caller has stopped it (LoadSettings takes
+    // a pause; at the end the basemap is gone).
+    CheckPassUse(kBasemapPasses, "the point symbols");
     std::vector<HICON>& icons = GetMapApp().m_SymbolIcons;
     CCADElement::SetIconSymbols(nullptr, 0);
     for (HICON icon : icons)

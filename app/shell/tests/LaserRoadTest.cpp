@@ -432,8 +432,10 @@ TEST_F(LaserRoad, AHaglofInclinationLineIsNoSecondShot)
                               ASSERT_TRUE(PumpUntil([&] { return shown(L"9,1") == 1; }, std::chrono::seconds(20)));
                               CTestDriver::DispatchPending();
                               afterLines = doc->GetPointCount();
-                              if (const CFeatureDrawEntry* entry = CMapControl::FindDrawEntry(feature))
-                                  shownOnMap = entry->m_positions.size();
+                              // The points the maps draw of the features logged since.
+                              for (const auto& [id, entry] : CMapControl::GetDrawEntries())
+                                  if (id >= feature && entry)
+                                      shownOnMap += entry->m_positions.size();
                               dlg->SendMessage(WM_COMMAND, IDCANCEL, 0);
                           });
     Command(ID_LOG_POINT);
