@@ -126,6 +126,8 @@ protected:
     void StartScene()
     {
         AfxSetLibraryFolders({ORVA_SYMBOLS_DIR});
+        // No receiver: its "no data" notice would come in the middle of a road on a slow machine.
+        app->WriteProfileInt(L"Persist", L"NoGps", 1);
         // The icon symbols of logged data and layers, as the Logged Data Display Options set them.
         app->WriteProfileInt(L"UdfDisplay", L"Sym", 1);
         m_YesTo = {L"compact operation", L"start compating", L"adjust current display"};
