@@ -22,7 +22,13 @@ function(orva_add_tests label)
   if(ORVA_TSAN AND NOT label IN_LIST ORVA_THREADED_COMPONENTS)
     return()
   endif()
-  add_executable(${label}_tests ${_srcs})
+  # Every test program fails a test that breaks a rule of the window layer (TestFailureHook.cpp),
+  # compiled once for all of them.
+  if(NOT TARGET orva_test_failure_hook)
+    add_library(orva_test_failure_hook OBJECT ${PROJECT_SOURCE_DIR}/cmake/TestFailureHook.cpp)
+    target_link_libraries(orva_test_failure_hook PRIVATE GTest::gtest)
+  endif()
+  add_executable(${label}_tests ${_srcs} $<TARGET_OBJECTS:orva_test_failure_hook>)
   target_link_libraries(${label}_tests PRIVATE ${ARGN} GTest::gtest GTest::gtest_main Threads::Threads)
   orva_test_paths(${label}_tests
     ORVA_TEST_DATA "${CMAKE_CURRENT_SOURCE_DIR}/tests/data"

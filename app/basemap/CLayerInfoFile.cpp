@@ -17,6 +17,7 @@
 #include "core/CodePage.h"
 #include "core/DevicePath.h"
 #include "core/FileApi.h"
+#include "ui/ModalLoops.h"
 #include "geometry/CTextFile.h"
 
 #include <cmath>
@@ -38,6 +39,16 @@ const int kReadStringChars = 260;
 
 bool g_headerWarned = false;
 bool g_versionWarned = false;
+
+// The checks of a file's header and version run wherever a layer's information is read, the
+// preview's paint among them: each warning is posted, opens once that has finished, and one of
+// each is up or waiting at a time.
+CBoxSource g_headerWarnings, g_versionWarnings;
+
+void PostLayerInfoWarning(CBoxSource& source, const CString& text)
+{
+    source.Post([text] { ShowMessage(text, 0); });
+}
 
 // The information files held open, by upper-cased path: the compound file is opened exclusively,
 // so a second object on the same file cannot open it while the first holds it.
@@ -395,7 +406,7 @@ bool CLayerInfoFile::CheckHeader()
         CString text;
         text.Format(LoadResString(IDS_BM_BLI_INVALID), GetFolderFromPath(m_strInfoPath).GetString(),
                     GetFileNameFromPath(m_strInfoPath).GetString());
-        ShowMessage(text, 0);
+        PostLayerInfoWarning(g_headerWarnings, text);
     }
     return false;
 }
@@ -409,7 +420,7 @@ bool CLayerInfoFile::CheckVersion()
     {
         g_versionWarned = true;
         EnsureBasemapResources();
-        ShowMessageId(IDS_BM_BLI_VERSION, 0);
+        PostLayerInfoWarning(g_versionWarnings, LoadResString(IDS_BM_BLI_VERSION));
     }
     return false;
 }

@@ -3,6 +3,7 @@
 #include "coordsys/ConvertUnits.h"
 #include "coordsys/CoordSysServices.h"
 #include "geometry/CPoint2D.h"
+#include "ui/ModalLoops.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,11 +16,8 @@ bool AutoZoneWarning = true;
 
 namespace
 {
-// Set while a transformation uses the shared records; a warning about a zone change found during
-// a conversion waits here until the conversion has finished.
+// Set while a transformation uses the shared records.
 bool g_converting = false;
-bool g_warningShown = false;
-
 void PutText(char16_t* field, const CString& text, bool terminateAt259)
 {
     std::memset(field, 0, 260 * sizeof(char16_t));
@@ -40,11 +38,22 @@ CString CollapseBackslashes(const CString& path)
     return out;
 }
 
-void ShowZoneWarning(int zoneA, int zoneB, int method, int system)
+// The warning about positions in two zones. Conversions run everywhere (paints of the map, GPS
+// fixes, the status line, exports): the warning is posted, so it opens once the handler or
+// paint that converted has finished, and only one is up or waiting at a time. The zones it
+// names are the last two found apart, also when they changed while it waited.
+CBoxSource& ZoneWarnings()
 {
-    int lower = std::min(zoneA, zoneB), higher = std::max(zoneA, zoneB);
-    CString lowName = GetZoneString(method, system, lower, true, false, false);
-    CString highName = GetZoneString(method, system, higher, true, false, false);
+    static CBoxSource source;
+    return source;
+}
+int g_zoneA = 0, g_zoneB = 0, g_zoneMethod = 0, g_zoneSystem = 0;
+
+void ShowZoneWarning()
+{
+    int lower = std::min(g_zoneA, g_zoneB), higher = std::max(g_zoneA, g_zoneB);
+    CString lowName = GetZoneString(g_zoneMethod, g_zoneSystem, lower, true, false, false);
+    CString highName = GetZoneString(g_zoneMethod, g_zoneSystem, higher, true, false, false);
     CString format = CoordSysText(
         337,
         L"You have chosen the Automatic UTM zone setting. Your location, project and/or waypoints are in "
@@ -52,11 +61,24 @@ void ShowZoneWarning(int zoneA, int zoneB, int method, int system)
         L"should go back to your settings and select one of these two UTM zones:\n\"%s\",\"%s\".");
     CString text;
     text.Format(format.GetString(), lowName, highName);
-    g_warningShown = true;
     int answer = CoordSysServices().ShowMessageDontAsk(text, 1, 0, CString(), CString());
-    g_warningShown = false;
     if (answer < 0)
         AutoZoneWarning = false;
+}
+
+void PostZoneWarning(int zoneA, int zoneB, int method, int system)
+{
+    g_zoneA = zoneA;
+    g_zoneB = zoneB;
+    g_zoneMethod = method;
+    g_zoneSystem = system;
+    ZoneWarnings().Post(
+        []
+        {
+            // Switched off meanwhile (the box of an earlier warning was ticked): nothing to say.
+            if (AutoZoneWarning)
+                ShowZoneWarning();
+        });
 }
 } // namespace
 
@@ -159,7 +181,7 @@ bool LatLonToGrid(double lat, double lon, double height, double& easting, double
     if (!unset && f.OutZone == 0 && f.OutCoordSys == static_cast<int16_t>(GetUTMIndex(method, true)))
     {
         // The zone conflict is recorded here and reported once the records are no longer in use.
-        if (AutoUtmZone != 0 && AutoZoneWarning && AutoUtmZone != zoneUsed && !g_warningShown)
+        if (AutoUtmZone != 0 && AutoZoneWarning && AutoUtmZone != zoneUsed)
         {
             warn = true;
             previousZone = AutoUtmZone;
@@ -181,7 +203,7 @@ bool LatLonToGrid(double lat, double lon, double height, double& easting, double
     outHeight = h;
     g_converting = false;
     if (warn)
-        ShowZoneWarning(previousZone, zoneUsed, method, f.OutCoordSys);
+        PostZoneWarning(previousZone, zoneUsed, method, f.OutCoordSys);
     return true;
 }
 

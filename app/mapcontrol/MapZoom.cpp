@@ -11,6 +11,7 @@
 #include "project/CUdfFeatureRecord.h"
 #include "res/MapControlRes.h"
 #include "ui/MessageBox.h"
+#include "ui/ModalLoops.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -42,6 +43,20 @@ void ShowMapMessage(UINT id)
         app.showMessage(LoadResString(id), 0);
     else
         FoundationServices().ShowMessage(LoadResString(id), 0);
+}
+
+// The zoom limits are met inside paints (the first paint zooms to everything) and at GPS fixes
+// while the map is zoomed to all: the warning is posted, opens once that has finished, and is
+// not asked for again while it is up or waiting.
+CBoxSource& ZoomWarnings()
+{
+    static CBoxSource source;
+    return source;
+}
+
+void PostZoomWarning(UINT id)
+{
+    ZoomWarnings().Post([id] { ShowMapMessage(id); });
 }
 } // namespace
 
@@ -299,7 +314,8 @@ void CMapControl::ZoomToSavedView()
     CBoundingBox current;
     GetExtents(current);
     CBoundingBox chosen;
-    const bool chose = app.chooseSavedView ? app.chooseSavedView(current, chosen) : ChooseSavedView(current, chosen);
+    const bool chose =
+        app.chooseSavedView ? app.chooseSavedView(current, chosen) : ChooseSavedView(current, chosen);
     if (!chose || !chosen.IsValid())
         return;
     double x1, y1, x2, y2;
@@ -496,7 +512,7 @@ void CMapControl::ZoomToAll()
         {
             if (previous.IsSet())
                 m_transformer.SetTransformation(m_rcClient, previous);
-            ShowMapMessage(IDS_MAP_ZOOM_TOO_SMALL);
+            PostZoomWarning(IDS_MAP_ZOOM_TOO_SMALL);
         }
         if (m_transformer.GetMaxDimension() > kMaxDimension)
         {
@@ -513,7 +529,7 @@ void CMapControl::ZoomToAll()
                 y2 = cy + 5000000 - 2;
             }
             m_transformer.ZoomToFit(m_rcClient, x1, x2, y2, y1);
-            ShowMapMessage(IDS_MAP_ZOOM_TOO_LARGE);
+            PostZoomWarning(IDS_MAP_ZOOM_TOO_LARGE);
         }
     }
     else

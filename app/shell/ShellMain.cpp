@@ -4,6 +4,7 @@
 #include "shell/COrvaFieldApp.h"
 #include "shell/ShellDialogs.h"
 
+#include "ui/ModalLoops.h"
 #include "ui/TestDriver.h"
 
 #include <atomic>
@@ -20,7 +21,8 @@ LRESULT ShellTakeScreenshot(CMainFrame* frame, const std::string& path)
 {
     CTestDriver::DispatchPending();
     const BOOL ok = CTestDriver::SaveSnapshot(frame, path.c_str());
-    std::fprintf(stderr, ok ? "orvafield: screenshot saved to %s\n" : "orvafield: could not save %s\n", path.c_str());
+    std::fprintf(stderr, ok ? "orvafield: screenshot saved to %s\n" : "orvafield: could not save %s\n",
+                 path.c_str());
     g_shotTaken = ok != FALSE;
     frame->PostMessage(WM_CLOSE, 0, 0);
     return 0;
@@ -29,6 +31,9 @@ LRESULT ShellTakeScreenshot(CMainFrame* frame, const std::string& path)
 int RunOrvaField(int argc, char** argv, const ShellRunOptions& options)
 {
     InstallShellServices();
+    // The end of the desktop session closes the program as its close button does: the settings
+    // are saved on the way out.
+    AfxCloseOnSessionEnd();
     COrvaFieldApp app;
     app.m_strScreenshot = options.screenshot;
     app.m_dScreenshotSeconds = options.seconds;

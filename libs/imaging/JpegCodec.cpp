@@ -5,12 +5,14 @@
 #include "core/CFile.h"
 #include "core/Thread.h"
 #include "ui/MessageBox.h"
+#include "ui/ModalLoops.h"
 #include "ui/WinApp.h"
 #include "ui/Wnd.h"
 
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -232,10 +234,45 @@ void AttachFileSource(j_decompress_ptr cinfo, CFile* file)
     PrepareSource(cinfo)->file = file;
 }
 
+namespace
+{
+// The messages of the library go into one box at a time: a decode that fails stops again at
+// every row a preview asks for, and paints ask for rows. Messages that come while the box is up
+// or waiting are collected (each text once) and said in the box, or in one box after it.
+// A text already in the box that is up is not said again after it.
+CBoxSource g_boxes;
+std::vector<std::wstring> g_waiting, g_showing;
+
+void ShowWaiting()
+{
+    while (!g_waiting.empty())
+    {
+        g_showing = std::move(g_waiting);
+        g_waiting.clear();
+        std::wstring all;
+        for (const std::wstring& text : g_showing)
+            all += (all.empty() ? L"" : L"\n") + text;
+        ::MessageBox(nullptr, all.c_str(), L"JPEG Library Error", MB_OK | MB_ICONERROR);
+        g_showing.clear();
+    }
+}
+
+bool Among(const std::vector<std::wstring>& texts, const std::wstring& text)
+{
+    return std::find(texts.begin(), texts.end(), text) != texts.end();
+}
+} // namespace
+
 void ShowMessage(const char* text)
 {
     const std::wstring wide(text, text + std::strlen(text));
-    ::MessageBox(nullptr, wide.c_str(), L"JPEG Library Error", MB_OK | MB_ICONERROR);
+    if (!Among(g_waiting, wide) && !Among(g_showing, wide))
+        g_waiting.push_back(wide);
+    // Inside a paint the box opens once the paint is done.
+    if (AfxIsInPaint())
+        g_boxes.Post(&ShowWaiting);
+    else
+        g_boxes.Open(&ShowWaiting);
 }
 
 void SetThreadMessageSink(MessageSink sink, void* context)

@@ -10,6 +10,7 @@
 #include <asm/ioctls.h>
 #include <asm/termbits.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/file.h>
@@ -23,8 +24,12 @@
 #include <climits>
 #include <condition_variable>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
+#include <map>
 #include <mutex>
+#include <string>
+#include <system_error>
 #include <vector>
 
 namespace
@@ -622,30 +627,120 @@ void ReadPortSettings(int portNumber, std::string& device, bool& bluetooth)
         bluetooth = flag != 0;
     RegCloseKey(key);
 }
+
+// Where the host device of a port was named.
+enum class DeviceSource
+{
+    kEnvironment,
+    kRegistry,
+    kBluetooth,
+    kDefault
+};
+
+// The host device of port n (see Serial.h) and where it was named; empty for port numbers below 1.
+std::string ResolvePortDevice(int portNumber, DeviceSource& source)
+{
+    source = DeviceSource::kDefault;
+    if (portNumber < 1)
+        return std::string();
+    const std::string variable = "ORVA_COM" + std::to_string(portNumber);
+    if (const char* path = std::getenv(variable.c_str()); path && *path)
+    {
+        source = DeviceSource::kEnvironment;
+        return path;
+    }
+    std::string device;
+    bool bluetooth = false;
+    ReadPortSettings(portNumber, device, bluetooth);
+    if (!device.empty())
+    {
+        source = DeviceSource::kRegistry;
+        return device;
+    }
+    if (bluetooth)
+    {
+        source = DeviceSource::kBluetooth;
+        return "/dev/rfcomm" + std::to_string(portNumber);
+    }
+    return "/dev/ttyS" + std::to_string(portNumber - 1);
+}
+
+std::string SourceText(int portNumber, DeviceSource source)
+{
+    const std::string n = std::to_string(portNumber);
+    switch (source)
+    {
+    case DeviceSource::kEnvironment:
+        return "named by ORVA_COM" + n;
+    case DeviceSource::kRegistry:
+        return "named by the \"Device\" value of HKEY_LOCAL_MACHINE\\Platform\\SerialPorts\\COM" + n;
+    case DeviceSource::kBluetooth:
+        return "the Bluetooth device of COM" + n + ", whose \"Bluetooth\" value is set in the registry";
+    case DeviceSource::kDefault:
+        break;
+    }
+    return "the default device of COM" + n + "; ORVA_COM" + n + " or the registry names another";
+}
+
+// The reason an open failed with errno: the system's text, and for a device the user may not
+// use, the group that may (serial devices usually belong to "dialout").
+std::string OpenErrorText(const std::string& path, int error)
+{
+    std::string text = std::error_code(error, std::generic_category()).message();
+    if (error == EBUSY)
+        text += " (in use by another program)";
+    if (error != EACCES && error != EPERM)
+        return text;
+    struct stat info
+    {
+    };
+    if (::stat(path.c_str(), &info) != 0)
+        return text;
+    std::vector<char> buffer(16384);
+    group entry{};
+    group* found = nullptr;
+    if (::getgrgid_r(info.st_gid, &entry, buffer.data(), buffer.size(), &found) == 0 && found &&
+        found->gr_name)
+        text += std::string("; the device belongs to the group \"") + found->gr_name +
+                "\": add the user to it and log in again";
+    return text;
+}
+
+// The user sees only that the receiver or the laser cannot be reached; this line on the standard
+// error stream says which host device was tried and why it did not open. Attempts that follow one
+// another with the same outcome (the laser tries its port several times in a row) give one line.
+void ReportOpenFailure(int portNumber, const std::string& path, DeviceSource source,
+                       const std::string& reason)
+{
+    static std::mutex lock;
+    static std::map<int, std::pair<std::string, Clock::time_point>> last;
+    const std::string line = "serial port COM" + std::to_string(portNumber) + ": cannot open " + path + " (" +
+                             SourceText(portNumber, source) + "): " + reason;
+    const Clock::time_point now = Clock::now();
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        auto& [text, at] = last[portNumber];
+        if (text == line && now - at < std::chrono::seconds(2))
+            return;
+        text = line;
+        at = now;
+    }
+    std::fprintf(stderr, "%s\n", line.c_str());
+}
 } // namespace
 
 static_assert(sizeof(DCB) == 28, "the control block keeps the handheld's layout");
 
 std::string CommPortDevicePath(int portNumber)
 {
-    if (portNumber < 1)
-        return std::string();
-    const std::string variable = "ORVA_COM" + std::to_string(portNumber);
-    if (const char* path = std::getenv(variable.c_str()); path && *path)
-        return path;
-    std::string device;
-    bool bluetooth = false;
-    ReadPortSettings(portNumber, device, bluetooth);
-    if (!device.empty())
-        return device;
-    if (bluetooth)
-        return "/dev/rfcomm" + std::to_string(portNumber);
-    return "/dev/ttyS" + std::to_string(portNumber - 1);
+    DeviceSource source;
+    return ResolvePortDevice(portNumber, source);
 }
 
 HANDLE OpenCommPort(int portNumber, DWORD access)
 {
-    const std::string path = CommPortDevicePath(portNumber);
+    DeviceSource source;
+    const std::string path = ResolvePortDevice(portNumber, source);
     if (path.empty() || (access & (GENERIC_READ | GENERIC_WRITE)) == 0)
     {
         SetLastError(path.empty() ? ERROR_FILE_NOT_FOUND : ERROR_INVALID_PARAMETER);
@@ -659,7 +754,9 @@ HANDLE OpenCommPort(int portNumber, DWORD access)
     const int fd = ::open(path.c_str(), mode | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
     {
-        SetLastError(errno == EACCES || errno == EBUSY || errno == EPERM ? ERROR_ACCESS_DENIED
+        const int error = errno;
+        ReportOpenFailure(portNumber, path, source, OpenErrorText(path, error));
+        SetLastError(error == EACCES || error == EBUSY || error == EPERM ? ERROR_ACCESS_DENIED
                                                                          : ERROR_FILE_NOT_FOUND);
         return INVALID_HANDLE_VALUE;
     }
@@ -670,6 +767,7 @@ HANDLE OpenCommPort(int portNumber, DWORD access)
     if (::fstat(fd, &info) != 0 || !S_ISCHR(info.st_mode) || !GetTermios(fd, tio))
     {
         ::close(fd);
+        ReportOpenFailure(portNumber, path, source, "not a serial device (terminal)");
         SetLastError(ERROR_NOT_SUPPORTED);
         return INVALID_HANDLE_VALUE;
     }
@@ -678,6 +776,7 @@ HANDLE OpenCommPort(int portNumber, DWORD access)
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
     {
         ::close(fd);
+        ReportOpenFailure(portNumber, path, source, "in use (this program or another one has it open)");
         SetLastError(ERROR_ACCESS_DENIED);
         return INVALID_HANDLE_VALUE;
     }
@@ -703,6 +802,7 @@ HANDLE OpenCommPort(int portNumber, DWORD access)
     if (!ApplyDcb(fd, dcb))
     {
         port->Release();
+        ReportOpenFailure(portNumber, path, source, "the device refused the line settings");
         SetLastError(ERROR_NOT_SUPPORTED);
         return INVALID_HANDLE_VALUE;
     }

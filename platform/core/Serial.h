@@ -4,7 +4,9 @@
 // this order: the environment variable ORVA_COM<n>; the string value "Device" of the registry key
 // HKEY_LOCAL_MACHINE\Platform\SerialPorts\COM<n>; /dev/rfcomm<n> when that key's DWORD value
 // "Bluetooth" is not 0; else /dev/ttyS<n-1>. Only terminal devices are accepted, and a port is
-// opened by one handle at a time.
+// opened by one handle at a time. A port that does not open is reported on the standard error
+// stream with the device tried, where it was named and why it failed ("serial port COM<n>: cannot
+// open <device> (<named by>): <reason>"); the same line is not repeated within 2 s.
 //
 // ReadFile follows the port's COMMTIMEOUTS as the handheld does:
 // - ReadIntervalTimeout MAXDWORD, both totals 0: return at once with what is queued (maybe

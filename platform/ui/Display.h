@@ -16,7 +16,7 @@
 // - Keys give WM_KEYDOWN / WM_KEYUP with the virtual-key code to the focus window (else the
 //   active window); typed text gives WM_CHAR for each character.
 // - Closing the desktop window posts WM_CLOSE to the application's main window (else to the
-//   topmost window).
+//   topmost window); while a modal loop runs the window layer holds it (ui/ModalLoops.h).
 // Because input is posted as messages, modal loops (dialogs, message boxes, menus, trackers)
 // keep answering it, and the display thread keeps presenting whatever they draw.
 #pragma once

@@ -83,6 +83,9 @@ class CMenuPopupWnd : public CWnd
 public:
     CMenuPopupWnd(HMENU menu, HWND owner, bool notify) : m_menu(menu), m_owner(owner), m_notify(notify) {}
 
+    // A menu left without a choice (a close request) chose nothing.
+    int GetCancelResult() const override { return 0; }
+
     // Shows the menu with its corner at (x, y) as the flags place it; runs until an item is
     // chosen (its command) or the menu is dismissed (0). A submenu gives the left edge of its
     // parent menu too (otherLeft): where it does not fit to the right, it opens to the left of

@@ -1,10 +1,12 @@
 #include "ui/MessageBox.h"
 
 #include "ui/Controls.h"
+#include "ui/ModalLoops.h"
 #include "ui/WinApp.h"
 
 #include "core/Resources.h"
 
+#include <algorithm>
 #include <mutex>
 #include <vector>
 
@@ -53,6 +55,18 @@ public:
     std::vector<int> m_buttons;
     int m_cancelId = 0;
     int m_defaultId = 0;
+
+    // Left without an answer: its Cancel, on a box without one the answer that does nothing
+    // (No, Abort), never the default button.
+    int GetCancelResult() const override
+    {
+        if (m_cancelId)
+            return m_cancelId;
+        for (int id : {IDNO, IDABORT})
+            if (std::find(m_buttons.begin(), m_buttons.end(), id) != m_buttons.end())
+                return id;
+        return m_buttons.empty() ? IDCANCEL : m_buttons.back();
+    }
 
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
     {
@@ -153,6 +167,18 @@ int MessageBox(HWND hwnd, LPCTSTR text, LPCTSTR caption, UINT type)
     size_t def = (type & MB_DEFMASK) >> 8;
     box.m_defaultId = box.m_buttons[def < box.m_buttons.size() ? def : 0];
 
+    // Asked for inside a paint: the box opens once the paint is done, and the caller goes on as
+    // if it had been left without an answer.
+    const std::wstring postedText = text ? text : L"";
+    const std::wstring postedCaption = caption ? caption : L"";
+    if (AfxPostFromPaint(postedText.c_str(),
+                         [hwnd, postedText, postedCaption, type]
+                         {
+                             ::MessageBox(hwnd && ::IsWindow(hwnd) ? hwnd : nullptr, postedText.c_str(),
+                                          postedCaption.empty() ? nullptr : postedCaption.c_str(), type);
+                         }))
+        return box.GetCancelResult();
+
     HWND owner = hwnd ? hwnd : ::GetActiveWindow();
     if (owner && (::GetWindowLong(owner, GWL_STYLE) & WS_CHILD))
         owner = CWnd::FromHandle(owner)->GetTopLevelParent()->GetSafeHwnd();
@@ -218,7 +244,7 @@ int MessageBox(HWND hwnd, LPCTSTR text, LPCTSTR caption, UINT type)
     box.UpdateWindow();
     int result = box.RunModalLoop(0);
     if (result == -1)
-        result = box.m_cancelId ? box.m_cancelId : box.m_defaultId;
+        result = box.GetCancelResult();
     if (owner && ownerWasEnabled && ::IsWindow(owner))
         ::EnableWindow(owner, TRUE);
     box.DestroyWindow();

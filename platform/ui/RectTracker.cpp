@@ -2,6 +2,7 @@
 #include "ui/RectTracker.h"
 
 #include "ui/Gdi.h"
+#include "ui/ModalLoops.h"
 #include "ui/TestDriver.h"
 
 namespace
@@ -33,6 +34,8 @@ BOOL CRectTracker::TrackRubberBand(CWnd* pWnd, CPoint point, BOOL bAllowInvert)
         return FALSE;
     const HWND hwnd = pWnd->m_hWnd;
     TrackingScope scope;
+    // A close request cancels the band.
+    CModalLoopScope loop;
     m_rect.SetRect(point.x, point.y, point.x, point.y);
     ::SetCapture(hwnd);
 
@@ -58,7 +61,7 @@ BOOL CRectTracker::TrackRubberBand(CWnd* pWnd, CPoint point, BOOL bAllowInvert)
 
     BOOL result = FALSE;
     bool announced = false;
-    for (;;)
+    while (!loop.Ended())
     {
         MSG msg;
         if (!::PeekMessage(&msg, nullptr, 0, 0, PM_NOREMOVE))

@@ -5,6 +5,10 @@
 #include "ui/MenuWindow.h"
 #include "ui/RectTracker.h"
 
+#include "core/CodePage.h"
+
+#include <atomic>
+#include <cstdio>
 #include <mutex>
 
 #ifndef BN_CLICKED
@@ -28,6 +32,7 @@ std::vector<std::pair<CTestDriver::Handler, int>> g_trackers;
 std::vector<std::wstring> g_unanswered;
 std::vector<CWnd*> g_modalStack;
 int g_answered = 0;
+std::atomic<CTestDriver::FailureHook> g_failureHook{nullptr};
 int g_stallTicks = 10;
 bool g_armed = false;
 
@@ -188,6 +193,25 @@ void CTestDriver::ModalLoopStarted(CWnd* pModal)
             g_modalStack.erase(std::next(it).base());
             break;
         }
+}
+
+void CTestDriver::SetFailureHook(FailureHook hook)
+{
+    g_failureHook = hook;
+}
+
+void CTestDriver::ReportFailure(const std::wstring& text)
+{
+    const std::string utf8 = CodePage::WideToUtf8(text);
+    if (FailureHook hook = g_failureHook.load())
+        hook(utf8.c_str());
+    else
+        std::fprintf(stderr, "orvaui: %s\n", utf8.c_str());
+}
+
+extern "C" void OrvaSetTestFailureHook(CTestDriver::FailureHook hook)
+{
+    CTestDriver::SetFailureHook(hook);
 }
 
 void CTestDriver::OnTracker(Handler handler, int count)

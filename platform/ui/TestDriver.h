@@ -89,7 +89,19 @@ public:
     // Called by the tracker's loop when it waits for input for the first time.
     static void TrackerStarted(CWnd* pWnd);
 
+    // A broken rule of the window layer (a modal loop started inside a paint, ui/ModalLoops.h)
+    // is reported here. A test program installs a hook that fails the running test (every test
+    // program of the tree does, see cmake/Orva.cmake); without one the report goes to the
+    // standard error and the program goes on as the rule says.
+    using FailureHook = void (*)(const char* utf8Text);
+    static void SetFailureHook(FailureHook hook);
+    static void ReportFailure(const std::wstring& text);
+
     // Called by CWnd::RunModalLoop once the modal window is shown, and when it stalls.
     static void ModalLoopStarted(CWnd* pModal);
     static void ModalLoopStalled(CWnd* pModal);
 };
+
+// The same as CTestDriver::SetFailureHook, under a plain name that a test program can refer to
+// weakly (it links the window layer or not).
+extern "C" void OrvaSetTestFailureHook(CTestDriver::FailureHook hook);

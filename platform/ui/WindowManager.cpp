@@ -2,8 +2,10 @@
 
 #include "ui/Controls.h"
 #include "ui/Display.h"
+#include "ui/ModalLoops.h"
 #include "ui/Publish.h"
 
+#include "core/CFile.h"
 #include "core/IdleInhibit.h"
 #include "core/Thread.h"
 
@@ -321,12 +323,30 @@ bool IsInSubtree(HWND root, HWND h)
     return false;
 }
 
+// Every message to a window of this layer comes here, posted or sent. The window layer's rules
+// for handlers are kept here, whatever the window's procedure: a close request to the main
+// window waits for the running loops and handlers, paints are counted (no modal loop inside
+// one), and a file error that a handler lets through is told instead of ending the program.
 LRESULT CoreProc(void*, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
     auto rec = Find(hwnd);
     if (!rec || !rec->proc)
         return 0;
-    return rec->proc(hwnd, message, wParam, lParam);
+    if (message == WM_CLOSE && AfxHoldCloseRequest(hwnd))
+        return 0;
+    CHandlerScope scope(message == WM_PAINT);
+    try
+    {
+        return rec->proc(hwnd, message, wParam, lParam);
+    }
+    catch (CFileException* e)
+    {
+        // The paint that stopped would be asked for again at once: its area counts as painted.
+        if (message == WM_PAINT)
+            ::ValidateRect(hwnd, nullptr);
+        AfxReportFileException(e);
+        return 0;
+    }
 }
 
 bool OnOwnerThread(const WndRecord& r)
@@ -1023,7 +1043,8 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_NCMOUSEMOVE:
     case WM_NCLBUTTONUP:
         if (wParam == HTVSCROLL || wParam == HTHSCROLL)
-            AfxScrollBarDragTo(hwnd, POINT{static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam))},
+            AfxScrollBarDragTo(hwnd,
+                               POINT{static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam))},
                                message == WM_NCLBUTTONUP);
         return 0;
     case WM_GETTEXTLENGTH:

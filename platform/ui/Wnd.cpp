@@ -902,26 +902,37 @@ constexpr UINT_PTR kStallTimerId = 0xFFFFFF01u;
 constexpr UINT kStallTickMs = 500;
 } // namespace
 
-namespace
-{
-// Modal loops running on the user-interface thread, nested or not.
-int s_nModalLoops = 0;
-} // namespace
-
-int AfxModalLoopDepth()
-{
-    return s_nModalLoops;
-}
-
 int CWnd::RunModalLoop(DWORD dwFlags)
 {
     HWND self = m_hWnd;
-    m_nFlags |= kContinueModal;
     m_nModalResult = -1;
+    if (AfxIsInPaint())
+    {
+        // A loop here would run paints inside the paint and leave it half done; the box that
+        // wanted it must be posted instead.
+        CString caption;
+        if (self)
+            GetWindowText(caption);
+        const CString drawn = GetDrawnText();
+        if (!drawn.IsEmpty())
+            caption += L": " + drawn;
+        CTestDriver::ReportFailure(std::wstring(L"a modal loop was started inside a paint: ") +
+                                   static_cast<LPCTSTR>(caption));
+        m_nModalResult = GetCancelResult();
+        return m_nModalResult;
+    }
+    m_nFlags |= kContinueModal;
     ++m_nModalDepth;
-    ++s_nModalLoops;
+    // A close request ends the loop as its Cancel (at once when one is already held); a loop
+    // already answered keeps its answer.
+    CModalLoopScope scope(
+        [this]
+        {
+            if (ContinueModal())
+                EndModalLoop(GetCancelResult());
+        });
     bool idle = true;
-    bool announced = false;
+    bool announced = scope.Ended();
     bool guarded = false;
     int stallTicks = 0;
     while (ContinueModal() && ::IsWindow(self))
@@ -981,8 +992,10 @@ int CWnd::RunModalLoop(DWORD dwFlags)
     if (guarded && ::IsWindow(self))
         ::KillTimer(self, kStallTimerId);
     --m_nModalDepth;
-    --s_nModalLoops;
     m_nFlags &= ~kContinueModal;
+    // A loop whose window went while a close request was held ends as its Cancel too.
+    if (scope.Ended() && m_nModalResult == -1)
+        m_nModalResult = GetCancelResult();
     return m_nModalResult;
 }
 

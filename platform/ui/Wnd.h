@@ -400,9 +400,14 @@ public:
     // Modal loops: runs a nested message loop until EndModalLoop; returns its result.
     // MLF_SHOWONIDLE shows the window once the queue is empty. Each message goes through
     // the application's PreTranslateMessage chain.
+    // A close request ends the loop as its Cancel (GetCancelResult); inside a paint the loop
+    // does not run and returns that result at once (ui/ModalLoops.h).
     virtual int RunModalLoop(DWORD dwFlags = 0);
     virtual BOOL ContinueModal();
     virtual void EndModalLoop(int nResult);
+    // The result of the window's modal loop when it is left without an answer (a close request):
+    // IDCANCEL unless the window says otherwise (a Yes/No box: IDNO).
+    virtual int GetCancelResult() const { return IDCANCEL; }
     BOOL IsInModalLoop() const { return m_nModalDepth > 0; }
 
     // Command user-interface updates of the window's child controls (by control id).

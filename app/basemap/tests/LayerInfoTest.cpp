@@ -295,6 +295,9 @@ TEST(LayerInfo, HeaderVersionAndTheOncePerRunWarnings)
         EXPECT_FALSE(info.GetLinearUnits(units));
         EXPECT_FALSE(info.WriteLinearUnits(4)); // the existing file is not replaced
     }
+    // The warning opens once the code that read the files has returned to the message loop.
+    EXPECT_EQ(boxes.shown, 0);
+    CTestDriver::DispatchPending();
     EXPECT_EQ(boxes.shown, 1);
     // A file without its header stream.
     const std::wstring basemap = folder + L"nohead.shp";
@@ -315,6 +318,7 @@ TEST(LayerInfo, HeaderVersionAndTheOncePerRunWarnings)
         EXPECT_FALSE(info.GetLinearUnits(units));
         EXPECT_FALSE(info.WriteLinearUnits(5));
     }
+    CTestDriver::DispatchPending();
     EXPECT_EQ(boxes.shown, 2); // one header warning for both files
 }
 

@@ -2,6 +2,7 @@
 #include "coordsys/tests/TestCoordSysServices.h"
 #include "coordsys/GeodeticTransform.h"
 #include "geometry/CPoint2D.h"
+#include "ui/TestDriver.h"
 
 #include <gtest/gtest.h>
 
@@ -66,6 +67,8 @@ protected:
     }
     void TearDown() override
     {
+        // A warning still waiting opens with the services it was posted under.
+        CTestDriver::DispatchPending();
         SetCoordSysServices(&TestCoordSysDefaults());
         AutoZoneWarning = true;
     }
@@ -156,7 +159,7 @@ TEST_F(Transform, RoundTripAndFailureLeavesOutputs)
     EXPECT_EQ(la, 1);
 }
 
-TEST_F(Transform, AutomaticZoneWarnsAfterTheConversion)
+TEST_F(Transform, AutomaticZoneWarnsOnceTheHandlerThatConvertedHasReturned)
 {
     Use(1, 1, 1, 0);
     double e, n, h;
@@ -164,17 +167,26 @@ TEST_F(Transform, AutomaticZoneWarnsAfterTheConversion)
     EXPECT_EQ(AutoUtmZone, 33);
     EXPECT_TRUE(services.warnings.empty());
     services.convertDuringWarning = true;
+    // The conversion that finds the second zone returns; the warning waits in the queue, and
+    // more conversions that find two zones meanwhile add no second warning.
     ASSERT_TRUE(LatLonToGrid(52.0, 11.0, 0, e, n, h, false)); // zone 32
+    ASSERT_TRUE(LatLonToGrid(52.0, 13.0, 0, e, n, h, false));
+    EXPECT_TRUE(services.warnings.empty());
+    CTestDriver::DispatchPending();
     ASSERT_EQ(services.warnings.size(), 1u);
     // Lower zone first; a conversion during the box works and does not warn again.
     EXPECT_NE(services.warnings[0].Find(L"\"Zone 32\",\"Zone 33\"."), -1);
     EXPECT_TRUE(services.nestedOk);
+    CTestDriver::DispatchPending();
+    EXPECT_EQ(services.warnings.size(), 1u);
     services.convertDuringWarning = false;
     ASSERT_TRUE(LatLonToGrid(52.0, 11.0, 0, e, n, h, false));
     EXPECT_EQ(AutoUtmZone, 32);
     EXPECT_EQ(InverseTransParams.InZone, 32);
+    CTestDriver::DispatchPending();
     size_t before = services.warnings.size();
     ASSERT_TRUE(LatLonToGrid(52.0, 13.0, 0, e, n, h, false));
+    CTestDriver::DispatchPending();
     ASSERT_EQ(services.warnings.size(), before + 1);
     EXPECT_NE(services.warnings.back().Find(L"\"Zone 32\",\"Zone 33\"."), -1);
     // The grid position of the last conversion is that of zone 33.
@@ -183,9 +195,11 @@ TEST_F(Transform, AutomaticZoneWarnsAfterTheConversion)
     EXPECT_NEAR(lon, 13.0, 1e-8);
     services.answer = -1; // box ticked: no more warnings
     ASSERT_TRUE(LatLonToGrid(52.0, 11.0, 0, e, n, h, false));
+    CTestDriver::DispatchPending();
     EXPECT_FALSE(AutoZoneWarning);
     before = services.warnings.size();
     ASSERT_TRUE(LatLonToGrid(52.0, 13.0, 0, e, n, h, false));
+    CTestDriver::DispatchPending();
     EXPECT_EQ(services.warnings.size(), before);
     // A new settings run starts over without a warning.
     AutoZoneWarning = true;
@@ -216,6 +230,7 @@ TEST_F(Transform, AnUnsetPositionDoesNotChooseTheAutomaticZone)
     EXPECT_NEAR(lon, 13.0, 1e-8);
     // A real position in another zone still warns.
     ASSERT_TRUE(LatLonToGrid(52.0, 11.0, 0, e, n, h, false));
+    CTestDriver::DispatchPending();
     EXPECT_EQ(services.warnings.size(), 1u);
 }
 

@@ -2,6 +2,7 @@
 // program: its real services and the real GPS engine playing the demo's emulation log on the
 // receiver thread. Expected positions and qualities come from the emulation log's own sentences,
 // grid lengths and areas from PROJ's cs2cs; the project file is read back with the project reader.
+#include "GpsdCapture.h"
 #include "TestPaths.h"
 #include "ProcessUtil.h"
 #include "ShellTestUtil.h"
@@ -10,6 +11,7 @@
 #include "shell/CMainSettingsDlg.h"
 
 #include "core/FileApi.h"
+#include "core/tests/StderrCapture.h"
 #include "devices/tests/PtyPeer.h"
 #include "foundation/MessageDialogs.h"
 #include "foundation/CGeoPosition.h"
@@ -3778,4 +3780,141 @@ TEST_F(DemoRoad, DraggedVertexMakesTheMethodOfItsLineManualEntry)
     CTestDriver::DispatchPending();
     EXPECT_EQ(middle->m_nQuality, 4) << "the dragged vertex is a manual entry";
     EXPECT_EQ(ValueNamed(path, L"FeatMethod")->m_strValue, CString(L"Manual Entry"));
+}
+
+namespace
+{
+// Picks the entry of that text in a list of a Settings page, as the user taps it.
+void ChooseListEntry(CWnd* page, int id, const wchar_t* text)
+{
+    auto* list = static_cast<CComboBox*>(page->GetDlgItem(id));
+    ASSERT_NE(list, nullptr);
+    const int at = list->FindStringExact(-1, text);
+    ASSERT_GE(at, 0) << Narrow(text);
+    list->SetCurSel(at);
+    page->SendMessage(WM_COMMAND, MAKEWPARAM(id, CBN_SELCHANGE), reinterpret_cast<LPARAM>(list->m_hWnd));
+}
+
+// The README's steps on the Receiver page of File > Settings...: the brand, the serial port, and
+// "Emulation mode" unticked; then OK.
+void ConnectReceiverInSettings(COrvaFieldApp* app, const wchar_t* brand, const wchar_t* port)
+{
+    CTestDriver::OnDialog(IDD_SETTINGS,
+                          [=](CWnd* w)
+                          {
+                              auto* d = static_cast<CMainSettingsDlg*>(w);
+                              SelectPage(d, 6);
+                              CWnd* page = &d->m_ReceiverPage;
+                              ChooseListEntry(page, 1110, brand);
+                              ChooseListEntry(page, 1018, port);
+                              if (page->IsDlgButtonChecked(1155) == BST_CHECKED)
+                                  CTestDriver::PressButton(page, 1155);
+                              PressOk(w);
+                          });
+    app->GetMainFrame()->SendMessage(WM_COMMAND, ID_SETTINGS, 0);
+}
+
+// A latitude or longitude in degrees as the status line writes it: degrees, minutes and seconds to
+// two decimals, and the hemisphere.
+std::wstring Dms(double degrees, wchar_t positive, wchar_t negative)
+{
+    const double a = std::fabs(degrees);
+    int d = static_cast<int>(a);
+    int m = static_cast<int>((a - d) * 60);
+    long hundredths = std::lround(((a - d) * 60 - m) * 60 * 100);
+    if (hundredths == 6000)
+    {
+        hundredths = 0;
+        if (++m == 60)
+        {
+            m = 0;
+            ++d;
+        }
+    }
+    wchar_t text[64];
+    std::swprintf(text, 64, L"%d\u00B0%02d'%02ld.%02ld\" %lc", d, m, hundredths / 100, hundredths % 100,
+                  degrees < 0 ? negative : positive);
+    return text;
+}
+} // namespace
+
+// The README's "Connecting a receiver or a laser", followed on the demo that ./run.sh prepares: the
+// program starts with ORVA_COM3 naming a pseudo-terminal on which a receiver sends its sentences;
+// on the Receiver page the user picks the brand "Other", "COM 3" and unticks "Emulation mode".
+// The positions the receiver sends reach the status line. The receiver is a real Navika-100's
+// capture, and the positions expected are gpsd's readings of it.
+TEST_F(DemoRoad, ReceiverNamedByOrvaCom3DeliversItsPositionsToTheStatusLine)
+{
+    const std::string dir = std::string(ORVA_SHARED_TESTDATA) + "/nmea/";
+    const std::vector<std::string> sentences =
+        gpsdcapture::CaptureLines(gpsdcapture::ReadFile(dir + "navika-100-fix.log"));
+    const std::vector<gpsdcapture::GpsdFix> gpsd =
+        gpsdcapture::ReadGpsdFixes(gpsdcapture::ReadFile(dir + "navika-100-fix.log.chk"));
+    if (sentences.empty() || gpsd.empty())
+        GTEST_SKIP() << "the receiver captures are not in " << dir;
+    // ORVA_COM3=<the pseudo-terminal> ./run.sh
+    devtest::PtyPeer receiver(3);
+    ASSERT_TRUE(receiver.Ok());
+    ASSERT_NO_FATAL_FAILURE(StartDemo());
+    ASSERT_EQ(app->GetProfileInt(L"Persist", L"Emulation", 0), 1u) << "the demo plays its emulation log";
+    ASSERT_TRUE(app->m_ShowStatusLine);
+    ASSERT_EQ(app->m_CoordSys, 0) << "the demo's status line shows latitude and longitude";
+
+    ConnectReceiverInSettings(app.get(), L"Other", L"COM 3");
+    EXPECT_EQ(app->GetProfileInt(L"Persist", L"Emulation", 1), 0u);
+    EXPECT_EQ(app->m_ReceiverPort, 3);
+
+    // The capture stands still to a few millionths of a degree: every fix reads the same on the
+    // status line.
+    const std::wstring lat = Dms(gpsd.back().lat, L'N', L'S'), lon = Dms(gpsd.back().lon, L'E', L'W');
+    for (const auto& fix : gpsd)
+        ASSERT_EQ(Dms(fix.lat, L'N', L'S') + Dms(fix.lon, L'E', L'W'), lat + lon);
+    size_t next = 0;
+    const bool shown = PumpUntil(
+        [&]
+        {
+            // The receiver's lines one after another, round the capture, as it sends them.
+            receiver.Send(sentences[next++ % sentences.size()]);
+            const std::wstring line = View()->GetPositionText().Str();
+            return line.find(lat) != std::wstring::npos && line.find(lon) != std::wstring::npos;
+        },
+        std::chrono::seconds(60));
+    EXPECT_TRUE(shown) << "the status line shows " << Narrow(View()->GetPositionText()) << ", not "
+                       << Narrow(CString((lat + L" " + lon).c_str()));
+    // The position behind the line is one that gpsd read in the capture.
+    double fixLat = 0, fixLon = 0, height = 0;
+    int quality = 0;
+    ASSERT_TRUE(View()->GetLastFix(fixLat, fixLon, height, quality));
+    EXPECT_TRUE(std::any_of(gpsd.begin(), gpsd.end(),
+                            [&](const gpsdcapture::GpsdFix& fix)
+                            {
+                                return std::fabs(fixLat * 180 / M_PI - fix.lat) < 1e-9 &&
+                                       std::fabs(fixLon * 180 / M_PI - fix.lon) < 1e-9;
+                            }))
+        << fixLat * 180 / M_PI << " " << fixLon * 180 / M_PI;
+    EXPECT_TRUE(UnexpectedMessages().empty()) << Narrow(UnexpectedMessages().front());
+    // The run ends while the receiver is still there.
+    Exit();
+}
+
+// A receiver port that cannot be opened: the program's message is its own fixed text, and the
+// standard error stream names the host device that was tried and why it did not open.
+TEST_F(DemoRoad, ReceiverPortThatCannotBeOpenedNamesTheDeviceTriedOnStandardError)
+{
+    const std::string device = std::filesystem::temp_directory_path() / "orva-no-receiver-here";
+    setenv("ORVA_COM4", device.c_str(), 1);
+    const std::unique_ptr<const char, void (*)(const char*)> unset("ORVA_COM4",
+                                                                   [](const char* v) { unsetenv(v); });
+    ASSERT_NO_FATAL_FAILURE(StartDemo());
+    StderrCapture err;
+    ASSERT_TRUE(err.Ok());
+    ConnectReceiverInSettings(app.get(), L"Other", L"COM 4");
+    ASSERT_EQ(UnexpectedMessages().size(), 1u);
+    EXPECT_EQ(UnexpectedMessages()[0],
+              CString(L"Unable to communicate with the GPS receiver!\n\nPlease check your settings and your "
+                      L"connections."));
+    EXPECT_NE(err.Text().find("serial port COM4: cannot open " + device +
+                              " (named by ORVA_COM4): No such file or directory\n"),
+              std::string::npos)
+        << err.Text();
 }

@@ -6,6 +6,8 @@
 #include "PointGrid.h"
 #include "ShellTestUtil.h"
 
+#include "core/tests/StderrCapture.h"
+
 #include "coordsys/GeodeticTransform.h"
 #include "devices/HeightDlg.h"
 #include "foundation/CGeoPosition.h"
@@ -400,10 +402,20 @@ TEST_F(LaserWiring, LaserThatCannotBeOpenedLogsNothing)
             EndModal(box, IDNO);
         },
         0);
+    StderrCapture err;
+    ASSERT_TRUE(err.Ok());
     app->GetMainFrame()->SendMessage(WM_COMMAND, ID_LOG_POINT, 0);
     unsetenv("ORVA_COM45");
     ASSERT_EQ(prompts.size(), 1u);
     EXPECT_NE(prompts[0].find(L"Error communicating with Laser"), std::wstring::npos);
+    // The prompt is the program's own text; the standard error stream says which device was tried,
+    // once for the port's attempts in a row.
+    const std::string text = err.Text();
+    const std::string line = "serial port COM45: cannot open /nonexistent/orva-laser (named by ORVA_COM45): "
+                             "No such file or directory\n";
+    const size_t at = text.find(line);
+    EXPECT_NE(at, std::string::npos) << text;
+    EXPECT_EQ(text.find("serial port COM45", at + 1), std::string::npos) << text;
     EXPECT_EQ(doc->GetLastPoint(), last);
     EXPECT_EQ(doc->m_Features.size(), features);
     EXPECT_EQ(doc->GetPointCount(), points);

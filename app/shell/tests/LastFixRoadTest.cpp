@@ -4,6 +4,7 @@
 // line still shows the position, and Snap To GPS moves a vertex to it. The positions expected are
 // gpsd's readings of the same capture.
 #include "GpsFeed.h"
+#include "GpsdCapture.h"
 #include "ShellTestUtil.h"
 #include "TestPaths.h"
 #include "VertexSelection.h"
@@ -32,61 +33,10 @@ namespace
 constexpr int kPort = 58;
 constexpr double kDeg = M_PI / 180.0;
 
-struct GpsdFix
-{
-    std::string time;
-    double lat = 0, lon = 0, altMsl = 0, altHae = 0;
-};
-
-double Number(const std::string& line, const std::string& key)
-{
-    const std::size_t at = line.find("\"" + key + "\":");
-    return at == std::string::npos ? NAN : std::stod(line.substr(at + key.size() + 3));
-}
-
-// gpsd's 3D fixes of a capture, one for each epoch time, in the order reported.
-std::vector<GpsdFix> ReadGpsdFixes(const std::string& chk)
-{
-    std::vector<GpsdFix> fixes;
-    std::istringstream in(chk);
-    std::string line;
-    while (std::getline(in, line))
-    {
-        if (line.find("\"class\":\"TPV\"") == std::string::npos ||
-            line.find("\"altMSL\":") == std::string::npos)
-            continue;
-        const std::size_t t = line.find("\"time\":\"");
-        const std::string time = line.substr(t + 8, line.find('"', t + 8) - t - 8);
-        if (!fixes.empty() && fixes.back().time == time)
-            continue;
-        fixes.push_back(
-            {time, Number(line, "lat"), Number(line, "lon"), Number(line, "altMSL"), Number(line, "altHAE")});
-    }
-    return fixes;
-}
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// The receiver's lines of a capture (gpsd's "#" comments left out), each ended by the CR LF of
-// NMEA 0183 (the capture file keeps only the LF).
-std::vector<std::string> CaptureLines(const std::string& log)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(log);
-    std::string line;
-    while (std::getline(in, line))
-    {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        if (!line.empty() && line[0] != '#')
-            lines.push_back(line + "\r\n");
-    }
-    return lines;
-}
+using gpsdcapture::CaptureLines;
+using gpsdcapture::GpsdFix;
+using gpsdcapture::ReadFile;
+using gpsdcapture::ReadGpsdFixes;
 
 // Watches every record the receiver posts, after the view has taken it: what the view then holds.
 class PostedRecords : public CBroadcastListener

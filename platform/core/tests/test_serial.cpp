@@ -3,12 +3,15 @@
 #include "core/Registry.h"
 #include "core/Serial.h"
 
+#include "StderrCapture.h"
 #include "TestTiming.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <pty.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <sys/syscall.h>
 #include <termios.h>
 #include <unistd.h>
@@ -18,6 +21,7 @@
 #include <ctime>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -450,7 +454,14 @@ TEST_F(SerialPort, LineControlAndEvents)
 TEST_F(SerialPort, APortIsOpenedByOneHandleAtATime)
 {
     SetLastError(0);
-    EXPECT_EQ(OpenCommPort(kPort, GENERIC_READ | GENERIC_WRITE), INVALID_HANDLE_VALUE);
+    {
+        StderrCapture err;
+        EXPECT_EQ(OpenCommPort(kPort, GENERIC_READ | GENERIC_WRITE), INVALID_HANDLE_VALUE);
+        EXPECT_NE(
+            err.Text().find("serial port COM7: cannot open " + m_slaveName + " (named by ORVA_COM7): in use"),
+            std::string::npos)
+            << err.Text();
+    }
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
     CloseHandle(m_port);
     m_port = OpenCommPort(kPort, GENERIC_READ | GENERIC_WRITE);
@@ -535,4 +546,116 @@ TEST(SerialPortNames, OnlyTerminalDevicesOpen)
     }
     unsetenv("ORVA_COM9");
     unlink(file);
+}
+
+// A port that does not open says on the standard error stream which host device was tried, where
+// that device was named and why it failed: the program's own messages ("Unable to communicate
+// with the GPS receiver!") cannot.
+TEST(SerialPortNames, APortThatDoesNotOpenNamesTheDeviceTried)
+{
+    char root[] = "/tmp/orva-serial-root-XXXXXX";
+    ASSERT_NE(mkdtemp(root), nullptr);
+    const std::string folder = root;
+    setenv("ORVA_ROOT", root, 1);
+    RegReloadStore();
+    const auto setPortValue =
+        [](const wchar_t* port, const wchar_t* name, DWORD type, const void* data, DWORD size)
+    {
+        HKEY key = nullptr;
+        ASSERT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE,
+                                 (std::wstring(L"Platform\\SerialPorts\\") + port).c_str(), 0, nullptr, 0,
+                                 KEY_ALL_ACCESS, nullptr, &key, nullptr),
+                  ERROR_SUCCESS);
+        RegSetValueEx(key, name, 0, type, static_cast<const BYTE*>(data), size);
+        RegCloseKey(key);
+    };
+    const wchar_t device[] = L"/nonexistent/orva-registry-device";
+    setPortValue(L"COM11", L"Device", REG_SZ, device, sizeof device);
+    const DWORD on = 1;
+    setPortValue(L"COM12", L"Bluetooth", REG_DWORD, &on, sizeof on);
+    const std::string file = folder + "/not-a-terminal";
+    std::ofstream(file) << "text";
+    setenv("ORVA_COM9", "/nonexistent/orva-serial-9", 1);
+    setenv("ORVA_COM10", file.c_str(), 1);
+
+    struct Case
+    {
+        int port;
+        std::string line;
+    };
+    const Case cases[] = {
+        {9, "serial port COM9: cannot open /nonexistent/orva-serial-9 (named by ORVA_COM9): No such file or "
+            "directory\n"},
+        {10, "serial port COM10: cannot open " + file +
+                 " (named by ORVA_COM10): not a serial device (terminal)\n"},
+        {11,
+         "serial port COM11: cannot open /nonexistent/orva-registry-device (named by the \"Device\" value of "
+         "HKEY_LOCAL_MACHINE\\Platform\\SerialPorts\\COM11): No such file or directory\n"},
+        {12,
+         "serial port COM12: cannot open /dev/rfcomm12 (the Bluetooth device of COM12, whose \"Bluetooth\" "
+         "value is set in the registry): No such file or directory\n"},
+        {900,
+         "serial port COM900: cannot open /dev/ttyS899 (the default device of COM900; ORVA_COM900 or the "
+         "registry names another): No such file or directory\n"},
+    };
+    for (const Case& c : cases)
+    {
+        StderrCapture err;
+        ASSERT_TRUE(err.Ok());
+        // The laser tries a port five times in a row: one line says it.
+        for (int attempt = 0; attempt < 5; ++attempt)
+            EXPECT_EQ(OpenCommPort(c.port, GENERIC_READ | GENERIC_WRITE), INVALID_HANDLE_VALUE) << c.port;
+        EXPECT_EQ(err.Text(), c.line);
+    }
+
+    // A device the user may not use names the group that may. A child that is not the device's
+    // owner tries it: as root, with the rights of nobody.
+    int master = -1, slave = -1;
+    char name[128] = {};
+    ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
+    ASSERT_EQ(chmod(name, 0), 0);
+    struct stat info
+    {
+    };
+    ASSERT_EQ(stat(name, &info), 0);
+    const std::string group = [&]
+    {
+        const std::string command = "getent group " + std::to_string(info.st_gid);
+        std::string line;
+        if (FILE* pipe = popen(command.c_str(), "r"))
+        {
+            char buffer[256] = {};
+            if (fgets(buffer, sizeof buffer, pipe))
+                line = buffer;
+            pclose(pipe);
+        }
+        return line.substr(0, line.find(':'));
+    }();
+    ASSERT_FALSE(group.empty());
+    setenv("ORVA_COM13", name, 1);
+    {
+        StderrCapture err;
+        ASSERT_TRUE(err.Ok());
+        const pid_t child = fork();
+        if (child == 0)
+        {
+            if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+                _exit(2);
+            _exit(OpenCommPort(13, GENERIC_READ | GENERIC_WRITE) == INVALID_HANDLE_VALUE ? 0 : 1);
+        }
+        int status = -1;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        EXPECT_EQ(err.Text(),
+                  "serial port COM13: cannot open " + std::string(name) +
+                      " (named by ORVA_COM13): Permission denied; the device belongs to the group \"" +
+                      group + "\": add the user to it and log in again\n");
+    }
+    close(master);
+    close(slave);
+
+    for (const char* variable : {"ORVA_COM9", "ORVA_COM10", "ORVA_COM13", "ORVA_ROOT"})
+        unsetenv(variable);
+    RegReloadStore();
+    std::system(("rm -rf '" + folder + "'").c_str());
 }

@@ -19,8 +19,18 @@
 //       publishes three windows that answer as with serve, made in this order: "<prefix>-shown"
 //       (visible), "<prefix>-hidden" (not visible) and "<prefix>-owned" (visible, owned by the
 //       first); ends after a record with dwData 99 (or after 20 s)
+//   ui_peer session <file>
+//       a program with a main frame whose handler opens a Yes/No box and waits there for the end
+//       of the desktop session (SIGTERM or SIGHUP); writes one line to file at each step: "box
+//       up", "answer <n>", "handler returned", "frame closes", "exit instance"
 // Any other first argument: the arguments are written to the file named by $ORVA_PEER_ARGS_OUT.
+#include "ui/DocView.h"
+#include "ui/MessageBox.h"
+#include "ui/ModalLoops.h"
+#include "ui/MsgMap.h"
 #include "ui/Publish.h"
+#include "ui/TestDriver.h"
+#include "ui/WinApp.h"
 #include "ui/Wnd.h"
 
 #include <unistd.h>
@@ -185,6 +195,72 @@ int ServeWindows(const char* cls, const char* prefix)
     return code;
 }
 
+// ---- session ----
+
+FILE* g_sessionLog = nullptr;
+
+void SessionStep(const std::string& line)
+{
+    std::fprintf(g_sessionLog, "%s\n", line.c_str());
+    std::fflush(g_sessionLog);
+}
+
+class CSessionFrame : public CFrameWnd
+{
+public:
+    LRESULT OnStep(WPARAM, LPARAM)
+    {
+        // The box says when it is up; the session then ends while it is.
+        CTestDriver::OnText(L"Leave the survey?", [](CWnd*) { SessionStep("box up"); });
+        CTestDriver::SetStallTicks(1000);
+        SessionStep("answer " + std::to_string(AfxMessageBox(L"Leave the survey?", MB_YESNO)));
+        SessionStep("handler returned");
+        return 0;
+    }
+    void OnClose()
+    {
+        SessionStep("frame closes");
+        CFrameWnd::OnClose();
+    }
+    DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(CSessionFrame, CFrameWnd)
+ON_MESSAGE(WM_APP + 1, &CSessionFrame::OnStep)
+ON_WM_CLOSE()
+END_MESSAGE_MAP()
+
+class CSessionApp : public CWinApp
+{
+public:
+    CSessionApp() : CWinApp(L"Session") {}
+    BOOL InitInstance() override
+    {
+        auto* frame = new CSessionFrame;
+        if (!frame->CreateEx(0, nullptr, L"Session", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, nullptr, nullptr))
+            return FALSE;
+        m_pMainWnd = frame;
+        frame->PostMessage(WM_APP + 1);
+        return TRUE;
+    }
+    int ExitInstance() override
+    {
+        SessionStep("exit instance");
+        return CWinApp::ExitInstance();
+    }
+};
+
+int Session(const char* file)
+{
+    g_sessionLog = std::fopen(file, "w");
+    if (!g_sessionLog)
+        return 1;
+    AfxCloseOnSessionEnd();
+    CSessionApp app;
+    const int code = AfxWinMain(0, nullptr);
+    std::fclose(g_sessionLog);
+    return code;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -219,6 +295,8 @@ int main(int argc, char** argv)
         return Serve(HangProc, argv[2], argv[3]);
     if (mode == "windows" && argc > 3)
         return ServeWindows(argv[2], argv[3]);
+    if (mode == "session" && argc > 2)
+        return Session(argv[2]);
     if (const char* out = std::getenv("ORVA_PEER_ARGS_OUT"))
         return WriteArgs(out, argc, argv, 1) ? 0 : 1;
     return 2;
