@@ -264,6 +264,18 @@ void CreateProgramBasemap(COrvaFieldApp& app)
     GetMapApp().m_pBasemap = &objects->map;
 }
 
+void EndProgramPasses(COrvaFieldApp& app)
+{
+    if (auto* objects = static_cast<CProgramBasemap*>(app.m_pBasemapObjects))
+    {
+        objects->basemap.StopDrawThread();
+        // No map paints after the main window: the thread is not started again.
+        objects->basemap.SetDrawTarget(nullptr, false);
+    }
+    if (IMapRasterThread* raster = GetMapApp().m_pRasterThread)
+        raster->Cancel();
+}
+
 void DestroyProgramBasemap(COrvaFieldApp& app)
 {
     auto* objects = static_cast<CProgramBasemap*>(app.m_pBasemapObjects);

@@ -106,6 +106,7 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpcs)
 void CMainFrame::OnDestroy()
 {
     App().m_GpsEngine.Stop();
+    EndProgramPasses(App());
     if (GpsGetMainWindow() == m_hWnd)
         GpsSetMainWindow(nullptr);
     // Fixes the receiver posted that this window will never handle carry memory of their own.
