@@ -152,7 +152,8 @@ bool CImagePreviewWnd::GetImageDeviceRect(CRect& rect) const
     if (!m_pReader || !m_Transformer.IsValid())
         return false;
     const CPoint a = m_Transformer.WorldToDevice(0, 0);
-    const CPoint b = m_Transformer.WorldToDevice(m_pReader->GetNumColumns() - 1.0, m_pReader->GetNumRows() - 1.0);
+    const CPoint b =
+        m_Transformer.WorldToDevice(m_pReader->GetNumColumns() - 1.0, m_pReader->GetNumRows() - 1.0);
     rect.SetRect(a.x, a.y, b.x, b.y);
     return !rect.IsRectEmpty();
 }

@@ -45,9 +45,9 @@ constexpr UINT WM_RASTER_PASS_DONE = 0x8000 + 103;
 // What became of a pass (GetPassOutcome).
 enum RasterPassOutcome
 {
-    RASTER_PASS_NONE = 0,        // still running, cancelled, or followed by another pass
-    RASTER_PASS_DRAWN = 1,       // it drew all its images: the target holds them
-    RASTER_PASS_INTERRUPTED = 2  // a pause stopped it: the map that asked for it paints again
+    RASTER_PASS_NONE = 0,       // still running, cancelled, or followed by another pass
+    RASTER_PASS_DRAWN = 1,      // it drew all its images: the target holds them
+    RASTER_PASS_INTERRUPTED = 2 // a pause stopped it: the map that asked for it paints again
 };
 
 // What the raster thread needs of the application: its image list, the two navigator tile

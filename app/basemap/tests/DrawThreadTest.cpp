@@ -385,7 +385,8 @@ TEST_F(ThreadFixture, ALayerUsedWhileThePassRunsStopsATestBuild)
     while (!basemap.PassOwner().IsHeld() && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     ASSERT_TRUE(basemap.PassOwner().IsHeld()) << "the pass did not reach an element";
-    EXPECT_DEATH(layer->BeginQuery(layer->GetExtents()), "Pass owner rule broken: a layer's box query used by thread");
+    EXPECT_DEATH(layer->BeginQuery(layer->GetExtents()),
+                 "Pass owner rule broken: a layer's box query used by thread");
     EXPECT_DEATH(layer->Unload(), "a layer's elements, label cache and fonts");
     {
         CPassPause pause(kBasemapPasses);

@@ -418,26 +418,26 @@ TEST_F(LaserRoad, AHaglofInclinationLineIsNoSecondShot)
     auto shown = [&](const wchar_t* line) { return std::count(lines.begin(), lines.end(), line); };
     std::uint32_t afterLines = 0;
     size_t shownOnMap = 0;
-    CTestDriver::OnDialog(IDD_LASER_AUTO_CONTINUOUS,
-                          [&](CWnd* dlg)
-                          {
-                              instrument.Send("4,100\r\n");
-                              ASSERT_TRUE(PumpUntil([&] { return doc->GetPointCount() > points; },
-                                                    std::chrono::seconds(20)));
-                              instrument.Send("5,20\r\n");
-                              // A line that measures nothing after it: once its box is up, whatever
-                              // the inclination line gave the dialog has reached it (the reader
-                              // handles the lines in turn, and its messages come in that order).
-                              instrument.Send("9,1\r\n");
-                              ASSERT_TRUE(PumpUntil([&] { return shown(L"9,1") == 1; }, std::chrono::seconds(20)));
-                              CTestDriver::DispatchPending();
-                              afterLines = doc->GetPointCount();
-                              // The points the maps draw of the features logged since.
-                              for (const auto& [id, entry] : CMapControl::GetDrawEntries())
-                                  if (id >= feature && entry)
-                                      shownOnMap += entry->m_positions.size();
-                              dlg->SendMessage(WM_COMMAND, IDCANCEL, 0);
-                          });
+    CTestDriver::OnDialog(
+        IDD_LASER_AUTO_CONTINUOUS,
+        [&](CWnd* dlg)
+        {
+            instrument.Send("4,100\r\n");
+            ASSERT_TRUE(PumpUntil([&] { return doc->GetPointCount() > points; }, std::chrono::seconds(20)));
+            instrument.Send("5,20\r\n");
+            // A line that measures nothing after it: once its box is up, whatever
+            // the inclination line gave the dialog has reached it (the reader
+            // handles the lines in turn, and its messages come in that order).
+            instrument.Send("9,1\r\n");
+            ASSERT_TRUE(PumpUntil([&] { return shown(L"9,1") == 1; }, std::chrono::seconds(20)));
+            CTestDriver::DispatchPending();
+            afterLines = doc->GetPointCount();
+            // The points the maps draw of the features logged since.
+            for (const auto& [id, entry] : CMapControl::GetDrawEntries())
+                if (id >= feature && entry)
+                    shownOnMap += entry->m_positions.size();
+            dlg->SendMessage(WM_COMMAND, IDCANCEL, 0);
+        });
     Command(ID_LOG_POINT);
     EXPECT_EQ(shown(L"4,100"), 1) << "each line is shown once";
     EXPECT_EQ(shown(L"5,20"), 1);

@@ -500,7 +500,8 @@ TEST_F(PassRoad, UserActionsWhileAPassRuns)
                                    [&](CWnd* w)
                                    {
                                        auto* d = static_cast<CActiveLayerDlg*>(w);
-                                       d->m_cbLayer.SetCurSel(d->m_cbLayer.FindStringExact(-1, L"squares.shp"));
+                                       d->m_cbLayer.SetCurSel(
+                                           d->m_cbLayer.FindStringExact(-1, L"squares.shp"));
                                        d->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_AL_LAYER, CBN_SELCHANGE),
                                                       reinterpret_cast<LPARAM>(d->m_cbLayer.m_hWnd));
                                        RoadPress(w, IDOK);

@@ -47,7 +47,8 @@ TEST(PassPause, StopsAndResumesTheWorkersOfItsKindsOnce)
         EXPECT_TRUE(CPassPause::IsPaused(kBasemapPasses)) << "the outer pause still lives";
     }
     EXPECT_FALSE(CPassPause::IsPaused(kBasemapPasses));
-    EXPECT_EQ(log, (std::vector<std::string>{"stop drawing", "stop images", "resume images", "resume drawing"}));
+    EXPECT_EQ(log,
+              (std::vector<std::string>{"stop drawing", "stop images", "resume images", "resume drawing"}));
 
     log.clear();
     images.owner.Retire();
@@ -140,8 +141,9 @@ TEST(PassOwner, AUseByAnotherThreadStopsATestBuild)
     CPassOwner owner("image drawing", kImagePasses);
     std::thread worker([&] { owner.Hand(::GetCurrentThreadId()); });
     worker.join();
-    EXPECT_DEATH(CheckPassUse(&owner, "a test's image"),
-                 "Pass owner rule broken: a test's image used by thread [0-9]+ while the image drawing thread");
+    EXPECT_DEATH(
+        CheckPassUse(&owner, "a test's image"),
+        "Pass owner rule broken: a test's image used by thread [0-9]+ while the image drawing thread");
     owner.Enlist([] {}, [] {});
     EXPECT_DEATH(CheckPassUse(kImagePasses, "the settings"), "the settings used by thread");
     owner.TakeBack();
