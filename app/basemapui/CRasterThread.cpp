@@ -278,6 +278,10 @@ bool CRasterThread::ServeOneWake()
         if (::WaitForSingleObject(m_hCancelEvent, 0) == WAIT_OBJECT_0)
             m_bStopped = true;
     }
+    // The list, the images and the target are given back before the news goes out: the map that
+    // receives it draws into the target at once.
+    if (pass != 0)
+        m_Owner->TakeBack();
     if (!m_bStopped)
     {
         m_nDrawnPass = pass;
@@ -287,10 +291,7 @@ bool CRasterThread::ServeOneWake()
     }
     m_bBusy = false;
     if (pass != 0)
-    {
-        m_Owner->TakeBack();
         m_nEndedPass = pass;
-    }
     // Every cancel asked for so far is answered: this wake saw it, or ended before its pass read
     // anything more.
     m_nCancelsSeen = m_nCancels.load();

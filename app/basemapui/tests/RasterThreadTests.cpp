@@ -541,22 +541,44 @@ bool WaitHeld(CRasterThread& thread)
     return thread.PassOwner().IsHeld();
 }
 
+// A thread drawing one grey image of a side of size pixels, whose first pass is held at a
+// checkpoint: the test acts while it surely runs.
+struct HeldPass
+{
+    TestHost host;
+    Window wnd;
+    Target t;
+    std::unique_ptr<CRasterThread> thread;
+    int pass = 0;
+    HeldPass(const std::string& file, int size, PassPoint at)
+    {
+        host.main = wnd.Get();
+        host.list.AddImage(GreyImage(file, size, size, 1, 100, 400), kNone, kNone);
+        thread = std::make_unique<CRasterThread>(host);
+        thread->PassOwner().HoldAt(at);
+    }
+    // Asks for the pass and waits until it is held.
+    bool Start()
+    {
+        if (!thread->Request(&t.dc, OneToOne(), kRect, false))
+            return false;
+        pass = thread->GetLastPass();
+        return WaitHeld(*thread);
+    }
+};
+
 // A pass reports under its own number, and only when it drew all its images: a cancel that comes
 // after its last read (held there, so that the cancel surely comes then) still cancels it, and
 // its news, had any been posted, would not count. A pass drawn whole counts until the next one is
 // asked for.
 TEST(RasterThread, OnlyAPassDrawnWholeReportsAndCounts)
 {
-    TestHost host;
-    Window wnd;
-    host.main = wnd.Get();
-    host.list.AddImage(GreyImage("outcome/a.tif", 64, 64, 1, 100, 400), kNone, kNone);
-    Target t;
-    CRasterThread thread(host);
-    thread.PassOwner().HoldAt(kPassEnd);
-    ASSERT_TRUE(thread.Request(&t.dc, OneToOne(), kRect, false));
-    const int cancelled = thread.GetLastPass();
-    ASSERT_TRUE(WaitHeld(thread));
+    HeldPass held("outcome/a.tif", 64, kPassEnd);
+    ASSERT_TRUE(held.Start());
+    CRasterThread& thread = *held.thread;
+    Target& t = held.t;
+    Window& wnd = held.wnd;
+    const int cancelled = held.pass;
     EXPECT_NE(t.At(110, 100), kBackground) << "held after its last image";
     thread.Cancel();
     EXPECT_EQ(PostedPasses(wnd.Get()), std::vector<int>{});
@@ -583,16 +605,12 @@ TEST(RasterThread, OnlyAPassDrawnWholeReportsAndCounts)
 // as drawn.
 TEST(RasterThread, APauseInterruptsAPassAndTellsOfIt)
 {
-    TestHost host;
-    Window wnd;
-    host.main = wnd.Get();
-    host.list.AddImage(GreyImage("pause/a.tif", 256, 256, 1, 100, 400), kNone, kNone);
-    Target t;
-    CRasterThread thread(host);
-    thread.PassOwner().HoldAt(kPassMiddle);
-    ASSERT_TRUE(thread.Request(&t.dc, OneToOne(), kRect, false));
-    const int pass = thread.GetLastPass();
-    ASSERT_TRUE(WaitHeld(thread));
+    HeldPass held("pause/a.tif", 256, kPassMiddle);
+    ASSERT_TRUE(held.Start());
+    CRasterThread& thread = *held.thread;
+    Target& t = held.t;
+    Window& wnd = held.wnd;
+    const int pass = held.pass;
     thread.ChangeImages([](CImageSequence& list) { list.GetImage(0)->SetContrast(80); });
     EXPECT_EQ(PostedPasses(wnd.Get()), std::vector<int>{pass});
     EXPECT_EQ(thread.GetPassOutcome(pass), RASTER_PASS_INTERRUPTED);
@@ -613,13 +631,11 @@ TEST(RasterThread, AnImageUsedWhileAPassRunsStopsATestBuild)
     if (!g_PassChecks)
         GTEST_SKIP() << "the owner rule is checked in builds with ORVA_PASS_CHECKS";
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    TestHost host;
-    host.list.AddImage(GreyImage("owned/a.tif", 256, 256, 1, 100, 400), kNone, kNone);
-    Target t;
-    CRasterThread thread(host);
-    thread.PassOwner().HoldAt(kPassMiddle);
-    ASSERT_TRUE(thread.Request(&t.dc, OneToOne(), kRect, false));
-    ASSERT_TRUE(WaitHeld(thread));
+    HeldPass held("owned/a.tif", 256, kPassMiddle);
+    ASSERT_TRUE(held.Start());
+    CRasterThread& thread = *held.thread;
+    Target& t = held.t;
+    TestHost& host = held.host;
     CImage* image = host.list.GetImage(0);
     Target other;
     HBITMAP bitmap = image->CreateDIB(other.dc.GetSafeHdc(), 16, 16, true);
