@@ -20,17 +20,20 @@
 
 namespace
 {
-// The time of an edit: no drawing pass runs, and new elements go onto the layer's heap when asked.
-class CEditScope
+// The time of an edit: a pause of the drawing passes, in which new elements go onto the layer's
+// heap when asked.
+class CEditScope : private CPassPause
 {
 public:
-    explicit CEditScope(CVectorLayer& layer) : m_Layer(layer), m_Basemap(CBasemap::GetApp()) {}
+    explicit CEditScope(CVectorLayer& layer)
+        : CPassPause(kBasemapPasses), m_Layer(layer), m_Basemap(CBasemap::GetApp())
+    {
+    }
     ~CEditScope() { CVectorLayer::SetCurrentHeap(nullptr); }
     void Heap() { CVectorLayer::SetCurrentHeap(m_Layer.m_Heap); }
     CBasemap* Basemap() const { return m_Basemap; }
 
 private:
-    CPassPause m_Pause{kBasemapPasses};
     CVectorLayer& m_Layer;
     CBasemap* m_Basemap;
 };
