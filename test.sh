@@ -62,7 +62,7 @@ packages=(
   libopenjp2-7-dev libcairo2-dev libfreetype-dev fonts-dejavu-core fonts-dejavu-extra libgsf-1-dev libffi-dev
   gdal-bin libgdal-dev libshp-dev bwbasic python3-olefile libtiff-tools libjpeg-turbo-progs
   libsdl2-dev xvfb xdotool x11-apps
-  libdbus-1-dev dbus-daemon
+  libdbus-1-dev dbus-daemon python3-dbusmock tzdata
   clang libclang-rt-14-dev lld python3-clang-14
 )
 missing=()

@@ -2,10 +2,12 @@
 // 0 a TIFF file (opened with its histogram, every row read, a bitmap filled, georeferencing and
 // projection asked), 1 a DOQ file (likewise), 2 a world file beside a small valid TIFF, 3 an .oif
 // file (also its stepped reads), 4 a JPEG file, 5 a JPEG stream for the in-memory codec (its first
-// two bytes give the width and height it is expanded to). Each input has a device root of its own.
+// two bytes give the width and height it is expanded to), 6 a JPEG 2000 file (its boxes, with the
+// GeoJP2 and GMLJP2 georeferencing). Each input has a device root of its own.
 #include "FreshRoot.h"
 #include "imaging/CDOQImage.h"
 #include "imaging/CImage.h"
+#include "imaging/CJpeg2000File.h"
 #include "imaging/CJpegFile.h"
 #include "imaging/COrvaImage.h"
 #include "imaging/JpegCodec.h"
@@ -78,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const FreshRoot fresh("imaging");
     const fs::path& root = fresh.Path();
     const Input_Trans_Params none{};
-    switch (data[0] % 6)
+    switch (data[0] % 7)
     {
     case 0:
     {
@@ -137,6 +139,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         TIFFImage tiff(none, none);
         if (tiff.Open(L"\\w.tif", true))
             Exercise(tiff);
+        break;
+    }
+    case 6:
+    {
+        WriteFile(root / "f.jp2", data + 1, size - 1);
+        CJpeg2000File jp2(none, none);
+        if (jp2.Open(L"\\f.jp2", true))
+            Exercise(jp2);
         break;
     }
     default:

@@ -443,10 +443,11 @@ void CAttrComboBox::UpdateSubmenu(bool force)
     case 2:
         index = -1;
         if (stored)
-            sub->SelectString(-1, stored->m_strSubValue);
+            sub->SetCurSel(sub->FindStringExact(-1, stored->m_strSubValue));
         break;
     case 3:
-        if (stored && sub->SelectString(-1, stored->m_strSubValue) >= 0)
+        // The stored value by exact match: "Pine" is not "Pine dead", whichever comes first.
+        if (stored && sub->SetCurSel(sub->FindStringExact(-1, stored->m_strSubValue)) >= 0)
             index = -1;
         break;
     default:
@@ -723,8 +724,16 @@ void CAttributeForm::AddNumberRow(CAttributeDef* def, bool builtIn, bool showAut
         case 2:
         case 3:
             if (const CUdfAttributeRecord* r = FindValueRecord(def))
+            {
                 def->m_strCurrent = IsAutomatic(r->m_strName) ? Catalog().FormatValue(r, true)
                                                               : FormatPlain(r->m_dValue, r->m_nDecimals);
+                AddTextRow(def, builtIn, showAuto);
+                CAttrFormEntry* entry = m_Controls.back();
+                entry->hasShownValue = true;
+                entry->shownValue = r->m_dValue;
+                entry->control->GetWindowText(entry->shownText);
+                return;
+            }
             break;
         default:
             break;
@@ -785,7 +794,7 @@ void CAttributeForm::AddMenuRow(CAttributeDef* def, bool sub)
             break;
         case 2:
             if (stored)
-                combo->SelectString(-1, stored->m_strValue);
+                combo->SetCurSel(combo->FindStringExact(-1, stored->m_strValue));
             if (!m_bLayoutMode)
                 combo->EnableWindow(FALSE);
             break;
@@ -799,7 +808,8 @@ void CAttributeForm::AddMenuRow(CAttributeDef* def, bool sub)
                         text = code->m_strItem;
                         break;
                     }
-                combo->SelectString(-1, text);
+                // By exact match: "Pine" is not "Pine dead", whichever comes first.
+                combo->SetCurSel(combo->FindStringExact(-1, text));
             }
             break;
         default:
@@ -1388,6 +1398,42 @@ void CAttributeForm::ReportRequiredField(const CAttrFormEntry& entry)
     entry.control->SetFocus();
 }
 
+namespace
+{
+// A date limit of the date page: an automation date that a picker can show. The extremes of a
+// double that a definition without limits holds are none.
+bool IsDateLimit(double date)
+{
+    return std::isfinite(date) && date >= -109205.0 && date < 2958466.0;
+}
+
+// The day of an automation date (days since 30 December 1899; the fraction is the time of day).
+double DayOf(double date)
+{
+    return std::floor(date);
+}
+
+bool DateWithinLimits(double value, double minimum, double maximum)
+{
+    if (IsDateLimit(minimum) && DayOf(value) < DayOf(minimum))
+        return false;
+    if (IsDateLimit(maximum) && DayOf(value) > DayOf(maximum))
+        return false;
+    return true;
+}
+
+// A limit as the message shows it: the day as year-month-day, "-" for an open side.
+CString DayText(double date)
+{
+    if (!IsDateLimit(date))
+        return L"-";
+    const SYSTEMTIME t = DateToSystemTime(date);
+    CString text;
+    text.Format(L"%04d-%02d-%02d", t.wYear, t.wMonth, t.wDay);
+    return text;
+}
+} // namespace
+
 bool CAttributeForm::SaveValues(CUdfFeatureRecord* feature, bool check)
 {
     const CLogTarget target = LogTarget();
@@ -1453,7 +1499,13 @@ bool CAttributeForm::SaveValues(CUdfFeatureRecord* feature, bool check)
         {
             double value = 0.0;
             bool ok = false;
-            if (!IsAutomatic(def->m_strName))
+            const bool untouched = e.hasShownValue && text == e.shownText;
+            if (untouched)
+            {
+                value = e.shownValue;
+                ok = true;
+            }
+            else if (!IsAutomatic(def->m_strName))
                 ok = ReadNumber(text, value);
             else
             {
@@ -1467,8 +1519,10 @@ bool CAttributeForm::SaveValues(CUdfFeatureRecord* feature, bool check)
                     ReportRequiredField(e);
                     return false;
                 }
+                // A stored value left as it was keeps its own precision (a reading from a
+                // receiver or a serial device may have more decimals than the attribute shows).
                 if (!ok || value < def->m_dMin || value > def->m_dMax ||
-                    (!IsAutomatic(def->m_strName) && HasMoreDecimals(value, def->m_nDecimals)))
+                    (!untouched && !IsAutomatic(def->m_strName) && HasMoreDecimals(value, def->m_nDecimals)))
                 {
                     CString message;
                     message.Format(Str(IDS_ATTR_RANGE), def->m_dMin, def->m_dMax);
@@ -1579,6 +1633,17 @@ bool CAttributeForm::SaveValues(CUdfFeatureRecord* feature, bool check)
             {
                 ReportRequiredField(e);
                 return false;
+            }
+            // The first and the last day set on the attribute's date page, both included; a
+            // limit that is no date (a definition made without limits holds the extremes of a
+            // double) leaves that side open.
+            if (checking && value != 0.0 && !DateWithinLimits(value, def->m_dDateMin, def->m_dDateMax))
+            {
+                CString message;
+                message.Format(Str(IDS_ATTR_DATE_RANGE), static_cast<LPCTSTR>(DayText(def->m_dDateMin)),
+                               static_cast<LPCTSTR>(DayText(def->m_dDateMax)));
+                ShowMessage(message, MB_OK);
+                return refuseAt(e.control);
             }
             def->m_dLastDate = def->m_dCurrentDate = value;
             auto* r = new CUdfAttributeRecord;

@@ -109,6 +109,12 @@ struct CAttrFormEntry
     CAttributeDef* definition = nullptr;
     CWnd* control = nullptr;
     CWnd* label = nullptr;
+    // A number row filled from a stored value: the value itself and the text shown for it. While
+    // the row still shows that text, saving keeps the value as it was stored, never the number
+    // read back from its rounded text.
+    bool hasShownValue = false;
+    double shownValue = 0.0;
+    CString shownText;
 };
 
 class CAttributeForm : public CDialog

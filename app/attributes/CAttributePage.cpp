@@ -292,15 +292,32 @@ BOOL CDateAttributePage::OnInitDialog()
     {
         int id;
         double date;
-    } limits[] = {{IDC_ATTR_MIN_DATE, m_Definition.m_dDateMin}, {IDC_ATTR_MAX_DATE, m_Definition.m_dDateMax}};
+        std::optional<SYSTEMTIME>& unset;
+    } limits[] = {{IDC_ATTR_MIN_DATE, m_Definition.m_dDateMin, m_UnsetMin},
+                  {IDC_ATTR_MAX_DATE, m_Definition.m_dDateMax, m_UnsetMax}};
     for (const auto& l : limits)
+    {
+        l.unset.reset();
+        SYSTEMTIME t{};
         if (IsPickerDate(l.date))
         {
-            const SYSTEMTIME t = DateToSystemTime(l.date);
+            t = DateToSystemTime(l.date);
             SendDlgItemMessage(l.id, DTM_SETSYSTEMTIME, GDT_VALID, reinterpret_cast<LPARAM>(&t));
         }
+        else if (SendDlgItemMessage(l.id, DTM_GETSYSTEMTIME, 0, reinterpret_cast<LPARAM>(&t)) == GDT_VALID)
+            l.unset = t;
+    }
     return TRUE;
 }
+
+namespace
+{
+bool SameTime(const SYSTEMTIME& a, const SYSTEMTIME& b)
+{
+    return a.wYear == b.wYear && a.wMonth == b.wMonth && a.wDay == b.wDay && a.wHour == b.wHour &&
+           a.wMinute == b.wMinute && a.wSecond == b.wSecond && a.wMilliseconds == b.wMilliseconds;
+}
+} // namespace
 
 void CDateAttributePage::DoDataExchange(CDataExchange* pDX)
 {
@@ -312,8 +329,10 @@ void CDateAttributePage::DoDataExchange(CDataExchange* pDX)
     SYSTEMTIME minimum{}, maximum{};
     DDX_DateTimeCtrl(pDX, IDC_ATTR_MIN_DATE, minimum);
     DDX_DateTimeCtrl(pDX, IDC_ATTR_MAX_DATE, maximum);
-    m_Definition.m_dDateMin = SystemTimeToDate(minimum);
-    m_Definition.m_dDateMax = SystemTimeToDate(maximum);
+    m_Definition.m_dDateMin =
+        m_UnsetMin && SameTime(*m_UnsetMin, minimum) ? -DBL_MAX : SystemTimeToDate(minimum);
+    m_Definition.m_dDateMax =
+        m_UnsetMax && SameTime(*m_UnsetMax, maximum) ? DBL_MAX : SystemTimeToDate(maximum);
 }
 
 // ---- Number page -------------------------------------------------------------------------------

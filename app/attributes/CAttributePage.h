@@ -11,6 +11,7 @@
 
 #include "ui/Controls.h"
 
+#include <optional>
 #include <vector>
 
 class CDataExchange;
@@ -90,6 +91,13 @@ public:
     void DoDataExchange(CDataExchange* pDX) override;
 
     int m_bRequired = 0;
+
+private:
+    // A limit that held no date when the page opened shows the picker's own initial date; as long
+    // as the user leaves that picker alone the limit stays open. Saved values are checked against
+    // the limits, and a limit the user never set would otherwise refuse every other day.
+    std::optional<SYSTEMTIME> m_UnsetMin;
+    std::optional<SYSTEMTIME> m_UnsetMax;
 };
 
 class CNumericAttributePage : public CAttributePage

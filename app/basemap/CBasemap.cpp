@@ -156,7 +156,8 @@ void CBasemap::ReadSettings()
     CWinApp* app = AfxGetApp();
     if (!app)
         return;
-    auto get = [&](const wchar_t* key, int def) { return static_cast<int>(app->GetProfileInt(kSection, key, def)); };
+    auto get = [&](const wchar_t* key, int def)
+    { return static_cast<int>(app->GetProfileInt(kSection, key, def)); };
     m_Progressive = get(L"Prog", 1) != 0;
     m_ProgressInterval = get(L"PInt", 5);
     m_ShowOnNavigation = get(L"SNav", 1) != 0;
@@ -227,7 +228,7 @@ int CBasemap::GetLayerIndex(const CVectorLayer* layer) const
 CVectorLayer* CBasemap::GetLayerAt(int index) const
 {
     return index >= 0 && static_cast<size_t>(index) < m_Layers.size() ? m_Layers[static_cast<size_t>(index)]
-                                                                       : nullptr;
+                                                                      : nullptr;
 }
 
 // Everything that points at a layer about to go: the active layer, the selection, the undo record
@@ -646,7 +647,12 @@ void CBasemap::SetActiveLayer(CVectorLayer* layer, bool offerHelp)
 
 bool CBasemap::IsAttributePanelAvailable() const
 {
-    return BasemapHost().GetMapMode() == 1 && m_ActiveLayer && m_ActiveLayer->m_ShowAttr && m_ActiveLayer->m_Shown;
+    // A layer with Show Attributes off never has the list; one with pop-up labels has it once
+    // the label of the selected element was touched.
+    if (BasemapHost().GetMapMode() != 1 || !m_ActiveLayer || !m_ActiveLayer->m_ShowAttr ||
+        !m_ActiveLayer->m_Shown)
+        return false;
+    return !m_ActiveLayer->m_ShowPopup || (m_SelElement && m_AttributesAskedFor == m_SelElement);
 }
 
 void CBasemap::ShowAttributeWindow()

@@ -133,7 +133,10 @@ public:
     bool IsDrawing() const { return m_Drawing.load(); }
     // True when the published picture is the one of the last view asked for: no pass is running
     // and none is waiting (a completion counted for an older request does not make it current).
-    bool IsPictureCurrent() const { return !m_Drawing.load() && m_RequestPublished.load() == m_DrawRequests.load(); }
+    bool IsPictureCurrent() const
+    {
+        return !m_Drawing.load() && m_RequestPublished.load() == m_DrawRequests.load();
+    }
     // True when the published picture, finished or in progress, was drawn for the last view asked
     // for: a picture of a pass that a newer request overtook shows features where they were in an
     // older view.
@@ -154,9 +157,9 @@ public:
     static UINT DrawThreadProc(LPVOID basemap);
     void DrawAllLayers();
     // One element with its layer's style; the number of device points drawn.
-    int32_t DrawLayerElement(CDC* dc, const CTransformer& transformer, CVectorLayer* layer, CBasemapElement* element,
-                             POINT* points, uint32_t capacity, CBrush* layerBrush, CPen* layerPen,
-                             bool layerStyleSelected, bool themed, double scale);
+    int32_t DrawLayerElement(CDC* dc, const CTransformer& transformer, CVectorLayer* layer,
+                             CBasemapElement* element, POINT* points, uint32_t capacity, CBrush* layerBrush,
+                             CPen* layerPen, bool layerStyleSelected, bool themed, double scale);
 
     // One whole pass into a DC on the calling thread (what the thread draws for that view).
     struct PassView
@@ -168,6 +171,9 @@ public:
         bool pickAllLayers = false;
         bool progressive = false;
         int progressInterval = 5;
+        // Metres per grid unit, taken on the asking thread: the layers' zoom limits are widths
+        // in metres, the view is in grid coordinates.
+        double gridUnitMetres = 1.0;
         CFont* mapFont = nullptr;
         bool valid = false;
         // The number of the request that asked for this view (RequestDraw counts them).
@@ -219,6 +225,10 @@ public:
     int32_t m_SelVertexIndex = 0;
     CDC m_OffscreenDC;
     bool m_PickAllLayers = false;
+    // The element whose attributes were last shown (ShowSelectedAttributes): picked from a layer
+    // that shows them at once, its label touched on a layer with pop-ups, or selected by a
+    // command; a new pick forgets it. A pop-up layer's docked list waits for it.
+    const CBasemapElement* m_AttributesAskedFor = nullptr;
     bool m_AutoPreview = true;
     bool m_AssignCoordSys = false;
     int32_t m_DefaultUnits = 7;
@@ -297,7 +307,8 @@ private:
     // Publishes the off-screen picture, drawn for this view.
     void PublishPicture(const PassView& view);
     // Device points of an element without a device context into the buffer (grown as needed).
-    uint32_t ElementDevicePoints(CBasemapElement* e, const CTransformer& transformer, std::vector<POINT>& buffer);
+    uint32_t ElementDevicePoints(CBasemapElement* e, const CTransformer& transformer,
+                                 std::vector<POINT>& buffer);
     void DeleteLayer(CVectorLayer* layer);
     void ForgetLayer(const CVectorLayer* layer);
     // What a pause does to this basemap: stops the thread (remembering whether the map may start

@@ -2,6 +2,7 @@
 // published copy, the pass over the shown layers, and one element drawn with its layer's style.
 #include "basemap/CBasemap.h"
 
+#include "foundation/FoundationServices.h"
 #include "basemap/BasemapHost.h"
 #include "basemap/CBasemapAttrTable.h"
 #include "basemap/CBasemapElement.h"
@@ -105,6 +106,7 @@ CBasemap::PassView CBasemap::CurrentView(CWnd* target) const
     view.pickAllLayers = m_PickAllLayers;
     view.progressive = m_Progressive;
     view.progressInterval = m_ProgressInterval;
+    view.gridUnitMetres = GridToMetres(1.0);
     view.mapFont = host.GetMapFont();
     return view;
 }
@@ -325,7 +327,7 @@ bool CBasemap::DrawPass(CDC* dc, int width, int height, const PassView& view, bo
     const CPoint2D bottomRight = t.DeviceToWorld(rect.right, rect.bottom);
     const CBoundingBox worldBox(std::min(topLeft.x, bottomRight.x), std::max(topLeft.x, bottomRight.x),
                                 std::min(topLeft.y, bottomRight.y), std::max(topLeft.y, bottomRight.y));
-    const double viewWidth = bottomRight.x - topLeft.x;
+    const double viewWidth = (bottomRight.x - topLeft.x) * view.gridUnitMetres;
     const CPoint2D c0 = t.DeviceToWorld(rect.Width() / 2, rect.Height() / 2);
     const CPoint2D c1 = t.DeviceToWorld(rect.Width() / 2 + 1, rect.Height() / 2 + 1);
     const double pixel = std::min(std::fabs(c1.x - c0.x), std::fabs(c1.y - c0.y));

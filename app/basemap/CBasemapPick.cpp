@@ -4,6 +4,7 @@
 // drawing the selection with its info box.
 #include "basemap/CBasemap.h"
 
+#include "foundation/FoundationServices.h"
 #include "basemap/BasemapHost.h"
 #include "basemap/CBasemapAttrTable.h"
 #include "basemap/CBasemapElement.h"
@@ -27,7 +28,8 @@ void CBasemap::InitPickGrid(const CRect& rect)
     m_PickBack.rect = rect;
     m_PickBack.cols = (rect.right - rect.left + 1) / 8 + 1;
     m_PickBack.rows = (rect.bottom - rect.top + 1) / 8 + 1;
-    m_PickBack.cells.assign(static_cast<size_t>(m_PickBack.cols) * static_cast<size_t>(m_PickBack.rows) * 4u, 0u);
+    m_PickBack.cells.assign(static_cast<size_t>(m_PickBack.cols) * static_cast<size_t>(m_PickBack.rows) * 4u,
+                            0u);
     m_PickBackFilled = false;
 }
 
@@ -123,7 +125,8 @@ void SampleSegment(const POINT& a, const POINT& b, const CRect& rect, std::vecto
     for (int k = 0; k <= steps; ++k)
     {
         const double t = t0 + (t1 - t0) * k / steps;
-        out.push_back(POINT{static_cast<LONG>(std::lround(x0 + dx * t)), static_cast<LONG>(std::lround(y0 + dy * t))});
+        out.push_back(
+            POINT{static_cast<LONG>(std::lround(x0 + dx * t)), static_cast<LONG>(std::lround(y0 + dy * t))});
     }
 }
 } // namespace
@@ -221,40 +224,40 @@ void CBasemap::PickAt(int x, int y, const CTransformer& transformer)
             noGrid = true;
         else
         {
-        const CRect r = g->rect;
-        const int col = (x - r.left) >> 3;
-        const int row = (y - r.top) >> 3;
-        entry = 4 * (row * g->cols + col);
-        if (entry == m_PickCell)
-        {
-            cycle = true;
-        }
-        else
-        {
-            int held = 0;
-            for (int ring = 0; ring < 40 && held < 6; ++ring)
+            const CRect r = g->rect;
+            const int col = (x - r.left) >> 3;
+            const int row = (y - r.top) >> 3;
+            entry = 4 * (row * g->cols + col);
+            if (entry == m_PickCell)
             {
-                for (int dc = -ring; dc <= ring && held < 6; ++dc)
+                cycle = true;
+            }
+            else
+            {
+                int held = 0;
+                for (int ring = 0; ring < 40 && held < 6; ++ring)
                 {
-                    for (int dr = -ring; dr <= ring && held < 6; ++dr)
+                    for (int dc = -ring; dc <= ring && held < 6; ++dc)
                     {
-                        if (std::abs(dc) != ring && std::abs(dr) != ring)
-                            continue;
-                        const int c = col + dc, rr = row + dr;
-                        if (c < 0 || rr < 0 || c >= g->cols || rr >= g->rows)
-                            continue;
-                        const uint32_t* entries = &g->cells[static_cast<size_t>(4 * (rr * g->cols + c))];
-                        for (int k = 0; k < 4 && held < 6; ++k)
+                        for (int dr = -ring; dr <= ring && held < 6; ++dr)
                         {
-                            if (entries[k] == 0)
-                                break;
-                            if (std::find(candidates, candidates + held, entries[k]) == candidates + held)
-                                candidates[held++] = entries[k];
+                            if (std::abs(dc) != ring && std::abs(dr) != ring)
+                                continue;
+                            const int c = col + dc, rr = row + dr;
+                            if (c < 0 || rr < 0 || c >= g->cols || rr >= g->rows)
+                                continue;
+                            const uint32_t* entries = &g->cells[static_cast<size_t>(4 * (rr * g->cols + c))];
+                            for (int k = 0; k < 4 && held < 6; ++k)
+                            {
+                                if (entries[k] == 0)
+                                    break;
+                                if (std::find(candidates, candidates + held, entries[k]) == candidates + held)
+                                    candidates[held++] = entries[k];
+                            }
                         }
                     }
                 }
             }
-        }
         }
     }
     if (noGrid)
@@ -315,12 +318,10 @@ void CBasemap::PickAt(int x, int y, const CTransformer& transformer)
     else if (popup)
         m_LastPick = CPoint(x, y);
     // The attribute lists show the new selection's record, or none: never the one picked before.
-    // A layer with pop-ups shows the record when its info box is tapped, except in the docked
-    // list: it stands beside the map and follows the selection at once.
-    bool docked = false;
-    int height = 0, width = 0;
-    BasemapHost().GetAttrWindow(docked, height, width);
-    const bool showNow = table && (!m_ActiveLayer->m_ShowPopup || docked);
+    // A layer with pop-ups shows the record when its info box is tapped, in the floating dialog
+    // and in the docked list alike.
+    const bool showNow = table && !m_ActiveLayer->m_ShowPopup;
+    m_AttributesAskedFor = nullptr;
     if (m_PickAllLayers || !showNow || !ShowSelectedAttributes(nullptr))
         ShowNoAttributes();
     // The selected vertex is the one whose own position lies nearest to the tap. The drawn points
@@ -406,6 +407,9 @@ bool CBasemap::ShowSelectedAttributes(CBasemapElement* element)
         return false;
     if (!m_ActiveLayer->m_AttrTable->LoadRecord(e->GetNumber()))
         return false;
+    // Shown: the user asked for this element's attributes (picked from a layer that shows them at
+    // once, its label touched, or selected by a command).
+    m_AttributesAskedFor = e;
     CBasemapHost& host = BasemapHost();
     bool docked = false;
     int h = 0, w = 0;
@@ -516,9 +520,11 @@ void CBasemap::DrawSelection(CDC* dc, const CTransformer& transformer, const CRe
     }
     else
     {
-        e->DrawClipped(dc, &transformer, buffer.data(), capacity, value, value, world, false, partCounts.data());
+        e->DrawClipped(dc, &transformer, buffer.data(), capacity, value, value, world, false,
+                       partCounts.data());
         dc->SelectObject(&inner);
-        e->DrawClipped(dc, &transformer, buffer.data(), capacity, value, value, world, true, partCounts.data());
+        e->DrawClipped(dc, &transformer, buffer.data(), capacity, value, value, world, true,
+                       partCounts.data());
     }
     if (kind >= BM_KIND_LINE)
     {
@@ -615,13 +621,13 @@ void CBasemap::DrawSelection(CDC* dc, const CTransformer& transformer, const CRe
         lines[used++] = attrLine;
     if (m_ShowLength && measures)
     {
-        const CString l = FormatDistance(e->GetLength(), 2, false);
+        const CString l = FormatDistance(GridToMetres(e->GetLength()), 2, false);
         text += text.IsEmpty() ? l : CString(L"\n") + l;
         lines[used++] = l;
     }
     if (m_ShowArea && measures)
     {
-        const CString l = FormatArea(e->GetArea(), 2, false);
+        const CString l = FormatArea(GridAreaToSquareMetres(e->GetArea()), 2, false);
         text += text.IsEmpty() ? l : CString(L"\n") + l;
         lines[used++] = l;
     }

@@ -23,6 +23,7 @@ CBasemapUndoRecord& CBasemapUndoRecord::operator=(const CBasemapUndoRecord& othe
     m_SelVertexIndex = other.m_SelVertexIndex;
     m_SelPoint = other.m_SelPoint;
     m_Values.Copy(other.m_Values);
+    m_MoreVertices = other.m_MoreVertices;
     // The old copy goes whatever the new record holds: it lives on the heap of the layer the old
     // record edited, which is cleared only while the record names that layer.
     delete m_Saved;
@@ -48,6 +49,7 @@ void CBasemapUndoRecord::Reset()
     m_SelLayer = nullptr;
     m_SelElement = nullptr;
     m_SelVertexIndex = 0;
+    m_MoreVertices.clear();
     if (m_Saved)
     {
         delete m_Saved;
@@ -94,12 +96,16 @@ bool CBasemapUndoRecord::Undo(CBasemap& basemap)
     // The undo's own edit records itself over this record: the kind and values are taken first.
     const int32_t kind = m_Kind;
     CVectorLayer* layer = m_Layer;
+    const std::vector<std::pair<uint32_t, uint32_t>> more = m_MoreVertices;
+    const double x = m_X, y = m_Y;
     if (layer)
     {
         switch (kind)
         {
         case BM_UNDO_MOVE_VERTEX:
-            ok = layer->MovePoint(m_Number, m_Vertex, -m_X, -m_Y);
+            ok = layer->MovePoint(m_Number, m_Vertex, -x, -y);
+            for (const auto& [element, vertex] : more)
+                ok = layer->MovePoint(element, vertex, -x, -y) && ok;
             break;
         case BM_UNDO_MOVE_FEATURE:
             ok = layer->MoveElement(m_Number, -m_X, -m_Y);

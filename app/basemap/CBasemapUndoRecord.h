@@ -11,6 +11,8 @@
 #include "geometry/CPoint2D.h"
 
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 class CBasemap;
 class CBasemapElement;
@@ -58,4 +60,7 @@ public:
     CPoint2D m_SelPoint;
     CBasemapElement* m_Saved = nullptr; // owned
     CStringArray m_Values;
+    // Kind 1: the further vertices (element, vertex) that moved by the same offset with the first
+    // (the coincident points of Move Basemap Point); the undo puts every one back.
+    std::vector<std::pair<uint32_t, uint32_t>> m_MoreVertices;
 };

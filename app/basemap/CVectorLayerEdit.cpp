@@ -286,6 +286,10 @@ bool CVectorLayer::SplitElement(uint32_t number, uint32_t vertex)
             CloseRing(*copy);
         AddElement(copy, false);
     }
+    // A split cannot be undone, and the edit recorded before it was made on the element as it
+    // was: undoing that now would change the split pieces.
+    if (scope.Basemap())
+        scope.Basemap()->ClearUndo();
     return true;
 }
 

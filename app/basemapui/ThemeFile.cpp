@@ -27,42 +27,6 @@ CString Key(const wchar_t* name, int index)
     return key;
 }
 
-// The largest class index that any per-class key of the CLASSES section names, or -1.
-int LargestClassIndex(const CIniFile& file)
-{
-    const int section = file.FindSection(kClasses);
-    if (section < 0)
-        return -1;
-    static const wchar_t* const names[] = {L"THM_LOW_", L"THM_HIGH_", L"THM_STRING_",
-                                           L"THM_COLOR_", L"THM_SIZE_", L"THM_STYLE_"};
-    int largest = -1;
-    for (const CString& key : file.m_Sections[static_cast<size_t>(section)].keys)
-    {
-        for (const wchar_t* name : names)
-        {
-            const int length = static_cast<int>(std::wcslen(name));
-            if (key.GetLength() <= length || key.Left(length) != name)
-                continue;
-            const CString digits = key.Mid(length);
-            if (digits.GetLength() > 9)
-                break;
-            int value = 0;
-            bool ok = true;
-            for (int i = 0; i < digits.GetLength() && ok; ++i)
-            {
-                if (digits[i] < L'0' || digits[i] > L'9')
-                    ok = false;
-                else
-                    value = value * 10 + (digits[i] - L'0');
-            }
-            if (ok)
-                largest = std::max(largest, value);
-            break;
-        }
-    }
-    return largest;
-}
-
 CString ProposedName(const CTheme& theme)
 {
     if (!theme.GetName().IsEmpty())
@@ -115,11 +79,10 @@ bool CTheme::ReadThmFile(const CString& path)
         return false;
     }
     RemoveAllClasses();
-    // The stated count fills gaps between the classes present, but never reaches past the last
-    // class the file holds nor the largest theme the program draws: a file that states a huge
-    // count allocates nothing for it.
+    // The stated count is the number of classes: every index up to it that the file does not
+    // hold gets a class of default values. It never passes the largest theme the program draws,
+    // so that a file that states a huge count allocates nothing for it.
     int count = file.GetInt(kClasses, L"THM_NUM_CLASSES", 0);
-    count = std::min(count, LargestClassIndex(file) + 1);
     count = std::min(count, kThmMaxClasses);
     for (int i = 0; i < count; ++i)
     {
@@ -142,8 +105,8 @@ bool CTheme::ImportThm()
     title.LoadString(IDS_THM_IMPORT_TITLE);
     filter.LoadString(IDS_THM_FILTER);
     CString path;
-    if (!BasemapUiServices().AskOpenFile(title, filter, BasemapUiServices().GetDataFolder(), ProposedName(*this),
-                                         path))
+    if (!BasemapUiServices().AskOpenFile(title, filter, BasemapUiServices().GetDataFolder(),
+                                         ProposedName(*this), path))
         return false;
     if (!ReadThmFile(path))
     {
@@ -160,8 +123,8 @@ bool CTheme::ExportThm()
     title.LoadString(IDS_THM_EXPORT_TITLE);
     filter.LoadString(IDS_THM_FILTER);
     CString path;
-    if (!BasemapUiServices().AskSaveFile(title, filter, BasemapUiServices().GetDataFolder(), ProposedName(*this),
-                                         L"thm", path))
+    if (!BasemapUiServices().AskSaveFile(title, filter, BasemapUiServices().GetDataFolder(),
+                                         ProposedName(*this), L"thm", path))
         return false;
     // The new file replaces an existing one whole when it is written; one that cannot be written
     // leaves the old file as it was.

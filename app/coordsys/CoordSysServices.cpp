@@ -25,6 +25,7 @@ public:
     int GetAreaUnits() override { Unset("GetAreaUnits"); }
     void InvalidateAllProjections() override { Unset("InvalidateAllProjections"); }
     void ShowMessageId(UINT, UINT) override { Unset("ShowMessageId"); }
+    void ShowMessage(const CString&, UINT) override { Unset("ShowMessage"); }
     int ShowMessageDontAsk(const CString&, int, UINT, const CString&, const CString&) override
     {
         Unset("ShowMessageDontAsk");

@@ -39,8 +39,9 @@ public:
     virtual int GetAreaUnits() = 0;
     // Forgets the cached grid positions of every position object.
     virtual void InvalidateAllProjections() = 0;
-    // The program's message box with a string-table text (flags as MessageBox).
+    // The program's message box with a string-table text, or with a text (flags as MessageBox).
     virtual void ShowMessageId(UINT textId, UINT flags) = 0;
+    virtual void ShowMessage(const CString& text, UINT flags) = 0;
     // The message box with a "don't ask again" check box (shown while checkBox is not 0, not
     // ticked when it opens); negative when the box was ticked at the close.
     virtual int ShowMessageDontAsk(const CString& text, int checkBox, UINT flags, const CString& text2,

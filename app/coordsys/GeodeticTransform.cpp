@@ -80,6 +80,40 @@ void PostZoneWarning(int zoneA, int zoneB, int method, int system)
                 ShowZoneWarning();
         });
 }
+
+// The warning that datum grids a transformation needed could not be found: without them positions
+// are shifted by a less accurate transformation, or not at all between NAD27 and NAD83. Each grid
+// is named once; like the zone warning the box is posted, and names found while it waits join it.
+CBoxSource& GridWarnings()
+{
+    static CBoxSource source;
+    return source;
+}
+CString g_missingGrids;
+
+void ReportMissingGrids()
+{
+    const CString grids = Geodetic_TakeMissingGrids();
+    if (grids.IsEmpty())
+        return;
+    if (!g_missingGrids.IsEmpty())
+        g_missingGrids += L", ";
+    g_missingGrids += grids;
+    GridWarnings().Post(
+        []
+        {
+            const CString names = g_missingGrids;
+            g_missingGrids.Empty();
+            if (names.IsEmpty())
+                return;
+            CString format = CoordSysText(
+                338, L"WARNING: The datum transformation needs the grid file(s) %s, which are not in the GeoData "
+                     L"folder. Positions between the datums may be several metres off.");
+            CString text;
+            text.Format(format.GetString(), names.GetString());
+            CoordSysServices().ShowMessage(text, 0x30);
+        });
+}
 } // namespace
 
 bool InitGeodeticParams()
@@ -204,6 +238,7 @@ bool LatLonToGrid(double lat, double lon, double height, double& easting, double
     g_converting = false;
     if (warn)
         PostZoneWarning(previousZone, zoneUsed, method, f.OutCoordSys);
+    ReportMissingGrids();
     return true;
 }
 
@@ -221,6 +256,7 @@ bool GridToLatLon(double easting, double northing, double height, double& lat, d
     GeodeticResult result{};
     bool ok = Geodetic_Transformation(&i, &status, &result) == 1;
     g_converting = false;
+    ReportMissingGrids();
     if (!ok)
         return false;
     lat = radians ? SignedDmsToRad(result.Coord1) : SignedDmsToDeg(result.Coord1);
@@ -246,8 +282,12 @@ bool SideshotLatLon(double& lat, double& lon, double& height, double bearing, do
     double e = 0, n = 0, h = 0;
     if (!LatLonToGrid(lat, lon, height, e, n, h, true))
         return false;
+    // The distance is in metres; the grid may be in feet.
+    const double unit = GridUnitMetres();
+    if (unit <= 0.0)
+        return false;
     CPoint2D p(e, n);
-    p.MoveSideshot(bearing, distance);
+    p.MoveSideshot(bearing, distance / unit);
     return GridToLatLon(p.x, p.y, h, lat, lon, height, true);
 }
 
@@ -275,30 +315,10 @@ double GeoDeltaPerGridUnit(double lat, double lon)
     return std::fabs(lon2 - lon);
 }
 
-double GridUnitMetres(double easting, double northing)
+double GridUnitMetres()
 {
-    // The ground length of a step of 100 grid units east and of one north, on the WGS 84
-    // ellipsoid. It differs from the linear unit only by the projection's scale, which for the
-    // conformal zones of the program stays within a fraction of a percent of 1: a length within 2%
-    // of a linear unit is that unit, so the metre systems keep exactly 1.
-    const double step = 100.0;
-    double lat0, lon0, lat1, lon1, lat2, lon2, h;
-    if (!GridToLatLon(easting, northing, 0.0, lat0, lon0, h, true) ||
-        !GridToLatLon(easting + step, northing, 0.0, lat1, lon1, h, true) ||
-        !GridToLatLon(easting, northing + step, 0.0, lat2, lon2, h, true))
-        return 0.0;
-    const double a = 6378137.0, f = 1.0 / 298.257223563, e2 = f * (2.0 - f);
-    const double w = 1.0 - e2 * std::sin(lat0) * std::sin(lat0);
-    const double meridian = a * (1.0 - e2) / (w * std::sqrt(w)), normal = a / std::sqrt(w);
-    const auto ground = [&](double lat, double lon)
-    { return std::hypot(meridian * (lat - lat0), normal * std::cos(lat0) * (lon - lon0)); };
-    const double measured = (ground(lat1, lon1) + ground(lat2, lon2)) / (2.0 * step);
-    if (!std::isfinite(measured) || measured <= 0.0)
-        return 0.0;
-    for (const double unit : {1.0, 0.30480060960121924})
-        if (std::fabs(measured / unit - 1.0) < 0.02)
-            return unit;
-    return measured;
+    double unit = 0.0;
+    return Geodetic_GridUnit(&ForwardTransParams, &unit) == 1 ? unit : 0.0;
 }
 
 CString FormatGeodeticParams()

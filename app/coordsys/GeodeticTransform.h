@@ -27,8 +27,9 @@ bool SideshotLatLon(double& lat, double& lon, double& height, double bearing, do
 bool GridBearingBetween(double lat1, double lon1, double height1, double lat2, double lon2, double height2,
                         double& bearing);
 double GeoDeltaPerGridUnit(double lat, double lon);
-// The length in metres of one grid unit of the project's coordinate system at a grid point: 1 for
-// the metre systems, the US survey foot for the foot systems (State Plane 1927, custom systems in
-// feet). 0 when the point cannot be converted.
-double GridUnitMetres(double easting, double northing);
+// The length in metres of one grid unit of the project's coordinate system: 1 for the metre
+// systems, the US survey foot for the foot systems (State Plane 1927, custom systems in feet).
+// 0 when the system cannot be described. The program's one source of the grid unit: distances,
+// areas and widths in metres meet grid coordinates only through it.
+double GridUnitMetres();
 CString FormatGeodeticParams();

@@ -1,43 +1,68 @@
 #include "devices/BluetoothComPort.h"
 
+#include "core/DevicePath.h"
+#include "core/HostBluetooth.h"
+#include "core/Serial.h"
 #include "core/Time.h"
 #include "ui/WinApp.h"
 
 #include <cwctype>
+#include <memory>
 
 namespace
 {
 constexpr int kBuiltInPort = 99;
-bool g_registered = false;
+// The port number of the registered virtual port, as built-in Bluetooth names it.
+constexpr int kVirtualPort = 4;
+// The one registration of the process: the connection the virtual port carries.
+std::unique_ptr<HostBluetooth::CSerialLink> g_link;
+CString g_lastError;
+
+void Remember(const std::string& reason)
+{
+    g_lastError = CString(DevicePath::Utf8ToWide(reason).c_str());
+}
+
+// A device named for COM99 itself: the port when built-in Bluetooth cannot serve. The defaults of
+// a port number (/dev/ttyS98, /dev/rfcomm99) do not stand for one.
+bool HasNamedFallback()
+{
+    const std::string path = CommPortDevicePath(kBuiltInPort);
+    return !path.empty() && path != "/dev/ttyS98" && path != "/dev/rfcomm99";
+}
 } // namespace
 
 bool CBtComPort::IsAvailable()
 {
-    // The built-in port is there only when its host device was named: the default device of a
-    // port number (/dev/ttyS<n-1>) does not stand for a Bluetooth radio.
-    const std::string path = CommPortDevicePath(kBuiltInPort);
-    return !path.empty() && path != "/dev/ttyS98" && path != "/dev/rfcomm99";
+    std::string reason;
+    if (HostBluetooth::HasAdapter(reason))
+        return true;
+    Remember(reason);
+    return false;
 }
 
 int CBtComPort::GetPortNumber()
 {
-    return IsAvailable() ? kBuiltInPort : -1;
+    return IsAvailable() ? kVirtualPort : -1;
 }
 
 bool CBtComPort::IsRegistered()
 {
-    return g_registered;
+    return g_link != nullptr;
 }
 
 bool CBtComPort::EnsureRadioOn()
 {
-    // No radio to switch on here: the configured device is either reachable or not.
-    return IsAvailable();
+    std::string reason;
+    if (HostBluetooth::EnsurePowered(reason))
+        return true;
+    Remember(reason);
+    return false;
 }
 
-bool CBtComPort::ParseDeviceAddress(const CString& device, std::uint64_t& address, int& channel)
+bool CBtComPort::ParseDeviceSpec(const CString& spec, std::uint64_t& address, int& channel)
 {
-    const std::wstring& text = device.Str();
+    const std::wstring& text = spec.Str();
     size_t open = text.find(L'(');
     if (open == std::wstring::npos)
         open = 0;
@@ -68,34 +93,57 @@ bool CBtComPort::ParseDeviceAddress(const CString& device, std::uint64_t& addres
     if (colon == std::wstring::npos)
         return false;
     int number = 0;
-    for (size_t i = colon + 2; i < text.size() && text[i] >= L'0' && text[i] <= L'9'; ++i)
+    for (size_t i = colon + 2; i < text.size() && text[i] >= L'0' && text[i] <= L'9' && number < 100000; ++i)
         number = number * 10 + (text[i] - L'0');
     address = value;
     channel = number;
     return true;
 }
 
-bool CBtComPort::Register(const CString& deviceAddress)
+bool CBtComPort::Register(const CString& deviceSpec)
 {
-    if (g_registered)
+    if (g_link)
+    {
+        Remember("a Bluetooth port is registered already");
         return false;
-    EnsureRadioOn();
+    }
+    if (!EnsureRadioOn())
+        return false;
+    const int port = GetPortNumber();
+    if (port < 0)
+        return false;
     std::uint64_t address = 0;
     int channel = 0;
-    ParseDeviceAddress(deviceAddress, address, channel);
-    // There is no device manager to register a Bluetooth virtual port with.
-    return false;
+    if (!ParseDeviceSpec(deviceSpec, address, channel))
+    {
+        Remember("the laser's Bluetooth device \"" + DevicePath::WideToUtf8(deviceSpec.Str()) +
+                 "\" does not name an address and a channel as \"name (001122AABBCC):1\"");
+        return false;
+    }
+    std::string reason;
+    std::unique_ptr<HostBluetooth::CSerialLink> link = HostBluetooth::ConnectSerial(address, channel, reason);
+    if (!link)
+    {
+        Remember(reason);
+        return false;
+    }
+    RegisterCommDevice(port, link->DevicePath());
+    g_link = std::move(link);
+    g_lastError.Empty();
+    return true;
 }
 
 CString CBtComPort::GetLastRegisterError()
 {
-    return CString(L"Bluetooth virtual serial ports cannot be registered on this system; name the "
-                   L"paired device's serial device as the host device of COM99 instead.");
+    return g_lastError;
 }
 
 bool CBtComPort::Deregister()
 {
-    g_registered = false;
+    if (!g_link)
+        return true;
+    DeregisterCommDevice(kVirtualPort);
+    g_link.reset();
     return true;
 }
 
@@ -114,13 +162,23 @@ bool CBluetoothComPort::Open()
     if (IsOpen())
         return true;
     int number = m_Port;
+    m_BluetoothFailure.Empty();
     if (number == kBuiltInPort)
     {
         number = CBtComPort::GetPortNumber();
-        if (number == -1)
-            return false;
-        if (!CBtComPort::IsRegistered())
-            CBtComPort::Register(m_DeviceAddress);
+        if (number != -1 && !CBtComPort::IsRegistered())
+            CBtComPort::Register(m_DeviceSpec);
+        // Without an adapter, or without a registration, the device named for COM99 is the port;
+        // without one the reason of the Bluetooth road is kept for the user.
+        if (number == -1 || !CBtComPort::IsRegistered())
+        {
+            if (!HasNamedFallback())
+            {
+                m_BluetoothFailure = CBtComPort::GetLastRegisterError();
+                return false;
+            }
+            number = kBuiltInPort;
+        }
     }
     {
         // A Bluetooth device may take seconds to answer: the hourglass shows meanwhile.

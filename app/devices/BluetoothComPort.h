@@ -3,12 +3,13 @@
 // writes, reopening the port once on the way. CBtComPort is the class-wide built-in Bluetooth
 // component behind port 99.
 //
-// This host has no built-in Bluetooth radio, device manager or virtual-port driver. CBtComPort
-// therefore reports built-in Bluetooth only when the port-99 device is configured explicitly (the
-// ORVA_COM99 environment variable or the "Device" value of the registry key
-// HKEY_LOCAL_MACHINE\Platform\SerialPorts\COM99, as for any COM port); port 99 then opens
-// that device like any COM port.
-// Registering a virtual port for a remote device always fails (GetLastRegisterError says why).
+// Built-in Bluetooth is the host's Bluetooth stack (BlueZ, core/HostBluetooth.h): it is there
+// when BlueZ has an adapter; the radio is the adapter's power; registering the virtual port for a
+// remote device connects to its RFCOMM channel and names the terminal that carries the connection
+// as the device of COM4, the port the laser then opens. Without an adapter, or when the
+// registration fails, the device named for COM99 (the ORVA_COM99 environment variable or the
+// "Device" value of HKEY_LOCAL_MACHINE\Platform\SerialPorts\COM99) is the port, when there is one.
+// Every failure keeps its reason for GetLastRegisterError, which the laser's messages show.
 #pragma once
 
 #include "devices/SerialPort.h"
@@ -19,14 +20,15 @@ class CBtComPort
 {
 public:
     static bool IsAvailable();
-    // The COM port number that port 99 opens; -1 without built-in Bluetooth.
+    // The COM port number of the virtual port (4); -1 without built-in Bluetooth.
     static int GetPortNumber();
     static bool IsRegistered();
-    static bool Register(const CString& deviceAddress);
+    static bool Register(const CString& deviceSpec);
     static bool Deregister();
     static bool EnsureRadioOn();
     // "... (<12 hex digits>):<channel>"; false when the address or the channel is malformed.
-    static bool ParseDeviceAddress(const CString& device, std::uint64_t& address, int& channel);
+    static bool ParseDeviceSpec(const CString& spec, std::uint64_t& address, int& channel);
+    // Why the last query, radio switch or registration failed (empty after a success).
     static CString GetLastRegisterError();
 };
 
@@ -46,8 +48,10 @@ public:
 
     void SetIgnoreInputCount(bool on) { m_IgnoreInputCount = on; }
     // The remote device that opening port 99 registers ("name (<12 hex digits>):<channel>").
-    void SetDeviceAddress(const CString& address) { m_DeviceAddress = address; }
-    const CString& GetDeviceAddress() const { return m_DeviceAddress; }
+    void SetDeviceSpec(const CString& spec) { m_DeviceSpec = spec; }
+    const CString& GetDeviceSpec() const { return m_DeviceSpec; }
+    // Why the last Open of port 99 failed on the Bluetooth road (empty when it did not).
+    const CString& GetBluetoothFailure() const { return m_BluetoothFailure; }
     void SetOpenAttempts(int attempts) { m_OpenAttempts = attempts; }
     bool WasReopened() const { return m_Reopened; }
 
@@ -56,7 +60,8 @@ protected:
     template <class WRITE> bool Retry(WRITE write);
 
     bool m_IgnoreInputCount = false;
-    CString m_DeviceAddress;
+    CString m_DeviceSpec;
+    CString m_BluetoothFailure;
     bool m_Reopened = false;
     int m_OpenAttempts = 5;
 };

@@ -323,6 +323,10 @@ BOOL CLaserTriangulationDlg::OnInitDialog()
 
 void CLaserTriangulationDlg::OnLaserShot(const CLaserShot& shot)
 {
+    // A shot while reference point 2 is being chosen belongs to neither distance: the first one
+    // was taken before Next, the second is measured from the new reference.
+    if (m_bPickingReference)
+        return;
     double horizontal = 0, vertical = 0;
     ShotDistances(shot, horizontal, vertical);
     CDataExchange dx(this, FALSE);
@@ -343,7 +347,10 @@ void CLaserTriangulationDlg::OnNext()
 {
     if (!UpdateData(TRUE))
         return;
-    if (!m_controller.EnsureReferencePoint(2, Str(IDS_LASER_TRI_SECOND_REF)))
+    m_bPickingReference = true;
+    const bool chosen = m_controller.EnsureReferencePoint(2, Str(IDS_LASER_TRI_SECOND_REF));
+    m_bPickingReference = false;
+    if (!chosen)
         return;
     m_Stage = 1;
     for (int id : {IDC_LI_NEXT, IDC_LI_DISTANCE1, IDC_LI_PROMPT1})

@@ -137,6 +137,8 @@ public:
     int m_Occupy = 0;
     double m_FirstVertical = 0;
     unsigned char m_Stage = 0;
+    // True while Next asks for reference point 2 (its choice runs a message loop).
+    bool m_bPickingReference = false;
 
 protected:
     BOOL OnInitDialog() override;

@@ -3,6 +3,7 @@
 #include "devices/LaserSettings.h"
 
 #include "foundation/Formatting.h"
+#include "foundation/FoundationServices.h"
 #include "foundation/TextHelpers.h"
 
 #include "ui/MessageBox.h"
@@ -154,7 +155,7 @@ bool CLaserMeasurement::Measure(LaserPoint& position)
     const bool noLaser = m_services.NoLaser();
     if (!noLaser)
         while (!StartLaserThread())
-            if (m_services.Message(IDS_LASER_RETRY, MB_YESNO, CString()) != IDYES)
+            if (!AskRetryLaser())
             {
                 // The engine was stopped for a laser that never opened: give the GPS back.
                 ResumeGps();
@@ -174,7 +175,10 @@ bool CLaserMeasurement::Place(int method, const CLaserInputResult& in, LaserPoin
     const LaserPoint p1 = m_services.GetReferencePoint(1);
     const double h = m_services.Settings().m_InstrumentHeight;
     const double rise = in.m_VerticalDistance + h - in.m_TargetHeight;
+    // The shot's distances are metres; the reference points are grid coordinates, which may be
+    // feet. Heights are metres in every system.
     const double d = in.m_HorizontalDistance;
+    const double gridD = MetresToGrid(d);
     if (method == 0)
     {
         // Reference point 2 is only known once the dialog's Next has set it; an unset point would
@@ -182,7 +186,7 @@ bool CLaserMeasurement::Place(int method, const CLaserInputResult& in, LaserPoin
         if (!m_services.IsReferencePointSet(2))
             return false;
         const LaserPoint p2 = m_services.GetReferencePoint(2);
-        const double base = std::hypot(p2.x - p1.x, p2.y - p1.y);
+        const double base = GridToMetres(std::hypot(p2.x - p1.x, p2.y - p1.y));
         const double bearing = std::atan2(p2.y - p1.y, p2.x - p1.x);
         double a1 = 0, a2 = 0, a3 = 0;
         if (!SolveTriangleAngles(base, in.m_SecondDistance, d, a1, a2, a3))
@@ -195,7 +199,7 @@ bool CLaserMeasurement::Place(int method, const CLaserInputResult& in, LaserPoin
         }
         const double theta = in.m_Right == 1 ? bearing + a1 : bearing - a1;
         const double s = in.m_OccupyTarget == 1 ? -1.0 : 1.0;
-        position = {p1.x + d * std::cos(theta), p1.y + d * std::sin(theta), p1.z + s * rise};
+        position = {p1.x + gridD * std::cos(theta), p1.y + gridD * std::sin(theta), p1.z + s * rise};
         return true;
     }
     if (method == 1)
@@ -206,13 +210,13 @@ bool CLaserMeasurement::Place(int method, const CLaserInputResult& in, LaserPoin
             const LaserPoint p2 = m_services.GetReferencePoint(2);
             theta = std::atan2(p2.y - p1.y, p2.x - p1.x) + in.m_Angle - M_PI / 2;
         }
-        position = {p1.x + d * std::cos(theta), p1.y + d * std::sin(theta), p1.z + rise};
+        position = {p1.x + gridD * std::cos(theta), p1.y + gridD * std::sin(theta), p1.z + rise};
         return true;
     }
     if (method == 2)
     {
         const double s = in.m_Backsight == 1 ? -1.0 : 1.0;
-        position = {p1.x + s * d * std::cos(in.m_Angle), p1.y + s * d * std::sin(in.m_Angle),
+        position = {p1.x + s * gridD * std::cos(in.m_Angle), p1.y + s * gridD * std::sin(in.m_Angle),
                     p1.z + s * rise};
         return true;
     }
@@ -242,7 +246,7 @@ bool CLaserMeasurement::RunContinuous()
     if (!EnsureReferencePoint(1, CString()))
         return false;
     while (!StartLaserThread())
-        if (m_services.Message(IDS_LASER_RETRY, MB_YESNO, CString()) != IDYES)
+        if (!AskRetryLaser())
         {
             ResumeGps();
             return false;
@@ -250,6 +254,16 @@ bool CLaserMeasurement::RunContinuous()
     m_services.RunContinuousDialog(*this);
     StopLaserThread();
     return true;
+}
+
+bool CLaserMeasurement::AskRetryLaser()
+{
+    // A laser on built-in Bluetooth is told why its port did not open (no adapter, the radio, the
+    // device's address or channel, the connection).
+    const CString reason = m_Laser.m_SerialPort.GetBluetoothFailure();
+    if (!reason.IsEmpty())
+        return m_services.Message(IDS_LASER_BLUETOOTH_RETRY, MB_YESNO, reason) == IDYES;
+    return m_services.Message(IDS_LASER_RETRY, MB_YESNO, CString()) == IDYES;
 }
 
 bool CLaserMeasurement::StartLaserThread()

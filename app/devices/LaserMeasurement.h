@@ -40,6 +40,7 @@ enum LaserPrompt : unsigned
 {
     IDS_LASER_NO_LAST_POINT = 430,
     IDS_LASER_RETRY = 431,
+    IDS_LASER_BLUETOOTH_RETRY = 33643,
     IDS_LASER_NO_TRIANGLE = 432,
     IDS_LASER_PLUG_LASER = 433,
     IDS_LASER_PLUG_GPS = 434,
@@ -116,6 +117,8 @@ public:
     }
     bool Run();
     bool StartLaserThread();
+    // Asks whether to try the laser's port again, with the reason a Bluetooth port gave; true on Yes.
+    bool AskRetryLaser();
     void StopLaserThread();
     bool IsReaderRunning() const { return m_reader.joinable(); }
 

@@ -25,17 +25,21 @@ bool LoggedPoint(UINT hint, LPARAM data, LPARAM& pointRecord)
 {
     if (!data)
         return false;
+    const CUdfPointRecord* point = nullptr;
     if (hint == kPointAdded || hint == kAutoPointLogged)
+        point = reinterpret_cast<const CUdfPointRecord*>(data);
+    else if (hint == kFeatureAdded)
     {
-        pointRecord = data;
-        return true;
+        const auto* feature = reinterpret_cast<const CUdfFeatureRecord*>(data);
+        if (!feature->m_Points.IsEmpty())
+            point = feature->m_Points.GetHead();
     }
-    if (hint != kFeatureAdded)
+    // Only a point the document is announcing as just logged at the receiver's own position: the
+    // same hints also tell of edits (a moved vertex, new attribute values), and of points the
+    // laser, the stylus or a script placed.
+    if (!point || !point->m_bLoggedAtReceiver)
         return false;
-    const auto* feature = reinterpret_cast<const CUdfFeatureRecord*>(data);
-    if (feature->m_Points.IsEmpty())
-        return false;
-    pointRecord = reinterpret_cast<LPARAM>(feature->m_Points.GetHead());
+    pointRecord = reinterpret_cast<LPARAM>(point);
     return true;
 }
 

@@ -51,7 +51,8 @@ constexpr UINT kAutoPointLogged = 33;
 
 // The point a site's mark names: for hint 16 (a feature added) the feature's first point, the
 // one that started it; for hints 17 and 33 the point of the hint. False for other hints, without
-// a record, and for a feature without points.
+// a record, for a feature without points, and for a point the hint does not announce as just
+// logged at the receiver's own position (CUdfPointRecord::m_bLoggedAtReceiver).
 bool LoggedPoint(UINT hint, LPARAM data, LPARAM& pointRecord);
 // The feature and point ids of that point.
 bool LoggedPointIds(UINT hint, LPARAM data, int& featureId, int& pointId);

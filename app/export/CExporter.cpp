@@ -513,8 +513,10 @@ bool CExporter::ConvertPosition(double lat, double lon, double height, double& x
         // The zone that the automatic UTM setting chose for this position (signed: south
         // negative); the projection file of the export names it.
         m_nAutoZone = AutoUtmZone;
-        x = MetersToDisplayUnits(e, m_nDistanceUnit);
-        y = MetersToDisplayUnits(n, m_nDistanceUnit);
+        // Grid values are in the zone's unit (US feet in a State Plane 1927 zone); the export
+        // writes the display unit, as its projection file says.
+        x = MetersToDisplayUnits(GridToMetres(e), m_nDistanceUnit);
+        y = MetersToDisplayUnits(GridToMetres(n), m_nDistanceUnit);
         z = MetersToDisplayUnits(h, m_nDistanceUnit);
         return true;
     }

@@ -3,6 +3,7 @@
 #include "coordsys/GeodeticTransform.h"
 #include "export/CFormatExporters.h"
 #include "foundation/FileHelpers.h"
+#include "foundation/FoundationServices.h"
 #include "foundation/TextHelpers.h"
 #include "foundation/TimeHelpers.h"
 #include "project/COrvaFieldDoc.h"
@@ -488,6 +489,11 @@ bool CShpExporter::DefineFields(CUdfFeatureRecord* feature)
         m_nRecordLength += f.width;
     }
     m_nRecordLength += 1;
+    // The table's header keeps its own length and the record length in 16 bits: a table whose
+    // fields do not fit them (over 250 text attributes) is refused, never written with the
+    // lengths cut short.
+    if (m_nRecordLength > 0xFFFF || m_Fields.size() * 32 + 33 > 0xFFFF)
+        return false;
     descriptors.push_back(0x0D);
     m_pTable->Write(descriptors.data(), descriptors.size());
     return true;
@@ -599,12 +605,17 @@ void CShpExporter::RecordValues(CUdfFeatureRecord* feature, std::vector<std::str
             values.push_back(Printf("%10.6f", RadToSignedDms(first->m_dLatitude)));
             values.push_back(Printf("%10.6f", RadToSignedDms(first->m_dLongitude)));
             values.push_back(Printf("%10.3f", MetersToDisplayUnits(first->m_dHeight, m_nDistanceUnit)));
+            // Grid values are in the zone's unit; the fields hold the display unit. A position
+            // that does not convert leaves the fields empty rather than 0.
             double e = 0, n = 0, h = 0;
-            if (!LatLonToGrid(first->m_dLatitude, first->m_dLongitude, first->m_dHeight, e, n, h, true))
-                e = n = h = 0;
-            values.push_back(Printf("%14.3f", MetersToDisplayUnits(n, m_nDistanceUnit)));
-            values.push_back(Printf("%14.3f", MetersToDisplayUnits(e, m_nDistanceUnit)));
-            values.push_back(Printf("%10.3f", MetersToDisplayUnits(h, m_nDistanceUnit)));
+            if (LatLonToGrid(first->m_dLatitude, first->m_dLongitude, first->m_dHeight, e, n, h, true))
+            {
+                values.push_back(Printf("%14.3f", MetersToDisplayUnits(GridToMetres(n), m_nDistanceUnit)));
+                values.push_back(Printf("%14.3f", MetersToDisplayUnits(GridToMetres(e), m_nDistanceUnit)));
+                values.push_back(Printf("%10.3f", MetersToDisplayUnits(h, m_nDistanceUnit)));
+            }
+            else
+                values.insert(values.end(), 3, std::string());
         }
         else
             values.insert(values.end(), 6, std::string());

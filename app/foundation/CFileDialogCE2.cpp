@@ -579,8 +579,10 @@ BOOL CFileDialogCE2::PreTranslateMessage(MSG* pMsg)
         {
             if (m_bEditingNewFolder)
             {
+                // Enter confirms the name typed for the new folder, as a tap elsewhere does; the
+                // key goes no further (it is not the dialog's OK).
                 if (CEdit* pEdit = m_List.GetEditControl())
-                    pEdit->SendMessage(WM_KEYDOWN, VK_ESCAPE, 0);
+                    pEdit->SendMessage(WM_KEYDOWN, VK_RETURN, 0);
                 m_bEditingNewFolder = false;
                 return TRUE;
             }

@@ -79,15 +79,16 @@ void CGeoPosition::Clear()
     m_X = m_Y = m_Z = 0.0;
 }
 
-CGeoPosition CGeoPosition::FromProjected(double x, double y, double z)
+bool CGeoPosition::FromProjected(double x, double y, double z, CGeoPosition& position)
 {
     CGeoPosition p;
+    if (!FoundationServices().GridToLatLon(x, y, z, p.m_Latitude, p.m_Longitude, p.m_Height))
+        return false;
     p.m_X = x;
     p.m_Y = y;
     p.m_Z = z;
-    // The result is not looked at: on failure the geographic coordinates stay 0.
-    FoundationServices().GridToLatLon(x, y, z, p.m_Latitude, p.m_Longitude, p.m_Height);
-    return p;
+    position = p;
+    return true;
 }
 
 CGeoPosition CGeoPosition::FromGeographic(double longitude, double latitude, double height)
@@ -247,7 +248,7 @@ void CGeoPosition::GetDistanceAndBearing(CGeoPosition& a, CGeoPosition& b, doubl
     heightDiff = b.GetZ() - a.GetZ();
     const double dx = b.GetX() - a.GetX();
     const double dy = b.GetY() - a.GetY();
-    distance = std::sqrt(dx * dx + dy * dy);
+    distance = GridToMetres(std::sqrt(dx * dx + dy * dy));
     direction = AzimuthOfVector(dy, dx);
 }
 

@@ -20,7 +20,10 @@ public:
     virtual ~CGeoPosition();
     CGeoPosition& operator=(const CGeoPosition& other);
 
-    static CGeoPosition FromProjected(double x, double y, double z);
+    // The position of grid coordinates of the current system; false, with position unchanged,
+    // when they do not convert (no zone yet, outside the system): such a position has no
+    // geographic coordinates and must not be stored or used.
+    [[nodiscard]] static bool FromProjected(double x, double y, double z, CGeoPosition& position);
     static CGeoPosition FromGeographic(double longitude, double latitude, double height);
     static CGeoPosition FromPointRecord(const CUdfPointRecord* record);
     static CGeoPosition FromWaypoint(const CWaypoint* waypoint);
@@ -46,8 +49,9 @@ public:
     // Number of records in existence (for tests of the list).
     static int GetRecordCount();
 
-    // Horizontal distance and height difference from a to b, and the direction of b seen from a
-    // as a mathematical angle (radians counter-clockwise from grid east).
+    // Horizontal distance (metres, whatever the grid unit) and height difference from a to b, and
+    // the direction of b seen from a as a mathematical angle (radians counter-clockwise from grid
+    // east).
     static void GetDistanceAndBearing(CGeoPosition& a, CGeoPosition& b, double& distance, double& heightDiff,
                                       double& direction);
     static double HorizontalDistance(CGeoPosition& a, CGeoPosition& b);

@@ -146,12 +146,22 @@ CString FormatDuration(int seconds, bool plain)
     return text;
 }
 
+int CentimetreDecimals(int unit)
+{
+    // Enough decimals that one step of the last digit is at most a centimetre: metres and feet
+    // 2, chains (20.1 m) 4, kilometres 5, miles and nautical miles 6.
+    static const int kDecimals[8] = {2, 2, 2, 4, 5, 6, 6, 6};
+    return unit >= 0 && unit <= 7 ? kDecimals[unit] : 2;
+}
+
 CString FormatDistance(double metres, int decimals, bool plain)
 {
     const int unit = FoundationServices().GetDisplaySettings().nDistanceUnit;
     double v = MetresToDistanceUnit(metres, unit);
     int mark = 0; // 0 normal, 1 small, 2 smaller
-    if (std::fabs(v) < 0.01 && metres != 0.0 && unit >= 0 && unit <= 7)
+    // A plain number carries no unit word, so it stays in the display unit: it is read back in
+    // that unit.
+    if (!plain && std::fabs(v) < 0.01 && metres != 0.0 && unit >= 0 && unit <= 7)
     {
         static const double kSmall[8] = {100.0, 12.0, 12.0, 66.0, 1000.0, 5280.0, 5280.0, 1852.0};
         v *= kSmall[unit];

@@ -11,7 +11,11 @@
 CString FormatNumber(double value, int decimals, bool noGrouping);
 CString FormatNumberTwoDecimals(double value, bool noGrouping);
 CString FormatDuration(int seconds, bool plain);
+// A distance in the display unit; plain: the number alone (for an edit control, read back in the
+// display unit), otherwise with its unit word, a value below 0.01 of the unit in a smaller unit.
 CString FormatDistance(double metres, int decimals, bool plain);
+// The decimals a distance needs in a display unit (0..7) to keep centimetres.
+int CentimetreDecimals(int unit);
 CString FormatArea(double squareMetres, int decimals, bool plain);
 CString FormatAngle(double angle, int decimals, bool plain);
 CString FormatPackedDms(double packed, bool compact);

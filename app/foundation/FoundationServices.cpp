@@ -34,6 +34,7 @@ public:
     {
         Unset("GridToLatLon");
     }
+    double GridUnitMetres() override { Unset("GridUnitMetres"); }
     CWnd* GetMapControl(CView* /*unset*/) override { Unset("GetMapControl"); }
     CWnd* GetTopDialog() override { Unset("GetTopDialog"); }
     CFont* GetAppFont() override { Unset("GetAppFont"); }
@@ -77,4 +78,31 @@ bool FoundationServicesInstalled()
 void SetFoundationServices(CFoundationServices* services)
 {
     g_services = services;
+}
+
+namespace
+{
+// A system that cannot be described has no grid values either (every conversion into it fails),
+// so its lengths pass unchanged.
+double GridUnit()
+{
+    const double unit = FoundationServices().GridUnitMetres();
+    return unit > 0.0 ? unit : 1.0;
+}
+} // namespace
+
+double GridToMetres(double gridLength)
+{
+    return gridLength * GridUnit();
+}
+
+double MetresToGrid(double metres)
+{
+    return metres / GridUnit();
+}
+
+double GridAreaToSquareMetres(double gridArea)
+{
+    const double unit = GridUnit();
+    return gridArea * unit * unit;
 }

@@ -56,6 +56,10 @@ public:
     // Outputs are written only on success.
     virtual bool LatLonToGrid(double lat, double lon, double height, double& x, double& y, double& z) = 0;
     virtual bool GridToLatLon(double x, double y, double z, double& lat, double& lon, double& height) = 0;
+    // The length in metres of one grid unit of the current coordinate system (1 for metres, the
+    // US survey foot for State Plane 1927 and systems defined in feet); 0 when the system cannot
+    // be described. Lengths reach grid values only through GridToMetres/MetresToGrid.
+    virtual double GridUnitMetres() = 0;
 
     // The fields of a waypoint of the application's list; false when they cannot be read.
     virtual bool ReadWaypoint(const CWaypoint* waypoint, CWaypointFields& fields) = 0;
@@ -76,6 +80,13 @@ public:
     // Shows one of the program's message boxes.
     virtual void ShowMessage(const CString& text, UINT type) = 0;
 };
+
+// Grid lengths (differences of grid coordinates, in the zone's unit) to metres and back, and grid
+// areas to square metres: the one place where the zone's grid unit is applied. Heights are metres
+// in every system and are not converted.
+double GridToMetres(double gridLength);
+double MetresToGrid(double metres);
+double GridAreaToSquareMetres(double gridArea);
 
 // The services in use; never null.
 CFoundationServices& FoundationServices();

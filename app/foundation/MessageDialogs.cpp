@@ -208,6 +208,13 @@ BOOL CMessageBoxDlg::OnInitDialog()
         SetDlgItemText(IDC_MSG_YES, m_strYes);
     if (!m_strNo.IsEmpty())
         SetDlgItemText(IDC_MSG_NO, m_strNo);
+    // Enter presses the default button: the first of the box's buttons, or the one the flags
+    // name (MB_DEFBUTTON2, MB_DEFBUTTON3); an OK box's OK is its default already.
+    if (type == MB_YESNO || type == MB_YESNOCANCEL)
+    {
+        const size_t which = (m_nFlags & MB_DEFMASK) >> 8;
+        SetDefID(static_cast<UINT>(shown[which < shown.size() ? which : 0]));
+    }
 
     const int rowTop = std::max(m_rcText.bottom, rcIcon.bottom) + M;
     const int buttonHeight = rcButton.bottom - rcButton.top;
@@ -286,6 +293,21 @@ BOOL CMessageBoxDlg::OnInitDialog()
     SetWindowPos(nullptr, (cxScreen - width) / 2, (cyScreen - height) / 2, 0, 0,
                  SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     return TRUE;
+}
+
+BOOL CMessageBoxDlg::PreTranslateMessage(MSG* pMsg)
+{
+    if ((pMsg->message == WM_CHAR || pMsg->message == WM_SYSCHAR) && m_hWnd &&
+        (pMsg->hwnd == m_hWnd || ::IsChild(m_hWnd, pMsg->hwnd)))
+    {
+        if (HWND button = FindMnemonicButton(m_hWnd, static_cast<wchar_t>(pMsg->wParam)))
+        {
+            SendMessage(WM_COMMAND, MAKEWPARAM(::GetDlgCtrlID(button), BN_CLICKED),
+                        reinterpret_cast<LPARAM>(button));
+            return TRUE;
+        }
+    }
+    return CStackDialog::PreTranslateMessage(pMsg);
 }
 
 void CMessageBoxDlg::OnPaint()

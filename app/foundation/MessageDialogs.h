@@ -47,6 +47,9 @@ public:
     void DoDataExchange(CDataExchange* pDX) override;
     void OnOK() override;
     void OnCancel() override;
+    // The keyboard: a button's underlined letter presses it (Enter the default button, Escape
+    // the cancelling one, through the dialog's own keys).
+    BOOL PreTranslateMessage(MSG* pMsg) override;
     // The message is drawn by the box itself, not by a child control.
     CString GetDrawnText() const override { return m_strText; }
 

@@ -2,6 +2,7 @@
 
 #include "foundation/FileHelpers.h"
 #include "foundation/FoundationServices.h"
+#include "gps/GPSSupport.h"
 
 #include <cmath>
 
@@ -66,29 +67,18 @@ double JulianDay(int Y, int M, int D, int h, int m, int s)
     return J + (h - 12 + m / 60.0 + s / 3600.0) / 24.0;
 }
 
-namespace
-{
-long DaysSinceGpsEpoch(const SYSTEMTIME& now)
-{
-    const double d = JulianDay(now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond) -
-                     JulianDay(1980, 1, 6, 0, 0, 0);
-    return static_cast<long>(d);
-}
-} // namespace
-
+// GPS time runs from the device's UTC clock (plus the leap seconds), never from local time.
 int GetCurrentGpsWeek()
 {
-    SYSTEMTIME now;
-    GetLocalTime(&now);
-    return static_cast<int>(DaysSinceGpsEpoch(now) / 7);
+    return GpsWeekFromDeviceClock();
 }
 
 long GetCurrentGpsSecondsOfWeek()
 {
-    SYSTEMTIME now;
-    GetLocalTime(&now);
-    const long d = DaysSinceGpsEpoch(now);
-    return (d % 7) * 86400L + now.wHour * 3600L + now.wMinute * 60L + now.wSecond;
+    int week = 0;
+    double seconds = 0.0;
+    GpsTimeFromDeviceClock(week, seconds);
+    return static_cast<long>(seconds);
 }
 
 CTime GpsSecondsToTime(double seconds)

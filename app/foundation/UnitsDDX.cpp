@@ -12,6 +12,7 @@
 #include "ui/Wnd.h"
 
 #include <cmath>
+#include <map>
 #include <numbers>
 
 namespace
@@ -44,6 +45,37 @@ CString WindowText(HWND hWnd)
     ::GetWindowText(hWnd, s.GetBuffer(n + 1), n + 1);
     s.ReleaseBuffer();
     return s;
+}
+
+// The number each edit control was last filled with, beside the text it showed. A control whose
+// text is still that text gives back the number itself: a value the user did not touch is never
+// re-read from its rounded display text. Every load refreshes the entry of its control.
+struct ShownValue
+{
+    CString text;
+    double value = 0.0;
+};
+
+std::map<HWND, ShownValue>& ShownValues()
+{
+    static std::map<HWND, ShownValue> values;
+    return values;
+}
+
+void ShowValue(HWND hWnd, const CString& text, double value)
+{
+    ::SetWindowText(hWnd, text);
+    ShownValues()[hWnd] = {text, value};
+}
+
+// True, with the number shown, when the control still shows the text it was filled with.
+bool ShownUntouched(HWND hWnd, double& value)
+{
+    auto it = ShownValues().find(hWnd);
+    if (it == ShownValues().end() || it->second.text != WindowText(hWnd))
+        return false;
+    value = it->second.value;
+    return true;
 }
 
 CString LoadText(UINT id)
@@ -103,10 +135,24 @@ bool ExchangePosition(CDataExchange* pDX, int nIDC, CGeoPosition& position, doub
                 return false;
             }
         }
-        value = which == Coordinate::Northing  ? position.GetY()
-                : which == Coordinate::Easting ? position.GetX()
-                                               : position.GetZ();
-        ok = DDX_Distance(pDX, nIDC, value);
+        // Northing and easting are in the zone's grid unit and shown as distances; heights are
+        // metres in every system.
+        const double grid = which == Coordinate::Northing  ? position.GetY()
+                            : which == Coordinate::Easting ? position.GetX()
+                                                           : position.GetZ();
+        if (pDX->m_bSaveAndValidate && DDX_IsUntouched(pDX, nIDC))
+        {
+            value = grid;
+            ok = true;
+        }
+        else
+        {
+            const bool planar = which != Coordinate::Height;
+            value = planar ? GridToMetres(grid) : grid;
+            ok = DDX_Distance(pDX, nIDC, value);
+            if (planar)
+                value = MetresToGrid(value);
+        }
     }
     else
         return false;
@@ -115,6 +161,13 @@ bool ExchangePosition(CDataExchange* pDX, int nIDC, CGeoPosition& position, doub
     return ok;
 }
 } // namespace
+
+bool DDX_IsUntouched(CDataExchange* pDX, int nIDC)
+{
+    HWND hWnd = pDX->m_pDlgWnd ? ::GetDlgItem(pDX->m_pDlgWnd->GetSafeHwnd(), nIDC) : nullptr;
+    double value = 0.0;
+    return hWnd && ShownUntouched(hWnd, value);
+}
 
 bool IsStaticControl(HWND hWnd)
 {
@@ -130,11 +183,24 @@ bool DDX_DistanceWithUnits(CDataExchange* pDX, int nIDC, double& metres, int kin
     HWND hWnd = Prepare(pDX, nIDC, isStatic);
     if (!pDX->m_bSaveAndValidate)
     {
-        ::SetWindowText(hWnd, FormatDistance(metres, 2, !isStatic));
+        if (isStatic)
+            ::SetWindowText(hWnd, FormatDistance(metres, 2, false));
+        else
+            ShowValue(hWnd,
+                      FormatDistance(
+                          metres, CentimetreDecimals(FoundationServices().GetDisplaySettings().nDistanceUnit),
+                          true),
+                      metres);
         return true;
     }
     if (isStatic)
         return true;
+    double shown = 0.0;
+    if (ShownUntouched(hWnd, shown))
+    {
+        metres = shown;
+        return true;
+    }
     CString text = WindowText(hWnd);
     double number = 0.0;
     int left = 0;
@@ -181,12 +247,22 @@ bool DDX_LatLong(CDataExchange* pDX, int nIDC, double& radians, bool bLatitude)
     HWND hWnd = Prepare(pDX, nIDC, isStatic);
     if (!pDX->m_bSaveAndValidate)
     {
-        ::SetWindowText(hWnd,
-                        bLatitude ? FormatLatitude(radians, !isStatic) : FormatLongitude(radians, !isStatic));
+        const CString text =
+            bLatitude ? FormatLatitude(radians, !isStatic) : FormatLongitude(radians, !isStatic);
+        if (isStatic)
+            ::SetWindowText(hWnd, text);
+        else
+            ShowValue(hWnd, text, radians);
         return true;
     }
     if (isStatic)
         return true;
+    double shown = 0.0;
+    if (ShownUntouched(hWnd, shown))
+    {
+        radians = shown;
+        return true;
+    }
     double packed = 0.0;
     DDX_Text(pDX, nIDC, packed);
     const double limit = bLatitude ? 90.0 : 180.0;
@@ -254,10 +330,16 @@ bool DDX_Number(CDataExchange* pDX, int nIDC, double& value, int decimals)
     HWND hWnd = Prepare(pDX, nIDC, isStatic);
     if (!pDX->m_bSaveAndValidate)
     {
-        ::SetWindowText(hWnd, FormatNumber(value, decimals, !isStatic));
+        if (isStatic)
+            ::SetWindowText(hWnd, FormatNumber(value, decimals, false));
+        else
+            ShowValue(hWnd, FormatNumber(value, decimals, true), value);
         return true;
     }
-    if (!isStatic)
+    double shown = 0.0;
+    if (!isStatic && ShownUntouched(hWnd, shown))
+        value = shown;
+    else if (!isStatic)
         DDX_Text(pDX, nIDC, value);
     return true;
 }

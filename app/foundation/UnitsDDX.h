@@ -14,6 +14,10 @@ class CDataExchange;
 class CGeoPosition;
 class CWnd;
 
+// True when an edit control filled by one of these exchanges still shows the text it was filled
+// with (the user typed nothing there): saving it gives back the number it was filled with.
+bool DDX_IsUntouched(CDataExchange* pDX, int nIDC);
+
 // True when the window's class is "Static" (any case).
 bool IsStaticControl(HWND hWnd);
 
@@ -26,7 +30,8 @@ bool DDX_Distance(CDataExchange* pDX, int nIDC, double& metres);
 // Radians; typed as signed packed degrees-minutes-seconds.
 bool DDX_LatLong(CDataExchange* pDX, int nIDC, double& radians, bool bLatitude);
 // A position's latitude/northing, longitude/easting or height/grid height by the coordinate
-// display mode; the record is never changed, pOut receives the typed value.
+// display mode; the record is never changed, pOut receives the typed value (grid coordinates in
+// the zone's grid unit, shown as distances in the display unit).
 bool DDX_NorthingOrLatitude(CDataExchange* pDX, int nIDC, CGeoPosition& position, double* pOut = nullptr);
 bool DDX_EastingOrLongitude(CDataExchange* pDX, int nIDC, CGeoPosition& position, double* pOut = nullptr);
 bool DDX_Height(CDataExchange* pDX, int nIDC, CGeoPosition& position, double* pOut = nullptr);

@@ -16,6 +16,7 @@
 #include "ui/Gdi.h"
 #include "ui/MessageBox.h"
 
+#include <array>
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -379,8 +380,17 @@ void CLogDlg::OnLogNow()
     CUdfFeatureRecord* feature = TakeFormAndFeature(m_AttributesPage.GetForm(), pointName, madeNew);
     if (!feature || !doc)
         return;
+    // Every value of the point is the averaged position's as it stands now, when Log was pressed:
+    // epochs go on arriving while the offset question below is open.
     const double stdDev = m_Averager.GetStdDev();
     int quality = m_Averager.m_nResultQuality;
+    // The averaged values: longitude, latitude, altitude, PDOP, HDOP, VDOP, SNR, position,
+    // horizontal and vertical error.
+    std::array<double, 10> avg;
+    std::copy(std::begin(m_Averager.m_result), std::end(m_Averager.m_result), avg.begin());
+    const int epochs = m_Averager.m_nEpochsAveraged;
+    const double time = m_Time;
+    const bool fewSatellites = m_Averager.m_bFewSatellites;
     double offsetAzimuth = 0.0, offsetDistance = 0.0;
     if (m_bPromptOffset)
     {
@@ -400,12 +410,9 @@ void CLogDlg::OnLogNow()
     if (const CFeatureType* type = doc->GetFeatureType(feature, false))
         fallbackType = type->m_strName;
     MaintainOffsetPromptList(m_bPromptOffset != 0, fallbackType);
-    // The averaged values: longitude, latitude, altitude, PDOP, HDOP, VDOP, SNR, position,
-    // horizontal and vertical error.
-    const double* avg = m_Averager.m_result;
-    CUdfPointRecord* point = app.LogPointToFeature(feature, avg[1], avg[0], avg[2], m_Time, pointName, stdDev,
-                                                   m_Averager.m_nEpochsAveraged, quality, true, true,
-                                                   offsetAzimuth, offsetDistance);
+    CUdfPointRecord* point =
+        app.LogPointToFeature(feature, avg[1], avg[0], avg[2], time, pointName, stdDev, epochs, quality, true,
+                              true, offsetAzimuth, offsetDistance);
     if (!point)
     {
         // Nothing was logged: the record made for this point is not the document's (unless the
@@ -414,8 +421,8 @@ void CLogDlg::OnLogNow()
             delete feature;
         return;
     }
-    AppendQualityRecords(doc, point, m_Averager.m_bFewSatellites, settings.saveQualityTag, false, avg[3], avg[4],
-                         avg[5], avg[6], avg[7], avg[8], avg[9]);
+    AppendQualityRecords(doc, point, fewSatellites, settings.saveQualityTag, false, avg[3], avg[4], avg[5],
+                         avg[6], avg[7], avg[8], avg[9]);
     EndDialog(IDOK);
 }
 

@@ -58,8 +58,11 @@ void CLogWaypointDlg::DoDataExchange(CDataExchange* pDX)
         const int mode = LoggingApp().GetSettings().coordSys;
         if (mode == 0)
             m_Position = CGeoPosition::FromGeographic(east, north, height);
-        else if (mode == 1)
-            m_Position = CGeoPosition::FromProjected(east, north, height);
+        else if (mode == 1 && !CGeoPosition::FromProjected(east, north, height, m_Position))
+        {
+            ShowMessage(LoggingString(IDS_LOCATION_NOT_VALID));
+            pDX->Fail();
+        }
     }
 }
 

@@ -101,7 +101,8 @@ CString InfoValueText(const CUdfAttributeRecord* value, const CAttributeDef* def
     case UDF_VALUE_MENU:
         if (found)
             return menuText;
-        return value->m_strValue.IsEmpty() ? FormatNumber(value->m_dValue, value->m_nDecimals, false) : value->m_strValue;
+        return value->m_strValue.IsEmpty() ? FormatNumber(value->m_dValue, value->m_nDecimals, false)
+                                           : value->m_strValue;
     default:
         return found ? menuText : value->GetValueText();
     }
@@ -150,7 +151,8 @@ BOOL CLoggedItemsDlg::OnInitDialog()
 {
     CStackDialog::OnInitDialog();
     UpdateData(FALSE);
-    SetDlgItemText(IDC_LOGGED_ITEMS_TEXT, LoggingString(m_bSelectMode ? IDS_SELECT_TO_PICK : IDS_SELECT_TO_VIEW));
+    SetDlgItemText(IDC_LOGGED_ITEMS_TEXT,
+                   LoggingString(m_bSelectMode ? IDS_SELECT_TO_PICK : IDS_SELECT_TO_VIEW));
     m_List.m_nKind = m_nListKind;
     m_List.Initialize();
     return TRUE;
@@ -248,11 +250,25 @@ void CEditPointLocationDlg::DoDataExchange(CDataExchange* pDX)
         return;
     if (!pDX->m_bSaveAndValidate)
         return;
+    // Fields the user did not touch keep the point's own numbers: a place whose easting and
+    // northing were left as shown is not converted back from the grid at all.
+    const bool placeKept =
+        DDX_IsUntouched(pDX, IDC_EDIT_LOC_EAST) && DDX_IsUntouched(pDX, IDC_EDIT_LOC_NORTH);
+    const bool heightKept = DDX_IsUntouched(pDX, IDC_EDIT_LOC_HEIGHT);
+    if (placeKept && heightKept)
+        return;
     const int mode = FoundationServices().GetDisplaySettings().nCoordinateMode;
-    if (mode == 0)
-        m_Position = CGeoPosition::FromGeographic(east, north, height);
-    else if (mode == 1)
-        m_Position = CGeoPosition::FromProjected(east, north, height);
+    if (placeKept || mode == 0)
+    {
+        const double lon = placeKept ? m_Position.GetLongitude() : east;
+        const double lat = placeKept ? m_Position.GetLatitude() : north;
+        m_Position = CGeoPosition::FromGeographic(lon, lat, height);
+    }
+    else if (mode == 1 && !CGeoPosition::FromProjected(east, north, height, m_Position))
+    {
+        ShowMessage(LoggingString(IDS_LOCATION_NOT_VALID));
+        pDX->Fail();
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -534,7 +550,7 @@ bool CPointInfoPage::FillList()
 
 void CPointInfoPage::ShowCurrent()
 {
-    const int ids[] = {IDC_INFO_NAME, IDC_PINFO_ID, IDC_PINFO_DATE, IDC_PINFO_TIME, IDC_PINFO_STATUS,
+    const int ids[] = {IDC_INFO_NAME,  IDC_PINFO_ID,  IDC_PINFO_DATE,   IDC_PINFO_TIME,    IDC_PINFO_STATUS,
                        IDC_PINFO_PDOP, IDC_PINFO_AVG, IDC_POS_LATITUDE, IDC_POS_LONGITUDE, IDC_POS_HEIGHT};
     for (int id : ids)
         SetDlgItemText(id, L"");
@@ -568,8 +584,8 @@ void CPointInfoPage::ShowCurrent()
         }
     }
     SetDlgItemText(IDC_PINFO_STATUS, status);
-    CGeoPosition position =
-        CGeoPosition::FromGeographic(m_pCurrent->m_dLongitude, m_pCurrent->m_dLatitude, m_pCurrent->m_dHeight);
+    CGeoPosition position = CGeoPosition::FromGeographic(m_pCurrent->m_dLongitude, m_pCurrent->m_dLatitude,
+                                                         m_pCurrent->m_dHeight);
     CDataExchange dx(this, FALSE);
     DDX_NorthingOrLatitude(&dx, IDC_POS_LATITUDE, position);
     DDX_EastingOrLongitude(&dx, IDC_POS_LONGITUDE, position);
@@ -580,7 +596,8 @@ void CPointInfoPage::OnItemChanged(NMHDR* pNMHDR, LRESULT* pResult)
 {
     *pResult = 0;
     const auto* change = reinterpret_cast<NMLISTVIEW*>(pNMHDR);
-    if (!(change->uChanged & LVIF_STATE) || change->iItem < 0 || change->iItem >= static_cast<int>(m_Points.size()))
+    if (!(change->uChanged & LVIF_STATE) || change->iItem < 0 ||
+        change->iItem >= static_cast<int>(m_Points.size()))
         return;
     const bool had = (change->uOldState & LVIS_FOCUSED) != 0;
     const bool has = (change->uNewState & LVIS_FOCUSED) != 0;
@@ -637,6 +654,10 @@ void CPointInfoPage::OnEdit()
         if (dlg.DoModal() != IDOK)
             return;
         position = dlg.m_Position;
+        // OK with nothing changed moves nothing and asks nothing.
+        if (position.GetLatitude() == copy.m_dLatitude && position.GetLongitude() == copy.m_dLongitude &&
+            position.GetHeight() == copy.m_dHeight)
+            return;
         if (!CanProjectPosition(position))
         {
             ShowMessage(LoggingString(IDS_LOCATION_NOT_VALID));
@@ -661,9 +682,12 @@ void CPointInfoPage::OnEdit()
     point->m_dLongitude = position.GetLongitude();
     // The move is kept in the file as the relocation keeps it: the stored record is written again,
     // marked moved, so the point is where it was put when the project is opened again.
+    // A move that cannot be written is one message: the relocation's, with the file's reason.
+    CUdfOneMessage report(doc->m_UdfFile);
     if (!RewriteMovedPoint(point, before))
     {
-        ShowMessage(LoggingString(IDS_RELOCATE_FILE_ERROR));
+        if (report.IsOutermost())
+            ShowMessage(LoggingString(IDS_RELOCATE_FILE_ERROR) + report.Reason());
         return;
     }
     m_bChanged = true;
@@ -811,7 +835,8 @@ ON_WM_TIMER()
 END_MESSAGE_MAP()
 
 CLoggedDataInfoDlg::CLoggedDataInfoDlg(CUdfFeatureRecord* feature, bool editable, CWnd* parent)
-    : CStackDialog(IDD_LOGGED_DATA_INFO, parent), m_pFeature(feature), m_bEditable(editable), m_pOpener(parent)
+    : CStackDialog(IDD_LOGGED_DATA_INFO, parent), m_pFeature(feature), m_bEditable(editable),
+      m_pOpener(parent)
 {
     RegisterLoggingResources();
     m_PointPage.m_pCurrent = feature && !feature->m_Points.IsEmpty() ? feature->m_Points.GetTail() : nullptr;
@@ -976,7 +1001,7 @@ void CLengthAreaDlg::Measure(const CUdfFeatureRecord* feature)
             length = open;
     }
     m_dLength = length;
-    m_dArea = m_dAreaCopy = std::fabs(area);
+    m_dArea = m_dAreaCopy = GridAreaToSquareMetres(std::fabs(area));
     UpdateData(FALSE);
 }
 

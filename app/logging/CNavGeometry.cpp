@@ -1,6 +1,7 @@
 #include "logging/CNavGeometry.h"
 
 #include "foundation/CGeoPosition.h"
+#include "foundation/FoundationServices.h"
 #include "coordsys/ConvertUnits.h"
 #include "geometry/CSegment.h"
 #include "mapcontrol/CMapControl.h"
@@ -19,8 +20,13 @@ CPoint2D GridPoint(CGeoPosition& position)
 // Distance and direction from the position to the target, as the position record gives them.
 void DistanceBearingTo(CGeoPosition& position, const CPoint2D& target, double& distance, double& bearing)
 {
-    CGeoPosition to = CGeoPosition::FromProjected(target.x, target.y, 0.0);
+    CGeoPosition to;
     double dz = 0.0;
+    if (!CGeoPosition::FromProjected(target.x, target.y, 0.0, to))
+    {
+        distance = bearing = 0.0;
+        return;
+    }
     CGeoPosition::GetDistanceAndBearing(position, to, distance, dz, bearing);
 }
 } // namespace
@@ -60,6 +66,8 @@ void CNavLine::SetEnd(const CPoint2D& point)
 
 int CNavLine::SetStationDistance(double spacing)
 {
+    // The spacing is typed in metres; the line and its stations are in grid coordinates.
+    spacing = MetresToGrid(spacing);
     m_dSpacing = spacing;
     // A spacing of 0 (or a line of no length) would divide by zero: such a line has one station.
     if (!(spacing > 0.0) || !(m_dLength > 0.0))
@@ -282,7 +290,7 @@ void CNavRoute::GetNodeDistanceBearing(int index, const CPoint2D& position, doub
     if (index > GetNodeCount() - 1 || index < 0)
         return;
     node = m_Nodes[static_cast<size_t>(index)];
-    distance = position.GetDistance(node);
+    distance = GridToMetres(position.GetDistance(node));
     bearing = node.GetAzimuth(position);
 }
 
@@ -304,19 +312,19 @@ void CNavRoute::GetSegmentDistanceBearing(int index, const CPoint2D& position, d
         CPoint2D foot;
         if (!segment.Create(a, b) || !segment.ProjectPoint(position, foot))
             return;
-        distance = dSeg;
+        distance = GridToMetres(dSeg);
         bearing = foot.GetAzimuth(position);
         point = foot;
     }
     else if (dA < dB)
     {
-        distance = dA;
+        distance = GridToMetres(dA);
         bearing = a.GetAzimuth(position);
         point = a;
     }
     else
     {
-        distance = dB;
+        distance = GridToMetres(dB);
         bearing = b.GetAzimuth(position);
         point = b;
     }

@@ -37,6 +37,7 @@ public:
 
     CPoint2D GetStart() const { return m_Start; }
     CPoint2D GetEnd() const { return m_End; }
+    // The station spacing in grid units (set in metres).
     double GetSpacing() const { return m_dSpacing; }
     int GetLastStation() const { return m_nLastStation; }
     double GetLength() const { return m_dLength; }

@@ -206,8 +206,11 @@ void CEnterLocationPage::DoDataExchange(CDataExchange* pDX)
     const double height = m_Position.GetHeight();
     if (mode == 0)
         m_Position = CGeoPosition::FromGeographic(east, north, height);
-    else if (mode == 1)
-        m_Position = CGeoPosition::FromProjected(east, north, height);
+    else if (mode == 1 && !CGeoPosition::FromProjected(east, north, height, m_Position))
+    {
+        ShowMessage(LoggingString(IDS_LOCATION_NOT_VALID));
+        pDX->Fail();
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -262,10 +265,7 @@ bool CMapPickPage::GetPosition(CGeoPosition& position)
     {
         CPoint2D vertex;
         if (app.m_pBasemap && app.m_pBasemap->GetSelectedPointPosition(vertex))
-        {
-            position = CGeoPosition::FromProjected(vertex.x, vertex.y, 0.0);
-            return true;
-        }
+            return CGeoPosition::FromProjected(vertex.x, vertex.y, 0.0, position);
     }
     else if (m_Map.GetSelection())
     {
@@ -273,10 +273,8 @@ bool CMapPickPage::GetPosition(CGeoPosition& position)
         return true;
     }
     if (use == 0 && app.HasLastManualPosition())
-    {
-        position = CGeoPosition::FromProjected(app.Settings().m_LastManualX, app.Settings().m_LastManualY, 0.0);
-        return true;
-    }
+        return CGeoPosition::FromProjected(app.Settings().m_LastManualX, app.Settings().m_LastManualY, 0.0,
+                                           position);
     return false;
 }
 
@@ -369,8 +367,8 @@ void CGpsPositionPage::ShowValues()
     }
     else if (at.Project())
     {
-        SetDlgItemText(IDC_GPSP_LON, FormatDistance(at.GetX(), 2, false));
-        SetDlgItemText(IDC_GPSP_LAT, FormatDistance(at.GetY(), 2, false));
+        SetDlgItemText(IDC_GPSP_LON, FormatDistance(GridToMetres(at.GetX()), 2, false));
+        SetDlgItemText(IDC_GPSP_LAT, FormatDistance(GridToMetres(at.GetY()), 2, false));
         SetDlgItemText(IDC_GPSP_ELEV, FormatDistance(at.GetZ(), 2, false));
     }
     else

@@ -95,9 +95,11 @@ bool ParsePointLine(const CString& line, int format, std::vector<CWaypoint>& poi
         }
         else
         {
+            // The file holds metres or the format's feet; the grid is in the zone's unit.
             const double factor = FeetFactor(format);
-            if (!FoundationServices().GridToLatLon(first * factor, second * factor, third * factor,
-                                                   point.m_dLatitude, point.m_dLongitude, point.m_dHeight))
+            if (!FoundationServices().GridToLatLon(MetresToGrid(first * factor), MetresToGrid(second * factor),
+                                                   third * factor, point.m_dLatitude, point.m_dLongitude,
+                                                   point.m_dHeight))
                 return false;
         }
         if (!tokens.NextToken(point.m_strDescription))
@@ -280,9 +282,10 @@ bool CPointTextFile::FormatPoint(CString& line, double lat, double lon, double h
         double z = 0.0;
         if (!FoundationServices().LatLonToGrid(lat, lon, height, first, second, z))
             return false;
+        // The grid is in the zone's unit; the file holds metres or the format's feet.
         const double factor = FeetFactor(format);
-        first /= factor;
-        second /= factor;
+        first = GridToMetres(first) / factor;
+        second = GridToMetres(second) / factor;
         third = height / factor;
     }
     // The reader refuses numbers it cannot read back (infinities, not-a-number).

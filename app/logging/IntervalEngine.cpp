@@ -10,6 +10,7 @@
 #include "project/COrvaFieldDoc.h"
 #include "project/CFeatureType.h"
 #include "project/CUdfAttributeRecord.h"
+#include "project/CUdfPointRecord.h"
 #include "res/LoggingRes.h"
 
 #include "ui/MessageBox.h"
@@ -266,7 +267,13 @@ bool CLogByIntervalDlg::LogPoint(bool fromLaser)
         app.LogPointToFeature(record, curLat, curLon, elevation, fixTime, m_strPointName, 0.0, 1, fixQuality,
                               false, flush, offsetAzimuth, offsetDistance);
     if (point && settings.autoLogHints)
+    {
+        // Announced as logged at the receiver when it is the receiver's fix itself.
+        point->m_bLoggedAtReceiver =
+            !fromLaser && IsReceiverQuality(point->m_nQuality) && offsetDistance == 0.0;
         doc->UpdateAll(HINT_INTERVAL_POINT, reinterpret_cast<LPARAM>(point));
+        point->m_bLoggedAtReceiver = false;
+    }
 
     // Position history, whether or not the point was logged.
     if (curLat != m_PrevLat)

@@ -29,8 +29,9 @@ CBoundingBox NavigationMapBox(const CGeoPosition* gps, const double* xy, int poi
         box.Include(gps->GetLongitude(), gps->GetLatitude());
     for (int i = 0; i < points; ++i)
     {
-        CGeoPosition p = CGeoPosition::FromProjected(xy[2 * i], xy[2 * i + 1], 0.0);
-        box.Include(p.GetLongitude(), p.GetLatitude());
+        CGeoPosition p;
+        if (CGeoPosition::FromProjected(xy[2 * i], xy[2 * i + 1], 0.0, p))
+            box.Include(p.GetLongitude(), p.GetLatitude());
     }
     box.GrowBy(0.25);
     if (!gps && points == 1)
@@ -83,12 +84,10 @@ void RunNavigateCommand(CMapControl* mainMap)
         CGeoPosition gps;
         const bool haveGps = CurrentGps(gps);
         CMapApp& app = GetMapApp();
-        if (app.GetMapMode() == 0 && app.HasLastManualPosition())
-        {
-            dlg.m_LocationPage.m_Position =
-                CGeoPosition::FromProjected(app.Settings().m_LastManualX, app.Settings().m_LastManualY, 0.0);
+        if (app.GetMapMode() == 0 && app.HasLastManualPosition() &&
+            CGeoPosition::FromProjected(app.Settings().m_LastManualX, app.Settings().m_LastManualY, 0.0,
+                                        dlg.m_LocationPage.m_Position))
             dlg.m_bInitialStylus = true;
-        }
         else if (haveGps)
         {
             dlg.m_LocationPage.m_Position = gps;
@@ -147,8 +146,8 @@ bool SelectDestination(CMapControl* extentsOf, double& x, double& y, int& page, 
     dlg.SetMapPickStylusMode(stylus);
     // It opens at the caller's position (the Location page shows it) with its map where the
     // caller's map is.
-    dlg.m_Result = CGeoPosition::FromProjected(x, y, 0.0);
-    dlg.m_LocationPage.m_Position = dlg.m_Result;
+    if (CGeoPosition::FromProjected(x, y, 0.0, dlg.m_Result))
+        dlg.m_LocationPage.m_Position = dlg.m_Result;
     dlg.m_MapPage.PresetExtentsOf(extentsOf);
     if (dlg.DoModal() != IDOK)
         return false;

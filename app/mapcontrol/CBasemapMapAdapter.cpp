@@ -5,6 +5,7 @@
 #include "basemap/CBasemap.h"
 #include "basemap/CBasemapElement.h"
 #include "basemap/CBasemapFeatureDlg.h"
+#include "basemap/CBasemapUndoRecord.h"
 #include "basemap/CVectorLayer.h"
 
 #include "core/PassOwner.h"
@@ -341,9 +342,10 @@ bool CVectorLayerVertices::GetVertex(std::uint32_t element, int vertex, CPoint2D
     return true;
 }
 
-double CVectorLayerVertices::MapUnitMetres(const CPoint2D& at) const
+// The grid unit is the zone's, the same at every point: the point is not needed.
+double CVectorLayerVertices::MapUnitMetres(const CPoint2D& /*at*/) const
 {
-    return GridUnitMetres(at.x, at.y);
+    return GridUnitMetres();
 }
 
 bool CVectorLayerVertices::FindElementsAtVertex(std::uint32_t element, int vertex, double radius,
@@ -369,6 +371,25 @@ bool CVectorLayerVertices::FindElementsAtVertex(std::uint32_t element, int verte
 bool CVectorLayerVertices::MoveVertex(std::uint32_t element, int vertex, double dx, double dy)
 {
     return vertex >= 0 && m_layer.MovePoint(element, static_cast<std::uint32_t>(vertex), dx, dy);
+}
+
+void CVectorLayerVertices::RecordVerticesMoved(const std::vector<std::pair<std::uint32_t, int>>& moved,
+                                               double dx, double dy)
+{
+    CBasemap* basemap = CBasemap::GetApp();
+    if (!basemap || moved.empty())
+        return;
+    // Each move recorded itself over the one before: the record names them all.
+    CBasemapUndoRecord& record = basemap->GetUndoRecord();
+    if (record.m_Kind != BM_UNDO_MOVE_VERTEX || record.m_Layer != &m_layer)
+        return;
+    record.m_Number = moved.front().first;
+    record.m_Vertex = static_cast<std::uint32_t>(moved.front().second);
+    record.m_X = dx;
+    record.m_Y = dy;
+    record.m_MoreVertices.clear();
+    for (size_t i = 1; i < moved.size(); ++i)
+        record.m_MoreVertices.emplace_back(moved[i].first, static_cast<std::uint32_t>(moved[i].second));
 }
 
 bool CVectorLayerVertices::MoveElement(std::uint32_t element, double dx, double dy)

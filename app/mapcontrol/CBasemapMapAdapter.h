@@ -96,6 +96,8 @@ public:
     bool FindElementsAtVertex(std::uint32_t element, int vertex, double radius,
                               std::vector<std::pair<std::uint32_t, int>>& hits) const override;
     bool MoveVertex(std::uint32_t element, int vertex, double dx, double dy) override;
+    void RecordVerticesMoved(const std::vector<std::pair<std::uint32_t, int>>& moved, double dx,
+                             double dy) override;
     bool MoveElement(std::uint32_t element, double dx, double dy) override;
 
 private:

@@ -3,6 +3,7 @@
 // and the overlays the control draws itself (measuring line, scale bar, "Menu" button, manual
 // position mark).
 #include "mapcontrol/CMapControl.h"
+#include "foundation/FoundationServices.h"
 #include "mapcontrol/CadFactories.h"
 
 #include "coordsys/ConvertUnits.h"
@@ -429,8 +430,9 @@ void CMapControl::DrawMeasurement(CDC* dc, const CTransformer& transformer, cons
             {
                 const CPoint2D& a = m_measurePoints[i - 1];
                 const CPoint2D& b = m_measurePoints[i];
-                const CString text = m_nMeasureLabels == 0 ? FormatDistance(a.GetDistance(b), 2, false)
-                                                           : FormatAngle(b.GetAzimuth(a), 2, false);
+                const CString text = m_nMeasureLabels == 0
+                                         ? FormatDistance(GridToMetres(a.GetDistance(b)), 2, false)
+                                         : FormatAngle(b.GetAzimuth(a), 2, false);
                 const CSize extent = dc->GetTextExtent(text);
                 const int cx = (p.x + previous.x) / 2, cy = (p.y + previous.y) / 2;
                 CRect box(cx - extent.cx / 2 - 2, cy - extent.cy / 2, cx - extent.cx / 2 + extent.cx + 2,
@@ -458,10 +460,11 @@ void CMapControl::DrawMeasureTotals(CDC* dc, const CRect& client)
     const double area = m_measurePoints.size() >= 3
                             ? PolygonArea(m_measurePoints.data(), static_cast<int>(m_measurePoints.size()))
                             : 0.0;
-    const CString line1 = LoadResString(IDS_MAP_TOTAL_LENGTH) + L" " + FormatDistance(total, 1, false);
+    const CString line1 =
+        LoadResString(IDS_MAP_TOTAL_LENGTH) + L" " + FormatDistance(GridToMetres(total), 1, false);
     CString line2;
     if (area > 0)
-        line2 = LoadResString(IDS_MAP_AREA) + L" " + FormatArea(area, 1, false);
+        line2 = LoadResString(IDS_MAP_AREA) + L" " + FormatArea(GridAreaToSquareMetres(area), 1, false);
     const CSize e1 = dc->GetTextExtent(line1);
     const CSize e2 = line2.IsEmpty() ? CSize(0, 0) : dc->GetTextExtent(line2);
     CRect box;
@@ -500,7 +503,7 @@ void CMapControl::DrawScaleBar(CDC* dc, const CTransformer& transformer, const C
         return;
     const CPoint2D tl = transformer.DeviceToWorld(client.left, client.top);
     const CPoint2D br = transformer.DeviceToWorld(client.right, client.bottom);
-    double length = MetersToDisplayUnits(std::fabs(br.x - tl.x) / 4.0);
+    double length = MetersToDisplayUnits(GridToMetres(std::fabs(br.x - tl.x) / 4.0));
     int decimals = 0;
     if (length >= 1000)
         length = std::trunc(length / 1000) * 1000;
@@ -513,7 +516,7 @@ void CMapControl::DrawScaleBar(CDC* dc, const CTransformer& transformer, const C
     else
         decimals = 2;
     const double w = DisplayUnitsToMeters(length);
-    const CPoint end = transformer.WorldToDevice(tl.x + w, tl.y);
+    const CPoint end = transformer.WorldToDevice(tl.x + MetresToGrid(w), tl.y);
     CRect bar = client;
     bar.OffsetRect(4, -4);
     bar.top = bar.bottom - 8;

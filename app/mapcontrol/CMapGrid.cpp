@@ -144,7 +144,8 @@ void CMapGrid::Save() const
 
 bool CMapGrid::IsVisibleAtWidth(double width) const
 {
-    const double w = std::fabs(width);
+    // The zoom limits are widths in metres; the width is in grid units.
+    const double w = std::fabs(GridToMetres(width));
     if (!(w >= 0.1))
         return false;
     if (!m_bMinZoomOn && !m_bMaxZoomOn)
@@ -162,15 +163,17 @@ double CMapGrid::ComputeSpacing(double width) const
     {
     case 0:
     {
-        const double e = std::fabs(MetersToDisplayUnits(width));
+        // A round spacing in the display unit, returned in the zone's grid unit like the width.
+        const double e = std::fabs(MetersToDisplayUnits(GridToMetres(width)));
         const double k = std::trunc(std::log10(e));
         const double m = e / std::pow(10.0, k);
         const double factor = m < 2.0 ? 0.25 : (m < 5.0 ? 0.5 : 1.0);
-        const double spacing = DisplayUnitsToMeters(factor * std::pow(10.0, k));
+        const double spacing = MetresToGrid(DisplayUnitsToMeters(factor * std::pow(10.0, k)));
         return spacing < 0.1 || !std::isfinite(spacing) ? 0.1 : spacing;
     }
     case 1:
-        return m_dUserSpacing;
+        // Typed in metres; the lines are drawn in grid coordinates.
+        return MetresToGrid(m_dUserSpacing);
     case 2:
         return width / (m_nLineCount + 1);
     default:

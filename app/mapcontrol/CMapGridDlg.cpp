@@ -3,9 +3,11 @@
 #include "coordsys/ConvertUnits.h"
 #include "foundation/FileHelpers.h"
 #include "foundation/FoundationServices.h"
+#include "foundation/MessageDialogs.h"
 #include "foundation/UnitsDDX.h"
 #include "mapcontrol/CMapGrid.h"
 #include "mapcontrol/MapApp.h"
+#include "res/LoggingRes.h"
 #include "res/MapControlRes.h"
 #include "ui/DDX.h"
 
@@ -221,9 +223,13 @@ void CGridAlignmentPage::DoDataExchange(CDataExchange* pDX)
         if (pDX->m_bSaveAndValidate)
         {
             const double height = m_position.GetHeight();
-            m_position = FoundationServices().GetDisplaySettings().nCoordinateMode == 0
-                             ? CGeoPosition::FromGeographic(easting, northing, height)
-                             : CGeoPosition::FromProjected(easting, northing, height);
+            if (FoundationServices().GetDisplaySettings().nCoordinateMode == 0)
+                m_position = CGeoPosition::FromGeographic(easting, northing, height);
+            else if (!CGeoPosition::FromProjected(easting, northing, height, m_position))
+            {
+                ShowMessageId(IDS_LOCATION_NOT_VALID, MB_ICONEXCLAMATION);
+                pDX->Fail();
+            }
         }
         else
         {

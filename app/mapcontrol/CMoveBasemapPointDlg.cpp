@@ -65,10 +65,11 @@ BOOL CMoveBasemapPointDlg::OnInitDialog()
     CPoint2D vertex;
     if (m_pLayer && m_pLayer->GetVertex(m_nElement, m_nVertex, vertex))
     {
-        CGeoPosition from = CGeoPosition::FromProjected(vertex.x, vertex.y, m_newPosition.GetHeight());
-        double distance, heightDiff, direction;
-        CGeoPosition::GetDistanceAndBearing(from, m_newPosition, distance, heightDiff, direction);
-        m_dShift = distance * UnitMetres();
+        CGeoPosition from;
+        double distance = 0.0, heightDiff, direction;
+        if (CGeoPosition::FromProjected(vertex.x, vertex.y, m_newPosition.GetHeight(), from))
+            CGeoPosition::GetDistanceAndBearing(from, m_newPosition, distance, heightDiff, direction);
+        m_dShift = distance;
     }
     UpdateData(FALSE);
     UpdateControls();
@@ -92,20 +93,33 @@ bool CMoveBasemapPointDlg::MoveAll(double dx, double dy, const std::vector<std::
     if (m_nMoveMode == 1)
         return m_pLayer->MoveElement(hits.front().first, dx, dy);
     // Every vertex must exist before any is moved.
+    std::vector<CPoint2D> before;
     for (const auto& [element, vertex] : hits)
     {
         CPoint2D p;
         if (!m_pLayer->GetVertex(element, vertex, p))
             return false;
+        before.push_back(p);
     }
+    // A vertex that moved along with one before it (the closing corner of a ring moves with its
+    // start) is not moved a second time.
+    std::vector<std::pair<std::uint32_t, int>> moved;
     for (size_t i = 0; i < hits.size(); ++i)
+    {
+        CPoint2D now;
+        if (i > 0 && m_pLayer->GetVertex(hits[i].first, hits[i].second, now) &&
+            !(now.x == before[i].x && now.y == before[i].y))
+            continue;
         if (!m_pLayer->MoveVertex(hits[i].first, hits[i].second, dx, dy))
         {
             // Put back what moved, so that the layer is as it was.
-            for (size_t j = 0; j < i; ++j)
-                m_pLayer->MoveVertex(hits[j].first, hits[j].second, -dx, -dy);
+            for (const auto& [element, vertex] : moved)
+                m_pLayer->MoveVertex(element, vertex, -dx, -dy);
             return false;
         }
+        moved.push_back(hits[i]);
+    }
+    m_pLayer->RecordVerticesMoved(moved, dx, dy);
     return true;
 }
 

@@ -28,6 +28,10 @@ public:
     virtual bool FindElementsAtVertex(std::uint32_t element, int vertex, double radius,
                                       std::vector<std::pair<std::uint32_t, int>>& hits) const = 0;
     virtual bool MoveVertex(std::uint32_t element, int vertex, double dx, double dy) = 0;
+    // After MoveVertex moved these vertices (the first one first) by one offset: makes the undo
+    // of the last edit put all of them back.
+    virtual void RecordVerticesMoved(const std::vector<std::pair<std::uint32_t, int>>& moved, double dx,
+                                     double dy) = 0;
     virtual bool MoveElement(std::uint32_t element, double dx, double dy) = 0;
 };
 

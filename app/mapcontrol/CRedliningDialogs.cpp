@@ -55,7 +55,7 @@ BOOL CNoteDlg::OnInitDialog()
     if (m_list.GetCount() > 0)
     {
         if (!s_lastPicked.IsEmpty())
-            m_list.SelectString(-1, s_lastPicked);
+            m_list.SetCurSel(m_list.FindStringExact(-1, s_lastPicked));
         else
             m_list.SetCurSel(0);
     }

@@ -8,6 +8,8 @@
 #include "mapcontrol/MapApp.h"
 #include "res/MapControlRes.h"
 
+#include <cmath>
+
 std::function<void(const CString& text, UINT type)> CSavedViewsFile::s_showMessage;
 
 namespace
@@ -46,8 +48,18 @@ bool CSavedViewsFile::Load(const CString& path)
     m_Path = path;
     if (ReadIni() || ReadText())
         return true;
+    // Before the first view is saved there is no file: an empty list, and nothing failed.
+    if (!FileExists(m_Path) && !FileExists(TextPath()))
+        return true;
     ShowFileMessage(IDS_MAP_VIEWS_UNREADABLE);
     return false;
+}
+
+bool CSavedViewsFile::IsUsableBox(const CBoundingBox& box)
+{
+    return box.IsValid() && std::isfinite(box.MinX()) && std::isfinite(box.MaxX()) &&
+           std::isfinite(box.MinY()) && std::isfinite(box.MaxY()) && box.MaxX() > box.MinX() &&
+           box.MaxY() > box.MinY();
 }
 
 void CSavedViewsFile::Add(const CBoundingBox& box, CString& name)
@@ -96,17 +108,25 @@ CBoundingBox CSavedViewsFile::Find(const CString& name) const
     return none;
 }
 
-int CSavedViewsFile::Merge(const CSavedViewsFile& other)
+int CSavedViewsFile::Merge(const CSavedViewsFile& other, int* skipped)
 {
     // A copy, so that merging a file into itself adds each view once.
     const std::list<CSavedView> views = other.m_Views;
-    int added = 0;
+    int added = 0, left = 0;
     for (const CSavedView& v : views)
     {
+        // A view that could never be zoomed to is not taken into the list.
+        if (!IsUsableBox(v.m_Box))
+        {
+            ++left;
+            continue;
+        }
         CString name = v.m_Name;
         Add(v.m_Box, name);
         ++added;
     }
+    if (skipped)
+        *skipped = left;
     return added;
 }
 
@@ -164,19 +184,26 @@ bool CSavedViewsFile::ReadIni()
         v.m_Name = ini.GetString(section, L"NAME", L"");
         if (v.m_Name.IsEmpty())
             break;
-        v.m_Box.Set(SignedDmsToRad(ini.GetDouble(section, L"MINX", 0)), SignedDmsToRad(ini.GetDouble(section, L"MAXX", 0)),
-                    SignedDmsToRad(ini.GetDouble(section, L"MINY", 0)), SignedDmsToRad(ini.GetDouble(section, L"MAXY", 0)));
+        v.m_Box.Set(SignedDmsToRad(ini.GetDouble(section, L"MINX", 0)),
+                    SignedDmsToRad(ini.GetDouble(section, L"MAXX", 0)),
+                    SignedDmsToRad(ini.GetDouble(section, L"MINY", 0)),
+                    SignedDmsToRad(ini.GetDouble(section, L"MAXY", 0)));
         m_Views.push_back(v);
     }
     return true;
 }
 
-bool CSavedViewsFile::ReadText()
+CString CSavedViewsFile::TextPath() const
 {
     CString folder = GetProgramFolder();
     if (!folder.IsEmpty() && folder[folder.GetLength() - 1] != L'\\')
         folder += L"\\";
-    const CString path = folder + GetFileNameFromPath(m_Path);
+    return folder + GetFileNameFromPath(m_Path);
+}
+
+bool CSavedViewsFile::ReadText()
+{
+    const CString path = TextPath();
     if (!FileExists(path))
         return false;
     try

@@ -26,7 +26,8 @@ public:
     virtual ~CSavedViewsFile() = default;
 
     void Clear();
-    // Reads the INI form, else the older form; false (with the message) when neither reads.
+    // Reads the INI form, else the older form; false (with the message) when a file is there and
+    // neither form reads. With no file at all (no view saved yet) the list is empty, and true.
     bool Load(const CString& path);
     bool Save() { return Write(m_Path); }
     // Appends a view; a name already in use (case-insensitive) gets "_" appended until it is
@@ -35,7 +36,11 @@ public:
     void Remove(const CString& name);
     // The box of the first view of that name (case-insensitive); an invalidated box when none.
     CBoundingBox Find(const CString& name) const;
-    int Merge(const CSavedViewsFile& other);
+    // Adds the other file's views that hold a usable box; the number added. The views left out
+    // (no usable box) are counted in *skipped when it is given.
+    int Merge(const CSavedViewsFile& other, int* skipped = nullptr);
+    // A box that a view can be zoomed to: valid, finite and with an area.
+    static bool IsUsableBox(const CBoundingBox& box);
     void GetNames(CStringArray& names) const;
     int GetCount() const { return static_cast<int>(m_Views.size()); }
     void NextDefaultName(CString& name) const;
@@ -46,6 +51,8 @@ public:
     bool Write(const CString& path);
     bool ReadIni();
     bool ReadText();
+    // The file of the older form: the file of the same name in the program folder.
+    CString TextPath() const;
 
     // Shows the messages of the file (default: the map application's message box).
     static std::function<void(const CString& text, UINT type)> s_showMessage;

@@ -96,8 +96,12 @@ void CSavedViewsDlg::OnZoomTo()
     if (item < 0)
         return;
     const CBoundingBox box = m_file.Find(m_list.GetItemText(item, 0));
-    if (!box.IsValid())
+    // A view kept from an earlier build or merged from a package may have no box to zoom to.
+    if (!CSavedViewsFile::IsUsableBox(box))
+    {
+        AskSavedViews(LoadResString(IDS_MAP_VIEW_NO_EXTENTS), MB_ICONEXCLAMATION);
         return;
+    }
     m_box = box;
     OnOK();
 }
@@ -119,10 +123,17 @@ void CSavedViewsDlg::OnMerge()
     CSavedViewsFile other;
     if (!other.Load(dialog.GetPathName()))
         return;
-    const int merged = m_file.Merge(other);
+    int skipped = 0;
+    const int merged = m_file.Merge(other, &skipped);
     FillList();
     CString text;
     text.Format(LoadResString(IDS_MAP_VIEWS_MERGED), merged);
+    if (skipped > 0)
+    {
+        CString left;
+        left.Format(LoadResString(IDS_MAP_VIEWS_LEFT_OUT), skipped);
+        text += L"\n" + left;
+    }
     AskSavedViews(text, MB_ICONINFORMATION);
 }
 

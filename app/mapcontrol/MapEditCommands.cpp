@@ -19,9 +19,9 @@
 
 namespace
 {
-void Say(UINT id)
+void Say(UINT id, const CString& reason = CString())
 {
-    const CString text = LoadResString(id);
+    const CString text = LoadResString(id) + reason;
     CMapApp& app = GetMapApp();
     if (app.showMessage)
         app.showMessage(text, 0);
@@ -327,7 +327,8 @@ void CMapControl::OnEditDuplicateElement()
     // The copy's id is the document's next one.
     copy->SetId(doc->GetNextFeatureId());
     // The first point starts the feature (appended once, with its attribute values); the others
-    // are logged into it, the file flushed with the last.
+    // are logged into it. The copy is one batch of writes, flushed once with the last point.
+    CUdfWriteBatch batch(doc->m_UdfFile);
     for (size_t i = 0; i < outline.size(); ++i)
     {
         CString name;
@@ -378,9 +379,11 @@ void CMapControl::OnEditUndo()
     COrvaFieldDoc* doc = GetMapApp().GetActiveDoc();
     if (!doc || doc->m_Undo.m_nKind == UNDO_NONE || !m_pSelection)
         return;
+    // An Undo stopped by a failed write is one message: this one, with the file's reason.
+    CUdfOneMessage report(doc->m_UdfFile);
     if (!doc->Undo())
     {
-        Say(IDS_EDIT_UNDO_FAILED);
+        Say(IDS_EDIT_UNDO_FAILED, report.Reason());
         return;
     }
     DropSelection();

@@ -114,9 +114,9 @@ void CMapControl::DrawHighlightInfo(CDC* dc, const CTransformer& transformer, CF
     if (options.GetShowFeatureName() && entry->m_pFeature)
         lines.push_back(entry->m_pFeature->m_strName);
     if (area > 1e-10 && options.GetShowArea())
-        lines.push_back(FormatArea(area, 1, false));
+        lines.push_back(FormatArea(GridAreaToSquareMetres(area), 1, false));
     if (length > 1e-10 && options.GetShowPerimeter())
-        lines.push_back(FormatDistance(length, 1, false));
+        lines.push_back(FormatDistance(GridToMetres(length), 1, false));
     CRect box(m.x, m.y, m.x, m.y);
     int top = m.y;
     for (const CString& line : lines)
@@ -390,9 +390,13 @@ bool CMapControl::GetCoordinateText(CString& line1, CString& line2)
         selectionCopy = true;
     else
         return false;
+    CGeoPosition record;
+    if (selectionCopy)
+        record = *m_pSelection;
+    else if (!CGeoPosition::FromProjected(p.x, p.y, 0.0, record))
+        return false;
     line1 = L" ";
     line2 = L" ";
-    CGeoPosition record = selectionCopy ? *m_pSelection : CGeoPosition::FromProjected(p.x, p.y, 0.0);
     if (selectionCopy)
     {
         p.x = record.m_bProjected ? record.m_X : 0.0;
@@ -418,8 +422,8 @@ bool CMapControl::GetCoordinateText(CString& line1, CString& line2)
     }
     else if (displayMode == 1)
     {
-        line1 += LoadResString(IDS_MAP_NORTHING) + FormatDistance(p.y, 3, false);
-        line2 += LoadResString(IDS_MAP_EASTING) + FormatDistance(p.x, 3, false);
+        line1 += LoadResString(IDS_MAP_NORTHING) + FormatDistance(GridToMetres(p.y), 3, false);
+        line2 += LoadResString(IDS_MAP_EASTING) + FormatDistance(GridToMetres(p.x), 3, false);
     }
     return true;
 }
@@ -437,7 +441,8 @@ void CMapControl::DrawCoordinateBox(CDC* dc, const CTransformer&, const CRect& c
     CString gridText;
     if (gridShown)
     {
-        gridText = LoadResString(IDS_MAP_GRID) + FormatDistance(app.m_MapGrid.GetSpacing(), 1, false);
+        gridText =
+            LoadResString(IDS_MAP_GRID) + FormatDistance(GridToMetres(app.m_MapGrid.GetSpacing()), 1, false);
         if (!text.IsEmpty())
             text += L"\n";
         text += gridText;

@@ -633,6 +633,8 @@ void CMapControl::MoveLoggedVertex(COrvaFieldDoc& doc, CUdfPointRecord* point, C
 {
     CMapApp& app = GetMapApp();
     const double formerLat = point->m_dLatitude, formerLon = point->m_dLongitude;
+    // All the move changes (the relocation makes the point manual, with the move's time).
+    const CPointObservation former = CPointObservation::Of(*point);
     doc.ClearUndo();
     // The undo record names the vertex only once it has moved: a move that could not be written
     // (the relocation said so) leaves nothing to undo.
@@ -641,6 +643,7 @@ void CMapControl::MoveLoggedVertex(COrvaFieldDoc& doc, CUdfPointRecord* point, C
     doc.m_Undo.m_nKind = UNDO_MOVE_VERTEX;
     doc.m_Undo.m_dFormerLat = formerLat;
     doc.m_Undo.m_dFormerLon = formerLon;
+    doc.m_Undo.m_Former = {former};
     doc.SetUndoTarget(point, this);
     // A listener told of the move may have deleted the feature.
     if (feature && !feature->IsDeleted() && app.recomputeAutoAttributes)
@@ -651,6 +654,9 @@ void CMapControl::MoveLoggedFeature(COrvaFieldDoc& doc, CUdfFeatureRecord* featu
                                     double dHeight)
 {
     doc.ClearUndo();
+    std::vector<CPointObservation> formers;
+    for (POSITION p = feature->m_Points.GetHeadPosition(); p;)
+        formers.push_back(CPointObservation::Of(*feature->m_Points.GetNext(p)));
     // The points move one by one and each is told: a resident script's handler may delete the
     // feature, or points of it, meanwhile. The move stops at the first point that cannot be
     // written (the relocation said so, once), and the undo record names the points that moved.
@@ -658,6 +664,10 @@ void CMapControl::MoveLoggedFeature(COrvaFieldDoc& doc, CUdfFeatureRecord* featu
         ShiftFeaturePoints(feature, nullptr, dLat, dLon, dHeight, GetMapApp().relocatePoint);
     if (shift.moved.empty() || feature->IsDeleted())
         return;
+    std::erase_if(
+        formers, [&shift](const CPointObservation& o)
+        { return std::find(shift.moved.begin(), shift.moved.end(), o.pointId) == shift.moved.end(); });
+    doc.m_Undo.m_Former = formers;
     doc.m_Undo.m_nKind = UNDO_MOVE_FEATURE;
     doc.m_Undo.m_dLatOffset = dLat;
     doc.m_Undo.m_dLonOffset = dLon;

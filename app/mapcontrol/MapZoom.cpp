@@ -686,7 +686,9 @@ void CMapControl::SetNavLine(const CMapNavLine& line, bool flag)
 {
     m_navLine = line;
     m_bNavLineFlag = flag;
-    m_navTarget = CGeoPosition::FromProjected(line.GetEndX(), line.GetEndY(), 0.0);
+    // A line end outside the zone keeps no target (nothing to navigate to on the map).
+    if (!CGeoPosition::FromProjected(line.GetEndX(), line.GetEndY(), 0.0, m_navTarget))
+        m_navTarget = CGeoPosition();
     m_bNavDisplay = m_bNavLine = true;
     StopTickTimer();
 }
@@ -700,8 +702,10 @@ void CMapControl::SetNavRoute(IMapNavRoute* route)
 
 void CMapControl::SetNavLegPositions(const CPoint2D& target, const CPoint2D& second)
 {
-    m_navTarget = CGeoPosition::FromProjected(target.x, target.y, 0.0);
-    m_navPosition2 = CGeoPosition::FromProjected(second.x, second.y, 0.0);
+    if (!CGeoPosition::FromProjected(target.x, target.y, 0.0, m_navTarget))
+        m_navTarget = CGeoPosition();
+    if (!CGeoPosition::FromProjected(second.x, second.y, 0.0, m_navPosition2))
+        m_navPosition2 = CGeoPosition();
     if (IsWindow())
         Invalidate(FALSE);
 }

@@ -6,6 +6,7 @@
 #include "res/MapToolsRes.h"
 
 #include "foundation/FileHelpers.h"
+#include "foundation/FoundationServices.h"
 #include "foundation/MessageDialogs.h"
 #include "geometry/draw/CCADCircle.h"
 #include "geometry/draw/CCADLayer.h"
@@ -246,7 +247,9 @@ void CBufferDlg::OnCreateBuffer()
     if (text.IsEmpty())
         return;
     const double typed = std::wcstod(text, nullptr);
-    const double width = MT_HOOK(displayToMeters)(typed);
+    // The outline is in grid coordinates, which may be feet: the typed width goes through metres
+    // into the zone's grid unit.
+    const double width = MetresToGrid(MT_HOOK(displayToMeters)(typed));
     if (!(width >= 0))
         return;
     CCADLayer* layer = m_Loan.Layer();

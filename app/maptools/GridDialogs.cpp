@@ -10,6 +10,7 @@
 #include "foundation/CDistanceUnits.h"
 #include "foundation/CFileDialogCE2.h"
 #include "foundation/CGeoPosition.h"
+#include "foundation/FoundationServices.h"
 #include "foundation/MessageDialogs.h"
 #include "project/COrvaFieldDoc.h"
 #include "ui/Controls.h"
@@ -24,6 +25,20 @@
 namespace
 {
 const double kDegToRad = 0.017453292519943295;
+
+// The length of one unit of a grid's cells, in the zone's grid unit (the area is in grid
+// coordinates, which may be feet). The unit table keeps the factor stored layer files were
+// written with; a link of a grid is what surveyors measure, a hundredth of the table's chain.
+bool GridLengthOfUnit(const CString& name, double& gridPerUnit)
+{
+    double metres = 0.0;
+    if (!CDistanceUnits().LookupFactor(name, metres))
+        return false;
+    if (GetDistanceUnitIndex(name) == 6)
+        metres = GetDistanceUnitFactor(1) / 100.0;
+    gridPerUnit = MetresToGrid(metres);
+    return true;
+}
 const wchar_t* kPersist = L"Persist";
 
 void ShowId(UINT id)
@@ -382,7 +397,7 @@ bool CGridGenerationDlg::GetUnitFactor(double& factor)
         return false;
     CString name;
     units->GetLBText(sel, name);
-    return CDistanceUnits().LookupFactor(name, factor);
+    return GridLengthOfUnit(name, factor);
 }
 
 int CGridGenerationDlg::RecountCells(int& count, int shape, double orientation, double width, double height, int mode,
@@ -502,7 +517,10 @@ void CGridGenerationDlg::OnAlignmentPoint()
     CString title;
     title.LoadString(IDS_MT_FROM_POINT);
     const int switches[5] = {1, 1, 1, 1, 1};
-    CGeoPosition position = CGeoPosition::FromProjected(m_Align.x, m_Align.y, 0.0);
+    // An alignment point outside the zone (or none yet) opens the choice without a position.
+    CGeoPosition position;
+    if (!CGeoPosition::FromProjected(m_Align.x, m_Align.y, 0.0, position))
+        position = CGeoPosition();
     if (!MT_HOOK(selectPoint)(title, 2, switches, position))
         return;
     m_Align = CPoint2D(position.GetX(), position.GetY());
@@ -1086,7 +1104,7 @@ void CGridLayoutDlg::OnGenerateGrid()
         m_Values.labelOrder = order.m_labelOrder;
     UpdateData(TRUE);
     double factor = 0;
-    if (!CDistanceUnits().LookupFactor(GetDistanceUnitName(m_Values.unit), factor))
+    if (!GridLengthOfUnit(GetDistanceUnitName(m_Values.unit), factor))
         return;
     const double width = m_Values.width * factor, height = m_Values.height * factor;
     CPolyline outline;

@@ -92,15 +92,30 @@ int ScrollPosition(UINT code, UINT thumb, int pos, int minimum, int maximum, int
 {
     switch (code)
     {
-    case SB_LINEUP: pos -= 1; break;
-    case SB_LINEDOWN: pos += 1; break;
-    case SB_PAGEUP: pos -= page; break;
-    case SB_PAGEDOWN: pos += page; break;
+    case SB_LINEUP:
+        pos -= 1;
+        break;
+    case SB_LINEDOWN:
+        pos += 1;
+        break;
+    case SB_PAGEUP:
+        pos -= page;
+        break;
+    case SB_PAGEDOWN:
+        pos += page;
+        break;
     case SB_THUMBPOSITION:
-    case SB_THUMBTRACK: pos = static_cast<int>(thumb); break;
-    case SB_TOP: pos = minimum; break;
-    case SB_BOTTOM: pos = maximum; break;
-    default: break;
+    case SB_THUMBTRACK:
+        pos = static_cast<int>(thumb);
+        break;
+    case SB_TOP:
+        pos = minimum;
+        break;
+    case SB_BOTTOM:
+        pos = maximum;
+        break;
+    default:
+        break;
     }
     return std::clamp(pos, minimum, maximum);
 }
@@ -166,10 +181,12 @@ CHexSelectorDlg::CHexSelectorDlg(CWnd* parent, const PatternCells& pattern, int 
     : CDialog(IDD_MT_HEX_SELECTOR, parent), m_nColumns(columns), m_nRows(rows)
 {
     RegisterMapToolsResources();
-    m_Cells.assign(static_cast<size_t>(std::max(rows, 0)), std::vector<unsigned char>(static_cast<size_t>(std::max(columns, 0)), 0));
+    m_Cells.assign(static_cast<size_t>(std::max(rows, 0)),
+                   std::vector<unsigned char>(static_cast<size_t>(std::max(columns, 0)), 0));
     for (int r = 0; r < rows && static_cast<size_t>(r) < pattern.size(); ++r)
         for (int c = 0; c < columns && static_cast<size_t>(c) < pattern[static_cast<size_t>(r)].size(); ++c)
-            m_Cells[static_cast<size_t>(r)][static_cast<size_t>(c)] = pattern[static_cast<size_t>(r)][static_cast<size_t>(c)];
+            m_Cells[static_cast<size_t>(r)][static_cast<size_t>(c)] =
+                pattern[static_cast<size_t>(r)][static_cast<size_t>(c)];
 }
 
 void CHexSelectorDlg::DoDataExchange(CDataExchange* pDX)
@@ -329,7 +346,8 @@ void CPatternCtrl::DrawSquareTile(CDC& dc, int x, int y, bool origin, const RECT
     DrawLine(dc, {x + 16 * cols, y}, {x + 16 * cols, y + 16 * rows}, m_BorderColour, client);
 }
 
-void CPatternCtrl::DrawHexTile(CDC& dc, int x, int y, bool oddRowsRight, bool origin, const RECT& client) const
+void CPatternCtrl::DrawHexTile(CDC& dc, int x, int y, bool oddRowsRight, bool origin,
+                               const RECT& client) const
 {
     const int cols = Columns(), rows = Rows();
     auto anchorX = [&](int r, int c) { return x + 14 * c + ((((r % 2) == 1) == oddRowsRight) ? 7 : 0); };
@@ -339,7 +357,8 @@ void CPatternCtrl::DrawHexTile(CDC& dc, int x, int y, bool oddRowsRight, bool or
             POINT pts[6];
             HexGeometry::Corners(anchorX(r, c), y + 12 * r, pts);
             const bool on = (*m_pPattern)[static_cast<size_t>(r)][static_cast<size_t>(c)] != 0;
-            DrawPolygon(dc, pts, 6, origin ? kCrimson : kHexGreen, on ? (origin ? kBlack : kGrey) : kWhite, client);
+            DrawPolygon(dc, pts, 6, origin ? kCrimson : kHexGreen, on ? (origin ? kBlack : kGrey) : kWhite,
+                        client);
         }
     // The tile's border follows its outer cells: the upper edges of the first row, the lower
     // edges of the last row and the outer sides of every row (zig-zag on the left and right).
@@ -381,7 +400,8 @@ void CPatternCtrl::DrawItem(LPDRAWITEMSTRUCT item)
         return;
     const int cw = client.right - client.left, ch = client.bottom - client.top;
     bool originDone = false;
-    auto isOrigin = [&](int fx, int fy) {
+    auto isOrigin = [&](int fx, int fy)
+    {
         if (!originDone && fx >= 1 && fy >= 1)
         {
             originDone = true;
@@ -490,7 +510,8 @@ void CPatternGeneratorDlg::RebuildPattern()
 {
     if (m_Cells.empty() || m_Cells.size() != static_cast<size_t>(m_nHeight) ||
         m_Cells.front().size() != static_cast<size_t>(m_nWidth))
-        m_Cells.assign(static_cast<size_t>(m_nHeight), std::vector<unsigned char>(static_cast<size_t>(m_nWidth), 0));
+        m_Cells.assign(static_cast<size_t>(m_nHeight),
+                       std::vector<unsigned char>(static_cast<size_t>(m_nWidth), 0));
 }
 
 BOOL CPatternGeneratorDlg::OnInitDialog()
@@ -637,14 +658,16 @@ void CPatternGeneratorDlg::OnHeightSelect()
 
 void CPatternGeneratorDlg::OnHScroll(UINT code, UINT pos, CScrollBar*)
 {
-    m_Pattern.m_nHPos = ScrollPosition(code, pos, m_Pattern.m_nHPos, m_Pattern.m_nHMin, m_Pattern.m_nHMax, 16);
+    m_Pattern.m_nHPos =
+        ScrollPosition(code, pos, m_Pattern.m_nHPos, m_Pattern.m_nHMin, m_Pattern.m_nHMax, 16);
     m_HScroll.SetScrollPos(m_Pattern.m_nHPos);
     m_Pattern.Invalidate();
 }
 
 void CPatternGeneratorDlg::OnVScroll(UINT code, UINT pos, CScrollBar*)
 {
-    m_Pattern.m_nVPos = ScrollPosition(code, pos, m_Pattern.m_nVPos, m_Pattern.m_nVMin, m_Pattern.m_nVMax, 16);
+    m_Pattern.m_nVPos =
+        ScrollPosition(code, pos, m_Pattern.m_nVPos, m_Pattern.m_nVMin, m_Pattern.m_nVMax, 16);
     m_VScroll.SetScrollPos(m_Pattern.m_nVPos);
     m_Pattern.Invalidate();
 }
@@ -656,7 +679,8 @@ ON_BN_CLICKED(IDC_PL_ICON, &CPointLayoutDlg::OnIcon)
 ON_BN_CLICKED(IDC_PL_SET_PATTERN, &CPointLayoutDlg::OnSetPattern)
 END_MESSAGE_MAP()
 
-CPointLayoutDlg::CPointLayoutDlg(CWnd* parent) : CDialog(IDD_MT_POINT_LAYOUT, parent), m_pNewRule(new CGridRule())
+CPointLayoutDlg::CPointLayoutDlg(CWnd* parent)
+    : CDialog(IDD_MT_POINT_LAYOUT, parent), m_pNewRule(new CGridRule())
 {
     RegisterMapToolsResources();
     m_pRule = m_pNewRule;
@@ -702,7 +726,10 @@ BOOL CPointLayoutDlg::OnInitDialog()
         item.Format(L"%i", i);
         weight->AddString(item);
     }
-    CGridRule& rule = *m_pRule;
+    // The dialog edits a copy of the rule (Symbol and Set Pattern included): OK puts it back,
+    // Cancel leaves the rule as it was.
+    m_Working = *m_pRule;
+    CGridRule& rule = m_Working;
     if (!m_pRules || m_pRules->empty())
     {
         CString label;
@@ -764,7 +791,7 @@ void CPointLayoutDlg::ShowIcon()
         button->EnableWindow(FALSE);
         return;
     }
-    int index = (m_pRules && !m_pRules->empty()) ? m_pRule->m_nIcon : 0;
+    int index = (m_pRules && !m_pRules->empty()) ? m_Working.m_nIcon : 0;
     if (index < 0 || index >= count)
         index = 0;
     button->SetIcon(MT_HOOK(symbolIcon)(index));
@@ -773,28 +800,28 @@ void CPointLayoutDlg::ShowIcon()
 void CPointLayoutDlg::OnIcon()
 {
     // Select Symbol opens on the rule's symbol, over this dialog.
-    int symbol = m_pRule->m_nIcon;
+    int symbol = m_Working.m_nIcon;
     if (MT_HOOK(selectSymbol)(this, symbol))
-        m_pRule->m_nIcon = symbol;
+        m_Working.m_nIcon = symbol;
     ShowIcon();
 }
 
 void CPointLayoutDlg::OnSetPattern()
 {
     CPatternGeneratorDlg dlg(this);
-    dlg.m_nOffset = m_pRule->m_nPatternOffset;
-    dlg.m_nWidth = m_pRule->m_nPatternWidth;
-    dlg.m_nHeight = m_pRule->m_nPatternHeight;
-    dlg.m_bVertical = m_pRule->m_nPatternOrientation == 0;
+    dlg.m_nOffset = m_Working.m_nPatternOffset;
+    dlg.m_nWidth = m_Working.m_nPatternWidth;
+    dlg.m_nHeight = m_Working.m_nPatternHeight;
+    dlg.m_bVertical = m_Working.m_nPatternOrientation == 0;
     dlg.m_bSquareMode = m_nGridType != 1;
-    dlg.m_Cells = m_pRule->m_Rows;
+    dlg.m_Cells = m_Working.m_Rows;
     if (dlg.DoModal() != IDOK)
         return;
-    m_pRule->m_nPatternOffset = static_cast<short>(dlg.m_nOffset);
-    m_pRule->m_nPatternWidth = static_cast<short>(dlg.m_nWidth);
-    m_pRule->m_nPatternHeight = static_cast<short>(dlg.m_nHeight);
-    m_pRule->m_nPatternOrientation = dlg.m_bVertical ? 0 : 1;
-    m_pRule->m_Rows = dlg.m_Cells;
+    m_Working.m_nPatternOffset = static_cast<short>(dlg.m_nOffset);
+    m_Working.m_nPatternWidth = static_cast<short>(dlg.m_nWidth);
+    m_Working.m_nPatternHeight = static_cast<short>(dlg.m_nHeight);
+    m_Working.m_nPatternOrientation = dlg.m_bVertical ? 0 : 1;
+    m_Working.m_Rows = dlg.m_Cells;
 }
 
 void CPointLayoutDlg::OnOK()
@@ -820,7 +847,7 @@ void CPointLayoutDlg::OnOK()
         }
         weight = static_cast<int>(v);
     }
-    CGridRule& rule = *m_pRule;
+    CGridRule& rule = m_Working;
     rule.m_nType = static_cast<short>(m_nDistribution);
     rule.m_nEvery = static_cast<short>(std::min(m_nEvery, 32767));
     rule.m_nPercent = CGridRule::ClampPercent(m_nPercent);
@@ -828,5 +855,6 @@ void CPointLayoutDlg::OnOK()
     rule.m_strDescription = m_strLabel;
     rule.m_nWeight = static_cast<short>(weight);
     rule.m_bIgnoreWeight = m_nIgnoreWeights != 0;
+    *m_pRule = m_Working;
     EndDialog(IDOK);
 }

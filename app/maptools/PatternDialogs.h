@@ -165,6 +165,7 @@ protected:
 
 private:
     CGridRule* m_pNewRule;
+    CGridRule m_Working; // the rule as edited; copied to m_pRule on OK
     CString m_strLabel;
     int m_nPlacement = 0;
     int m_nDistribution = 0;

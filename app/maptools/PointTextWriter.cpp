@@ -1,6 +1,7 @@
 #include "maptools/PointTextWriter.h"
 
 #include "core/DevicePath.h"
+#include "foundation/FoundationServices.h"
 #include "core/DurableFile.h"
 #include "geometry/CTextFile.h"
 #include "geometry/PackedDms.h"
@@ -156,20 +157,32 @@ bool CPointTextWriter::FormatGroup(double latitude, double longitude, double ele
     {
         if (!m_toGrid || !m_toGrid(latitude, longitude, first, second))
             return false;
+        // The grid is in the zone's unit; the file holds metres or the format's feet.
         const double factor = m_format == 2 ? kUsSurveyFoot : m_format == 3 ? kIntFoot : 1.0;
-        first /= factor;
-        second /= factor;
+        first = GridToMetres(first) / factor;
+        second = GridToMetres(second) / factor;
         third /= factor;
     }
     // A number the reader cannot read back would end the reading of the whole file there.
     if (!std::isfinite(first) || !std::isfinite(second) || !std::isfinite(third))
         return false;
+    // Every group is five comma-ended fields on one line: a comma or a line end inside a name or a
+    // description (a grid rule's description may hold one) would shift every field after it and
+    // make the rest of the file unreadable. They become a semicolon and a blank.
+    const auto field = [](CString text)
+    {
+        text.Replace(L',', L';');
+        text.Replace(L'\r', L' ');
+        text.Replace(L'\n', L' ');
+        return text;
+    };
+    const CString safeName = field(name), safeDescription = field(description);
     if (icon == 34)
-        group.Format(L"%s,%f,%f,%f,%s,", static_cast<LPCTSTR>(name), first, second, third,
-                     static_cast<LPCTSTR>(description));
+        group.Format(L"%s,%f,%f,%f,%s,", static_cast<LPCTSTR>(safeName), first, second, third,
+                     static_cast<LPCTSTR>(safeDescription));
     else
-        group.Format(L"%s,%f,%f,%f,%s<ICON = %i>,", static_cast<LPCTSTR>(name), first, second, third,
-                     static_cast<LPCTSTR>(description), icon);
+        group.Format(L"%s,%f,%f,%f,%s<ICON = %i>,", static_cast<LPCTSTR>(safeName), first, second, third,
+                     static_cast<LPCTSTR>(safeDescription), icon);
     return true;
 }
 

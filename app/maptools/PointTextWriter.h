@@ -1,6 +1,7 @@
 // The point (way point) text file that grid generation writes: the narrow interface the grid
 // engine needs, and the writer of the comma-separated format (name, two coordinates, height and
-// description, an icon tag when the icon is not 34). The coordinates are written in the format of
+// description, an icon tag when the icon is not 34; a comma or line end inside a name or
+// description is written as a semicolon or a blank, since nothing can quote it). The coordinates are written in the format of
 // the file the points are for, as the program reads its way-point file: latitude and longitude as
 // packed degrees-minutes-seconds times 100, or easting and northing of the project's grid in
 // metres, US survey feet or international feet. A file written in another format than the one

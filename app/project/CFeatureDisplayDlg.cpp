@@ -74,7 +74,7 @@ BOOL CFeatureDisplayDlg::OnInitDialog()
     m_cbThemeAttribute.SetCurSel(0);
     if (!m_Feature.m_strThemeAttribute.IsEmpty())
     {
-        int found = m_cbThemeAttribute.FindString(-1, m_Feature.m_strThemeAttribute);
+        int found = m_cbThemeAttribute.FindStringExact(-1, m_Feature.m_strThemeAttribute);
         if (found >= 0)
             m_cbThemeAttribute.SetCurSel(found);
     }
@@ -91,7 +91,7 @@ BOOL CFeatureDisplayDlg::OnInitDialog()
     m_cbLabelAttribute.SetCurSel(0);
     if (!m_Feature.m_strLabelAttribute.IsEmpty())
     {
-        int found = m_cbLabelAttribute.FindString(-1, m_Feature.m_strLabelAttribute);
+        int found = m_cbLabelAttribute.FindStringExact(-1, m_Feature.m_strLabelAttribute);
         if (found >= 0)
             m_cbLabelAttribute.SetCurSel(found);
     }

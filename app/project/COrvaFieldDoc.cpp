@@ -412,8 +412,10 @@ void COrvaFieldDoc::DeleteContents()
     if (app.forgetDrawnModel)
         app.forgetDrawnModel();
     m_UdfFile.Close();
-    if (app.endRawDataLog)
-        app.endRawDataLog();
+    // The raw-data log belongs to the project: it stops with it, without a question, so that it
+    // never goes on writing for a closed project.
+    if (app.stopRawDataLog)
+        app.stopRawDataLog();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1104,6 +1106,8 @@ BOOL COrvaFieldDoc::AppendLoggedPoint(CUdfFeatureRecord* feature, CUdfPointRecor
     ++m_nPointCount;
     m_pLastPoint = point;
     m_LastTime = std::max(m_LastTime, point->m_tTime);
+    // Taken before the offset is applied below and forgotten.
+    const bool atReceiver = IsReceiverQuality(point->m_nQuality) && point->m_nOffsetFlag != 1;
     if (point->m_nOffsetFlag == 1)
     {
         // The stored record keeps the offset as measured, for the next read to apply. In memory the
@@ -1123,10 +1127,13 @@ BOOL COrvaFieldDoc::AppendLoggedPoint(CUdfFeatureRecord* feature, CUdfPointRecor
     feature->m_Points.AddTail(point);
     if (end)
         feature->m_pEndRecord = end;
+    // Records a listener deletes are retired, not freed, until idle: the flag is cleared safely.
+    point->m_bLoggedAtReceiver = atReceiver;
     if (newFeature)
         UpdateAll(HINT_FEATURE_CHANGED, reinterpret_cast<LPARAM>(feature));
     else
         UpdateAll(HINT_POINT_ADDED, reinterpret_cast<LPARAM>(point));
+    point->m_bLoggedAtReceiver = false;
     return TRUE;
 }
 

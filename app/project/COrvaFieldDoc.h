@@ -74,6 +74,20 @@ enum ORVA_UNDO_KIND : std::uint32_t
     UNDO_SPLIT_AT_VERTEX = 8
 };
 
+// What a relocation changes of a point (position, deviation, quality and time), as it was before
+// a move: undoing the move puts all of it back, not only the latitude and longitude.
+struct CPointObservation
+{
+    std::uint32_t pointId = 0;
+    double latitude = 0.0;  // radians
+    double longitude = 0.0; // radians
+    double height = 0.0;    // metres
+    double stdDev = 0.0;
+    int quality = 0;
+    std::uint32_t time = 0; // seconds since 1970
+    static CPointObservation Of(const CUdfPointRecord& point);
+};
+
 // The last map edit that can be undone. For kind 4 the target, and for kind 5 the feature, are
 // copies of the deleted records that the undo record owns (ClearUndo deletes them); otherwise they
 // point at loaded records, and a deletion of one of them clears the record. Kind 7 holds copies of
@@ -85,6 +99,8 @@ struct CUndoRecord
     std::vector<CUdfFeatureRecord*> m_MergedSources;
     std::vector<std::uint32_t> m_MergedIds;
     std::vector<std::uint32_t> m_MovedPointIds;
+    // Kinds 1 and 2: the moved points as they were (when recorded, the undo puts these back).
+    std::vector<CPointObservation> m_Former;
     std::uint32_t m_nKind = UNDO_NONE;
     double m_dLonOffset = 0.0;
     double m_dLatOffset = 0.0;

@@ -47,17 +47,6 @@ void ClearLaserIfRefers(const CUdfPointRecord* point)
         app.clearLaserReferences();
 }
 
-struct AutoFlushOff
-{
-    CUdfFile& f;
-    explicit AutoFlushOff(CUdfFile& file) : f(file) { f.SetAutoFlush(false); }
-    ~AutoFlushOff()
-    {
-        f.SetAutoFlush(true);
-        // A flush that fails is said by the file itself.
-        [[maybe_unused]] const bool flushed = f.Flush();
-    }
-};
 } // namespace
 
 void COrvaFieldDoc::DeleteStoredRecord(CUdfRecord* record, DWORD flags)
@@ -121,7 +110,7 @@ void COrvaFieldDoc::DeleteFeature(CUdfFeatureRecord* feature)
     UpdateAll(HINT_FEATURE_CHANGING, reinterpret_cast<LPARAM>(feature));
     WaitCursor(true);
     {
-        AutoFlushOff noFlush(m_UdfFile);
+        CUdfWriteBatch batch(m_UdfFile);
         for (POSITION p = feature->m_Points.GetHeadPosition(); p;)
         {
             DeleteStoredRecord(feature->m_Points.GetNext(p), 4);
@@ -246,7 +235,7 @@ void COrvaFieldDoc::DeleteSelectedPoints(IProjectMapControl* map)
     if (!map)
         return;
     WaitCursor(true);
-    AutoFlushOff noFlush(m_UdfFile);
+    CUdfWriteBatch batch(m_UdfFile);
     std::vector<CUdfPointRecord*> selected = map->GetSelectedPoints();
     map->ClearSelection();
     map->ClearSelectedPoints();
@@ -340,7 +329,7 @@ BOOL COrvaFieldDoc::ReverseFeature(CUdfFeatureRecord* feature)
     WaitCursor(true);
     BOOL result = TRUE;
     {
-        AutoFlushOff noFlush(m_UdfFile);
+        CUdfWriteBatch batch(m_UdfFile);
         UpdateAll(HINT_FEATURE_CHANGING, reinterpret_cast<LPARAM>(feature));
         // A listener may have deleted the feature, or points of it, while it heard of the change.
         if (feature->IsDeleted() || PointsOf(feature) != points)
@@ -394,7 +383,7 @@ void COrvaFieldDoc::MovePoint(CUdfPointRecord* p, CUdfPointRecord* q)
     }
     feature->AddStatusFlags(0x440);
     {
-        AutoFlushOff noFlush(m_UdfFile);
+        CUdfWriteBatch batch(m_UdfFile);
         const bool towardsStart = q && q->m_nPosition <= p->m_nPosition;
         std::uint32_t freePlace = p->m_nPosition;
         bool ok = true;
@@ -519,7 +508,7 @@ void COrvaFieldDoc::RestoreFeature(const CUdfFeatureRecord* deleted)
         return;
     const std::uint32_t id = deleted->GetId();
     WaitCursor(true);
-    AutoFlushOff noFlush(m_UdfFile);
+    CUdfWriteBatch batch(m_UdfFile);
     // Collect the feature's stored records from its feature record to the end of the file.
     std::vector<CUdfRecord*> records;
     bool found = false;
@@ -704,10 +693,17 @@ BOOL COrvaFieldDoc::Undo()
     {
     case UNDO_MOVE_VERTEX:
         // The undo record lets go of a point that is deleted, so its target is a point of the model.
-        if (m_Undo.m_pTarget &&
-            (!app.relocatePoint ||
-             !app.relocatePoint(m_Undo.m_pTarget, m_Undo.m_dFormerLat, m_Undo.m_dFormerLon)))
-            return FALSE;
+        if (m_Undo.m_pTarget)
+        {
+            CPointObservation former = CPointObservation::Of(*m_Undo.m_pTarget);
+            former.latitude = m_Undo.m_dFormerLat;
+            former.longitude = m_Undo.m_dFormerLon;
+            for (const CPointObservation& kept : m_Undo.m_Former)
+                if (kept.pointId == m_Undo.m_pTarget->m_nPointId)
+                    former = kept;
+            if (!app.relocatePoint || !app.relocatePoint(m_Undo.m_pTarget, former))
+                return FALSE;
+        }
         break;
     case UNDO_MOVE_FEATURE:
         if (CUdfFeatureRecord* feature = m_Undo.m_pFeature; feature && app.relocatePoint)
@@ -718,12 +714,22 @@ BOOL COrvaFieldDoc::Undo()
             if (ids.empty())
                 for (const CUdfPointRecord* point : PointsOf(feature))
                     ids.push_back(point->m_nPointId);
-            const CPointShift shift =
-                ShiftFeaturePoints(feature, &ids, -m_Undo.m_dLatOffset, -m_Undo.m_dLonOffset, 0.0,
-                                   // An undone move shifts only the plane position (the
-                                   // height offset is always 0 here), so it is not needed.
-                                   [&app](CUdfPointRecord* point, double lat, double lon, double /*height*/)
-                                   { return app.relocatePoint(point, lat, lon); });
+            // Each point goes back to what it was before the move when the record kept it; else
+            // its position is shifted back.
+            const std::vector<CPointObservation> formers = m_Undo.m_Former;
+            const CPointShift shift = ShiftFeaturePoints(
+                feature, &ids, -m_Undo.m_dLatOffset, -m_Undo.m_dLonOffset, 0.0,
+                [&app, &formers](CUdfPointRecord* point, double lat, double lon, double height)
+                {
+                    CPointObservation former = CPointObservation::Of(*point);
+                    former.latitude = lat;
+                    former.longitude = lon;
+                    former.height = height;
+                    for (const CPointObservation& kept : formers)
+                        if (kept.pointId == point->m_nPointId)
+                            former = kept;
+                    return app.relocatePoint(point, former);
+                });
             if (shift.failed && m_Undo.m_nKind == UNDO_MOVE_FEATURE && m_Undo.m_pFeature == feature)
             {
                 // Stopped by a write that failed: the record keeps the points still to move back.
@@ -910,4 +916,17 @@ CFeatureChange* COrvaFieldDoc::GetNextFeatureChange()
     if (m_ChangeIterPos == m_FeatureChanges.end())
         return nullptr;
     return *m_ChangeIterPos++;
+}
+
+CPointObservation CPointObservation::Of(const CUdfPointRecord& point)
+{
+    CPointObservation o;
+    o.pointId = point.m_nPointId;
+    o.latitude = point.m_dLatitude;
+    o.longitude = point.m_dLongitude;
+    o.height = point.m_dHeight;
+    o.stdDev = point.m_dStdDev;
+    o.quality = point.m_nQuality;
+    o.time = point.m_tTime;
+    return o;
 }

@@ -35,12 +35,12 @@ void ReadText(CString& target, const unsigned char* p, std::uint32_t bytes, bool
         target = CodePage::ReadAnsiField(p, bytes);
 }
 
-void WriteText(unsigned char* p, std::uint32_t bytes, bool wide, const CString& text)
+// False when the text does not fit the field whole.
+bool WriteText(unsigned char* p, std::uint32_t bytes, bool wide, const CString& text)
 {
     if (wide)
-        CodePage::WriteUtf16Field(p, bytes, text.Str());
-    else
-        CodePage::WriteAnsiField(p, bytes, text.Str());
+        return CodePage::WriteUtf16Field(p, bytes, text.Str());
+    return CodePage::WriteAnsiField(p, bytes, text.Str());
 }
 } // namespace
 
@@ -106,8 +106,13 @@ bool CUdfAttributeRecord::Write(CFile& file, DWORD flags, WORD version)
     PutU32(b, m_nFeatureId);
     WriteText(b + l.name, l.wide ? l.nameBytes : l.nameBytes - 1, l.wide, m_strName);
     PutU16(b + l.kind, static_cast<std::uint16_t>(m_nValueKind));
-    WriteText(b + l.text, l.textBytes, l.wide, m_strValue);
-    WriteText(b + l.sub, l.subBytes, l.wide, m_strSubValue);
+    // A value is never cut to fit an older layout (40 characters of text, 20 of a submenu value):
+    // a record rewritten in place in the version it was stored in refuses a longer value rather
+    // than store it short. (The current layout holds more than the form lets anyone type.)
+    const bool textFits = WriteText(b + l.text, l.textBytes, l.wide, m_strValue);
+    const bool subFits = WriteText(b + l.sub, l.subBytes, l.wide, m_strSubValue);
+    if (v < 3 && !(textFits && subFits))
+        return false;
     PutF64(b + l.value, m_dValue);
     PutF64(b + l.min, m_dMin);
     PutF64(b + l.max, m_dMax);

@@ -511,11 +511,51 @@ void CUdfFile::ShowWriteError(CFileException* e)
     wchar_t message[513] = {};
     if (e)
         e->GetErrorMessage(message, 513);
+    // An operation that says its own failure takes the reason into its one message; a second
+    // failed write of the same operation adds nothing to it.
+    if (m_nMessageHolds > 0)
+    {
+        if (!m_bReasonHeld)
+        {
+            m_bReasonHeld = true;
+            m_strHeldReason = message;
+        }
+        return;
+    }
     CString text = ProjectHooks::Text(ProjectText::WriteErrorText);
     text += L"\n\nError:";
     text += message;
     ProjectHooks::ShowMessageBox(ProjectHooks::Text(ProjectText::WriteErrorCaption), text,
                                  MB_ICONEXCLAMATION | MB_OK);
+}
+
+CUdfOneMessage::CUdfOneMessage(CUdfFile& file) : m_File(file), m_bOutermost(file.m_nMessageHolds == 0)
+{
+    ++m_File.m_nMessageHolds;
+}
+
+CUdfOneMessage::~CUdfOneMessage()
+{
+    if (--m_File.m_nMessageHolds > 0 || !m_File.m_bReasonHeld)
+        return;
+    // No operation said the failure: the file's own box says it.
+    m_File.m_bReasonHeld = false;
+    CString text = ProjectHooks::Text(ProjectText::WriteErrorText);
+    text += L"\n\nError:";
+    text += m_File.m_strHeldReason;
+    m_File.m_strHeldReason.Empty();
+    ProjectHooks::ShowMessageBox(ProjectHooks::Text(ProjectText::WriteErrorCaption), text,
+                                 MB_ICONEXCLAMATION | MB_OK);
+}
+
+CString CUdfOneMessage::Reason()
+{
+    if (!m_File.m_bReasonHeld)
+        return CString();
+    m_File.m_bReasonHeld = false;
+    CString reason = L"\n\nError:" + m_File.m_strHeldReason;
+    m_File.m_strHeldReason.Empty();
+    return reason;
 }
 
 bool CUdfFile::AppendRecord(CUdfRecord* record, DWORD flags)
@@ -539,7 +579,9 @@ bool CUdfFile::AppendRecord(CUdfRecord* record, DWORD flags)
             written = true;
             m_File.Seek(static_cast<LONGLONG>(start), CFile::begin);
             m_File.Write(bytes.data(), static_cast<UINT>(bytes.size()));
-            m_File.Flush();
+            // A batch of writes (automatic flushing off) is put on the storage once, at its end.
+            if (m_bAutoFlush)
+                m_File.Flush();
             if (!ResumeSeen())
                 break;
             // The device slept while the record was written: write it again once the storage is

@@ -69,6 +69,8 @@ public:
     [[nodiscard]] bool DeleteRecordAt(LONG offset, std::uint32_t type);
 
     [[nodiscard]] bool Flush();
+    // With automatic flushing on (the default) every append and rewrite is put on the storage at
+    // once; a batch of writes switches it off and flushes once at its end (CUdfWriteBatch).
     void SetAutoFlush(bool on) { m_bAutoFlush = on; }
 
     // A compacted copy (deleted records dropped): the file and application headers as they stand,
@@ -95,6 +97,12 @@ public:
     CString m_strErrors[13];
 
 private:
+    friend class CUdfOneMessage;
+    // While an operation that says its own failure is under way (CUdfOneMessage), the file keeps
+    // the reason of the first write that failed instead of showing its own box.
+    int m_nMessageHolds = 0;
+    bool m_bReasonHeld = false;
+    CString m_strHeldReason;
     // The last record header's status and the status a new record read with it gets.
     DWORD m_nLastHeaderStatus = 0;
     DWORD m_nLastRecordStatus = 0;
@@ -121,4 +129,70 @@ private:
     // written in it.
     bool BuildRecord(CUdfRecord* record, std::uint32_t type, WORD version, DWORD status, DWORD flags,
                      std::vector<unsigned char>& bytes);
+};
+
+// A batch of writes to the project file: automatic flushing is off while it lasts, and its end
+// puts what it wrote on the storage in one flush, so that a feature of hundreds of points costs
+// one sync instead of one per record. Inside another batch it leaves the flush to the outer one.
+class CUdfWriteBatch
+{
+public:
+    explicit CUdfWriteBatch(CUdfFile& file) : m_File(file), m_bOuterAutoFlush(file.m_bAutoFlush)
+    {
+        m_File.SetAutoFlush(false);
+    }
+    ~CUdfWriteBatch()
+    {
+        // A batch whose caller did not ask how it ended: a failed flush is said by the file
+        // itself ("Write Error").
+        if (!m_bEnded)
+        {
+            [[maybe_unused]] const bool flushed = End();
+        }
+    }
+    CUdfWriteBatch(const CUdfWriteBatch&) = delete;
+    CUdfWriteBatch& operator=(const CUdfWriteBatch&) = delete;
+
+    // Ends the batch: automatic flushing as it was, and the batch's writes flushed. False when
+    // that flush failed (the file has said why); true when a closed file had nothing to flush.
+    [[nodiscard]] bool End()
+    {
+        if (m_bEnded)
+            return m_bFlushed;
+        m_bEnded = true;
+        m_File.SetAutoFlush(m_bOuterAutoFlush);
+        m_bFlushed = !m_bOuterAutoFlush || !m_File.IsOpen() || m_File.Flush();
+        return m_bFlushed;
+    }
+
+private:
+    CUdfFile& m_File;
+    bool m_bOuterAutoFlush;
+    bool m_bEnded = false;
+    bool m_bFlushed = true;
+};
+
+// One message for one failed operation on the project file. While one is open, the file keeps
+// the reason of the first write that failed ("Error:" and the system's text) instead of showing
+// its "Write Error" box at once. The operation that failed says so with its own text and the
+// reason under it (Reason); an operation inside another leaves that to the outer one, whose text
+// says what the user asked for. A reason that no operation took is shown in the file's own box
+// when the outermost one ends, so that no write failure goes unsaid.
+class CUdfOneMessage
+{
+public:
+    explicit CUdfOneMessage(CUdfFile& file);
+    ~CUdfOneMessage();
+    CUdfOneMessage(const CUdfOneMessage&) = delete;
+    CUdfOneMessage& operator=(const CUdfOneMessage&) = delete;
+
+    // Whether this operation says its failure itself (no operation around it does).
+    bool IsOutermost() const { return m_bOutermost; }
+    // The reason the file kept, as the lines to put under the operation's text ("" when no write
+    // failed); taken, it is not shown again.
+    CString Reason();
+
+private:
+    CUdfFile& m_File;
+    bool m_bOutermost;
 };

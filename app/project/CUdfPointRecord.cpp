@@ -112,3 +112,20 @@ CString CUdfPointRecord::GetSignalQualityName(int code)
         code = UDF_SIGNAL_UNKNOWN;
     return ProjectHooks::Text(static_cast<ProjectText>(static_cast<int>(ProjectText::QualityFirst) + code));
 }
+
+bool IsReceiverQuality(int quality)
+{
+    switch (quality)
+    {
+    case 1:  // GPS
+    case 2:  // corrected GPS
+    case 5:  // RTK code
+    case 6:  // RTK fixed
+    case 7:  // RTK float
+    case 9:  // WAAS
+    case 10: // a receiver's code without a name
+        return true;
+    default:
+        return false;
+    }
+}

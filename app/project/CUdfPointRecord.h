@@ -77,4 +77,13 @@ public:
     double m_dOffsetBearing = 0.0;
     double m_dOffsetDistance = 0.0;
     std::uint32_t m_nFeatureId = 0;
+    // Not stored: true only while the document announces the point it has just logged at the
+    // receiver's own position (a fix quality of the receiver, no offset). Raw-data logs file a
+    // post-processing mark for such a point only: never for a laser, stylus or script point, nor
+    // for an edit, which would move the point onto the antenna's track.
+    bool m_bLoggedAtReceiver = false;
 };
+
+// Whether a quality code is one of the receiver's own fixes (GPS, corrected, RTK, WAAS, or a code
+// the receiver gave without a name), not a calculated, manual or post-processed position.
+bool IsReceiverQuality(int quality);

@@ -1,5 +1,6 @@
 #include "project/FeatureMeasures.h"
 
+#include "foundation/FoundationServices.h"
 #include "project/CUdfPointRecord.h"
 #include "project/ProjectServices.h"
 
@@ -39,7 +40,7 @@ void CFeatureMeasures::Add(const CUdfPointRecord* point)
         return;
     if (m_nPlaced > 0)
     {
-        m_dLength += GridDistance(m_Last, g);
+        m_dLength += GridToMetres(GridDistance(m_Last, g));
         m_dArea += (m_Last.x - g.x) * (m_Last.y + g.y) / 2.0;
     }
     else
@@ -52,14 +53,14 @@ double CFeatureMeasures::GetLength(bool closed) const
 {
     if (m_nPoints < 2 || m_nPlaced < 2)
         return 0.0;
-    return closed ? m_dLength + GridDistance(m_Last, m_First) : m_dLength;
+    return closed ? m_dLength + GridToMetres(GridDistance(m_Last, m_First)) : m_dLength;
 }
 
 double CFeatureMeasures::GetArea() const
 {
     if (m_nPoints < 3 || m_nPlaced < 3)
         return 0.0;
-    return std::fabs(m_dArea + (m_Last.x - m_First.x) * (m_Last.y + m_First.y) / 2.0);
+    return GridAreaToSquareMetres(std::fabs(m_dArea + (m_Last.x - m_First.x) * (m_Last.y + m_First.y) / 2.0));
 }
 
 double CFeatureMeasures::GetVerticalLength(bool closed) const

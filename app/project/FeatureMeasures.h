@@ -1,5 +1,6 @@
 // The measures of a feature's points in their order: the lengths and the area on the grid of the
-// current coordinate system (each point projected afresh), and the sums of the height steps. A
+// current coordinate system (each point projected afresh), in metres and square metres whatever
+// the grid unit, and the sums of the height steps. A
 // point the coordinate system cannot place is left out of the grid measures (counted at the grid
 // origin it would add the size of the grid's offsets to every measure); its height still counts.
 //

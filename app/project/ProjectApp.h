@@ -42,6 +42,7 @@
 class CUdfAttributeRecord;
 class CUdfFeatureRecord;
 class CUdfPointRecord;
+struct CPointObservation;
 
 // The map window of the active view, as the document uses it.
 class IProjectMapControl
@@ -117,7 +118,10 @@ struct CProjectApp
     // The Choose Directory dialog on the data folder; false when cancelled.
     std::function<bool(CString& folder)> chooseFolder;
     std::function<void()> showSettingsDialog;
+    // Ends a running raw-data session after asking the user (a new or opened project).
     std::function<void()> endRawDataLog;
+    // Stops a running raw-data log without asking (the project closes, and its log with it).
+    std::function<void()> stopRawDataLog;
     std::function<void(const CString& path)> addRecentProject;
     std::function<void()> reloadBasemap;
     std::function<void()> clearBasemap; // removes layers and background images
@@ -135,9 +139,10 @@ struct CProjectApp
     std::function<CString()> formatGeodeticParams;
     std::function<bool(double& lat, double& lon, double& height, double bearing, double distance)> sideshot;
     std::function<int(int method, int which)> zoneIndex; // which: ZoneIndexKind
-    // Moves a point (the application's point relocation); false, after its message, when the point
-    // could not be written.
-    std::function<bool(CUdfPointRecord* point, double lat, double lon)> relocatePoint;
+    // Puts a point where an observation says, with its deviation, quality and time (the
+    // application's point relocation); false, after its message, when the point could not be
+    // written.
+    std::function<bool(CUdfPointRecord* point, const CPointObservation& observation)> relocatePoint;
     // Fills an automatic attribute value of a new feature from its first point as measured;
     // returns the status to append the value with, 0 when the name is not an automatic one.
     std::function<DWORD(CUdfAttributeRecord* value, CUdfFeatureRecord* feature, const CUdfPointRecord& point)>

@@ -49,6 +49,7 @@
 #define IDS_LOG_SESSION_RUNNING 564
 #define IDS_LOG_FILE_EXISTS 565
 #define IDS_RAW_LOG_NOT_STARTED 33620
+#define IDS_RAW_LOG_STOPPED 33621
 
 // Controls of the view's panel.
 #define IDC_PANEL_ATTRIBUTES 1110

@@ -20,6 +20,7 @@ const ORVA_STRING_ENTRY kAttributesStrings[] = {
     {IDS_ATTR_SUBMENU, L"Submenu:"},
     {IDS_ATTR_NOT_NEGATIVE, L"Choose a value greater than or equal to zero."},
     {IDS_ATTR_RANGE, L"Please enter a value between %lf and %lf."},
+    {IDS_ATTR_DATE_RANGE, L"Please enter a date between %s and %s."},
     {IDS_ATTR_SELECT_ITEM, L"Please select a menu item."},
     {IDS_ATTR_REWRITE_FAILED,
      L"The changed values of %d attribute(s) could not be written to the project file.  "

@@ -12,6 +12,8 @@ const ORVA_STRING_ENTRY kDevicesStrings[] = {
     {IDS_LASER_RETRY_TEXT,
      L"Error communicating with Laser.  Check your cables and COM port settings.\n\nDo you "
      L"want to try again now?"},
+    {IDS_LASER_BLUETOOTH_RETRY_TEXT,
+     L"The Laser's Bluetooth port cannot be opened: %s.\n\nDo you want to try again now?"},
     {IDS_LASER_NO_TRIANGLE_TEXT,
      L"Sorry, the point can NOT be logged.  To log it you will have to try again.  "
      L"Distances: 1 to 2 = %s, 1 to New = %s, 2 to New = %s."},

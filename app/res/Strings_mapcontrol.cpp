@@ -30,7 +30,8 @@ const ORVA_STRING_ENTRY kMapControlStrings[] = {
     {IDS_MAP_CLEAR_MARKS, L"Are you sure you want to\n delete all redlining marks?"},
     {IDS_MAP_PICTURE_EXT, L"BMP"},
     {IDS_MAP_PICTURE_FILTER,
-     L"Supported Files Types(*.bmp;*.gif;*.jpg;*.ico;*.emf;*.wmf)|*.bmp;*.gif;*.jpg;*.ico;*.emf;*.wmf|Bitmaps "
+     L"Supported Files "
+     L"Types(*.bmp;*.gif;*.jpg;*.ico;*.emf;*.wmf)|*.bmp;*.gif;*.jpg;*.ico;*.emf;*.wmf|Bitmaps "
      L"(*.bmp)|*.bmp|GIF Files (*.gif)|*.gif|JPEG Files (*.jpg)|*.jpg|Icons (*.ico)|*.ico|Enhanced Metafiles "
      L"(*.emf)|*.emf|Windows Metafiles (*.wmf)|*.wmf||"},
     {IDS_MAP_NOT_SUPPORTED, L"This operation is not supported yet."},
@@ -41,6 +42,8 @@ const ORVA_STRING_ENTRY kMapControlStrings[] = {
     {IDS_MAP_VIEWS_DISCARD, L"Exit without saving changes?"},
     {IDS_MAP_VIEWS_MERGED, L"%d records merged."},
     {IDS_MAP_VIEW_NOT_VALID, L"This view has no place in the current zone settings and cannot be used."},
+    {IDS_MAP_VIEW_NO_EXTENTS, L"This view has no valid extents and cannot be zoomed to."},
+    {IDS_MAP_VIEWS_LEFT_OUT, L"%d records without valid extents were left out."},
     {IDS_MAP_COLUMN_NAME, L"Name"},
     {IDS_EDIT_INSERT_FAILED, L"Error inserting a vertex."},
     {IDS_EDIT_NOT_EDITABLE, L"Can't edit basemap of this type."},
@@ -48,7 +51,8 @@ const ORVA_STRING_ENTRY kMapControlStrings[] = {
     {IDS_EDIT_DELETE_FAILED, L"Error deleting a vertex."},
     {IDS_SNAP_NO_GPS, L"No valid GPS position is available."},
     {IDS_SNAP_NO_SIGNAL, L"No GPS signal. Can't snap the vertex."},
-    {IDS_SNAP_GRID_OFF, L"Map grid display is turned off. Use View / View Options... to set grid display parameters."},
+    {IDS_SNAP_GRID_OFF,
+     L"Map grid display is turned off. Use View / View Options... to set grid display parameters."},
     {IDS_SNAP_NO_POINTS, L"No points found. Move basemap point closer to the desired location."},
     {IDS_EDIT_CANT_SPLIT, L"Can't split element at this vertex."},
     {IDS_EDIT_SPLIT_FAILED, L"Error spliting a basemap element."},
@@ -67,20 +71,22 @@ const ORVA_STRING_ENTRY kMapControlStrings[] = {
     {IDS_GRID_SELECT_POINT, L"Select Alignment Point"},
     {IDS_GRID_SELECT_LINE, L"Select Alignment Line"},
     {IDS_GRID_NO_ROTATION, L"A new rotation was not selected."},
-    {IDS_MBP_EDIT_FAILED, L"Error attempting to edit the Shapefile.\nVerify that:\n - the SHP file has not changed since "
-                          L"loaded as a layer\n - the SHX file is present.\n - the SHP and SHX files are not read-only.\n"},
+    {IDS_MBP_EDIT_FAILED,
+     L"Error attempting to edit the Shapefile.\nVerify that:\n - the SHP file has not changed since "
+     L"loaded as a layer\n - the SHX file is present.\n - the SHP and SHX files are not read-only.\n"},
     {IDS_MBP_COINCIDENT_FOUND, L"\n%d co-incident point(s) found.\n\n"},
     {IDS_MBP_CONFIRM, L"WARNING: Edit operation cannot be undone.\nMove point(s)?"},
     {IDS_MERGE_ONLY_AREAS, L"Only Udf or SHP Basemap area features may be merged."},
-    {IDS_MERGE_NOT_CLOSED,
-     L"The calculation failed. Reason: The feature shape is not closed. Please select a new feature and try again."},
+    {IDS_MERGE_NOT_CLOSED, L"The calculation failed. Reason: The feature shape is not closed. Please select "
+                           L"a new feature and try again."},
     {IDS_MERGE_FAILED, L"The geometry calculation has failed."},
     {IDS_MERGE_NO_INTERSECTION, L"The calculation failed. Reason: The features do not intersect."},
-    {IDS_MERGE_REDLINING_NOT_SAVED,
-     L"The redlining marks cannot be saved to their file. Merge Features borrows the redlining layer and would "
-     L"lose them, so it does not open."},
+    {IDS_MERGE_REDLINING_NOT_SAVED, L"The redlining marks cannot be saved to their file. Merge Features "
+                                    L"borrows the redlining layer and would "
+                                    L"lose them, so it does not open."},
     {IDS_AVG_NOT_SATISFIED, L"Your GPS data quality settings are not satisfied:\n"},
-    {IDS_AVG_FEW_EPOCHS, L"-Only %d measurements (epochs) have been averaged.  Your settings require %d measurements.\n"},
+    {IDS_AVG_FEW_EPOCHS,
+     L"-Only %d measurements (epochs) have been averaged.  Your settings require %d measurements.\n"},
     {IDS_AVG_NO_DGPS, L"-You are not receiving DGPS.\n"},
     {IDS_AVG_DOP_HIGH, L"-A DOP value is now greater than the maximum acceptable value.\n"},
     {IDS_AVG_USE_ANYWAY, L"\nDo you want to use this point now anyway?\n"},

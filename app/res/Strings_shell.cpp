@@ -36,6 +36,9 @@ const ORVA_STRING_ENTRY kShellStrings[] = {
     {IDS_LOG_FILE_EXISTS, L"This log file already exists.\nDo you want to start it over?"},
     {IDS_RAW_LOG_NOT_STARTED, L"Raw GPS data logging has not started: the receiver did not switch its raw "
                               L"data output on, or the log file could not be created:\n%s"},
+    {IDS_RAW_LOG_STOPPED,
+     L"Raw GPS data logging has stopped: the receiver did not switch its raw data output "
+     L"on again after it was restarted."},
     {33445, L"Free space available for logging is UNKNOWN. You can log for UNKNOWN hours at the requested "
             L"logging rate."},
     {61453, L"The directory you have chosen is on removable storage and presents a risk of file coruption "

@@ -128,11 +128,12 @@ COrvaBasic* CScriptHost::FindResidentScript(const CString& strPath) const
     return it == m_ResidentScripts.end() ? nullptr : it->second;
 }
 
-void CScriptHost::RaiseEvent(LPCTSTR lpszName, const CBasicVariable& value)
+void CScriptHost::RaiseEvent(LPCTSTR lpszName, const CBasicVariable& value,
+                             COrvaBasic::EventDelivery delivery)
 {
     try
     {
-        COrvaBasic::SendEvent(lpszName, &value);
+        COrvaBasic::SendEvent(lpszName, &value, delivery);
     }
     catch (CUserException* e)
     {

@@ -113,8 +113,11 @@ public:
     // "OnUserCommand" with id - 32936, for the commands 32936 to 32956; returns false.
     bool FireUserCommandEvent(UINT id);
     // Raises a named event in every live interpreter; an error box's Cancel inside a handler
-    // ends that script only.
-    static void RaiseEvent(LPCTSTR lpszName, const CBasicVariable& value);
+    // ends that script only. An interpreter inside a handler gets it when that handler has
+    // returned: in order with the others, or, for the events of a stream (fixes, laser shots,
+    // redraws), only the newest one.
+    static void RaiseEvent(LPCTSTR lpszName, const CBasicVariable& value,
+                           COrvaBasic::EventDelivery delivery = COrvaBasic::EventDelivery::Queued);
 
     int GetResidentCount() const { return static_cast<int>(m_ResidentScripts.size()); }
     COrvaBasic* FindResidentScript(const CString& strPath) const;

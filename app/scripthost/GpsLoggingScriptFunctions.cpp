@@ -180,7 +180,7 @@ CBasicVariable Log(COrvaBasic*, CBasicVarArray& args, int)
     }
 
     const CString pointName = args[1].GetStringValue();
-    doc->m_UdfFile.SetAutoFlush(false);
+    CUdfWriteBatch batch(doc->m_UdfFile);
     bool ok = true;
     for (int i = 0; i < points; ++i)
     {
@@ -199,7 +199,9 @@ CBasicVariable Log(COrvaBasic*, CBasicVarArray& args, int)
     // says so) leaves the feature open, and the script hears of it.
     if (ok && !feature->m_pEndRecord)
         ok = doc->EndFeature(feature) != FALSE;
-    doc->m_UdfFile.SetAutoFlush(true);
+    // The feature reaches the storage in one flush; one that fails (the file says so) is a
+    // failure for the script too.
+    ok = batch.End() && ok;
     doc->m_LogTarget = kept;
     return ok ? CBasicVariable(1.0) : Failure();
 }

@@ -76,6 +76,10 @@ SScriptFunctionFamily GetEventScriptFunctions()
 
 void CScriptHost::FireScriptEvent(UINT hint, LPARAM data)
 {
+    // Fixes, laser shots and redraws follow each other: a script busy in a handler gets only the
+    // newest one that came meanwhile. Every other event is one of its own and waits in order.
+    // Each value is a copy (ids, names, numbers): nothing a waiting event holds can go away.
+    constexpr COrvaBasic::EventDelivery kStream = COrvaBasic::EventDelivery::Newest;
     // Without a resident script nothing is built at all: this runs for every GPS fix.
     if (m_ResidentScripts.empty())
         return;
@@ -89,7 +93,7 @@ void CScriptHost::FireScriptEvent(UINT hint, LPARAM data)
         break;
     case 12:
         if (data)
-            RaiseEvent(L"OnNewGPSData", ScriptGpsEventValue(data));
+            RaiseEvent(L"OnNewGPSData", ScriptGpsEventValue(data), kStream);
         break;
     case 14:
         RaiseEvent(L"OnReceiverInactive", ProjectPathValue(m_pApp));
@@ -124,7 +128,7 @@ void CScriptHost::FireScriptEvent(UINT hint, LPARAM data)
             value.AddItem(minY);
             value.AddItem(maxX);
             value.AddItem(maxY);
-            RaiseEvent(L"OnRedrawMap", value);
+            RaiseEvent(L"OnRedrawMap", value, kStream);
         }
         break;
     }
@@ -140,7 +144,7 @@ void CScriptHost::FireScriptEvent(UINT hint, LPARAM data)
             value.AddItem(shot->m_DistanceValid != 0);
             value.AddItem(shot->m_InclinationValid != 0);
             value.AddItem(shot->m_AzimuthValid != 0);
-            RaiseEvent(L"OnNewLaserData", value);
+            RaiseEvent(L"OnNewLaserData", value, kStream);
         }
         break;
     case 28:

@@ -39,7 +39,9 @@ CBasicVariable CreateButton(COrvaBasic*, CBasicVarArray& args, int)
     if (args.size() < 2)
         return CBasicVariable(-1.0);
     long id = scriptvalues::ArgLong(args, 0);
-    if (id < 0)
+    // A button's command travels in the 16-bit word of its WM_COMMAND: a larger id would arrive
+    // cut to another command (65536 + 32827 as Zoom Everything), so no button is made for it.
+    if (id < 0 || id > 0xFFFF)
         return CBasicVariable(-1.0);
     if (id <= 20)
         id += 32936;

@@ -211,6 +211,9 @@ CBasicVariable LoadAsProgramWaypoints(CPointTextFile& file)
     const CString name = file.GetFileName();
     const CString path = file.GetFilePath();
     app.SetWaypointFileName(name);
+    // A script's way-point file is read as latitudes and longitudes; the user's own format of the
+    // way-point file is the user's and comes back after the read, as the data folder does.
+    const int savedFormat = app.GetWaypointFormat();
     app.SetWaypointFormat(0);
     const CString savedFolder = app.GetDataFolder();
     app.SetDataFolder(path.Left(path.GetLength() - name.GetLength()));
@@ -219,6 +222,7 @@ CBasicVariable LoadAsProgramWaypoints(CPointTextFile& file)
         if (COrvaFieldDoc* doc = app.GetDoc())
             doc->UpdateAll(kHintMapExtents, 0);
     app.SetDataFolder(savedFolder);
+    app.SetWaypointFormat(savedFormat);
     return read ? CBasicVariable(0) : Failure();
 }
 

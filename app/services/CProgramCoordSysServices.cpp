@@ -47,6 +47,11 @@ void CProgramCoordSysServices::ShowMessageId(UINT textId, UINT flags)
     ::ShowMessageId(textId, flags);
 }
 
+void CProgramCoordSysServices::ShowMessage(const CString& text, UINT flags)
+{
+    ::ShowMessage(text, flags);
+}
+
 int CProgramCoordSysServices::ShowMessageDontAsk(const CString& text, int checkBox, UINT flags,
                                                  const CString& text2, const CString& text3)
 {

@@ -19,6 +19,7 @@ public:
     int GetAreaUnits() override;
     void InvalidateAllProjections() override;
     void ShowMessageId(UINT textId, UINT flags) override;
+    void ShowMessage(const CString& text, UINT flags) override;
     int ShowMessageDontAsk(const CString& text, int checkBox, UINT flags, const CString& text2,
                            const CString& text3) override;
     bool FileExists(const CString& devicePath) override;

@@ -29,6 +29,11 @@ bool CProgramFoundationServices::GridToLatLon(double x, double y, double z, doub
     return true;
 }
 
+double CProgramFoundationServices::GridUnitMetres()
+{
+    return ::GridUnitMetres();
+}
+
 void CProgramFoundationServices::ShowMessage(const CString& text, UINT type)
 {
     ::ShowMessage(text, type);

@@ -12,6 +12,8 @@ public:
     // Radians and metres in and out; outputs are written only on success.
     bool LatLonToGrid(double lat, double lon, double height, double& x, double& y, double& z) override;
     bool GridToLatLon(double x, double y, double z, double& lat, double& lon, double& height) override;
+    // The unit of the coordinate system's grid.
+    double GridUnitMetres() override;
     // The top of the stack of open dialogs.
     CWnd* GetTopDialog() override;
     // The window layer's message box with the application's name as caption and the main window

@@ -714,6 +714,10 @@ void InstallBasemapUiServices()
         a->m_Zone3D = std::abs(zone);
         a->m_ZoneHem = zone < 0 ? 1 : 0;
         InitGeodeticParams();
+        // Every listener that keeps grid coordinates (the basemap's latitude/longitude layers,
+        // the drawing entries) converts them again, as after the Settings dialog's zone page.
+        if (COrvaFieldDoc* doc = a->GetActiveDoc())
+            doc->UpdateAll(HINT_COORDSYS_CHANGED, 1);
     };
     GetMapApp().m_pRasterThread = &Raster();
     GetMapApp().m_pImages = &Raster();

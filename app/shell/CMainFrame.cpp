@@ -37,6 +37,33 @@ COrvaFieldApp& App()
 {
     return *GetOrvaApp();
 }
+
+// The messages that the receiver, laser and serial-port threads post to the frame carry memory
+// of their own, which the frame's handler frees. Each kind with the way its payload is freed, for
+// the messages the frame will never handle once its window goes.
+template <class T> void FreePayload(WPARAM payload)
+{
+    delete reinterpret_cast<T*>(payload);
+}
+void FreeShotPayload(WPARAM payload)
+{
+    delete[] reinterpret_cast<unsigned char*>(payload);
+}
+struct PostedPayload
+{
+    UINT message;
+    void (*free)(WPARAM);
+};
+const PostedPayload kPostedPayloads[] = {
+    {WM_GPS_NEW_DATA, FreePayload<CGPSData>},
+    {WM_GPS_RAW_DATA, FreePayload<CGPSDataRaw>},
+    {WM_GPS_EPHEMERIS, FreePayload<CGPSDataEphemeris>},
+    {WM_GPS_BINARY, FreePayload<CGPSBinaryMessage>},
+    {WM_GPS_RAW_SENTENCE, FreePayload<CString>},
+    {WM_GPS_NOTICE, FreePayload<CString>},
+    {WM_LASER_SHOT, FreeShotPayload},
+    {WM_SERIAL_LINE, FreePayload<CString>},
+};
 } // namespace
 
 IMPLEMENT_DYNCREATE(CMainFrame, CFrameWnd)
@@ -109,12 +136,11 @@ void CMainFrame::OnDestroy()
     EndProgramPasses(App());
     if (GpsGetMainWindow() == m_hWnd)
         GpsSetMainWindow(nullptr);
-    // Fixes the receiver posted that this window will never handle carry memory of their own.
+    // What the threads posted that this window will never handle is freed here, every kind.
     MSG msg;
-    while (::PeekMessage(&msg, m_hWnd, WM_GPS_NEW_DATA, WM_GPS_NEW_DATA, PM_REMOVE))
-        delete reinterpret_cast<CGPSData*>(msg.wParam);
-    while (::PeekMessage(&msg, m_hWnd, WM_GPS_RAW_DATA, WM_GPS_RAW_DATA, PM_REMOVE))
-        delete reinterpret_cast<CGPSDataRaw*>(msg.wParam);
+    for (const PostedPayload& kind : kPostedPayloads)
+        while (::PeekMessage(&msg, m_hWnd, kind.message, kind.message, PM_REMOVE))
+            kind.free(msg.wParam);
     CFrameWnd::OnDestroy();
 }
 
@@ -425,8 +451,8 @@ void CMainFrame::OnTimer(UINT_PTR id)
         if (!m_bInNoDataStep)
         {
             m_bInNoDataStep = true;
-            if (!app.m_ModalUiActive && m_ModeBar.NoMenuButtonPressed() && !app.m_NoDataWarningOffForSession &&
-                ShellServices().showNoGpsDataDialog)
+            if (!app.m_ModalUiActive && m_ModeBar.NoMenuButtonPressed() &&
+                !app.m_NoDataWarningOffForSession && ShellServices().showNoGpsDataDialog)
             {
                 bool untilGained = false, session = false;
                 if (ShellServices().showNoGpsDataDialog(untilGained, session) == IDOK)
@@ -578,8 +604,9 @@ BOOL CMainFrame::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult)
                     }
                     GetClientRect(&client);
                     const int order = bar >= 0 ? std::max(1, m_ModeBar.GetStackingOrder(bar)) : 1;
-                    const UINT chosen = ::TrackPopupMenu(popup, TPM_BOTTOMALIGN | TPM_RETURNCMD, button.left,
-                                                         client.bottom - button.bottom * order, 0, m_hWnd, nullptr);
+                    const UINT chosen =
+                        ::TrackPopupMenu(popup, TPM_BOTTOMALIGN | TPM_RETURNCMD, button.left,
+                                         client.bottom - button.bottom * order, 0, m_hWnd, nullptr);
                     if (chosen)
                         PostMessage(WM_COMMAND, chosen, 0);
                 }

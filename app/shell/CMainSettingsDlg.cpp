@@ -636,8 +636,10 @@ void CFoldersPage::OnBrowseFeature()
 void CFoldersPage::OnBrowseWaypoint()
 {
     UpdateData(TRUE);
-    BrowseFile(131, L"WAY", 136, L"Waypoint file (*.way)|*.way|All Files (*.*)|*.*||", m_WaypointFile);
-    m_WaypointUnit = 0;
+    // A file chosen is a new file, whose format starts at Lat/Lon; Cancel keeps the file and its
+    // format as they were.
+    if (BrowseFile(131, L"WAY", 136, L"Waypoint file (*.way)|*.way|All Files (*.*)|*.*||", m_WaypointFile))
+        m_WaypointUnit = 0;
     UpdateData(FALSE);
 }
 

@@ -10,6 +10,8 @@
 #include "res/ShellRes.h"
 #include "ui/Gdi.h"
 
+#include <vector>
+
 namespace
 {
 constexpr DWORD kMenuBarStyle = 0x40002802;
@@ -71,6 +73,15 @@ struct ButtonFace
 };
 const ButtonFace kFaces[] = {{ID_TOGGLE_MODEBAR, L"M"}, {ID_TOGGLE_ZOOMBAR, L"Z"}};
 
+// The bar's tooltip texts, one for each of its buttons in order (TB_SETTOOLTIPS).
+void SetTooltips(CDialogCommandBar* bar, const CString* texts, int count)
+{
+    std::vector<LPCTSTR> list;
+    for (int i = 0; i < count; ++i)
+        list.push_back(texts[i]);
+    bar->SendMessage(TB_SETTOOLTIPS, static_cast<WPARAM>(count), reinterpret_cast<LPARAM>(list.data()));
+}
+
 void SetFaces(CDialogCommandBar* bar)
 {
     for (const ButtonFace& f : kFaces)
@@ -99,8 +110,8 @@ CModeBar::CModeBar()
     const UINT modeIds[] = {480, 480, 480, 481, 481, 481, 481, 481, 481, 481, 479, 482, 483, 915};
     for (int i = 0; i < 14; ++i)
         m_ModeTips[i].LoadString(modeIds[i]);
-    const wchar_t* rest[] = {L"Grid Generator", L"Log Interval",     L"Merge Polygon", L"Split Polygon",
-                             L"Measurement Tool", L"Navigate", L"Buffer Tool",   L"Export to File"};
+    const wchar_t* rest[] = {L"Grid Generator",   L"Log Interval", L"Merge Polygon", L"Split Polygon",
+                             L"Measurement Tool", L"Navigate",     L"Buffer Tool",   L"Export to File"};
     for (int i = 0; i < 8; ++i)
         m_ModeTips[14 + i] = rest[i];
 }
@@ -138,9 +149,8 @@ void CModeBar::Create(CMainFrame* frame)
     auto* modeBar = new CMainCommandBar(frame);
     modeBar->Create(frame, kBarStyle, AFX_IDW_CONTROLBAR_FIRST);
     modeBar->LoadToolBar(IDR_MODEBAR);
+    SetTooltips(modeBar, m_ModeTips, 22);
     modeBar->SetSizes(kButton, kImage);
-    for (int i = 0; i < 22; ++i)
-        modeBar->AddString(m_ModeTips[i]);
     for (int pos = 0; pos <= 10; ++pos)
     {
         if (pos == 3)
@@ -160,8 +170,7 @@ void CModeBar::Create(CMainFrame* frame)
     auto* zoomBar = new CMainCommandBar(frame);
     zoomBar->Create(frame, kBarStyle, AFX_IDW_CONTROLBAR_FIRST);
     zoomBar->LoadToolBar(IDR_ZOOMBAR);
-    for (const CString& tip : m_ZoomTips)
-        zoomBar->AddString(tip);
+    SetTooltips(zoomBar, m_ZoomTips, 12);
     // Twelve zoom buttons share the screen's 240 pixels: none is cut at the right edge.
     zoomBar->SetSizes(SIZE{20, kButton.cy}, kImage);
     m_pBars[1] = zoomBar;
@@ -470,7 +479,8 @@ HMENU CModeBar::SubMenu(int top, int second) const
 void CModeBar::EnableByPosition(HMENU menu, int position, bool enable)
 {
     if (menu && position < ::GetMenuItemCount(menu))
-        ::EnableMenuItem(menu, static_cast<UINT>(position), MF_BYPOSITION | (enable ? MF_ENABLED : MF_GRAYED));
+        ::EnableMenuItem(menu, static_cast<UINT>(position),
+                         MF_BYPOSITION | (enable ? MF_ENABLED : MF_GRAYED));
 }
 
 bool CModeBar::IsLoggingLocked() const
@@ -531,8 +541,8 @@ void CModeBar::UpdateMeasureMenu()
     COrvaFieldApp& app = App();
     CMainFrame* frame = app.GetMainFrame();
     auto* view = frame ? dynamic_cast<COrvaFieldView*>(frame->GetActiveView()) : nullptr;
-    const bool enable = app.GetMapMode() != 5 && !app.IsStickyLogMode() && view && view->GetPanelState() == 1 &&
-                        app.GetActiveDoc();
+    const bool enable = app.GetMapMode() != 5 && !app.IsStickyLogMode() && view &&
+                        view->GetPanelState() == 1 && app.GetActiveDoc();
     if (menu)
         for (int i = 0; i < ::GetMenuItemCount(menu); ++i)
             EnableByPosition(menu, i, enable);
@@ -597,5 +607,7 @@ void CModeBar::UpdateMenus()
     const IMapRasterThread* raster = GetMapApp().m_pRasterThread;
     EnableByPosition(zoom, 0, open && !(raster && raster->IsBusy()));
     if (zoom && m_pBars[1])
-        ::CheckMenuItem(zoom, 0, MF_BYPOSITION | (m_pBars[1]->IsButtonChecked(ID_ZOOM_WINDOW) ? MF_CHECKED : MF_UNCHECKED));
+        ::CheckMenuItem(zoom, 0,
+                        MF_BYPOSITION |
+                            (m_pBars[1]->IsButtonChecked(ID_ZOOM_WINDOW) ? MF_CHECKED : MF_UNCHECKED));
 }

@@ -30,6 +30,7 @@ class CFeatureType;
 class CFont;
 class CUdfFeatureRecord;
 class CUdfPointRecord;
+struct CPointObservation;
 class CMainFrame;
 class CModeBar;
 class CTextFile;
@@ -79,6 +80,9 @@ public:
     // Raw data log for post-processing (one log session at a time).
     bool StartRawDataLog();
     bool StopRawDataLog();
+    // After the receiver started again: switches its raw output back on while a raw-data log
+    // runs; a receiver that does not ends the session and says so. True when nothing is wrong.
+    bool RestoreRawDataOutput();
     bool IsRawDataLogOpen() const;
     // The running raw data log's status text (the Log dialog's quality line); false without one.
     bool GetRawDataLogStatus(CString& status) const;
@@ -92,6 +96,9 @@ public:
     CString GetDefaultDataLogFileName(CGPSReceiver* receiver);
     bool SetDataLogFileName(const CString& name);
     bool EndRawDataLogSession();
+    // Ends a running raw-data log without asking, and forgets its file name: the project the log
+    // belongs to is closing.
+    void CloseRawDataLog();
 
     // Post-processing update (File > More > Post-processing Update...).
     void OnPostProcessingUpdate();
@@ -164,6 +171,10 @@ public:
     // feature, which the caller checks (IsDeleted) before it uses them again.
     [[nodiscard]] bool RelocatePoint(CUdfPointRecord* point, double lat, double lon, double height,
                                      double gpsTime, double stdDev, int quality);
+    // The same, to a whole observation (an undone move puts back the time as it was); the
+    // feature's automatic values are recomputed unless the caller does it once for many points.
+    [[nodiscard]] bool RelocatePoint(CUdfPointRecord* point, const CPointObservation& to,
+                                     bool recomputeAutoValues);
     bool SelectCadObjectAt(double x, double y, double tolerance);
     void ClearCadSelection();
     int GetCadSelection();

@@ -27,27 +27,6 @@ namespace
 // Logged from geometry: manual quality, no spread, one epoch, no GPS time, no offset.
 constexpr int kManualQuality = 4;
 
-// The project file's flush after every append, off for the duration of a series of points.
-class CAutoFlushOff
-{
-public:
-    explicit CAutoFlushOff(COrvaFieldDoc* doc) : m_pDoc(doc)
-    {
-        if (m_pDoc)
-            m_pDoc->m_UdfFile.SetAutoFlush(false);
-    }
-    ~CAutoFlushOff()
-    {
-        if (m_pDoc)
-            m_pDoc->m_UdfFile.SetAutoFlush(true);
-    }
-    CAutoFlushOff(const CAutoFlushOff&) = delete;
-    CAutoFlushOff& operator=(const CAutoFlushOff&) = delete;
-
-private:
-    COrvaFieldDoc* m_pDoc;
-};
-
 CString NumberedName(const CString& base, int number)
 {
     CString name;
@@ -82,7 +61,7 @@ bool COrvaFieldApp::LogPointSeries(CUdfFeatureRecord* feature, const CPoint3D* p
         return false;
     const bool isNew = doc->m_LogTarget.m_nMode != 2;
     {
-        CAutoFlushOff flushOff(doc);
+        CUdfWriteBatch batch(doc->m_UdfFile);
         for (int i = 0; i < count; ++i)
         {
             CString name;
@@ -91,8 +70,8 @@ bool COrvaFieldApp::LogPointSeries(CUdfFeatureRecord* feature, const CPoint3D* p
             else
                 name.Format(L"P%d", i + 1);
             const bool last = i == count - 1;
-            if (!LogPointToFeature(feature, points[i].y, points[i].x, points[i].z, 0, name, 0, 1, kManualQuality,
-                                   last, last, 0, 0))
+            if (!LogPointToFeature(feature, points[i].y, points[i].x, points[i].z, 0, name, 0, 1,
+                                   kManualQuality, last, last, 0, 0))
             {
                 // Nothing of a feature whose first point failed reached the document; the log
                 // target (a buffer ring is its feature while it is written) lets go of it.
@@ -135,7 +114,8 @@ bool COrvaFieldApp::CopyToUdfFeature(const CString& featureName, const CPolyline
 }
 
 bool COrvaFieldApp::CopyToUdfFeatureInSeries(const CString& featureName, const CPolyline& line, double height,
-                                             const CStringArray& names, const CStringArray& values, bool& first)
+                                             const CStringArray& names, const CStringArray& values,
+                                             bool& first)
 {
     if (first)
     {
@@ -174,7 +154,8 @@ bool COrvaFieldApp::CopyGeometryAsFeature(const CString& featureName, const CPol
     else
         useType = names.GetSize() == 0;
     m_CopyUseType = useType;
-    return useType ? LogPolylineWithFeatureType(line, height) : CopyPolylineAsFeature(featureName, line, height, names, values);
+    return useType ? LogPolylineWithFeatureType(line, height)
+                   : CopyPolylineAsFeature(featureName, line, height, names, values);
 }
 
 bool COrvaFieldApp::LogPolylineWithFeatureType(const CPolyline& line, double height)
@@ -194,12 +175,13 @@ bool COrvaFieldApp::LogPolylineWithFeatureType(const CPolyline& line, double hei
     GetProjectApp().m_Features.Lookup(key, type);
     const int count = line.GetNumPoints();
     {
-        CAutoFlushOff flushOff(doc);
+        CUdfWriteBatch batch(doc->m_UdfFile);
         for (int i = 0; i < count; ++i)
         {
             const CPoint2D p = line.GetPoint(i);
             const bool isNew = doc->m_LogTarget.m_nMode != 2;
-            if (!LogPointToFeature(feature, p.y, p.x, height, 0, pointName, 0, 1, kManualQuality, true, false, 0, 0))
+            if (!LogPointToFeature(feature, p.y, p.x, height, 0, pointName, 0, 1, kManualQuality, true, false,
+                                   0, 0))
             {
                 if (isNew && feature != doc->FindFeature(feature->GetId()))
                     delete feature;
@@ -228,6 +210,15 @@ bool COrvaFieldApp::LogPolylineWithFeatureType(const CPolyline& line, double hei
             IncrementNameNumber(pointName);
         }
     }
+    // The copy is whole, as the copy without a feature type is: it is ended, and the next point
+    // logged starts a feature of its own instead of going on into the copied line. An end record
+    // that cannot be written (the file says so) leaves the feature open, as the file has it.
+    if (!feature->IsDeleted())
+    {
+        [[maybe_unused]] const bool ended = feature->m_pEndRecord || doc->EndFeature(feature);
+    }
+    if (doc->m_LogTarget.m_pFeature == feature)
+        doc->m_LogTarget.Reset();
     // A flush that fails is said by the file itself.
     [[maybe_unused]] const bool flushed = doc->m_UdfFile.Flush();
     return true;
@@ -282,7 +273,8 @@ bool COrvaFieldApp::CreateFeatureFromPoints(const CString& featureName, const CP
     feature->m_nVersion = templ->m_nVersion;
     feature->m_strName = featureName;
     feature->SetId(doc->GetNextFeatureId());
-    CreateFeatureAttributes(const_cast<CUdfFeatureRecord*>(templ), feature, doc->GetFeatureType(templ, false));
+    CreateFeatureAttributes(const_cast<CUdfFeatureRecord*>(templ), feature,
+                            doc->GetFeatureType(templ, false));
     return LogPointSeries(feature, points, count, CString(), false);
 }
 

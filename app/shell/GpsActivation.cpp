@@ -55,6 +55,9 @@ bool COrvaFieldApp::ActivateGpsReceiver()
         ShowGpsMessage(text);
         return false;
     }
+    // Every stop switched the receiver's raw output off (a resume, a laser on the shared port,
+    // Restart, new settings): a raw-data log that runs needs it on again.
+    RestoreRawDataOutput();
     return true;
 }
 

@@ -167,6 +167,7 @@ const std::vector<CHookCensusEntry>& ProgramHookCensus()
         ORVA_HOOK(CProjectApp, GetProjectApp(), chooseFolder),
         ORVA_HOOK(CProjectApp, GetProjectApp(), showSettingsDialog),
         ORVA_HOOK(CProjectApp, GetProjectApp(), endRawDataLog),
+        ORVA_HOOK(CProjectApp, GetProjectApp(), stopRawDataLog),
         ORVA_HOOK(CProjectApp, GetProjectApp(), addRecentProject),
         ORVA_HOOK(CProjectApp, GetProjectApp(), reloadBasemap),
         ORVA_HOOK(CProjectApp, GetProjectApp(), clearBasemap),

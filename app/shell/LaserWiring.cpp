@@ -318,7 +318,10 @@ bool CShellRefMap::Create(CWnd* parent, const RECT& rect, UINT id)
             const LaserPoint p = services.GetReferencePoint(n);
             const int marker = n == 1 ? kRefMarker1 : kRefMarker2;
             m_Map.m_markers.RemoveMarker(marker);
-            m_Map.m_markers.AddMarker(CGeoPosition::FromProjected(p.x, p.y, p.z), marker);
+            CGeoPosition at;
+            if (!CGeoPosition::FromProjected(p.x, p.y, p.z, at))
+                continue;
+            m_Map.m_markers.AddMarker(at, marker);
             m_Map.m_markers.SetVisible(true);
         }
     return true;
@@ -338,6 +341,27 @@ CShellLaserServices& LaserServices()
     return *services;
 }
 
+} // namespace
+
+void ForgetLaserReferencesAt(double lat, double lon, double height)
+{
+    LaserPoint at;
+    if (!App() || !ToProjected(lat, lon, height, at))
+        return;
+    CShellLaserServices& services = LaserServices();
+    // A reference taken from a point stands where the point stood: within a millimetre of it.
+    const double tolerance = MetresToGrid(0.001);
+    for (int n : {1, 2})
+    {
+        const LaserPoint r = services.GetReferencePoint(n);
+        if (services.IsReferencePointSet(n) && std::fabs(r.x - at.x) <= tolerance &&
+            std::fabs(r.y - at.y) <= tolerance)
+            services.SetReferencePointSet(n, false);
+    }
+}
+
+namespace
+{
 bool LogWithLaser()
 {
     CShellLaserServices& services = LaserServices();

@@ -34,16 +34,14 @@ bool WaypointSource(const COrvaFieldApp& app, CMapControl* map, CGeoPosition& po
     case 0:
         if (!app.m_ManualPositionValid)
             return false;
-        position = CGeoPosition::FromProjected(app.m_LastManualX, app.m_LastManualY, 0.0);
-        return true;
+        return CGeoPosition::FromProjected(app.m_LastManualX, app.m_LastManualY, 0.0, position);
     case 1:
     {
         CPoint2D vertex;
         IMapBasemap* basemap = GetMapApp().m_pBasemap;
         if (!basemap || !basemap->GetSelectedPointPosition(vertex))
             return false;
-        position = CGeoPosition::FromProjected(vertex.x, vertex.y, 0.0);
-        return true;
+        return CGeoPosition::FromProjected(vertex.x, vertex.y, 0.0, position);
     }
     case 4:
         if (!map || !map->GetSelection())

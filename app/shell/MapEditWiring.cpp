@@ -21,6 +21,7 @@
 #include "maptools/SmallToolDialogs.h"
 #include "project/COrvaFieldDoc.h"
 #include "project/CUdfPointRecord.h"
+#include "res/LoggingRes.h"
 
 #include "geometry/CPoint3D.h"
 
@@ -72,7 +73,15 @@ void InstallMapEditServices()
     {
         if (!App() || !point)
             return false;
-        return App()->RelocatePoint(point, lat, lon, height, 0, 0, 4);
+        // A moved vertex recomputes its feature's values itself, once; a moved feature keeps them.
+        CPointObservation to;
+        to.pointId = point->m_nPointId;
+        to.latitude = lat;
+        to.longitude = lon;
+        to.height = height;
+        to.quality = 4;
+        to.time = static_cast<std::uint32_t>(CTime::GetCurrentTime().GetTime());
+        return App()->RelocatePoint(point, to, false);
     };
     m.setStylusMode = [](int mode)
     {
@@ -140,8 +149,13 @@ void InstallMapEditServices()
         if (!element || !layer)
             return false;
         CVectorLayerVertices vertices(*layer);
-        CMoveBasemapPointDlg dlg(CGeoPosition::FromProjected(x, y, 0.0), vertex, element->GetNumber(),
-                                 &vertices, ShellMainWindow());
+        CGeoPosition target;
+        if (!CGeoPosition::FromProjected(x, y, 0.0, target))
+        {
+            ShowMessageId(IDS_LOCATION_NOT_VALID, MB_ICONEXCLAMATION);
+            return false;
+        }
+        CMoveBasemapPointDlg dlg(target, vertex, element->GetNumber(), &vertices, ShellMainWindow());
         return dlg.DoModal() == IDOK;
     };
     s.createCadPolyline = [](CUdfFeatureRecord* feature) { return CreateCadPolyline(feature); };

@@ -22,6 +22,9 @@
 // file. Readers that do not know the kind pass over it.
 constexpr std::uint32_t UDF_BLOB_RELOCATION_HISTORY = 14;
 
+void UpdateFeatureAutoValues(CUdfFeatureRecord* feature, CUdfPointRecord* point);
+void ForgetLaserReferencesAt(double lat, double lon, double height);
+
 namespace
 {
 void PutDouble(std::vector<unsigned char>& out, double v)
@@ -52,7 +55,8 @@ CUdfBlobRecord HistoryOf(const CUdfPointRecord& p)
     PutU32(data, static_cast<std::uint32_t>(p.m_nEpochs));
     PutU32(data, static_cast<std::uint32_t>(p.m_nQuality));
     CUdfBlobRecord blob;
-    blob.SetData(UDF_BLOB_RELOCATION_HISTORY, L"Relocated", data.data(), static_cast<std::uint32_t>(data.size()));
+    blob.SetData(UDF_BLOB_RELOCATION_HISTORY, L"Relocated", data.data(),
+                 static_cast<std::uint32_t>(data.size()));
     return blob;
 }
 } // namespace
@@ -60,17 +64,36 @@ CUdfBlobRecord HistoryOf(const CUdfPointRecord& p)
 bool COrvaFieldApp::RelocatePoint(CUdfPointRecord* point, double lat, double lon, double height,
                                   double gpsTime, double stdDev, int quality)
 {
+    if (!point)
+        return false;
+    CPointObservation to;
+    to.pointId = point->m_nPointId;
+    to.latitude = lat;
+    to.longitude = lon;
+    to.height = height;
+    to.stdDev = stdDev;
+    to.quality = quality;
+    to.time = static_cast<std::uint32_t>(GpsSecondsToTime(gpsTime).GetTime());
+    return RelocatePoint(point, to, true);
+}
+
+bool COrvaFieldApp::RelocatePoint(CUdfPointRecord* point, const CPointObservation& to,
+                                  bool recomputeAutoValues)
+{
     COrvaFieldDoc* doc = GetActiveDoc();
     if (!point || !doc || point->IsDeleted())
         return false;
     const CUdfPointRecord kept(*point);
-    point->m_dLatitude = lat;
-    point->m_dLongitude = lon;
-    point->m_dHeight = height;
-    point->m_dStdDev = stdDev;
-    point->m_nQuality = quality;
-    point->m_tTime = static_cast<std::uint32_t>(GpsSecondsToTime(gpsTime).GetTime());
+    point->m_dLatitude = to.latitude;
+    point->m_dLongitude = to.longitude;
+    point->m_dHeight = to.height;
+    point->m_dStdDev = to.stdDev;
+    point->m_nQuality = to.quality;
+    point->m_tTime = to.time;
     CUdfFile& file = doc->m_UdfFile;
+    // A failed relocation is one message: the relocation's, with the file's reason under it (or
+    // the message of the operation this relocation is part of, an Undo say).
+    CUdfOneMessage report(file);
     bool ok = false;
     ULONGLONG length = 0;
     try
@@ -112,12 +135,23 @@ bool COrvaFieldApp::RelocatePoint(CUdfPointRecord* point, double lat, double lon
         // with it, while it heard of the change: a deleted feature has no change to tell.
         if (feature && !feature->IsDeleted())
             doc->UpdateAll(HINT_FEATURE_CHANGED, reinterpret_cast<LPARAM>(feature));
+        // A laser reference taken from the point stood where it no longer is.
+        ForgetLaserReferencesAt(kept.m_dLatitude, kept.m_dLongitude, kept.m_dHeight);
+        // The feature's length, area and other automatic values follow the moved point, in the
+        // file as well.
+        if (recomputeAutoValues && feature && !feature->IsDeleted())
+            UpdateFeatureAutoValues(feature, nullptr);
         if (m_Sound == 0)
             ::MessageBeep(0xFFFFFFFF);
         return true;
     }
     *point = kept;
-    ShowMessageId(IDS_RELOCATE_FAILED);
+    if (report.IsOutermost())
+    {
+        CString text;
+        text.LoadString(IDS_RELOCATE_FAILED);
+        ShowMessage(text + report.Reason());
+    }
     return false;
 }
 

@@ -107,6 +107,24 @@ bool COrvaFieldApp::StartRawDataLog()
     return false;
 }
 
+bool COrvaFieldApp::RestoreRawDataOutput()
+{
+    if (!IsRawDataLogOpen())
+        return true;
+    CGPSReceiver* r = m_GpsEngine.GetReceiver();
+    if (r && r->EnablePostProcessing(true))
+    {
+        r->SetRawDataOutputInterval(m_PostProcessingLogInterval);
+        return true;
+    }
+    // No raw data will come: the session ends rather than show logging that logs nothing.
+    m_pDataLog->StopLogging();
+    m_pDataLog.reset();
+    m_GpsEngine.m_bAttachRawData = false;
+    ShowMessage(Text(IDS_RAW_LOG_STOPPED, L"Raw GPS data logging has stopped."), MB_OK | MB_ICONEXCLAMATION);
+    return false;
+}
+
 bool COrvaFieldApp::StopRawDataLog()
 {
     CGPSReceiver* r = m_GpsEngine.GetReceiver();
@@ -213,6 +231,22 @@ bool COrvaFieldApp::SetDataLogFileName(const CString& name)
     }
     m_DataLogFileName = name;
     return true;
+}
+
+void COrvaFieldApp::CloseRawDataLog()
+{
+    if (m_pDataLog)
+    {
+        // The receiver is told to stop its raw output. The log's file is closed whatever the
+        // receiver answers, so that nothing is written into it after its project closed: a
+        // receiver that missed the command only goes on sending raw output that no log takes.
+        if (CGPSReceiver* r = m_GpsEngine.GetReceiver())
+            r->EnablePostProcessing(false);
+        m_pDataLog->StopLogging();
+        m_pDataLog.reset();
+        m_GpsEngine.m_bAttachRawData = false;
+    }
+    m_DataLogFileName.Empty();
 }
 
 bool COrvaFieldApp::EndRawDataLogSession()

@@ -172,8 +172,9 @@ BOOL CGpsReceiverPage::OnInitDialog()
         if (r && r->IsAvailable())
             brands->AddString(r->GetName());
     }
-    if (brands->SelectString(-1, m_Brand) < 0)
-        brands->SetCurSel(0);
+    // The stored brand by its whole name: one brand's name may begin another's.
+    const int brand = brands->FindStringExact(-1, m_Brand);
+    brands->SetCurSel(brand >= 0 ? brand : 0);
     FillComPorts(this, 1018);
     // The brand change below shows the receiver's rate: the list is attached (and filled) first.
     m_BaudList.SubclassDlgItem(1013, this);

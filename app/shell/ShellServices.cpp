@@ -158,10 +158,10 @@ LocalHeightBlock ZoneBlockOf(const CZoneRecord& record)
     return block;
 }
 
-bool RelocateForDocument(CUdfPointRecord* point, double lat, double lon)
+bool RelocateForDocument(CUdfPointRecord* point, const CPointObservation& observation)
 {
     COrvaFieldApp* app = GetOrvaApp();
-    return app && point && app->RelocatePoint(point, lat, lon, point->m_dHeight, 0, point->m_dStdDev, 4);
+    return app && point && app->RelocatePoint(point, observation, true);
 }
 } // namespace
 
@@ -261,7 +261,8 @@ void InstallShellServices()
     // The Choose Directory dialog on the data folder the document offers to change; the document
     // stores the folder chosen as the data folder, which is the program's setting.
     p.chooseFolder = [](CString& folder) { return ChooseFolderEx(AfxGetMainWnd(), folder); };
-    p.showSettingsDialog = [] { ShellServices().showSettingsDialog ? (void)ShellServices().showSettingsDialog(false) : (void)0; };
+    p.showSettingsDialog = []
+    { ShellServices().showSettingsDialog ? (void)ShellServices().showSettingsDialog(false) : (void)0; };
     p.relocatePoint = RelocateForDocument;
     // The document's messages are the program's message boxes.
     p.messageBox = [](const CString& text, UINT type) { return ShowMessage(text, type); };
@@ -340,6 +341,11 @@ void InstallShellServices()
     {
         if (COrvaFieldApp* app = GetOrvaApp())
             app->EndRawDataLogSession();
+    };
+    p.stopRawDataLog = []
+    {
+        if (COrvaFieldApp* app = GetOrvaApp())
+            app->CloseRawDataLog();
     };
     // The feature-code file header names the program's version.
     p.programVersion = []

@@ -16,6 +16,7 @@
 #include "coordsys/GeodeticTransform.h"
 #include "foundation/CGeoPosition.h"
 #include "foundation/FileHelpers.h"
+#include "foundation/FoundationServices.h"
 #include "foundation/MessageDialogs.h"
 #include "mapcontrol/CMapControl.h"
 #include "mapcontrol/MapApp.h"
@@ -682,6 +683,8 @@ void COrvaFieldView::OnLineOffset()
     distance = std::fabs(distance);
     if (distance < 0.001)
         return;
+    // The line is in grid coordinates, which may be feet; the offset is typed in metres.
+    distance = MetresToGrid(distance);
     CPolyline line;
     const int kind = GetSelectionKind();
     if (kind != 1 && kind != 4 && kind != 5)

@@ -2,6 +2,7 @@
 // from the project records, which name the signal quality codes too.
 #include "shell/COrvaFieldView.h"
 
+#include "foundation/FoundationServices.h"
 #include "shell/COrvaFieldApp.h"
 #include "shell/ShellGps.h"
 #include "shell/ShellHints.h"
@@ -121,8 +122,8 @@ void COrvaFieldView::BuildStatusText()
             double x = 0, y = 0, z = 0;
             if (ProjectHooks::LatLonToGrid(m_pLastGps->m_dLatitude, m_pLastGps->m_dLongitude, m_pLastGps->m_dAltitude, x, y,
                                            z))
-                m_PositionText = Res(IDS_NORTH) + FormatDistance(y, 2, false) + Res(IDS_EAST) +
-                                 FormatDistance(x, 2, false);
+                m_PositionText = Res(IDS_NORTH) + FormatDistance(GridToMetres(y), 2, false) + Res(IDS_EAST) +
+                                 FormatDistance(GridToMetres(x), 2, false);
         }
     }
 }

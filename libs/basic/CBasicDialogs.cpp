@@ -134,7 +134,7 @@ struct CScriptDialogCore
     void Raise(const CString& handler, const CBasicVariable& value)
     {
         if (m_pEngine && !m_pEngine->m_bAbandoned && !handler.IsEmpty())
-            m_pEngine->RaiseFromWindow(handler, value);
+            m_pEngine->RaiseFromWindow(handler, value, CBasicEngine::EHold::Never);
     }
 
     void OnCommand(CWnd* self, WPARAM wParam, LPARAM)
@@ -823,13 +823,13 @@ bool CBasicEngine::ExecCloseDialog()
     return true;
 }
 
-bool CBasicEngine::RaiseFromWindow(const CString& event, const CBasicVariable& value)
+bool CBasicEngine::RaiseFromWindow(const CString& event, const CBasicVariable& value, EHold hold, bool tick)
 {
     std::shared_ptr<CBasicEngine> keep = shared_from_this();
     try
     {
         CBasicVarArray args(1, value);
-        return EventThrow(event, args);
+        return RaiseOutside(event, args, hold, tick);
     }
     catch (CException* e)
     {
@@ -845,5 +845,13 @@ void CBasicEngine::EndAfterCancel()
     m_bCancelled = true;
     m_bHalt = true;
     m_bStop = true;
+    // Nothing of the script runs any more: no handler is called, no held event delivered, no
+    // watched variable or tick raises anything.
+    m_EventTable.clear();
+    m_Held.clear();
+    for (auto& v : m_Variables)
+        v.second->RemoveChangeEvent();
+    ExecTimerStop();
+    COMPortCloseAll();
     EndOpenDialogs();
 }

@@ -289,6 +289,7 @@ void CBasicEngine::Abandon()
     m_bStop = true;
     for (auto& v : m_Variables)
         v.second->RemoveChangeEvent();
+    m_Held.clear();
     // The interpreter's timer, ports and open dialogs end with it.
     ExecTimerStop();
     COMPortCloseAll();
@@ -327,8 +328,15 @@ void CBasicEngine::ReportError(int nError)
     m_strLastError = message + L"\n" + GetCurrentLine();
     if (m_bHalt)
         return; // the run is ending: nobody is asked any more
-    if (Box(m_strLastError, MB_OKCANCEL | MB_ICONSTOP) == IDCANCEL)
+    // One error box of this interpreter at a time: an error that comes while it is up (from a
+    // window of the script that still runs) is kept as the last error and has the effect of OK.
+    int answer = IDOK;
+    if (!m_ErrorBox.Open([&] { answer = Box(m_strLastError, MB_OKCANCEL | MB_ICONSTOP); }))
+        return;
+    if (answer == IDCANCEL)
         AfxThrowUserException();
+    // Events that came while the box was up, when no handler is left to deliver them.
+    DeliverHeld();
 }
 
 CString CBasicEngine::GetCurrentLine()
@@ -452,7 +460,9 @@ bool CBasicEngine::ExecuteProgram(const CString& strPath)
     }
     catch (CUserException* e)
     {
+        // Cancel in an error box: the script ends, also when it had made itself resident.
         e->Delete();
+        EndAfterCancel();
     }
     return true;
 }

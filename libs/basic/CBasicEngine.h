@@ -4,8 +4,10 @@
 #pragma once
 
 #include "basic/COrvaBasic.h"
+#include "ui/ModalLoops.h"
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <string>
@@ -190,6 +192,24 @@ public:
     void NoteCallArgNames(std::size_t mark, std::size_t count);
 
     // Events.
+    // How an event raised from outside the script's statements waits while a handler of another
+    // such event runs in this interpreter or its error box is up: in order behind the others, as
+    // the newest of its name only (a stream of fixes, shots, redraws or ticks), or not at all (the
+    // notifications of the script's own dialogs, which a handler that opened one needs).
+    enum class EHold
+    {
+        Queued,
+        Newest,
+        Never
+    };
+    // Raises an event from outside the script's statements: the host's events, timer ticks,
+    // dialog notifications. A handler of such an event never starts inside another one: while one
+    // runs, or the error box is up, the event is held, and the held events are delivered one
+    // after the other once the outermost handler has returned. An error box's Cancel leaves
+    // through here as the user-abort exception. False when nothing handles the event.
+    bool RaiseOutside(const CString& event, CBasicVarArray& args, EHold hold, bool tick = false);
+    // Delivers the held events when no handler runs and no error box is up.
+    void DeliverHeld();
     bool EventAdd(const std::wstring& event, const std::wstring& handler);
     bool EventRemove(const std::wstring& event, const std::wstring& handler);
     bool ExecEvent();
@@ -288,8 +308,9 @@ public:
     bool ExecCloseDialog();
     // Runs a handler of a window-procedure boundary (timer tick, dialog notification): the abort of
     // an error box's Cancel ends the script there instead of leaving through the window layer.
-    bool RaiseFromWindow(const CString& event, const CBasicVariable& value);
-    // Ends the script after Cancel in an error box, with the dialogs it opened.
+    bool RaiseFromWindow(const CString& event, const CBasicVariable& value, EHold hold, bool tick = false);
+    // Ends the script after Cancel in an error box: its handlers, held events, watches and timer
+    // go, its COM ports close and the dialogs it opened end.
     void EndAfterCancel();
     void EndOpenDialogs();
 
@@ -347,11 +368,24 @@ public:
     std::unordered_map<std::wstring, CBasicMap> m_Maps;
     std::map<std::uint16_t, std::unique_ptr<CScriptSerialPort>> m_ComPorts;
     std::uint32_t m_nTimerId = 0;
-    CScriptTimerWnd* m_pTimerWnd = nullptr; // destroys itself once its window is gone
-    std::vector<CWnd*> m_DialogStack;      // open script dialogs and sheets, innermost last
-    std::vector<void*> m_GdiObjects;       // fonts made by `alter ... font`
+    CScriptTimerWnd* m_pTimerWnd = nullptr;   // destroys itself once its window is gone
+    std::vector<CWnd*> m_DialogStack;         // open script dialogs and sheets, innermost last
+    std::vector<void*> m_GdiObjects;          // fonts made by `alter ... font`
     std::vector<std::uint8_t> m_LastTemplate; // the dialog template built last (read by tests)
-    bool m_bCancelled = false;             // Cancel in an error box ended the script
+    bool m_bCancelled = false;                // Cancel in an error box ended the script
+    // Handlers of events raised from outside the script that are running now, nested ones counted.
+    int m_nOutsideHandlers = 0;
+    // An event held while a handler ran: its name, a copy of its arguments (values, never
+    // pointers into the program), and whether it is a tick of the script's timer.
+    struct CHeldEvent
+    {
+        CString m_strName;
+        CBasicVarArray m_Args;
+        bool m_bTick = false;
+    };
+    std::deque<CHeldEvent> m_Held;
+    // The error box of this interpreter: one at a time.
+    CBoxSource m_ErrorBox;
     // Variable names of the arguments of the call being made (one per argument, empty for an
     // argument that is no plain variable; empty when they could not be told apart).
     std::vector<std::wstring> m_CallArgNames;
@@ -366,4 +400,3 @@ struct CNestingGuard
     CNestingGuard(const CNestingGuard&) = delete;
     CNestingGuard& operator=(const CNestingGuard&) = delete;
 };
-

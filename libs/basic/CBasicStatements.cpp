@@ -1149,6 +1149,48 @@ bool CBasicEngine::EventThrow(const CString& strName, CBasicVarArray& args)
     return true;
 }
 
+bool CBasicEngine::RaiseOutside(const CString& event, CBasicVarArray& args, EHold hold, bool tick)
+{
+    if (m_bHalt)
+        return false; // the script has ended
+    const std::wstring name = LowerOf(event.Str());
+    if (m_EventTable.find(name) == m_EventTable.end())
+        return false;
+    if (hold != EHold::Never && (m_nOutsideHandlers > 0 || m_ErrorBox.IsBusy()))
+    {
+        // A handler waits in a message loop: the event waits for it instead of running inside it.
+        if (hold == EHold::Newest)
+            for (auto it = m_Held.begin(); it != m_Held.end();)
+                it = LowerOf(it->m_strName.Str()) == name ? m_Held.erase(it) : std::next(it);
+        m_Held.push_back(CHeldEvent{event, args, tick});
+        return true;
+    }
+    std::shared_ptr<CBasicEngine> keep = shared_from_this();
+    bool raised = false;
+    {
+        CNestingGuard handler(m_nOutsideHandlers);
+        raised = EventThrow(event, args);
+    }
+    DeliverHeld();
+    return raised;
+}
+
+void CBasicEngine::DeliverHeld()
+{
+    if (m_nOutsideHandlers > 0 || m_ErrorBox.IsBusy())
+        return; // the outermost handler delivers them when it returns
+    std::shared_ptr<CBasicEngine> keep = shared_from_this();
+    while (!m_Held.empty() && !m_bHalt)
+    {
+        CHeldEvent held = std::move(m_Held.front());
+        m_Held.pop_front();
+        if (held.m_bTick && m_nTimerId == 0)
+            continue; // the handler stopped the timer since this tick came
+        CNestingGuard handler(m_nOutsideHandlers);
+        EventThrow(held.m_strName, held.m_Args);
+    }
+}
+
 bool CBasicEngine::ExecEvent()
 {
     get_token();

@@ -77,15 +77,12 @@ void CScriptTimerWnd::OnTimer(UINT_PTR)
         m_pInterpreter = nullptr;
         return;
     }
-    // A handler that opens a modal loop (a message box, a dialog) lets later ticks through while
-    // it waits; they are dropped instead of nesting the handler into itself without end.
-    if (m_nBusy > 0)
-        return;
+    // A tick that comes while a handler of the interpreter waits in a modal loop (a message box,
+    // a dialog) is held as the newest one and comes when that handler has returned.
     ++m_nBusy;
     std::shared_ptr<CBasicEngine> engine = m_pInterpreter->GetEngine()->shared_from_this();
     CBasicVariable unset;
-    if (!engine->RaiseFromWindow(CString(L"OnTimer"), unset) && engine->m_bCancelled && !engine->m_bAbandoned)
-        engine->ExecTimerStop(); // Cancel in an error box ended the script: no more ticks
+    engine->RaiseFromWindow(CString(L"OnTimer"), unset, CBasicEngine::EHold::Newest, true);
     --m_nBusy;
     // Nothing of this window is touched after this point when it was retired during the tick:
     // the next reap deletes it.

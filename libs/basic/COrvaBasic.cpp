@@ -128,16 +128,19 @@ const std::vector<CString>* COrvaBasic::EventFind(LPCTSTR lpszName) const
     return it == m_pEngine->m_EventTable.end() ? nullptr : &it->second;
 }
 
-void COrvaBasic::SendEvent(LPCTSTR lpszName, const CBasicVariable* pValue)
+void COrvaBasic::SendEvent(LPCTSTR lpszName, const CBasicVariable* pValue, EventDelivery delivery)
 {
     if (!pValue)
         return;
     CBasicVarArray args(1, *pValue);
-    SendEvent(lpszName, args);
+    SendEvent(lpszName, args, delivery);
 }
 
-void COrvaBasic::SendEvent(LPCTSTR lpszName, CBasicVarArray& args)
+void COrvaBasic::SendEvent(LPCTSTR lpszName, CBasicVarArray& args, EventDelivery delivery)
 {
+    const CString name(lpszName ? lpszName : L"");
+    const CBasicEngine::EHold hold =
+        delivery == EventDelivery::Newest ? CBasicEngine::EHold::Newest : CBasicEngine::EHold::Queued;
     CShared& s = Shared();
     std::lock_guard<std::recursive_mutex> lock(s.m_Door);
     // Handlers may create or destroy interpreters (their own included): walk a copy of the list and
@@ -152,7 +155,7 @@ void COrvaBasic::SendEvent(LPCTSTR lpszName, CBasicVarArray& args)
         std::shared_ptr<CBasicEngine> engine = p->m_pEngine;
         try
         {
-            engine->EventThrow(CString(lpszName ? lpszName : L""), args);
+            engine->RaiseOutside(name, args, hold);
         }
         catch (CUserException* e)
         {

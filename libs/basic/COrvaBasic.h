@@ -3,6 +3,12 @@
 // the interpreter, or keeps it while the script stays resident so that later events run its
 // handlers. The program text is read token by token each time a statement runs.
 //
+// Events raised from outside a script (SendEvent, timer ticks) never run a handler inside another
+// handler of the same interpreter: a handler that waits in a message loop (a box, a dialog) lets
+// the program's messages run, and an event that arrives then is held and delivered when the
+// handler has returned. Only the notifications of the script's own dialogs run at once. An error
+// box's Cancel ends the script.
+//
 // The interpreter's state lives in an engine object shared with the calls that are running in it,
 // so an interpreter that is destroyed from inside one of its own handlers or host callbacks ends
 // its script at the next statement instead of running on freed memory.
@@ -79,10 +85,23 @@ public:
     // a name wins). Names are called in lower case.
     bool AddCustomFunction(LPCTSTR lpszName, BASIC_HOST_FUNCTION pCallback, int nSelector,
                            void* pReserved = nullptr);
-    // Raises an event in every live interpreter.
-    static void SendEvent(LPCTSTR lpszName, const CBasicVariable* pValue);
-    static void SendEvent(LPCTSTR lpszName, CBasicVarArray& args);
-    // Raises an event in this interpreter; false when nobody attached a handler to it.
+    // How an event that arrives while the interpreter is inside a handler of another outside
+    // event (or shows an error box) waits for it: queued in order behind the others (one-off
+    // events), or as the newest of its name only, replacing one held before (a stream: fixes,
+    // laser shots, redraws).
+    enum class EventDelivery
+    {
+        Queued,
+        Newest
+    };
+    // Raises an event in every live interpreter. An error box's Cancel inside a handler ends that
+    // script only, and the other interpreters still get the event.
+    static void SendEvent(LPCTSTR lpszName, const CBasicVariable* pValue,
+                          EventDelivery delivery = EventDelivery::Queued);
+    static void SendEvent(LPCTSTR lpszName, CBasicVarArray& args,
+                          EventDelivery delivery = EventDelivery::Queued);
+    // Raises an event in this interpreter at once, as the script's own `throw` does; false when
+    // nobody attached a handler to it.
     bool EventThrow(LPCTSTR lpszName, const CBasicVariable* pValue);
     bool EventThrow(LPCTSTR lpszName, CBasicVarArray& args);
     // The handler names of an event, or null.

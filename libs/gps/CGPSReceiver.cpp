@@ -287,7 +287,9 @@ bool CGPSReceiver::PostNewDataRaw()
         m_GPSDataRaw.Clear();
         return false;
     }
-    m_GPSDataRaw.m_nWeek = m_GPSEphemeris.m_nWeek >= 1 ? m_GPSEphemeris.m_nWeek : GpsWeekFromDeviceClock();
+    // The epoch's own week: the one its time of week falls in, not the week of the last ephemeris
+    // or of the clock, which pass into the next week before the epochs timed at the old week's end.
+    m_GPSDataRaw.m_nWeek = GpsWeekOfTimeOfWeek(m_GPSDataRaw.m_dEpochTime);
     if (GpsGetMainWindow())
     {
         CGPSDataRaw* copy = new CGPSDataRaw(m_GPSDataRaw);

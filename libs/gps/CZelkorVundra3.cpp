@@ -157,6 +157,9 @@ void CZelkorVundra3::SetRawDataOutput(bool on, int intervalCode)
 
 bool CZelkorVundra3::EnablePostProcessing(bool on)
 {
+    // A closed port switches nothing: the caller must not take the output for on.
+    if (!PortOpen())
+        return false;
     SetRawDataOutput(on, 1);
     return true;
 }

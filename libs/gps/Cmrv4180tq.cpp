@@ -238,6 +238,9 @@ void Cmrv4180tq::SetRawDataOutput(bool on, int intervalSeconds)
 
 bool Cmrv4180tq::EnablePostProcessing(bool on)
 {
+    // A closed port switches nothing: the caller must not take the output for on.
+    if (!PortOpen())
+        return false;
     if (m_bRawOutput != on)
         SetRawDataOutput(on, 1);
     return true;

@@ -171,14 +171,57 @@ double JulianDate(int year, int month, int day, double hour)
 }
 } // namespace
 
-int GpsWeekFromDeviceClock()
+int GpsMinusUtcSeconds(int year, int month, int day)
+{
+    // The dates from which each leap second applies.
+    static const int kLeapDates[] = {19810701, 19820701, 19830701, 19850701, 19880101, 19900101,
+                                     19910101, 19920701, 19930701, 19940701, 19960101, 19970701,
+                                     19990101, 20060101, 20090101, 20120701, 20150701, 20170101};
+    const int date = year * 10000 + month * 100 + day;
+    int seconds = 0;
+    for (int leap : kLeapDates)
+        if (date >= leap)
+            ++seconds;
+    return seconds;
+}
+
+void UtcToGpsTime(const SYSTEMTIME& utc, int& week, double& secondsOfWeek)
+{
+    const double hour = utc.wHour + utc.wMinute / 60.0 + (utc.wSecond + utc.wMilliseconds / 1000.0) / 3600.0;
+    const long days = static_cast<long>(
+        std::lround(JulianDate(utc.wYear, utc.wMonth, utc.wDay, 0) - JulianDate(1980, 1, 6, 0)));
+    double seconds = days * 86400.0 + hour * 3600.0 + GpsMinusUtcSeconds(utc.wYear, utc.wMonth, utc.wDay);
+    if (seconds < 0.0)
+        seconds = 0.0;
+    week = static_cast<int>(std::floor(seconds / 604800.0));
+    secondsOfWeek = seconds - week * 604800.0;
+}
+
+void GpsTimeFromDeviceClock(int& week, double& secondsOfWeek)
 {
     SYSTEMTIME t{};
-    GetLocalTime(&t);
-    const double jd = JulianDate(t.wYear, t.wMonth, t.wDay, t.wHour + t.wMinute / 60.0 + t.wSecond / 3600.0);
-    const double jd0 = JulianDate(1980, 1, 6, 0);
-    const long days = static_cast<long>(jd - jd0);
-    return static_cast<int>(days / 7);
+    GetSystemTime(&t);
+    UtcToGpsTime(t, week, secondsOfWeek);
+}
+
+int GpsWeekFromDeviceClock()
+{
+    int week = 0;
+    double seconds = 0.0;
+    GpsTimeFromDeviceClock(week, seconds);
+    return week;
+}
+
+int GpsWeekOfTimeOfWeek(double timeOfWeek)
+{
+    int week = 0;
+    double now = 0.0;
+    GpsTimeFromDeviceClock(week, now);
+    if (timeOfWeek - now > 302400.0)
+        return week > 0 ? week - 1 : week;
+    if (now - timeOfWeek > 302400.0)
+        return week + 1;
+    return week;
 }
 
 void GpsSetMainWindow(HWND wnd)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/CString.h"
+#include "core/Time.h"
 #include "core/WinTypes.h"
 
 #include <vector>
@@ -33,5 +34,17 @@ bool GpsFileExists(const CString& path);
 // Strings 11 to 18 of the library's string table.
 CString LoadModuleString(UINT id);
 
-// GPS week of the device's local date and time.
+// GPS time is UTC plus the leap seconds UTC has taken since 6 January 1980 (18 from 2017): the
+// seconds GPS time is ahead of UTC at a UTC date.
+int GpsMinusUtcSeconds(int year, int month, int day);
+// The GPS week and seconds of the week of a UTC time (never the local time: a GPS week starts at
+// midnight GPS time between Saturday and Sunday, whatever the time zone).
+void UtcToGpsTime(const SYSTEMTIME& utc, int& week, double& secondsOfWeek);
+// The GPS week and seconds of the week of the device's clock.
+void GpsTimeFromDeviceClock(int& week, double& secondsOfWeek);
+// The GPS week of the device's clock.
 int GpsWeekFromDeviceClock();
+// The week of a receiver's time of week (seconds): the week that puts it nearest to the device's
+// clock, so that an epoch timed just before the week's end keeps its week after the clock has
+// passed into the next one.
+int GpsWeekOfTimeOfWeek(double timeOfWeek);

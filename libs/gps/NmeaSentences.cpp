@@ -101,34 +101,30 @@ template <class Ch> [[gnu::always_inline]] inline void ApplyGeoidCorrection(Basi
 }
 } // namespace
 
+// A sentence that does not parse whole is an epoch without a fix (quality 0, pending for the next
+// post) and stores none of its fields: a half-read one would be posted by the next GSA or VTG as
+// a fix, with the last sentence's height or one in feet.
 template <class Ch> bool CGPSReceiver::ProcessGGA(const Ch* text, int length)
 {
-    CGPSData& d = m_GPSData;
-    d.m_nQuality = 0;
-    d.m_bNewPosition = true;
+    m_GPSData.m_nQuality = 0;
+    m_GPSData.m_bNewPosition = true;
     BasicReader<Ch> r = MakeReader(text, length);
-    double t;
-    if (!r.Skip() || !r.Double(t) || !TimeOfDay(t, d.m_dTimeOfDay))
-        return false;
-    if (!ReadCoordinate(r, d.m_dLatitude, "N") || !ReadCoordinate(r, d.m_dLongitude, "E"))
-        return false;
-    int q;
-    if (!r.Int(q))
-        return false;
-    d.m_nQuality = MapFixQuality(q, false);
-    if (!r.Int(d.m_nSatsUsed))
-        return false;
-    if (d.m_nSatsUsed < m_nMinSatellites)
-        d.m_nQuality = 0;
-    if (!r.Double(d.m_dHDOP))
-        return false;
-    d.m_bHDOPValid = true;
-    if (!r.Double(d.m_dAltitude))
-        return false;
+    double t = 0.0, timeOfDay = 0.0, latitude = 0.0, longitude = 0.0, hdop = 0.0, altitude = 0.0;
+    int q = 0, sats = 0;
     const Ch *b, *e;
-    if (!r.Text(b, e) || !BasicReader<Ch>::EqualsNoCase(b, e, "M"))
+    if (!r.Skip() || !r.Double(t) || !TimeOfDay(t, timeOfDay) || !ReadCoordinate(r, latitude, "N") ||
+        !ReadCoordinate(r, longitude, "E") || !r.Int(q) || !r.Int(sats) || !r.Double(hdop) ||
+        !r.Double(altitude) || !r.Text(b, e) || !BasicReader<Ch>::EqualsNoCase(b, e, "M"))
         return false;
-    d.m_dAltitude -= m_dAntennaHeight;
+    CGPSData& d = m_GPSData;
+    d.m_dTimeOfDay = timeOfDay;
+    d.m_dLatitude = latitude;
+    d.m_dLongitude = longitude;
+    d.m_nSatsUsed = sats;
+    d.m_nQuality = sats < m_nMinSatellites ? 0 : MapFixQuality(q, false);
+    d.m_dHDOP = hdop;
+    d.m_bHDOPValid = true;
+    d.m_dAltitude = altitude - m_dAntennaHeight;
     ApplyGeoidCorrection(r, m_nGgaElevCorrect, d.m_dAltitude);
     return true;
 }
@@ -139,25 +135,32 @@ template <class Ch> bool CGPSReceiver::ProcessINGGA(const Ch* text, int length)
     d.m_nQuality = 0;
     d.m_bNewPosition = true;
     BasicReader<Ch> r = MakeReader(text, length);
-    double t;
+    double t = 0.0, timeOfDay = d.m_dTimeOfDay, latitude = 0.0, longitude = 0.0;
+    double hdop = d.m_dHDOP, altitude = d.m_dAltitude + m_dAntennaHeight;
+    int q = 0, sats = d.m_nSatsUsed;
     if (!r.Skip())
         return false;
-    // The time is optional here: a missing or impossible one leaves the previous time.
+    // The time is optional here: a missing or impossible one leaves the previous time. So are
+    // the satellites, the HDOP and the height (the previous ones stay).
     if (r.Double(t))
-        TimeOfDay(t, d.m_dTimeOfDay);
-    if (!ReadCoordinate(r, d.m_dLatitude, "N") || !ReadCoordinate(r, d.m_dLongitude, "E"))
+        TimeOfDay(t, timeOfDay);
+    if (!ReadCoordinate(r, latitude, "N") || !ReadCoordinate(r, longitude, "E") || !r.Int(q))
         return false;
-    int q;
-    if (!r.Int(q))
-        return false;
-    d.m_nQuality = MapFixQuality(q, true);
-    r.Int(d.m_nSatsUsed);
-    d.m_bHDOPValid = r.Double(d.m_dHDOP);
-    r.Double(d.m_dAltitude);
+    r.Int(sats);
+    const bool hdopValid = r.Double(hdop);
+    r.Double(altitude);
     const Ch *b, *e;
     if (!r.Text(b, e) || !BasicReader<Ch>::EqualsNoCase(b, e, "M"))
         return false;
-    d.m_dAltitude -= m_dAntennaHeight;
+    d.m_dTimeOfDay = timeOfDay;
+    d.m_dLatitude = latitude;
+    d.m_dLongitude = longitude;
+    d.m_nQuality = MapFixQuality(q, true);
+    d.m_nSatsUsed = sats;
+    d.m_bHDOPValid = hdopValid;
+    if (hdopValid)
+        d.m_dHDOP = hdop;
+    d.m_dAltitude = altitude - m_dAntennaHeight;
     ApplyGeoidCorrection(r, m_nGgaElevCorrect, d.m_dAltitude);
     return true;
 }

@@ -322,6 +322,21 @@ double CImage::GetConversionToMeters(CAffine& affine, bool alongColumns) const
     return span != 0.0 ? std::trunc(std::fabs(n2 - n1)) / std::fabs(span) : 1.0;
 }
 
+void CImage::ConvertAffineToMap(CAffine& affine) const
+{
+    const double f = GetConversionToMeters(affine, true);
+    if (m_LinearUnits == UNITS_DEGREES)
+    {
+        double e = 0, n = 0, h = 0;
+        const_cast<CImage&>(*this).LatLonToMeters(affine.GetOffsetY(), affine.GetOffsetX(), 0, e, n, h,
+                                                  false);
+        affine.SetScaleAndOffset(affine.GetScaleX() * f, affine.GetScaleY() * f, e, n);
+    }
+    else
+        affine.SetScaleAndOffset(affine.GetScaleX() * f, affine.GetScaleY() * f, affine.GetOffsetX() * f,
+                                 affine.GetOffsetY() * f);
+}
+
 namespace
 {
 // Base-10 parse with leading white space; false for no digits and for the 32-bit limits.

@@ -200,6 +200,11 @@ public:
     bool LatLonToMeters(double lat, double lon, double height, double& easting, double& northing,
                         double& outHeight, bool radians);
     double GetConversionToMeters(CAffine& affine, bool alongColumns) const;
+    // Turns an image-to-map affine in the image's linear unit into one in map coordinates: the
+    // scale by GetConversionToMeters; the corner multiplied by the unit's length, or, for an image
+    // in degrees, the corner's own position converted (a longitude times metres per degree is no
+    // easting).
+    void ConvertAffineToMap(CAffine& affine) const;
     static bool GetLong(CString& text, long& value);
     static bool GetInt(CString& text, int& value);
     int GetAutoZone() const { return m_nAutoZone; }

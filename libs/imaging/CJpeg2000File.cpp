@@ -1,6 +1,10 @@
 // CJpeg2000File: views, the reading-count rules and georeferencing from world files or the
 // decoder's extended information.
 #include "imaging/CJpeg2000File.h"
+#include <string>
+#include <cstdlib>
+#include <cctype>
+#include "imaging/TIFFImage.h"
 
 #include "core/DevicePath.h"
 
@@ -80,6 +84,7 @@ bool CJpeg2000File::Open(const CString& path, bool /*computeHistogram*/)
     {
         m_pFileInfoEx = nullptr;
         HandleErrorCode(error, false);
+        ReadGeoreferencingBoxes();
     }
     m_nColumns = m_pFileInfo->nSizeX;
     m_nRows = m_pFileInfo->nSizeY;
@@ -124,6 +129,11 @@ bool CJpeg2000File::Close()
     m_nFirstColumn = m_nFirstRow = 0;
     m_pFileInfo = nullptr;
     m_pFileInfoEx = nullptr;
+    m_BoxInfo = NCSFileViewFileInfoEx{};
+    m_strBoxDatum.clear();
+    m_strBoxProjection.clear();
+    m_nBoxEpsg = 0;
+    m_bCellsInDegrees = false;
     m_pViewInfo = nullptr;
     m_bViewRecorded = false;
     m_pLineBuffer.reset();
@@ -133,7 +143,8 @@ bool CJpeg2000File::Close()
 bool CJpeg2000File::SetView(std::uint32_t left, std::uint32_t top, std::uint32_t right, std::uint32_t bottom,
                             std::uint32_t columns, std::uint32_t rows)
 {
-    const NCSError error = NCScbmSetFileView(m_pView, m_nBands, m_BandList.data(), left, top, right, bottom, columns, rows);
+    const NCSError error =
+        NCScbmSetFileView(m_pView, m_nBands, m_BandList.data(), left, top, right, bottom, columns, rows);
     ++m_nViewsSet;
     if (error != NCS_SUCCESS)
     {
@@ -177,8 +188,8 @@ bool CJpeg2000File::ReadFirst(void* buffer)
         if (!info)
             return false;
         const NCSFileViewSetInfo v = *info;
-        const NCSError error =
-            NCScbmSetFileView(m_pView, v.nBands, m_BandList.data(), v.nTopX, v.nLeftY, v.nBottomX, v.nRightY, v.nSizeX, v.nSizeY);
+        const NCSError error = NCScbmSetFileView(m_pView, v.nBands, m_BandList.data(), v.nTopX, v.nLeftY,
+                                                 v.nBottomX, v.nRightY, v.nSizeX, v.nSizeY);
         if (error != NCS_SUCCESS)
         {
             HandleErrorCode(error, true);
@@ -194,7 +205,8 @@ bool CJpeg2000File::ReadRow(std::uint32_t row, void* buffer)
     if (!IsOpen() || buffer == nullptr || !m_pViewInfo || row >= m_pViewInfo->nSizeY)
         return false;
     // Reads on until line row is delivered; a failed line counts and the reading goes on.
-    auto advance = [&](bool ok) {
+    auto advance = [&](bool ok)
+    {
         while (m_nLinesRead <= row)
         {
             const std::uint64_t before = m_nLinesRead;
@@ -222,8 +234,9 @@ bool CJpeg2000File::ReadLine(std::uint32_t row, std::uint32_t, std::uint32_t, vo
     return ReadRow(row, buffer);
 }
 
-bool CJpeg2000File::ReadViewLine(std::uint32_t line, std::uint32_t top, std::uint32_t left, std::uint32_t height,
-                                 std::uint32_t width, std::uint32_t viewRows, std::uint32_t viewColumns, void* buffer)
+bool CJpeg2000File::ReadViewLine(std::uint32_t line, std::uint32_t top, std::uint32_t left,
+                                 std::uint32_t height, std::uint32_t width, std::uint32_t viewRows,
+                                 std::uint32_t viewColumns, void* buffer)
 {
     if (!IsOpen() || width == 0 || height == 0)
         return false;
@@ -237,10 +250,10 @@ bool CJpeg2000File::ReadViewLine(std::uint32_t line, std::uint32_t top, std::uin
         NCSFileViewSetInfo* current = nullptr;
         NCScbmGetViewInfo(m_pView, &current);
         const NCSFileViewSetInfo& r = m_RecordedView;
-        if (!current || current->nBands != r.nBands || current->nTopX != r.nTopX || current->nLeftY != r.nLeftY ||
-            current->nBottomX != r.nBottomX || current->nRightY != r.nRightY || current->nSizeX != r.nSizeX ||
-            current->nSizeY != r.nSizeY || current->nBlocksInView != r.nBlocksInView ||
-            current->nBlocksAvailable != r.nBlocksAvailable ||
+        if (!current || current->nBands != r.nBands || current->nTopX != r.nTopX ||
+            current->nLeftY != r.nLeftY || current->nBottomX != r.nBottomX || current->nRightY != r.nRightY ||
+            current->nSizeX != r.nSizeX || current->nSizeY != r.nSizeY ||
+            current->nBlocksInView != r.nBlocksInView || current->nBlocksAvailable != r.nBlocksAvailable ||
             current->nBlocksAvailableAtSetView != r.nBlocksAvailableAtSetView)
         {
             // The library's view changed under the renderer: set the requested one again and
@@ -250,6 +263,208 @@ bool CJpeg2000File::ReadViewLine(std::uint32_t line, std::uint32_t top, std::uin
         }
     }
     return ReadRow(line, buffer);
+}
+
+namespace
+{
+// The datum and projection texts of the decoding library for an EPSG code: geographic systems
+// are "GEODETIC" on their datum, projected ones are named by their code on the datum of its
+// family (UTM and State Plane of WGS 84, NAD83 and NAD27).
+void DatumAndProjectionOf(int code, bool geographic, std::string& datum, std::string& projection)
+{
+    if (geographic)
+    {
+        projection = "GEODETIC";
+        datum = code == 4326 ? "WGS84" : code == 4269 ? "NAD83" : code == 4267 ? "NAD27" : "RAW";
+        return;
+    }
+    projection = "EPSG:" + std::to_string(code);
+    if ((code >= 32601 && code <= 32660) || (code >= 32701 && code <= 32760))
+        datum = "WGS84";
+    else if ((code >= 26903 && code <= 26923) || (code >= 26929 && code <= 26998) ||
+             (code >= 32100 && code <= 32161))
+        datum = "NAD83";
+    else if ((code >= 26703 && code <= 26722) || (code >= 26729 && code <= 26798) ||
+             (code >= 32001 && code <= 32058))
+        datum = "NAD27";
+    else
+        datum = "RAW";
+}
+
+// The EPSG code at the end of a GML srsName ("EPSG:32610", "urn:ogc:def:crs:EPSG::32610",
+// "http://www.opengis.net/def/crs/EPSG/0/32610"); 0 when there is none.
+int EpsgOfSrsName(const std::string& name)
+{
+    size_t end = name.size();
+    size_t start = end;
+    while (start > 0 && std::isdigit(static_cast<unsigned char>(name[start - 1])))
+        --start;
+    if (start == end || end - start > 6 || name.find("EPSG") == std::string::npos)
+        return 0;
+    return std::stoi(name.substr(start, end - start));
+}
+
+// The text of the first element named tag (with any namespace prefix) after position from, and
+// where it ends; false when there is none.
+bool ElementText(const std::string& xml, const std::string& tag, size_t from, std::string& text, size_t& end)
+{
+    for (size_t at = xml.find(tag, from); at != std::string::npos; at = xml.find(tag, at + 1))
+    {
+        // A start tag: "<tag" or "<prefix:tag", followed by ">" or blanks and attributes.
+        const size_t lt = xml.rfind('<', at);
+        if (lt == std::string::npos || xml[lt + 1] == '/' || xml.find_first_of("<>", lt + 1) < at)
+            continue;
+        const char after = at + tag.size() < xml.size() ? xml[at + tag.size()] : '\0';
+        if (after != '>' && after != ' ' && after != '\t' && after != '\n' && after != '\r')
+            continue;
+        const size_t gt = xml.find('>', at);
+        const size_t close = gt == std::string::npos ? gt : xml.find('<', gt);
+        if (close == std::string::npos)
+            return false;
+        text = xml.substr(gt + 1, close - gt - 1);
+        end = close;
+        return true;
+    }
+    return false;
+}
+
+// The numbers of a text, separated by blanks or commas.
+std::vector<double> Numbers(const std::string& text)
+{
+    std::vector<double> values;
+    const char* p = text.c_str();
+    while (*p)
+    {
+        char* next = nullptr;
+        const double v = std::strtod(p, &next);
+        if (next == p)
+        {
+            ++p;
+            continue;
+        }
+        values.push_back(v);
+        p = next;
+    }
+    return values;
+}
+
+// The srsName attribute of the first element that carries one.
+std::string SrsName(const std::string& xml)
+{
+    const size_t at = xml.find("srsName=");
+    if (at == std::string::npos || at + 9 >= xml.size())
+        return {};
+    const char quote = xml[at + 8];
+    const size_t end = xml.find(quote, at + 9);
+    return end == std::string::npos ? std::string() : xml.substr(at + 9, end - at - 9);
+}
+} // namespace
+
+void CJpeg2000File::ReadGeoreferencingBoxes()
+{
+    NCSGeoBoxes boxes{};
+    if (!m_pView || !m_pFileInfo || NCScbmGetViewGeoBoxes(m_pView, &boxes) != NCS_SUCCESS)
+        return;
+    static_cast<NCSFileViewFileInfo&>(m_BoxInfo) = *m_pFileInfo;
+    const bool read = (boxes.geoTiff && ReadGeoJp2(boxes.geoTiff, boxes.geoTiffSize)) ||
+                      (boxes.gml && ReadGmlJp2(std::string(boxes.gml, static_cast<size_t>(boxes.gmlSize))));
+    if (!read)
+        return;
+    m_BoxInfo.szDatum = m_strBoxDatum.c_str();
+    m_BoxInfo.szProjection = m_strBoxProjection.c_str();
+    m_pFileInfoEx = &m_BoxInfo;
+}
+
+// The GeoJP2 box holds a GeoTIFF of one pixel that carries the image's georeferencing: the
+// program's GeoTIFF reader reads it; its tie point and pixel scale (or its transformation) place
+// the JPEG 2000 image, whose pixels have the same size.
+bool CJpeg2000File::ReadGeoJp2(const std::uint8_t* data, std::uint64_t size)
+{
+    TIFFImage tiff;
+    if (!tiff.OpenMemory(data, size))
+        return false;
+    const GeoTIFFInfo& g = tiff.GetGeoTIFFInfo();
+    const std::vector<double>& tie = tiff.GetTiePoints();
+    const std::vector<double>& scale = tiff.GetPixelScale();
+    const std::vector<double>& t = tiff.GetTransformation();
+    double originX = 0, originY = 0, cellX = 0, cellY = 0;
+    if (t.size() == 16 && t[1] == 0.0 && t[4] == 0.0)
+    {
+        cellX = t[0], cellY = t[5], originX = t[3], originY = t[7];
+    }
+    else if (tie.size() >= 6 && scale.size() >= 2 && scale[0] != 0.0 && scale[1] != 0.0)
+    {
+        cellX = scale[0], cellY = -scale[1];
+        originX = tie[3] - tie[0] * cellX;
+        originY = tie[4] - tie[1] * cellY;
+    }
+    else
+        return false;
+    // A tie point of a pixel's centre (PixelIsPoint) is half a pixel inside its corner.
+    if (g.m_nRasterType == 2)
+    {
+        originX -= cellX / 2;
+        originY -= cellY / 2;
+    }
+    m_BoxInfo.fOriginX = originX;
+    m_BoxInfo.fOriginY = originY;
+    m_BoxInfo.fCellIncrementX = cellX;
+    m_BoxInfo.fCellIncrementY = cellY;
+    const bool geographic = g.m_nModelType == 2;
+    const int code = geographic ? g.m_nGeographicCS : g.m_nProjectedCS;
+    // Linear units: metres unless the key names US survey feet (9003) or feet (9002).
+    m_BoxInfo.eCellSizeUnits = geographic                                               ? NCS_UNITS_DEGREES
+                               : (g.m_nLinearUnits == 9002 || g.m_nLinearUnits == 9003) ? NCS_UNITS_FEET
+                                                                                        : NCS_UNITS_METERS;
+    DatumAndProjectionOf(code, geographic, m_strBoxDatum, m_strBoxProjection);
+    m_nBoxEpsg = geographic ? 0 : code;
+    return true;
+}
+
+// A GMLJP2 grid: the origin is the centre of the first pixel and the two offset vectors are the
+// steps of a column and of a row, each in the order of the coordinate system's axes (latitude
+// first for a geographic system named by its URN).
+bool CJpeg2000File::ReadGmlJp2(const std::string& gml)
+{
+    std::string text;
+    size_t end = 0;
+    if (!ElementText(gml, "pos", gml.find("origin"), text, end) &&
+        !ElementText(gml, "coordinates", gml.find("origin"), text, end))
+        return false;
+    const std::vector<double> origin = Numbers(text);
+    std::string first, second;
+    size_t end1 = 0, end2 = 0;
+    if (origin.size() < 2 || !ElementText(gml, "offsetVector", 0, first, end1) ||
+        !ElementText(gml, "offsetVector", end1, second, end2))
+        return false;
+    std::vector<double> column = Numbers(first), row = Numbers(second);
+    if (column.size() < 2 || row.size() < 2)
+        return false;
+    const std::string srs = SrsName(gml);
+    const int code = EpsgOfSrsName(srs);
+    const bool geographic = code == 4326 || code == 4269 || code == 4267;
+    double x = origin[0], y = origin[1];
+    if (geographic && (srs.rfind("urn:", 0) == 0 || srs.find("/def/crs/") != std::string::npos))
+    {
+        // Named by its URN, a geographic system has latitude as its first axis.
+        std::swap(x, y);
+        std::swap(column[0], column[1]);
+        std::swap(row[0], row[1]);
+    }
+    // A grid turned against the axes is not placed by an origin and two cell sizes.
+    if (column[1] != 0.0 || row[0] != 0.0)
+        return false;
+    const double cellX = column[0], cellY = row[1];
+    if (cellX == 0.0 || cellY == 0.0)
+        return false;
+    m_BoxInfo.fOriginX = x - cellX / 2;
+    m_BoxInfo.fOriginY = y - cellY / 2;
+    m_BoxInfo.fCellIncrementX = cellX;
+    m_BoxInfo.fCellIncrementY = cellY;
+    m_BoxInfo.eCellSizeUnits = geographic ? NCS_UNITS_DEGREES : NCS_UNITS_METERS;
+    DatumAndProjectionOf(code, geographic, m_strBoxDatum, m_strBoxProjection);
+    m_nBoxEpsg = geographic ? 0 : code;
+    return true;
 }
 
 bool CJpeg2000File::GetProjectionInfo(CMapProjection& projection) const
@@ -271,6 +486,17 @@ bool CJpeg2000File::GetProjectionInfo(CMapProjection& projection) const
         projection.SetHDatum(1);
     else
         return false;
+    // A projected system that the georeferencing boxes named by its EPSG code, as a GeoTIFF
+    // names it: the whole projection record.
+    if (m_nBoxEpsg != 0 && m_pFileInfoEx == &m_BoxInfo)
+    {
+        CMapProjection named;
+        if (ProjectionFromEpsgCode(m_nBoxEpsg, named))
+        {
+            named.SetDistUnits(projection.GetDistUnits());
+            projection = named;
+        }
+    }
     return true;
 }
 

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 class CJpeg2000File : public CImage
@@ -41,13 +42,17 @@ public:
     bool ReadLine(std::uint32_t row, std::uint32_t firstColumn, std::uint32_t count, void* buffer) override;
     bool ReadLine(std::uint32_t row, void* buffer) override { return ReadLine(row, 0, 0, buffer); }
     bool ReadViewLine(std::uint32_t line, std::uint32_t top, std::uint32_t left, std::uint32_t height,
-                      std::uint32_t width, std::uint32_t viewRows, std::uint32_t viewColumns, void* buffer) override;
+                      std::uint32_t width, std::uint32_t viewRows, std::uint32_t viewColumns,
+                      void* buffer) override;
     PHOTOMETRIC_INTERPRETATION GetPhotometricInterpretation() override { return PHOTOMETRIC_RGB_COLOR; }
     bool HasTransparentColor() const override { return false; }
 
     // The decoding library's text for the last error (empty after success).
     CString GetLastErrorText() const { return m_strLastError; }
     NCSError GetLastError() const { return m_nLastError; }
+    // The extended file information the reader works with: the library's, or the one it made from
+    // the file's georeferencing boxes; null without either.
+    const NCSFileViewFileInfoEx* GetFileInfoEx() const { return m_pFileInfoEx; }
     // Lines delivered since the view last returned to its first line.
     std::uint64_t GetLinesRead() const { return m_nLinesRead; }
     // Times a view was set (for tests of the reading rules).
@@ -55,6 +60,11 @@ public:
 
 private:
     void HandleErrorCode(NCSError error, bool close);
+    // Without an extended record from the library: the file's own georeferencing (a GeoJP2 box
+    // read with the GeoTIFF reader, else a GMLJP2 grid) in a record of the reader's.
+    void ReadGeoreferencingBoxes();
+    bool ReadGeoJp2(const std::uint8_t* data, std::uint64_t size);
+    bool ReadGmlJp2(const std::string& gml);
     bool ReadFirst(void* buffer);
     bool ReadNext(void* buffer);
     bool ReadRow(std::uint32_t row, void* buffer);
@@ -79,5 +89,10 @@ private:
     std::uint32_t m_nBands = 0;
     std::vector<std::uint32_t> m_BandList;
     mutable bool m_bCellsInDegrees = false;
+    // The extended record made from the georeferencing boxes, its texts, and the EPSG code of a
+    // projected system they named (0 for none).
+    NCSFileViewFileInfoEx m_BoxInfo{};
+    std::string m_strBoxDatum, m_strBoxProjection;
+    int m_nBoxEpsg = 0;
     int m_nViewsSet = 0;
 };

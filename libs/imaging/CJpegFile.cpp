@@ -251,10 +251,6 @@ bool CJpegFile::GetImageToMapAffine(CAffine& affine) const
     if (!ReadWorldFile(affine))
         return false;
     if (m_LinearUnits != UNITS_NOT_SET)
-    {
-        const double f = GetConversionToMeters(affine, true);
-        affine.SetScaleAndOffset(affine.GetScaleX() * f, affine.GetScaleY() * f, affine.GetOffsetX() * f,
-                                 affine.GetOffsetY() * f);
-    }
+        ConvertAffineToMap(affine);
     return true;
 }

@@ -229,11 +229,7 @@ bool COrvaImage::GetImageToMapAffine(CAffine& affine) const
         return false;
     std::memcpy(static_cast<void*>(&affine), m_Header.imageToMap, sizeof affine);
     if (m_LinearUnits != UNITS_NOT_SET)
-    {
-        const double f = GetConversionToMeters(affine, true);
-        affine.SetScaleAndOffset(affine.GetScaleX() * f, affine.GetScaleY() * f, affine.GetOffsetX() * f,
-                                 affine.GetOffsetY() * f);
-    }
+        ConvertAffineToMap(affine);
     return affine.IsSet();
 }
 

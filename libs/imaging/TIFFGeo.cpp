@@ -75,7 +75,8 @@ bool TIFFImage::ReadGeoDirectory(const IFDEntry& entry)
         if (at + 4 > values.size())
             break;
         const GeoKey key{static_cast<std::uint16_t>(values[at]), static_cast<std::uint16_t>(values[at + 1]),
-                         static_cast<std::uint16_t>(values[at + 2]), static_cast<std::uint16_t>(values[at + 3])};
+                         static_cast<std::uint16_t>(values[at + 2]),
+                         static_cast<std::uint16_t>(values[at + 3])};
         m_GeoInfo.Update(key);
     }
     return true;
@@ -169,6 +170,16 @@ bool LookupGeographic(int code, Codes& out)
 }
 } // namespace
 
+bool ProjectionFromEpsgCode(int code, CMapProjection& projection)
+{
+    Codes row{};
+    if (!LookupProjected(code, row))
+        return false;
+    projection.Clear();
+    Apply(row, projection);
+    return true;
+}
+
 bool TIFFImage::GetProjectionInfo(CMapProjection& projection) const
 {
     projection.Clear();
@@ -256,8 +267,8 @@ bool TIFFImage::GetImageToMapAffine(CAffine& affine) const
             affine.SetScaleAndOffset(affine.GetScaleX() * cx, affine.GetScaleY() * cy, e, n);
         }
         else
-            affine.SetScaleAndOffset(affine.GetScaleX() * cx, affine.GetScaleY() * cy, affine.GetOffsetX() * cx,
-                                     affine.GetOffsetY() * cy);
+            affine.SetScaleAndOffset(affine.GetScaleX() * cx, affine.GetScaleY() * cy,
+                                     affine.GetOffsetX() * cx, affine.GetOffsetY() * cy);
     }
     return result;
 }

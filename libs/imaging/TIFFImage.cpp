@@ -77,7 +77,8 @@ bool IFDEntry::SetValueOffset(const std::uint8_t raw[4], bool swap)
         m_nValueOffset = raw[0];
         return false;
     case T_SBYTE:
-        m_nValueOffset = static_cast<std::uint32_t>(static_cast<std::int32_t>(static_cast<std::int8_t>(raw[0])));
+        m_nValueOffset =
+            static_cast<std::uint32_t>(static_cast<std::int32_t>(static_cast<std::int8_t>(raw[0])));
         return true;
     case T_SHORT:
     case T_SSHORT:
@@ -142,7 +143,8 @@ TIFFImage::TIFFImage()
     Invalidate();
 }
 
-TIFFImage::TIFFImage(const Input_Trans_Params& forward, const Input_Trans_Params& inverse) : CImage(forward, inverse)
+TIFFImage::TIFFImage(const Input_Trans_Params& forward, const Input_Trans_Params& inverse)
+    : CImage(forward, inverse)
 {
     Invalidate();
 }
@@ -185,6 +187,11 @@ size_t TIFFImage::ReadAt(std::uint64_t offset, void* buffer, size_t size)
     if (!m_bOpen || offset >= m_nFileSize || size == 0)
         return 0;
     size = static_cast<size_t>(std::min<std::uint64_t>(size, m_nFileSize - offset));
+    if (!m_Memory.empty())
+    {
+        std::memcpy(buffer, m_Memory.data() + offset, size);
+        return size;
+    }
     try
     {
         m_File.Seek(static_cast<LONGLONG>(offset), CFile::begin);
@@ -247,9 +254,11 @@ bool TIFFImage::Close()
     if (m_bOpen)
     {
         FreeContrastTable();
+        m_Memory.clear();
         try
         {
-            m_File.Close();
+            if (m_File.m_hFile != CFile::hFileNull)
+                m_File.Close();
         }
         catch (CFileException* e)
         {
@@ -292,6 +301,31 @@ bool TIFFImage::Open(const CString& path, bool computeHistogram)
         Close();
         return false;
     }
+    if (!ReadStructure())
+        return false;
+    if (computeHistogram)
+    {
+        ComputeHistogram(m_nHistogramStep);
+        ContrastTableLinear();
+    }
+    return true;
+}
+
+bool TIFFImage::OpenMemory(const std::uint8_t* data, std::uint64_t size)
+{
+    if (m_bOpen)
+        Close();
+    Invalidate();
+    if (!data || size < 8)
+        return false;
+    m_Memory.assign(data, data + size);
+    m_nFileSize = size;
+    m_bOpen = true;
+    return ReadStructure();
+}
+
+bool TIFFImage::ReadStructure()
+{
     std::uint8_t header[8];
     if (ReadAt(0, header, 8) != 8)
     {
@@ -334,11 +368,6 @@ bool TIFFImage::Open(const CString& path, bool computeHistogram)
         return false;
     }
     m_nLineSize = (static_cast<std::uint64_t>(m_nImageWidth) * m_nBitsPerPixel + 7) / 8;
-    if (computeHistogram)
-    {
-        ComputeHistogram(m_nHistogramStep);
-        ContrastTableLinear();
-    }
     return true;
 }
 

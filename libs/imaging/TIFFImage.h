@@ -24,7 +24,10 @@ public:
     // Decodes the 4-byte value field; true for a value of a signed type held in the entry.
     bool SetValueOffset(const std::uint8_t raw[4], bool swap);
     std::uint32_t GetBytesPerElement() const;
-    std::uint64_t GetTotalNumBytes() const { return static_cast<std::uint64_t>(GetBytesPerElement()) * m_nCount; }
+    std::uint64_t GetTotalNumBytes() const
+    {
+        return static_cast<std::uint64_t>(GetBytesPerElement()) * m_nCount;
+    }
     bool IsOffset() const { return GetTotalNumBytes() > 4; }
     bool IsSigned() const { return m_nType == 6 || m_nType == 8 || m_nType == 9; }
 
@@ -140,6 +143,9 @@ public:
 
     CString GetMapDescription() override;
     bool Open(const CString& path, bool computeHistogram) override;
+    // Reads a GeoTIFF held in memory (the one in a JPEG 2000 file's GeoJP2 box) for its tags and
+    // georeferencing; its pixels are not read. The bytes are copied.
+    bool OpenMemory(const std::uint8_t* data, std::uint64_t size);
     bool Close() override;
     bool IsOpen() const override { return m_bOpen; }
     bool IsSupportedFormat() const override;
@@ -198,6 +204,8 @@ public:
 
 private:
     void Invalidate();
+    // The header and the first directory's tags of the open file; false (closed) when unusable.
+    bool ReadStructure();
     bool ParseTIFFTag(const IFDEntry& entry);
     bool ReadSingleInteger(const IFDEntry& entry, std::uint32_t& value);
     bool ReadArrayInteger(const IFDEntry& entry, std::vector<std::uint32_t>& values);
@@ -218,6 +226,7 @@ private:
     bool EnsureRow(std::uint32_t row, std::uint32_t firstColumn, std::uint32_t count);
 
     CFile m_File;
+    std::vector<std::uint8_t> m_Memory; // the file's bytes when it was opened from memory
     bool m_bOpen = false;
     std::uint64_t m_nFileSize = 0;
     std::uint64_t m_nPosition = 0; // where the next strip load starts
@@ -252,3 +261,7 @@ private:
     std::vector<std::uint8_t> m_Scratch; // compressed input and tile reads
     std::unique_ptr<CG4Decoder> m_pG4;   // Group 4 decoder state, kept while strips share a shape
 };
+
+// The projection record of a projected coordinate system's EPSG code, from the GeoTIFF tables;
+// false for a code they do not hold.
+bool ProjectionFromEpsgCode(int code, CMapProjection& projection);

@@ -1,5 +1,7 @@
 #include "core/IdleInhibit.h"
 
+#include "core/DBusBus.h"
+
 #include <dbus/dbus.h>
 
 #include <sys/stat.h>
@@ -13,88 +15,30 @@ namespace
 {
 constexpr const char* kWho = "orvafield";
 constexpr const char* kWhy = "An instrument is delivering data";
-// A bus call that takes longer than this is given up: the host then simply may suspend.
-constexpr int kCallTimeoutMs = 5000;
-
-bool SocketExists(const std::string& path)
-{
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode);
-}
-
-// The address of a bus: the environment's, else the usual socket when it is there. Autolaunch
-// addresses are not followed: they would start a bus of our own, which no desktop listens to.
-std::string BusAddress(const char* variable, const std::string& usualSocket)
-{
-    if (const char* address = std::getenv(variable); address && *address)
-        return std::string(address).rfind("autolaunch:", 0) == 0 ? std::string() : std::string(address);
-    if (!usualSocket.empty() && SocketExists(usualSocket))
-        return "unix:path=" + usualSocket;
-    return {};
-}
 
 std::string SystemBusAddress()
 {
-    std::string address = BusAddress("DBUS_SYSTEM_BUS_ADDRESS", "/run/dbus/system_bus_socket");
-    return address.empty() ? BusAddress("DBUS_SYSTEM_BUS_ADDRESS", "/var/run/dbus/system_bus_socket")
-                           : address;
+    return DBusBus::SystemAddress();
 }
 
 std::string SessionBusAddress()
 {
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    return BusAddress("DBUS_SESSION_BUS_ADDRESS", runtime && *runtime ? std::string(runtime) + "/bus" : "");
+    return DBusBus::SessionAddress();
 }
 
 void CloseConnection(DBusConnection* connection)
 {
-    if (!connection)
-        return;
-    dbus_connection_close(connection);
-    dbus_connection_unref(connection);
+    DBusBus::Close(connection);
 }
 
-// A private connection to the bus at the address, registered with the bus; null with the reason.
 DBusConnection* Connect(const std::string& address, std::string& reason)
 {
-    DBusError error;
-    dbus_error_init(&error);
-    DBusConnection* connection = dbus_connection_open_private(address.c_str(), &error);
-    if (!connection)
-    {
-        reason = error.message ? error.message : "cannot connect";
-        dbus_error_free(&error);
-        return nullptr;
-    }
-    dbus_connection_set_exit_on_disconnect(connection, FALSE);
-    if (!dbus_bus_register(connection, &error))
-    {
-        reason = error.message ? error.message : "cannot register";
-        dbus_error_free(&error);
-        CloseConnection(connection);
-        return nullptr;
-    }
-    return connection;
+    return DBusBus::Connect(address, reason);
 }
 
-// Sends the call and waits for its reply; null with the reason when none came or it was an error.
 DBusMessage* Call(DBusConnection* connection, DBusMessage* call, std::string& reason)
 {
-    if (!call)
-    {
-        reason = "out of memory";
-        return nullptr;
-    }
-    DBusError error;
-    dbus_error_init(&error);
-    DBusMessage* reply = dbus_connection_send_with_reply_and_block(connection, call, kCallTimeoutMs, &error);
-    dbus_message_unref(call);
-    if (!reply)
-    {
-        reason = error.message ? error.message : "no reply";
-        dbus_error_free(&error);
-    }
-    return reply;
+    return DBusBus::Call(connection, call, reason);
 }
 } // namespace
 
@@ -202,7 +146,7 @@ void CIdleInhibitor::Run()
 
 bool CIdleInhibitor::Take(std::string& reason)
 {
-    dbus_threads_init_default();
+    DBusBus::InitThreads();
     Session held;
     std::string systemReason = "no system bus";
     const std::string systemAddress = SystemBusAddress();

@@ -628,9 +628,14 @@ void ReadPortSettings(int portNumber, std::string& device, bool& bluetooth)
     RegCloseKey(key);
 }
 
+// The devices the program registered for port numbers (RegisterCommDevice).
+std::mutex g_registeredLock;
+std::vector<std::pair<int, std::string>> g_registered;
+
 // Where the host device of a port was named.
 enum class DeviceSource
 {
+    kRegistered,
     kEnvironment,
     kRegistry,
     kBluetooth,
@@ -643,6 +648,15 @@ std::string ResolvePortDevice(int portNumber, DeviceSource& source)
     source = DeviceSource::kDefault;
     if (portNumber < 1)
         return std::string();
+    {
+        std::lock_guard<std::mutex> guard(g_registeredLock);
+        for (const auto& [port, path] : g_registered)
+            if (port == portNumber)
+            {
+                source = DeviceSource::kRegistered;
+                return path;
+            }
+    }
     const std::string variable = "ORVA_COM" + std::to_string(portNumber);
     if (const char* path = std::getenv(variable.c_str()); path && *path)
     {
@@ -670,6 +684,8 @@ std::string SourceText(int portNumber, DeviceSource source)
     const std::string n = std::to_string(portNumber);
     switch (source)
     {
+    case DeviceSource::kRegistered:
+        return "the Bluetooth connection the program made for COM" + n;
     case DeviceSource::kEnvironment:
         return "named by ORVA_COM" + n;
     case DeviceSource::kRegistry:
@@ -730,6 +746,27 @@ void ReportOpenFailure(int portNumber, const std::string& path, DeviceSource sou
 } // namespace
 
 static_assert(sizeof(DCB) == 28, "the control block keeps the handheld's layout");
+
+
+void RegisterCommDevice(int portNumber, const std::string& hostPath)
+{
+    std::lock_guard<std::mutex> guard(g_registeredLock);
+    for (auto& entry : g_registered)
+        if (entry.first == portNumber)
+        {
+            entry.second = hostPath;
+            return;
+        }
+    g_registered.emplace_back(portNumber, hostPath);
+}
+
+void DeregisterCommDevice(int portNumber)
+{
+    std::lock_guard<std::mutex> guard(g_registeredLock);
+    g_registered.erase(std::remove_if(g_registered.begin(), g_registered.end(),
+                                      [portNumber](const auto& entry) { return entry.first == portNumber; }),
+                       g_registered.end());
+}
 
 std::string CommPortDevicePath(int portNumber)
 {

@@ -154,6 +154,10 @@ using LPCOMSTAT = COMSTAT*;
 HANDLE OpenCommPort(int portNumber, DWORD access);
 // The host device path that port n opens (see above); empty for port numbers below 1.
 std::string CommPortDevicePath(int portNumber);
+// A device that the program registered for a port number, as the handheld's device manager
+// registers a virtual port: it comes before every setting of that port until it is deregistered.
+void RegisterCommDevice(int portNumber, const std::string& hostPath);
+void DeregisterCommDevice(int portNumber);
 
 BOOL GetCommState(HANDLE port, LPDCB dcb);
 // Fails with ERROR_INVALID_PARAMETER, changing nothing, for a rate, byte size, parity or stop

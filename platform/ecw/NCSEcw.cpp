@@ -27,6 +27,9 @@ struct NCSFileView
     std::uint32_t windowColumns = 0, windowRows = 0;
     bool decoded = false;
     std::uint32_t nextLine = 0;
+    // The georeferencing boxes (NCScbmGetViewGeoBoxes).
+    std::vector<std::uint8_t> geoTiff;
+    std::string gml;
 };
 
 namespace
@@ -67,6 +70,109 @@ bool DetectFormat(const std::string& path, OPJ_CODEC_FORMAT& format)
         return true;
     }
     return false;
+}
+
+// The georeferencing boxes of a JP2 file. Every length is checked against what the file and the
+// enclosing box really hold; the walk gives up quietly on a box it cannot follow.
+constexpr std::uint64_t kMaxGeoBox = 16u << 20; // a GeoTIFF or GML document larger than this is none
+const std::uint8_t kGeoJp2Uuid[16] = {0xB1, 0x4B, 0xF8, 0xBD, 0x08, 0x3D, 0x4B, 0x43,
+                                      0xA5, 0xAE, 0x8C, 0xD7, 0xD5, 0xA6, 0xCE, 0x03};
+
+class CBoxReader
+{
+public:
+    explicit CBoxReader(std::FILE* f) : m_f(f) {}
+    bool Read(std::uint64_t at, void* buffer, std::uint64_t size)
+    {
+        return fseeko(m_f, static_cast<off_t>(at), SEEK_SET) == 0 &&
+               std::fread(buffer, 1, static_cast<std::size_t>(size), m_f) == size;
+    }
+    // The box at `at` within [at, end): its type, and where its content starts and ends.
+    bool Box(std::uint64_t at, std::uint64_t end, std::uint32_t& type, std::uint64_t& content,
+             std::uint64_t& next)
+    {
+        std::uint8_t h[16];
+        if (at + 8 > end || !Read(at, h, 8))
+            return false;
+        std::uint64_t length = (std::uint64_t(h[0]) << 24) | (h[1] << 16) | (h[2] << 8) | h[3];
+        type = (std::uint32_t(h[4]) << 24) | (h[5] << 16) | (h[6] << 8) | h[7];
+        content = at + 8;
+        if (length == 1)
+        {
+            if (at + 16 > end || !Read(at + 8, h + 8, 8))
+                return false;
+            length = 0;
+            for (int i = 8; i < 16; ++i)
+                length = (length << 8) | h[i];
+            content = at + 16;
+        }
+        else if (length == 0)
+            length = end - at; // the last box runs to the end
+        if (length < content - at || length > end - at)
+            return false;
+        next = at + length;
+        return true;
+    }
+
+private:
+    std::FILE* m_f;
+};
+
+constexpr std::uint32_t BoxType(const char (&t)[5])
+{
+    return (std::uint32_t(std::uint8_t(t[0])) << 24) | (std::uint32_t(std::uint8_t(t[1])) << 16) |
+           (std::uint32_t(std::uint8_t(t[2])) << 8) | std::uint8_t(t[3]);
+}
+
+// Looks through the boxes in [from, end) and in every association box below them for the GML
+// document of a rectified grid.
+void FindGml(CBoxReader& r, std::uint64_t from, std::uint64_t end, int depth, std::string& gml)
+{
+    std::uint32_t type;
+    std::uint64_t content, next;
+    for (std::uint64_t at = from; gml.empty() && depth < 8 && r.Box(at, end, type, content, next); at = next)
+    {
+        if (type == BoxType("asoc"))
+            FindGml(r, content, next, depth + 1, gml);
+        else if (type == BoxType("xml ") && next - content <= kMaxGeoBox)
+        {
+            std::string text(static_cast<std::size_t>(next - content), '\0');
+            if (r.Read(content, text.data(), text.size()) && text.find("RectifiedGrid") != std::string::npos)
+                gml = std::move(text);
+        }
+    }
+}
+
+void ReadGeoBoxes(NCSFileView& view)
+{
+    if (view.format != OPJ_CODEC_JP2)
+        return;
+    std::FILE* f = std::fopen(view.path.c_str(), "rb");
+    if (!f)
+        return;
+    std::uint64_t size = 0;
+    if (fseeko(f, 0, SEEK_END) == 0)
+        size = static_cast<std::uint64_t>(ftello(f));
+    CBoxReader r(f);
+    std::uint32_t type;
+    std::uint64_t content, next;
+    for (std::uint64_t at = 0; r.Box(at, size, type, content, next); at = next)
+    {
+        if (type == BoxType("uuid") && view.geoTiff.empty() && next - content > 16 &&
+            next - content <= kMaxGeoBox)
+        {
+            std::uint8_t uuid[16];
+            if (r.Read(content, uuid, 16) && std::memcmp(uuid, kGeoJp2Uuid, 16) == 0)
+            {
+                view.geoTiff.resize(static_cast<std::size_t>(next - content - 16));
+                if (!r.Read(content + 16, view.geoTiff.data(), view.geoTiff.size()))
+                    view.geoTiff.clear();
+            }
+        }
+        else if (type == BoxType("asoc") && view.gml.empty())
+            FindGml(r, content, next, 1, view.gml);
+    }
+    std::fclose(f);
 }
 
 struct Decoder
@@ -126,7 +232,8 @@ NCSError DecodeWindow(NCSFileView& view)
     if (!opj_set_decoded_resolution_factor(d.codec, reduce))
         return NCS_DECODE_FAILED;
     if (!opj_set_decode_area(d.codec, d.image, static_cast<OPJ_INT32>(view.x0 + s.nTopX),
-                             static_cast<OPJ_INT32>(view.y0 + s.nLeftY), static_cast<OPJ_INT32>(view.x0 + s.nBottomX + 1),
+                             static_cast<OPJ_INT32>(view.y0 + s.nLeftY),
+                             static_cast<OPJ_INT32>(view.x0 + s.nBottomX + 1),
                              static_cast<OPJ_INT32>(view.y0 + s.nRightY + 1)))
         return NCS_DECODE_FAILED;
     if (!opj_decode(d.codec, d.stream, d.image) || !opj_end_decompress(d.codec, d.stream))
@@ -149,8 +256,10 @@ NCSError DecodeWindow(NCSFileView& view)
                 if (!c.data || c.w == 0 || c.h == 0)
                     return NCS_DECODE_FAILED;
                 // Subsampled components are read at their own grid.
-                const std::uint32_t cx = std::min(c.w - 1, static_cast<std::uint32_t>(std::uint64_t(x) * c.w / cw));
-                const std::uint32_t cy = std::min(c.h - 1, static_cast<std::uint32_t>(std::uint64_t(y) * c.h / ch));
+                const std::uint32_t cx =
+                    std::min(c.w - 1, static_cast<std::uint32_t>(std::uint64_t(x) * c.w / cw));
+                const std::uint32_t cy =
+                    std::min(c.h - 1, static_cast<std::uint32_t>(std::uint64_t(y) * c.h / ch));
                 out[2 - k] = To8Bit(c, c.data[static_cast<std::size_t>(cy) * c.w + cx]);
             }
         }
@@ -202,8 +311,9 @@ NCSError NCScbmOpenFileView(const char* fileName, NCSFileView** view, void*)
     if (img.x1 <= img.x0 || img.y1 <= img.y0 || (img.numcomps != 1 && img.numcomps < 3))
         return NCS_FILE_INVALID;
     opj_codestream_info_v2_t* cs = opj_get_cstr_info(d.codec);
-    v->levels = cs ? std::max<std::uint32_t>(1, cs->m_default_tile_info.tccp_info ?
-                                                    cs->m_default_tile_info.tccp_info[0].numresolutions : 1)
+    v->levels = cs ? std::max<std::uint32_t>(1, cs->m_default_tile_info.tccp_info
+                                                    ? cs->m_default_tile_info.tccp_info[0].numresolutions
+                                                    : 1)
                    : 1;
     if (cs)
         opj_destroy_cstr_info(&cs);
@@ -219,7 +329,19 @@ NCSError NCScbmOpenFileView(const char* fileName, NCSFileView** view, void*)
     info.fCellIncrementY = 1.0;
     info.szDatum = "RAW";
     info.szProjection = "RAW";
+    ReadGeoBoxes(*v);
     *view = v.release();
+    return NCS_SUCCESS;
+}
+
+NCSError NCScbmGetViewGeoBoxes(NCSFileView* view, NCSGeoBoxes* boxes)
+{
+    if (!view || !boxes)
+        return NCS_INVALID_ARGUMENTS;
+    boxes->geoTiff = view->geoTiff.empty() ? nullptr : view->geoTiff.data();
+    boxes->geoTiffSize = view->geoTiff.size();
+    boxes->gml = view->gml.empty() ? nullptr : view->gml.c_str();
+    boxes->gmlSize = view->gml.size();
     return NCS_SUCCESS;
 }
 
@@ -235,7 +357,8 @@ NCSError NCScbmGetViewFileInfoEx(NCSFileView* view, NCSFileViewFileInfoEx** info
 {
     if (!view || !info)
         return NCS_INVALID_ARGUMENTS;
-    // The georeferencing boxes of JPEG 2000 files are not read here: there is no extended record.
+    // This library leaves the georeferencing boxes to the reader (NCScbmGetViewGeoBoxes): there is
+    // no extended record of its own.
     *info = nullptr;
     return NCS_NO_EXTENDED_INFO;
 }
@@ -245,8 +368,8 @@ NCSError NCScbmSetFileView(NCSFileView* view, std::uint32_t bands, const std::ui
                            std::uint32_t lastRow, std::uint32_t outColumns, std::uint32_t outRows)
 {
     if (!view || !bandList || bands == 0 || bands > view->info.nBands || firstColumn > lastColumn ||
-        firstRow > lastRow || lastColumn >= view->info.nSizeX || lastRow >= view->info.nSizeY || outColumns == 0 ||
-        outRows == 0 || outColumns > (1u << 20) || outRows > (1u << 20))
+        firstRow > lastRow || lastColumn >= view->info.nSizeX || lastRow >= view->info.nSizeY ||
+        outColumns == 0 || outRows == 0 || outColumns > (1u << 20) || outRows > (1u << 20))
         return NCS_INVALID_ARGUMENTS;
     for (std::uint32_t i = 0; i < bands; ++i)
         if (bandList[i] >= view->info.nBands)
@@ -300,7 +423,8 @@ NCSReadStatus NCScbmReadViewLineBGR(NCSFileView* view, std::uint8_t* buffer)
     const std::uint8_t* row = &view->window[static_cast<std::size_t>(sy) * view->windowColumns * 3];
     for (std::uint32_t x = 0; x < s.nSizeX; ++x)
     {
-        const std::uint32_t sx = static_cast<std::uint32_t>(std::uint64_t(x) * view->windowColumns / s.nSizeX);
+        const std::uint32_t sx =
+            static_cast<std::uint32_t>(std::uint64_t(x) * view->windowColumns / s.nSizeX);
         std::memcpy(buffer + static_cast<std::size_t>(x) * 3, row + static_cast<std::size_t>(sx) * 3, 3);
     }
     return NCSECW_READ_OK;
@@ -318,15 +442,25 @@ const char* NCSGetErrorText(NCSError error)
 {
     switch (error)
     {
-    case NCS_SUCCESS: return "No error";
-    case NCS_FILE_OPEN_FAILED: return "The file could not be opened";
-    case NCS_FILE_INVALID: return "The file is not a JPEG 2000 image this system can read";
-    case NCS_ECW_NOT_SUPPORTED: return "ECW images cannot be read on this system (no decoder on Linux)";
-    case NCS_INVALID_ARGUMENTS: return "Invalid arguments";
-    case NCS_NO_EXTENDED_INFO: return "The file has no extended information";
-    case NCS_DECODE_FAILED: return "The image could not be decoded";
-    case NCS_NOT_INITIALISED: return "The decoding library is not initialised";
-    case NCS_OUT_OF_MEMORY: return "Not enough memory";
-    default: return "Unknown error";
+    case NCS_SUCCESS:
+        return "No error";
+    case NCS_FILE_OPEN_FAILED:
+        return "The file could not be opened";
+    case NCS_FILE_INVALID:
+        return "The file is not a JPEG 2000 image this system can read";
+    case NCS_ECW_NOT_SUPPORTED:
+        return "ECW images cannot be read on this system (no ECW decoder is packaged for it)";
+    case NCS_INVALID_ARGUMENTS:
+        return "Invalid arguments";
+    case NCS_NO_EXTENDED_INFO:
+        return "The file has no extended information";
+    case NCS_DECODE_FAILED:
+        return "The image could not be decoded";
+    case NCS_NOT_INITIALISED:
+        return "The decoding library is not initialised";
+    case NCS_OUT_OF_MEMORY:
+        return "Not enough memory";
+    default:
+        return "Unknown error";
     }
 }

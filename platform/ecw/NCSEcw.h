@@ -89,3 +89,16 @@ NCSError NCScbmGetViewInfo(NCSFileView* view, NCSFileViewSetInfo** info);
 NCSReadStatus NCScbmReadViewLineBGR(NCSFileView* view, std::uint8_t* buffer);
 NCSError NCScbmCloseFileViewEx(NCSFileView* view, bool freeCachedFile);
 const char* NCSGetErrorText(NCSError error);
+
+// The georeferencing boxes of a JP2 file as they stand in it: the GeoTIFF that a GeoJP2 box holds
+// (the box's bytes after its UUID) and the GML document of a GMLJP2 box (the first XML box
+// inside an association box that holds a rectified grid). Null and 0 for a box the file lacks.
+// The pointers stay valid while the view is open.
+struct NCSGeoBoxes
+{
+    const std::uint8_t* geoTiff;
+    std::uint64_t geoTiffSize;
+    const char* gml;
+    std::uint64_t gmlSize;
+};
+NCSError NCScbmGetViewGeoBoxes(NCSFileView* view, NCSGeoBoxes* boxes);

@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -68,8 +69,264 @@ const int kInputInsert[] = {4, 2};
 
 struct Zone
 {
-    std::wstring name;
+    const wchar_t* name;
     int epsg;
+};
+
+// The State Plane zones in the order of their indices. Projects store a zone as its index in
+// this list, so the list is fixed here: an entry is never moved or removed, whatever PROJ's
+// database adds or deprecates. Names are the ESRI names' words (projection-file reading looks for
+// them, with "_" for the blanks, inside a projected system's name); the codes are EPSG's systems
+// in US survey feet (1927) and metres (1983).
+const Zone kSp27Zones[] = {
+    {L"Alabama East FIPS 0101", 26729},
+    {L"Alabama West FIPS 0102", 26730},
+    {L"Alaska Zone 1", 26731},
+    {L"Alaska Zone 10", 26740},
+    {L"Alaska Zone 2", 26732},
+    {L"Alaska Zone 3", 26733},
+    {L"Alaska Zone 4", 26734},
+    {L"Alaska Zone 5", 26735},
+    {L"Alaska Zone 6", 26736},
+    {L"Alaska Zone 7", 26737},
+    {L"Alaska Zone 8", 26738},
+    {L"Alaska Zone 9", 26739},
+    {L"Arizona Central FIPS 0202", 26749},
+    {L"Arizona East FIPS 0201", 26748},
+    {L"Arizona West FIPS 0203", 26750},
+    {L"Arkansas North FIPS 0301", 26751},
+    {L"Arkansas South FIPS 0302", 26752},
+    {L"California I", 26741},
+    {L"California II", 26742},
+    {L"California III", 26743},
+    {L"California IV", 26744},
+    {L"California V", 26745},
+    {L"California VI", 26746},
+    {L"California VII", 26799},
+    {L"Colorado Central FIPS 0502", 26754},
+    {L"Colorado North FIPS 0501", 26753},
+    {L"Colorado South FIPS 0503", 26755},
+    {L"Connecticut FIPS 0600", 26756},
+    {L"Delaware FIPS 0700", 26757},
+    {L"Florida East FIPS 0901", 26758},
+    {L"Florida North FIPS 0903", 26760},
+    {L"Florida West FIPS 0902", 26759},
+    {L"Georgia East FIPS 1001", 26766},
+    {L"Georgia West FIPS 1002", 26767},
+    {L"Idaho Central FIPS 1102", 26769},
+    {L"Idaho East FIPS 1101", 26768},
+    {L"Idaho West FIPS 1103", 26770},
+    {L"Illinois East FIPS 1201", 26771},
+    {L"Illinois West FIPS 1202", 26772},
+    {L"Indiana East FIPS 1301", 26773},
+    {L"Indiana West FIPS 1302", 26774},
+    {L"Iowa North FIPS 1401", 26775},
+    {L"Iowa South FIPS 1402", 26776},
+    {L"Kansas North FIPS 1501", 26777},
+    {L"Kansas South FIPS 1502", 26778},
+    {L"Kentucky North FIPS 1601", 26779},
+    {L"Kentucky South FIPS 1602", 26780},
+    {L"Louisiana North FIPS 1701", 26781},
+    {L"Louisiana Offshore FIPS 1703", 32099},
+    {L"Louisiana South FIPS 1702", 26782},
+    {L"Maine East FIPS 1801", 26783},
+    {L"Maine West FIPS 1802", 26784},
+    {L"Maryland FIPS 1900", 26785},
+    {L"Massachusetts Island FIPS 2002", 26787},
+    {L"Massachusetts Mainland FIPS 2001", 26786},
+    {L"Michigan Central Old FIPS 2102", 5624},
+    {L"Michigan East Old FIPS 2101", 5623},
+    {L"Michigan West Old FIPS 2103", 5625},
+    {L"Minnesota Central FIPS 2202", 26792},
+    {L"Minnesota North FIPS 2201", 26791},
+    {L"Minnesota South FIPS 2203", 26793},
+    {L"Mississippi East FIPS 2301", 26794},
+    {L"Mississippi West FIPS 2302", 26795},
+    {L"Missouri Central FIPS 2402", 26797},
+    {L"Missouri East FIPS 2401", 26796},
+    {L"Missouri West FIPS 2403", 26798},
+    {L"Montana Central FIPS 2502", 32002},
+    {L"Montana North FIPS 2501", 32001},
+    {L"Montana South FIPS 2503", 32003},
+    {L"Nebraska North FIPS 2601", 32005},
+    {L"Nebraska South FIPS 2602", 32006},
+    {L"Nevada Central FIPS 2702", 32008},
+    {L"Nevada East FIPS 2701", 32007},
+    {L"Nevada West FIPS 2703", 32009},
+    {L"New Hampshire FIPS 2800", 32010},
+    {L"New Jersey FIPS 2900", 32011},
+    {L"New Mexico Central FIPS 3002", 32013},
+    {L"New Mexico East FIPS 3001", 32012},
+    {L"New Mexico West FIPS 3003", 32014},
+    {L"New York Central FIPS 3102", 32016},
+    {L"New York East FIPS 3101", 32015},
+    {L"New York Long Island FIPS 3104", 4456},
+    {L"New York West FIPS 3103", 32017},
+    {L"North Carolina FIPS 3200", 32019},
+    {L"North Dakota North FIPS 3301", 32020},
+    {L"North Dakota South FIPS 3302", 32021},
+    {L"Ohio North FIPS 3401", 32022},
+    {L"Ohio South FIPS 3402", 32023},
+    {L"Oklahoma North FIPS 3501", 32024},
+    {L"Oklahoma South FIPS 3502", 32025},
+    {L"Oregon North FIPS 3601", 32026},
+    {L"Oregon South FIPS 3602", 32027},
+    {L"Pennsylvania North FIPS 3701", 32028},
+    {L"Pennsylvania South FIPS 3702", 4455},
+    {L"Rhode Island FIPS 3800", 32030},
+    {L"South Carolina North FIPS 3901", 32031},
+    {L"South Carolina South FIPS 3902", 32033},
+    {L"South Dakota North FIPS 4001", 32034},
+    {L"South Dakota South FIPS 4002", 32035},
+    {L"Tennessee FIPS 4100", 2204},
+    {L"Texas Central FIPS 4203", 32039},
+    {L"Texas North Central FIPS 4202", 32038},
+    {L"Texas North FIPS 4201", 32037},
+    {L"Texas South Central FIPS 4204", 32040},
+    {L"Texas South FIPS 4205", 32041},
+    {L"Utah Central FIPS 4302", 32043},
+    {L"Utah North FIPS 4301", 32042},
+    {L"Utah South FIPS 4303", 32044},
+    {L"Vermont FIPS 4400", 32045},
+    {L"Virginia North FIPS 4501", 32046},
+    {L"Virginia South FIPS 4502", 32047},
+    {L"Washington North FIPS 4601", 32048},
+    {L"Washington South FIPS 4602", 32049},
+    {L"West Virginia North FIPS 4701", 32050},
+    {L"West Virginia South FIPS 4702", 32051},
+    {L"Wisconsin Central FIPS 4802", 32053},
+    {L"Wisconsin North FIPS 4801", 32052},
+    {L"Wisconsin South FIPS 4803", 32054},
+    {L"Wyoming East Central FIPS 4902", 32056},
+    {L"Wyoming East FIPS 4901", 32055},
+    {L"Wyoming West Central FIPS 4903", 32057},
+    {L"Wyoming West FIPS 4904", 32058},
+};
+const Zone kSp83Zones[] = {
+    {L"Alabama East FIPS 0101", 26929},
+    {L"Alabama West FIPS 0102", 26930},
+    {L"Alaska Zone 1", 26931},
+    {L"Alaska Zone 10", 26940},
+    {L"Alaska Zone 2", 26932},
+    {L"Alaska Zone 3", 26933},
+    {L"Alaska Zone 4", 26934},
+    {L"Alaska Zone 5", 26935},
+    {L"Alaska Zone 6", 26936},
+    {L"Alaska Zone 7", 26937},
+    {L"Alaska Zone 8", 26938},
+    {L"Alaska Zone 9", 26939},
+    {L"Arizona Central FIPS 0202", 26949},
+    {L"Arizona East FIPS 0201", 26948},
+    {L"Arizona West FIPS 0203", 26950},
+    {L"Arkansas North FIPS 0301", 26951},
+    {L"Arkansas South FIPS 0302", 26952},
+    {L"California I", 26941},
+    {L"California II", 26942},
+    {L"California III", 26943},
+    {L"California IV", 26944},
+    {L"California V", 26945},
+    {L"California VI", 26946},
+    {L"Colorado Central FIPS 0502", 26954},
+    {L"Colorado North FIPS 0501", 26953},
+    {L"Colorado South FIPS 0503", 26955},
+    {L"Connecticut FIPS 0600", 26956},
+    {L"Delaware FIPS 0700", 26957},
+    {L"Florida East FIPS 0901", 26958},
+    {L"Florida North FIPS 0903", 26960},
+    {L"Florida West FIPS 0902", 26959},
+    {L"Georgia East FIPS 1001", 26966},
+    {L"Georgia West FIPS 1002", 26967},
+    {L"Hawaii 1 FIPS 5101", 26961},
+    {L"Hawaii 2 FIPS 5102", 26962},
+    {L"Hawaii 3 FIPS 5103", 26963},
+    {L"Hawaii 4 FIPS 5104", 26964},
+    {L"Hawaii 5 FIPS 5105", 26965},
+    {L"Idaho Central FIPS 1102", 26969},
+    {L"Idaho East FIPS 1101", 26968},
+    {L"Idaho West FIPS 1103", 26970},
+    {L"Illinois East FIPS 1201", 26971},
+    {L"Illinois West FIPS 1202", 26972},
+    {L"Indiana East FIPS 1301", 26973},
+    {L"Indiana West FIPS 1302", 26974},
+    {L"Iowa North FIPS 1401", 26975},
+    {L"Iowa South FIPS 1402", 26976},
+    {L"Kansas North FIPS 1501", 26977},
+    {L"Kansas South FIPS 1502", 26978},
+    {L"Kentucky FIPS 1600", 3088},
+    {L"Kentucky North FIPS 1601", 2205},
+    {L"Kentucky South FIPS 1602", 26980},
+    {L"Louisiana North FIPS 1701", 26981},
+    {L"Louisiana Offshore FIPS 1703", 32199},
+    {L"Louisiana South FIPS 1702", 26982},
+    {L"Maine East FIPS 1801", 26983},
+    {L"Maine West FIPS 1802", 26984},
+    {L"Maryland FIPS 1900", 26985},
+    {L"Massachusetts Island FIPS 2002", 26987},
+    {L"Massachusetts Mainland FIPS 2001", 26986},
+    {L"Michigan Central FIPS 2112", 26989},
+    {L"Michigan North FIPS 2111", 26988},
+    {L"Michigan South FIPS 2113", 26990},
+    {L"Minnesota Central FIPS 2202", 26992},
+    {L"Minnesota North FIPS 2201", 26991},
+    {L"Minnesota South FIPS 2203", 26993},
+    {L"Mississippi East FIPS 2301", 26994},
+    {L"Mississippi West FIPS 2302", 26995},
+    {L"Missouri Central FIPS 2402", 26997},
+    {L"Missouri East FIPS 2401", 26996},
+    {L"Missouri West FIPS 2403", 26998},
+    {L"Montana FIPS 2500", 32100},
+    {L"Nebraska FIPS 2600", 32104},
+    {L"Nevada Central FIPS 2702", 32108},
+    {L"Nevada East FIPS 2701", 32107},
+    {L"Nevada West FIPS 2703", 32109},
+    {L"New Hampshire FIPS 2800", 32110},
+    {L"New Jersey FIPS 2900", 32111},
+    {L"New Mexico Central FIPS 3002", 32113},
+    {L"New Mexico East FIPS 3001", 32112},
+    {L"New Mexico West FIPS 3003", 32114},
+    {L"New York Central FIPS 3102", 32116},
+    {L"New York East FIPS 3101", 32115},
+    {L"New York Long Island FIPS 3104", 32118},
+    {L"New York West FIPS 3103", 32117},
+    {L"North Carolina FIPS 3200", 32119},
+    {L"North Dakota North FIPS 3301", 32120},
+    {L"North Dakota South FIPS 3302", 32121},
+    {L"Ohio North FIPS 3401", 32122},
+    {L"Ohio South FIPS 3402", 32123},
+    {L"Oklahoma North FIPS 3501", 32124},
+    {L"Oklahoma South FIPS 3502", 32125},
+    {L"Oregon North FIPS 3601", 32126},
+    {L"Oregon South FIPS 3602", 32127},
+    {L"Pennsylvania North FIPS 3701", 32128},
+    {L"Pennsylvania South FIPS 3702", 32129},
+    {L"Puerto Rico Virgin Islands FIPS 5200", 32161},
+    {L"Rhode Island FIPS 3800", 32130},
+    {L"South Carolina FIPS 3900", 32133},
+    {L"South Dakota North FIPS 4001", 32134},
+    {L"South Dakota South FIPS 4002", 32135},
+    {L"Tennessee FIPS 4100", 32136},
+    {L"Texas Central FIPS 4203", 32139},
+    {L"Texas North Central FIPS 4202", 32138},
+    {L"Texas North FIPS 4201", 32137},
+    {L"Texas South Central FIPS 4204", 32140},
+    {L"Texas South FIPS 4205", 32141},
+    {L"Utah Central FIPS 4302", 32143},
+    {L"Utah North FIPS 4301", 32142},
+    {L"Utah South FIPS 4303", 32144},
+    {L"Vermont FIPS 4400", 32145},
+    {L"Virginia North FIPS 4501", 32146},
+    {L"Virginia South FIPS 4502", 32147},
+    {L"Washington North FIPS 4601", 32148},
+    {L"Washington South FIPS 4602", 32149},
+    {L"West Virginia North FIPS 4701", 32150},
+    {L"West Virginia South FIPS 4702", 32151},
+    {L"Wisconsin Central FIPS 4802", 32153},
+    {L"Wisconsin North FIPS 4801", 32152},
+    {L"Wisconsin South FIPS 4803", 32154},
+    {L"Wyoming East Central FIPS 4902", 32156},
+    {L"Wyoming East FIPS 4901", 32155},
+    {L"Wyoming West Central FIPS 4903", 32157},
+    {L"Wyoming West FIPS 4904", 32158},
 };
 
 const Zone kAlbersZones[] = {{L"CONUS", 5070}, {L"Alaska", 3338}};
@@ -79,13 +336,34 @@ struct Proj
     PJ_CONTEXT* ctx = nullptr;
     std::mutex lock;
     std::map<std::string, PJ*> operations;
-    std::vector<Zone> sp27, sp83;
-    bool zonesLoaded = false;
+    std::map<std::string, double> units; // metres per grid unit of a system, by its key
+    // The folders PROJ looks in for grids and other resource files: the program's data folder
+    // (host path, empty without one) before PROJ's own folders.
+    std::string dataDir;
+    bool pathsSet = false;
+    std::vector<std::string> defaultPaths;
+    // Grids that a transformation needs and PROJ cannot find: those not yet taken by the caller,
+    // and every one ever found, so that each is reported once.
+    std::vector<std::string> missingPending;
+    std::set<std::string> missingReported;
+    std::set<std::string> gridsChecked; // pairs of systems whose grids were looked at
 
     Proj()
     {
         ctx = proj_context_create();
         proj_log_level(ctx, PJ_LOG_NONE);
+        proj_context_set_enable_network(ctx, 0);
+        const PJ_INFO info = proj_info();
+        std::string paths = info.searchpath ? info.searchpath : "";
+        for (size_t start = 0; start <= paths.size();)
+        {
+            size_t end = paths.find(':', start);
+            if (end == std::string::npos)
+                end = paths.size();
+            if (end > start)
+                defaultPaths.push_back(paths.substr(start, end - start));
+            start = end + 1;
+        }
     }
     ~Proj()
     {
@@ -100,84 +378,6 @@ Proj& P()
 {
     static Proj proj;
     return proj;
-}
-
-// The zone name of a State Plane system from its ESRI name ("NAD_1983_StatePlane_Texas_North_FIPS_4201"):
-// "Texas North FIPS 4201", "California III" (California zones without their FIPS number) and
-// "Alaska Zone 1". Projection-file reading finds a zone by looking for its name, with "_" for the
-// blanks, inside the projected system's name, so the names keep the ESRI words.
-bool StatePlaneZoneName(const std::string& esri, const char* prefix, std::wstring& zone)
-{
-    if (esri.rfind(prefix, 0) != 0)
-        return false;
-    std::string rest = esri.substr(std::strlen(prefix));
-    for (const char* suffix : {"_Feet_Intl", "_Feet"})
-    {
-        size_t n = std::strlen(suffix);
-        if (rest.size() > n && rest.compare(rest.size() - n, n, suffix) == 0)
-            return false; // the same zone in feet: listed once, in metres
-    }
-    size_t fips = rest.find("_FIPS_");
-    if (fips == std::string::npos)
-        return false;
-    if (rest.rfind("California_", 0) == 0)
-        rest = rest.substr(0, fips);
-    else if (rest.rfind("Alaska_", 0) == 0)
-        rest = "Alaska_Zone_" + rest.substr(7, fips - 7);
-    zone.clear();
-    for (char c : rest)
-        zone.push_back(c == '_' ? L' ' : static_cast<wchar_t>(static_cast<unsigned char>(c)));
-    return true;
-}
-
-// The State Plane zones of PROJ's database: the EPSG projected systems on NAD27 and NAD83 whose
-// map projection is a State Plane (CS27 / SPCS83) conversion, one per zone, in the order of their
-// names.
-void LoadStatePlaneZones(Proj& p)
-{
-    if (p.zonesLoaded)
-        return;
-    p.zonesLoaded = true;
-    PROJ_CRS_LIST_PARAMETERS* params = proj_get_crs_list_parameters_create();
-    PJ_TYPE types[] = {PJ_TYPE_PROJECTED_CRS};
-    params->types = types;
-    params->typesCount = 1;
-    int count = 0;
-    PROJ_CRS_INFO** list = proj_get_crs_info_list_from_database(p.ctx, "EPSG", params, &count);
-    proj_get_crs_list_parameters_destroy(params);
-    std::map<std::wstring, int> sp27, sp83;
-    const char* options[] = {"MULTILINE=NO", nullptr};
-    for (int i = 0; list && i < count; ++i)
-    {
-        const PROJ_CRS_INFO* info = list[i];
-        if (info->deprecated || !info->name)
-            continue;
-        std::string name = info->name;
-        bool is27 = name.rfind("NAD27 / ", 0) == 0;
-        bool is83 = name.rfind("NAD83 / ", 0) == 0;
-        if ((!is27 && !is83) || name.find("UTM") != std::string::npos)
-            continue;
-        PJ* crs = proj_create_from_database(p.ctx, "EPSG", info->code, PJ_CATEGORY_CRS, 0, nullptr);
-        if (!crs)
-            continue;
-        const char* wkt = proj_as_wkt(p.ctx, crs, PJ_WKT1_ESRI, options);
-        std::string esri;
-        if (wkt && std::strncmp(wkt, "PROJCS[\"", 8) == 0)
-        {
-            const char* end = std::strchr(wkt + 8, '"');
-            if (end)
-                esri.assign(wkt + 8, end);
-        }
-        proj_destroy(crs);
-        std::wstring zone;
-        if (StatePlaneZoneName(esri, is27 ? "NAD_1927_StatePlane_" : "NAD_1983_StatePlane_", zone))
-            (is27 ? sp27 : sp83).emplace(zone, std::atoi(info->code));
-    }
-    proj_crs_info_list_destroy(list);
-    for (auto& e : sp27)
-        p.sp27.push_back({e.first, e.second});
-    for (auto& e : sp83)
-        p.sp83.push_back({e.first, e.second});
 }
 
 const System* Systems(int method, int& count)
@@ -269,15 +469,13 @@ std::vector<std::wstring> ZoneNames(Kind kind)
             names.push_back(L"Zone " + std::to_wstring(z));
         break;
     case Kind::StatePlane27:
-    case Kind::StatePlane83:
-    {
-        Proj& p = P();
-        std::lock_guard<std::mutex> guard(p.lock);
-        LoadStatePlaneZones(p);
-        for (const Zone& z : kind == Kind::StatePlane27 ? p.sp27 : p.sp83)
+        for (const Zone& z : kSp27Zones)
             names.push_back(z.name);
         break;
-    }
+    case Kind::StatePlane83:
+        for (const Zone& z : kSp83Zones)
+            names.push_back(z.name);
+        break;
     case Kind::Albers:
         for (const Zone& z : kAlbersZones)
             names.push_back(z.name);
@@ -393,6 +591,81 @@ PJ* MakeCrs(PJ_CONTEXT* ctx, const End& e)
     return altered;
 }
 
+// The transformations between two systems at a place, most accurate first: all of them (grids
+// ignored), or only those whose grids PROJ finds.
+PJ_OBJ_LIST* OperationsAt(PJ_CONTEXT* ctx, PJ* a, PJ* b, double lonDeg, double latDeg, bool withGridsOnly)
+{
+    PJ_OPERATION_FACTORY_CONTEXT* factory = proj_create_operation_factory_context(ctx, nullptr);
+    if (!factory)
+        return nullptr;
+    proj_operation_factory_context_set_grid_availability_use(
+        ctx, factory,
+        withGridsOnly ? PROJ_GRID_AVAILABILITY_DISCARD_OPERATION_IF_MISSING_GRID
+                      : PROJ_GRID_AVAILABILITY_IGNORED);
+    proj_operation_factory_context_set_area_of_interest(ctx, factory, lonDeg - 0.01, latDeg - 0.01,
+                                                        lonDeg + 0.01, latDeg + 0.01);
+    PJ_OBJ_LIST* list = proj_create_operations(ctx, a, b, factory);
+    proj_operation_factory_context_destroy(factory);
+    return list;
+}
+
+// The first operation of a list that is more than a guess (a ballpark has no datum shift at all),
+// or null.
+PJ* FirstReal(PJ_CONTEXT* ctx, PJ_OBJ_LIST* list)
+{
+    for (int i = 0; list && i < proj_list_get_count(list); ++i)
+    {
+        PJ* op = proj_list_get(ctx, list, i);
+        if (op && !proj_coordoperation_has_ballpark_transformation(ctx, op))
+            return op;
+        if (op)
+            proj_destroy(op);
+    }
+    return nullptr;
+}
+
+// Records the grids that the most accurate transformation between two systems at a place needs
+// and PROJ cannot find in its folders, when what PROJ uses without them is metres worse: no
+// datum shift at all, one of unknown accuracy, or one more than 2.5 m less accurate (between
+// NAD27 and NAD83 a shift of metres in place of the NADCON grids' 0.15 m). A grid that only
+// refines a shift by a metre or two is not worth a warning. Looked at once per pair of systems,
+// at the first place converted.
+void NoteMissingGrids(Proj& p, const End& from, const End& to, double lonDeg, double latDeg)
+{
+    const std::string key = from.Key() + "|" + to.Key();
+    if (!p.gridsChecked.insert(key).second)
+        return;
+    PJ* a = MakeCrs(p.ctx, from);
+    PJ* b = MakeCrs(p.ctx, to);
+    PJ_OBJ_LIST* all = a && b ? OperationsAt(p.ctx, a, b, lonDeg, latDeg, false) : nullptr;
+    PJ_OBJ_LIST* usable = a && b ? OperationsAt(p.ctx, a, b, lonDeg, latDeg, true) : nullptr;
+    PJ* best = FirstReal(p.ctx, all);
+    PJ* used = FirstReal(p.ctx, usable);
+    if (best)
+    {
+        const double bestAccuracy = proj_coordoperation_get_accuracy(p.ctx, best);
+        const double usedAccuracy = used ? proj_coordoperation_get_accuracy(p.ctx, used) : -1.0;
+        const bool worse =
+            !used || usedAccuracy < 0.0 || (bestAccuracy >= 0.0 && usedAccuracy - bestAccuracy > 2.5);
+        const int grids = worse ? proj_coordoperation_get_grid_used_count(p.ctx, best) : 0;
+        for (int g = 0; g < grids; ++g)
+        {
+            const char* shortName = nullptr;
+            int available = 0;
+            if (proj_coordoperation_get_grid_used(p.ctx, best, g, &shortName, nullptr, nullptr, nullptr,
+                                                  nullptr, nullptr, &available) &&
+                !available && shortName && p.missingReported.insert(shortName).second)
+                p.missingPending.push_back(shortName);
+        }
+    }
+    for (PJ* op : {best, used, a, b})
+        if (op)
+            proj_destroy(op);
+    for (PJ_OBJ_LIST* list : {all, usable})
+        if (list)
+            proj_list_destroy(list);
+}
+
 PJ* Operation(Proj& p, const End& from, const End& to)
 {
     std::string key = from.Key() + "|" + to.Key();
@@ -424,6 +697,43 @@ PJ* Operation(Proj& p, const End& from, const End& to)
     }
     p.operations[key] = op;
     return op;
+}
+
+// Makes PROJ look in the record's data folder (a device path) before its own folders. A change
+// of folder drops the transformations built with the folders before.
+void UseDataFolder(Proj& p, const char16_t* dataDir)
+{
+    std::wstring w;
+    for (size_t i = 0; i < 260 && dataDir[i]; ++i)
+        w.push_back(static_cast<wchar_t>(dataDir[i]));
+    std::filesystem::path host;
+    std::string folder;
+    if (!w.empty() && DevicePath::ToHost(w.c_str(), host))
+        folder = host.string();
+    if (p.pathsSet && folder == p.dataDir)
+        return;
+    p.pathsSet = true;
+    p.dataDir = folder;
+    // PROJ remembers which grids it found; a new folder needs a new context. Grids missing
+    // before may be in the new folder; those still missing are named again.
+    for (auto& entry : p.operations)
+        if (entry.second)
+            proj_destroy(entry.second);
+    p.operations.clear();
+    p.units.clear();
+    p.gridsChecked.clear();
+    p.missingReported.clear();
+    p.missingPending.clear();
+    proj_context_destroy(p.ctx);
+    p.ctx = proj_context_create();
+    proj_log_level(p.ctx, PJ_LOG_NONE);
+    proj_context_set_enable_network(p.ctx, 0);
+    std::vector<const char*> paths;
+    if (!folder.empty())
+        paths.push_back(p.dataDir.c_str());
+    for (const std::string& path : p.defaultPaths)
+        paths.push_back(path.c_str());
+    proj_context_set_search_paths(p.ctx, static_cast<int>(paths.size()), paths.data());
 }
 
 int UtmBase(int datumEpsg, int zone, bool south)
@@ -510,12 +820,12 @@ bool Describe(int method, const System* sys, int datum, int zone, const char16_t
     case Kind::StatePlane27:
     case Kind::StatePlane83:
     {
-        Proj& p = P();
-        LoadStatePlaneZones(p);
-        const std::vector<Zone>& zones = sys->kind == Kind::StatePlane27 ? p.sp27 : p.sp83;
-        if (zone < 0 || zone >= static_cast<int>(zones.size()))
+        const bool sp27 = sys->kind == Kind::StatePlane27;
+        const int count =
+            sp27 ? static_cast<int>(std::size(kSp27Zones)) : static_cast<int>(std::size(kSp83Zones));
+        if (zone < 0 || zone >= count)
             return false;
-        e.baseEpsg = zones[zone].epsg;
+        e.baseEpsg = (sp27 ? kSp27Zones : kSp83Zones)[zone].epsg;
         e.nativeDatum = sys->kind == Kind::StatePlane27 ? 4267 : 4269;
         return true;
     }
@@ -576,6 +886,7 @@ int Geodetic_Transformation(const Input_Trans_Params* params, GeodeticStatus* st
 
     Proj& p = P();
     std::lock_guard<std::mutex> guard(p.lock);
+    UseDataFolder(p, params->DataDir);
     End from, to;
     int inZone = 0, outZone = params->OutZone;
     if (!Describe(method, in, params->InHDatum, params->InZone, params->InFile, true, 0.0, from, inZone))
@@ -598,6 +909,10 @@ int Geodetic_Transformation(const Input_Trans_Params* params, GeodeticStatus* st
     PJ_COORD r = proj_trans(op, PJ_FWD, c);
     if (proj_errno(op) != 0 || !std::isfinite(r.v[0]) || !std::isfinite(r.v[1]) || r.v[0] == HUGE_VAL)
         return 0;
+    if (in->kind == Kind::Geographic)
+        NoteMissingGrids(p, from, to, c.lpz.lam, c.lpz.phi);
+    else if (out->kind == Kind::Geographic)
+        NoteMissingGrids(p, from, to, r.lpz.lam, r.lpz.phi);
     if (out->kind == Kind::Geographic)
     {
         result->Coord1 = DegToPacked(r.lpz.phi);
@@ -629,6 +944,74 @@ int Local_Height(LocalHeightBlock zone, double latitude, double longitude, doubl
     double east = (PackedToDeg(longitude) - lon0) * rad * radius * std::cos(lat0 * rad);
     *localHeight = height + zone.Offset + zone.SlopeNorth * north + zone.SlopeEast * east;
     return 1;
+}
+
+int Geodetic_GridUnit(const Input_Trans_Params* params, double* metresPerUnit)
+{
+    if (!params || !metresPerUnit)
+        return 0;
+    const int method = params->InMethod;
+    const System* out = OutputSystem(method, params->OutCoordSys);
+    if (!out || out->kind == Kind::Geographic || out->kind == Kind::Geocentric)
+        return 0;
+    // UTM and the Albers zones are in metres in every datum; the automatic UTM zone has no zone
+    // number until a position has been converted.
+    if (out->kind == Kind::Utm || out->kind == Kind::Albers)
+    {
+        *metresPerUnit = 1.0;
+        return 1;
+    }
+    Proj& p = P();
+    std::lock_guard<std::mutex> guard(p.lock);
+    End e;
+    int zoneUsed = 0;
+    if (!Describe(method, out, params->OutHDatum, params->OutZone, params->OutFile, false, 0.0, e, zoneUsed))
+        return 0;
+    const std::string key = e.Key();
+    auto it = p.units.find(key);
+    if (it == p.units.end())
+    {
+        double factor = 0.0;
+        if (PJ* crs = MakeCrs(p.ctx, e))
+        {
+            if (PJ* cs = proj_crs_get_coordinate_system(p.ctx, crs))
+            {
+                double conv = 0.0;
+                if (proj_cs_get_axis_info(p.ctx, cs, 0, nullptr, nullptr, nullptr, &conv, nullptr, nullptr,
+                                          nullptr) &&
+                    conv > 0.0 && std::isfinite(conv))
+                    factor = conv;
+                proj_destroy(cs);
+            }
+            proj_destroy(crs);
+        }
+        // The database gives the survey foot to 15 digits; the exact ratios keep conversions
+        // to and from feet free of a drift in the last digits.
+        if (std::fabs(factor - 1200.0 / 3937.0) < 1e-12)
+            factor = 1200.0 / 3937.0;
+        else if (std::fabs(factor - 0.3048) < 1e-12)
+            factor = 0.3048;
+        it = p.units.emplace(key, factor).first;
+    }
+    if (it->second <= 0.0)
+        return 0;
+    *metresPerUnit = it->second;
+    return 1;
+}
+
+CString Geodetic_TakeMissingGrids()
+{
+    Proj& p = P();
+    std::lock_guard<std::mutex> guard(p.lock);
+    CString names;
+    for (const std::string& name : p.missingPending)
+    {
+        if (!names.IsEmpty())
+            names += L", ";
+        names += CString(std::wstring(name.begin(), name.end()).c_str());
+    }
+    p.missingPending.clear();
+    return names;
 }
 
 int GetMethodCount()
@@ -776,4 +1159,13 @@ int GetStatePlane1983Index(int method, bool)
 int GetAlbersIndex(int method, bool)
 {
     return IndexOf(method, Kind::Albers);
+}
+
+int GetStatePlaneZoneEpsg(int system, int zone)
+{
+    if (system == 0)
+        return zone >= 0 && zone < static_cast<int>(std::size(kSp27Zones)) ? kSp27Zones[zone].epsg : 0;
+    if (system == 1)
+        return zone >= 0 && zone < static_cast<int>(std::size(kSp83Zones)) ? kSp83Zones[zone].epsg : 0;
+    return 0;
 }

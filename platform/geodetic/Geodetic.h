@@ -15,9 +15,10 @@
 //   Zones: UTM zone n is index n (0 = automatic in an output record; a negative zone in an input
 //     record is the southern hemisphere); State Plane and Albers zones are positions in their
 //     lists (0-based; State Plane zones carry ESRI-style names such as "Texas North FIPS 4201",
-//     "California III", "Alaska Zone 1"); -1 = no zone.
+//     "California III", "Alaska Zone 1"); -1 = no zone. The State Plane lists are fixed tables
+//     of EPSG systems (GetStatePlaneZoneEpsg), so a stored index keeps its zone.
 // Geographic coordinates travel as signed packed D.MMSS degrees; grid coordinates in the unit of
-// the system (metres, US survey feet for State Plane 1927 and the "Feet" zones of 1983).
+// the system (metres; US survey feet for State Plane 1927 and custom systems in feet).
 #pragma once
 
 #include "core/CString.h"
@@ -106,6 +107,17 @@ static_assert(sizeof(LocalHeightBlock) == 82 && offsetof(LocalHeightBlock, Offse
 // the systems, datums, zones or the coordinates are refused.
 int Geodetic_Transformation(const Input_Trans_Params* params, GeodeticStatus* status, GeodeticResult* result);
 
+// The length in metres of one unit of the output system's grid coordinates (1 for metres, the US
+// survey foot for State Plane 1927 and custom systems in feet); 1 when written, 0 for a record
+// whose output system cannot be described or has no grid.
+int Geodetic_GridUnit(const Input_Trans_Params* params, double* metresPerUnit);
+
+// PROJ looks for datum grids in the record's data folder before its own folders. When the most
+// accurate transformation between two systems needs a grid that is in neither, PROJ uses a less
+// accurate one (between NAD27 and NAD83 none at all). The names of such grids, separated by ", ",
+// that were found since the last call; each grid is named once in the life of the process.
+CString Geodetic_TakeMissingGrids();
+
 // The local height of a position (signed packed D.MMSS, height in metres); 1 when written.
 int Local_Height(LocalHeightBlock zone, double latitude, double longitude, double height,
                  double* localHeight);
@@ -132,6 +144,9 @@ int GetUTMIndex(int method, bool flag);
 int GetStatePlane1927Index(int method, bool flag);
 int GetStatePlane1983Index(int method, bool flag);
 int GetAlbersIndex(int method, bool flag);
+
+// The EPSG code of a State Plane zone index (system: 0 = 1927, 1 = 1983); 0 outside the lists.
+int GetStatePlaneZoneEpsg(int system, int zone);
 
 // Counts, for callers that walk the lists (tests, the projection-file writer).
 int GetMethodCount();

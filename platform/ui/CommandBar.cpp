@@ -2,6 +2,7 @@
 
 #include "ui/Gdi.h"
 
+#include <algorithm>
 #include <cwchar>
 #include <map>
 #include <mutex>
@@ -82,8 +83,136 @@ IMPLEMENT_DYNAMIC(CCeCommandBar, CWnd)
 
 CCeCommandBar::~CCeCommandBar()
 {
+    if (m_hTipWnd && ::IsWindow(m_hTipWnd))
+        ::DestroyWindow(m_hTipWnd);
     for (const ImageStrip& strip : m_imageStrips)
         DeleteObject(strip.bitmap);
+}
+
+namespace
+{
+constexpr UINT_PTR kTipTimer = 0x7E11;
+// How long the stylus is held on a button, or the mouse rests over it, before its tooltip shows.
+constexpr UINT kTipDelayMs = 500;
+constexpr wchar_t kTipClass[] = L"OrvaToolTip";
+
+LRESULT TipProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_PAINT)
+    {
+        PAINTSTRUCT ps;
+        HDC dc = ::BeginPaint(hwnd, &ps);
+        RECT rc;
+        ::GetClientRect(hwnd, &rc);
+        ::FillRect(dc, &rc, ::GetSysColorBrush(COLOR_INFOBK));
+        wchar_t text[256] = {};
+        ::GetWindowText(hwnd, text, 256);
+        ::SetBkMode(dc, TRANSPARENT);
+        ::SetTextColor(dc, ::GetSysColor(COLOR_INFOTEXT));
+        HGDIOBJ old = ::SelectObject(dc, ::GetStockObject(DEFAULT_GUI_FONT));
+        ::DrawText(dc, text, -1, &rc, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+        ::SelectObject(dc, old);
+        ::EndPaint(hwnd, &ps);
+        return 0;
+    }
+    // A tooltip never takes the stylus: a tap goes through the place where it was.
+    if (message == WM_LBUTTONDOWN)
+    {
+        ::ShowWindow(hwnd, SW_HIDE);
+        return 0;
+    }
+    return ::DefWindowProc(hwnd, message, wParam, lParam);
+}
+
+void RegisterTipClass()
+{
+    static std::once_flag once;
+    std::call_once(once,
+                   []
+                   {
+                       WNDCLASS wc{};
+                       wc.lpfnWndProc = TipProc;
+                       wc.lpszClassName = kTipClass;
+                       RegisterClass(&wc);
+                   });
+}
+} // namespace
+
+CString CCeCommandBar::TooltipOf(int nIndex) const
+{
+    if (nIndex < 0 || static_cast<size_t>(nIndex) >= m_buttons.size())
+        return CString();
+    const Button& b = m_buttons[static_cast<size_t>(nIndex)];
+    if ((b.tb.fsStyle & TBSTYLE_SEP) || b.popup || b.tb.idCommand == 0 || (b.tb.fsState & TBSTATE_HIDDEN))
+        return CString();
+    for (const auto& [command, text] : m_tooltips)
+        if (command == static_cast<UINT>(b.tb.idCommand))
+            return text;
+    return CString();
+}
+
+void CCeCommandBar::WaitForTip(int nIndex)
+{
+    if (nIndex == m_nTipButton)
+        return;
+    HideTip();
+    if (TooltipOf(nIndex).IsEmpty())
+        return;
+    m_nTipButton = nIndex;
+    SetTimer(kTipTimer, kTipDelayMs, nullptr);
+}
+
+void CCeCommandBar::ShowTip()
+{
+    KillTimer(kTipTimer);
+    const CString text = TooltipOf(m_nTipButton);
+    RECT button{};
+    if (text.IsEmpty() || !GetItemRect(m_nTipButton, &button))
+        return;
+    RegisterTipClass();
+    if (!m_hTipWnd || !::IsWindow(m_hTipWnd))
+    {
+        HWND owner = m_hWnd;
+        while (owner && (::GetWindowLong(owner, GWL_STYLE) & WS_CHILD))
+            owner = ::GetParent(owner);
+        m_hTipWnd = ::CreateWindowEx(WS_EX_TOPMOST, kTipClass, L"", WS_POPUP | WS_BORDER, 0, 0, 1, 1, owner,
+                                     nullptr, nullptr, nullptr);
+        if (!m_hTipWnd)
+            return;
+    }
+    ::SetWindowText(m_hTipWnd, text);
+    // As wide as the text, above the button (the bars stand at the bottom of the screen), or
+    // below it near the top; kept on the screen.
+    HDC dc = ::GetDC(m_hTipWnd);
+    HGDIOBJ old = ::SelectObject(dc, ::GetStockObject(DEFAULT_GUI_FONT));
+    SIZE extent{};
+    ::GetTextExtentPoint32(dc, text, text.GetLength(), &extent);
+    ::SelectObject(dc, old);
+    ::ReleaseDC(m_hTipWnd, dc);
+    const int width = extent.cx + 8, height = extent.cy + 4;
+    ClientToScreen(&button);
+    const int screenW = GetSystemMetrics(SM_CXSCREEN);
+    int x = std::clamp(static_cast<int>(button.left), 0, std::max(0, screenW - width));
+    int y = button.top - height - 2;
+    if (y < 0)
+        y = button.bottom + 2;
+    ::SetWindowPos(m_hTipWnd, HWND_TOPMOST, x, y, width, height, SWP_NOACTIVATE | SWP_SHOWWINDOW);
+    ::InvalidateRect(m_hTipWnd, nullptr, TRUE);
+    ::UpdateWindow(m_hTipWnd);
+}
+
+void CCeCommandBar::HideTip()
+{
+    m_nTipButton = -1;
+    if (m_hWnd)
+        KillTimer(kTipTimer);
+    if (m_hTipWnd && ::IsWindow(m_hTipWnd))
+        ::ShowWindow(m_hTipWnd, SW_HIDE);
+}
+
+HWND CCeCommandBar::GetTooltipWindow() const
+{
+    return m_hTipWnd && ::IsWindow(m_hTipWnd) && ::IsWindowVisible(m_hTipWnd) ? m_hTipWnd : nullptr;
 }
 
 int CCeCommandBar::AddBitmap(int count, LPARAM lParam)
@@ -526,7 +655,8 @@ void CCeCommandBar::ShowTrackedPressed(bool pressed)
         return;
     BYTE& state = m_buttons[static_cast<size_t>(m_nTracking)].tb.fsState;
     const BYTE before = state;
-    state = pressed ? static_cast<BYTE>(state | TBSTATE_PRESSED) : static_cast<BYTE>(state & ~TBSTATE_PRESSED);
+    state =
+        pressed ? static_cast<BYTE>(state | TBSTATE_PRESSED) : static_cast<BYTE>(state & ~TBSTATE_PRESSED);
     if (state != before)
     {
         Invalidate();
@@ -699,12 +829,38 @@ LRESULT CCeCommandBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     case TB_SETTOOLTIPS:
     {
+        // The texts go to the buttons with a command, in the bar's order.
         m_tooltips.clear();
         auto** texts = reinterpret_cast<LPCTSTR*>(lParam);
-        for (WPARAM i = 0; texts && i < wParam; ++i)
-            m_tooltips.push_back(CString(texts[i] ? texts[i] : L""));
+        WPARAM next = 0;
+        for (const Button& b : m_buttons)
+        {
+            if (!texts || next >= wParam)
+                break;
+            if ((b.tb.fsStyle & TBSTYLE_SEP) || b.popup || b.tb.idCommand == 0)
+                continue;
+            m_tooltips.emplace_back(static_cast<UINT>(b.tb.idCommand),
+                                    CString(texts[next] ? texts[next] : L""));
+            ++next;
+        }
         return TRUE;
     }
+    case WM_ORVA_HOVER:
+    {
+        const POINT pt{static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam))};
+        if (pt.x < 0 && pt.y < 0)
+            HideTip();
+        else if (m_nTracking < 0)
+            WaitForTip(ButtonAt(pt));
+        return 0;
+    }
+    case WM_TIMER:
+        if (wParam == kTipTimer)
+        {
+            ShowTip();
+            return 0;
+        }
+        return CWnd::WindowProc(message, wParam, lParam);
     case TB_GETBUTTONINFO:
     case TB_SETBUTTONINFO:
     {
@@ -751,6 +907,11 @@ LRESULT CCeCommandBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_PAINT:
         Paint();
         return 0;
+    case WM_SHOWWINDOW:
+    case WM_DESTROY:
+        if (message == WM_DESTROY || !wParam)
+            HideTip();
+        return CWnd::WindowProc(message, wParam, lParam);
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
     {
@@ -763,10 +924,13 @@ LRESULT CCeCommandBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
             if ((b.tb.fsStyle & TBSTYLE_SEP) || !(b.tb.fsState & TBSTATE_ENABLED) || b.popup)
                 m_nTracking = -1;
         }
+        HideTip();
         if (m_nTracking >= 0)
         {
             SetCapture();
             ShowTrackedPressed(true);
+            // Held there, the stylus shows the button's tooltip.
+            WaitForTip(m_nTracking);
         }
         return 0;
     }
@@ -774,7 +938,10 @@ LRESULT CCeCommandBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         if (m_nTracking >= 0)
         {
             const POINT pt{static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam))};
-            ShowTrackedPressed(ButtonAt(pt) == m_nTracking);
+            const bool on = ButtonAt(pt) == m_nTracking;
+            ShowTrackedPressed(on);
+            if (!on)
+                HideTip();
         }
         return 0;
     case WM_LBUTTONUP:
@@ -782,6 +949,7 @@ LRESULT CCeCommandBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         const POINT pt{static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam))};
         const int at = ButtonAt(pt);
         const int tracked = m_nTracking;
+        HideTip();
         if (tracked >= 0)
         {
             ShowTrackedPressed(false);
@@ -799,6 +967,7 @@ LRESULT CCeCommandBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         {
             ShowTrackedPressed(false);
             m_nTracking = -1;
+            HideTip();
         }
         return CWnd::WindowProc(message, wParam, lParam);
     default:

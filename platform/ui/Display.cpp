@@ -4,6 +4,7 @@
 
 #include "ui/Controls.h"
 #include "ui/Gdi.h"
+#include "ui/Menu.h"
 #include "ui/MenuWindow.h"
 #include "ui/WinApp.h"
 #include "ui/Wnd.h"
@@ -17,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 #include <memory>
 #include <functional>
 #include <future>
@@ -363,6 +365,31 @@ HWND StylusTarget(POINT screen, POINT* local)
 // A press or release on a window's own scroll bar is a non-client one (screen coordinates),
 // unless a window holds the stylus.
 bool PostStylus(HWND target, UINT message, WPARAM wParam, POINT screen, POINT local);
+// The command bar the mouse last rested over.
+HWND g_hoverBar = nullptr;
+
+// Tells the command bar under the mouse where it rests (WM_ORVA_HOVER), and the one it left.
+void PostHover(POINT screen, bool inside)
+{
+    HWND bar = nullptr;
+    POINT local{-1, -1};
+    if (inside && !::GetCapture())
+        if (HWND under = ::WindowFromPoint(screen))
+        {
+            wchar_t name[64] = {};
+            if (::GetClassName(under, name, 64) > 0 && std::wcscmp(name, AFX_COMMANDBAR_CLASS) == 0)
+            {
+                bar = under;
+                local = screen;
+                ::ScreenToClient(bar, &local);
+            }
+        }
+    if (g_hoverBar && g_hoverBar != bar && ::IsWindow(g_hoverBar))
+        ::PostMessage(g_hoverBar, WM_ORVA_HOVER, 0, MAKELPARAM(0xFFFF, 0xFFFF));
+    g_hoverBar = bar;
+    if (bar)
+        ::PostMessage(bar, WM_ORVA_HOVER, 0, MAKELPARAM(local.x, local.y));
+}
 
 bool PostInput(HWND target, UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -629,9 +656,12 @@ void HandleEvent(const SDL_Event& ev, int zoom)
             StylusUp(screenPoint(ev.button.x, ev.button.y));
         break;
     case SDL_MOUSEMOTION:
-        // The stylus has no hover: moves count only while it is down.
+        // The stylus has no hover: moves count only while it is down. A mouse resting over a
+        // command bar tells it (its tooltips); the other windows hear nothing of it.
         if (ev.motion.windowID == ours && g_stylus.down)
             PostMove(screenPoint(ev.motion.x, ev.motion.y), false);
+        else if (ev.motion.windowID == ours)
+            PostHover(screenPoint(ev.motion.x, ev.motion.y), true);
         break;
     case SDL_KEYDOWN:
     case SDL_KEYUP:
@@ -654,6 +684,8 @@ void HandleEvent(const SDL_Event& ev, int zoom)
     case SDL_WINDOWEVENT:
         if (ev.window.windowID == ours && ev.window.event == SDL_WINDOWEVENT_CLOSE)
             CloseMainWindow();
+        else if (ev.window.windowID == ours && ev.window.event == SDL_WINDOWEVENT_LEAVE)
+            PostHover(POINT{-1, -1}, false);
         break;
     default:
         break;

@@ -355,11 +355,27 @@ protected:
     int m_nTracking = -1;
     int ButtonAt(POINT pt) const;
     void ShowTrackedPressed(bool pressed);
-    std::vector<CString> m_tooltips;
+    // Tooltips: the texts given with TB_SETTOOLTIPS, one for each button with a command in the
+    // order of the bar (separators and menu-bar buttons take none), kept by command so that a
+    // button read, deleted and inserted again keeps its text. A button's text shows in a small
+    // window above it when the stylus is held on the button or the mouse rests over it.
+    std::vector<std::pair<UINT, CString>> m_tooltips;
+    int m_nTipButton = -1;    // the button a tooltip is waited for or shown for, or -1
+    HWND m_hTipWnd = nullptr; // the tooltip window, made when first shown
+    CString TooltipOf(int nIndex) const;
+    void WaitForTip(int nIndex);
+    void ShowTip();
+    void HideTip();
 
 public:
     ~CCeCommandBar() override;
+    // The tooltip window when it shows, with its text (for the window layer's tests).
+    HWND GetTooltipWindow() const;
 };
+
+// The mouse rests over a command bar at (x, y) of its client area (lParam), or has left it
+// (x and y -1): what a mouse does that a stylus cannot, sent by the display for tooltips.
+#define WM_ORVA_HOVER (WM_USER + 0x3F1)
 
 // Toolbar resources as plain data: the command ids of their buttons, 0 for a separator.
 void AfxRegisterToolBar(UINT resourceId, const UINT* commands, size_t count);

@@ -7,6 +7,7 @@
 #include "core/Resources.h"
 
 #include <algorithm>
+#include <cwctype>
 #include <mutex>
 #include <vector>
 
@@ -106,10 +107,22 @@ public:
                 return TRUE;
             }
         }
+        // A button's underlined letter, typed or with Alt, presses it.
+        if ((pMsg->message == WM_CHAR || pMsg->message == WM_SYSCHAR) &&
+            (pMsg->hwnd == m_hWnd || ::IsChild(m_hWnd, pMsg->hwnd)))
+        {
+            if (HWND button = FindMnemonicButton(m_hWnd, static_cast<wchar_t>(pMsg->wParam)))
+            {
+                EndModalLoop(::GetDlgCtrlID(button));
+                return TRUE;
+            }
+        }
         return FALSE;
     }
 };
 
+// The buttons' texts; the underlined letter presses the button. OK and Cancel have Enter and
+// Escape instead.
 LPCTSTR ButtonText(int id)
 {
     switch (id)
@@ -119,21 +132,50 @@ LPCTSTR ButtonText(int id)
     case IDCANCEL:
         return L"Cancel";
     case IDYES:
-        return L"Yes";
+        return L"&Yes";
     case IDNO:
-        return L"No";
+        return L"&No";
     case IDABORT:
-        return L"Abort";
+        return L"&Abort";
     case IDRETRY:
-        return L"Retry";
+        return L"&Retry";
     case IDIGNORE:
-        return L"Ignore";
+        return L"&Ignore";
     default:
         return L"";
     }
 }
 
 } // namespace
+
+HWND FindMnemonicButton(HWND box, wchar_t ch)
+{
+    if (!box || ch < L' ')
+        return nullptr;
+    const wchar_t wanted = static_cast<wchar_t>(std::towupper(ch));
+    for (HWND child = ::GetWindow(box, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT))
+    {
+        if (!::IsWindowVisible(child) || !::IsWindowEnabled(child) ||
+            !(::GetWindowLong(child, GWL_STYLE) & WS_TABSTOP))
+            continue;
+        wchar_t text[64] = {};
+        ::GetWindowText(child, text, 64);
+        for (const wchar_t* p = text; *p; ++p)
+        {
+            if (*p != L'&')
+                continue;
+            if (p[1] == L'&')
+            {
+                ++p; // "&&" is an ampersand shown, not a mark
+                continue;
+            }
+            if (p[1] && static_cast<wchar_t>(std::towupper(p[1])) == wanted)
+                return child;
+            break;
+        }
+    }
+    return nullptr;
+}
 
 int MessageBox(HWND hwnd, LPCTSTR text, LPCTSTR caption, UINT type)
 {

@@ -42,3 +42,7 @@ int MessageBox(HWND hwnd, LPCTSTR text, LPCTSTR caption, UINT type);
 int AfxMessageBox(LPCTSTR lpszText, UINT nType = MB_OK, UINT nIDHelp = 0);
 // The text is string nIDPrompt.
 int AfxMessageBox(UINT nIDPrompt, UINT nType = MB_OK, UINT nIDHelp = static_cast<UINT>(-1));
+
+// The keyboard of a box: the visible, enabled push button among the box's children whose text
+// underlines ch ("&Yes" underlines Y; letters compared without case); null when none does.
+HWND FindMnemonicButton(HWND box, wchar_t ch);

@@ -3,6 +3,7 @@
 // refusals of each page, automatic names, and the menu page's commands.
 #include "PagesFixture.h"
 
+#include <cfloat>
 #include <cstdlib>
 
 namespace
@@ -300,6 +301,25 @@ TEST_F(PagesTest, TextAndDatePagesStoreTheirSettings)
     // 5 March 2021 and 31 December 1999 as days since 30 December 1899.
     EXPECT_EQ(date.m_dDateMin, 44260.0);
     EXPECT_EQ(date.m_dDateMax, 36525.0);
+
+    // Saved dates are checked against the limits: a picker left at its own date sets no limit, or
+    // a new date attribute would take no day but the one it was made on.
+    CAttributeDef open;
+    open.m_nKind = ATTR_KIND_DATE;
+    open.m_strName = L"Visited";
+    ASSERT_EQ(RunEdit(open, &lib.tree, nullptr, [&](CEditAttributeDlg* d, CAttributePage*) { Ok(d); }), IDOK);
+    EXPECT_EQ(open.m_dDateMin, -DBL_MAX);
+    EXPECT_EQ(open.m_dDateMax, DBL_MAX);
+    ASSERT_EQ(RunEdit(open, &lib.tree, nullptr,
+                      [&](CEditAttributeDlg* d, CAttributePage* page)
+                      {
+                          page->SendDlgItemMessage(IDC_ATTR_MIN_DATE, DTM_SETSYSTEMTIME, GDT_VALID,
+                                                   reinterpret_cast<LPARAM>(&first));
+                          Ok(d);
+                      }),
+              IDOK);
+    EXPECT_EQ(open.m_dDateMin, 44260.0);
+    EXPECT_EQ(open.m_dDateMax, DBL_MAX);
 }
 
 TEST_F(PagesTest, AutomaticNamesShowFixedSettings)

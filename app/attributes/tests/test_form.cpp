@@ -4,6 +4,7 @@
 
 #include "ui/Controls.h"
 
+#include <cfloat>
 #include <filesystem>
 
 using attrtest::FormFixture;
@@ -165,6 +166,48 @@ TEST_F(FormFixture, SaveValuesRefusals)
     doc->m_LogTarget.m_nMode = 2;
     EXPECT_TRUE(f.SaveValues(&feature, true));
     EXPECT_EQ(feature.m_Attributes.GetCount(), 5);
+}
+
+// The first and last day set on a date attribute's page bound the dates saved, both days
+// included at any time of day; a definition without limits takes any date.
+TEST_F(FormFixture, DateLimitsOfTheDatePageAreEnforced)
+{
+    // 1 March 2024 and 31 March 2024 at noon, as automation dates (days since 30 December 1899).
+    installed->m_dDateMin = 45352.0;
+    installed->m_dDateMax = 45382.5;
+    FormHost h;
+    CAttributeForm& f = h.form;
+    f.BuildControls(nullptr, true);
+    f.FindControl(L"Tag")->SetWindowText(L"T1");
+    f.FindControl(L"Height")->SetWindowText(L"5");
+    struct Case
+    {
+        WORD year, month, day, hour, minute;
+        bool accepted;
+    };
+    const Case cases[] = {{2024, 2, 29, 23, 59, false},
+                          {2024, 3, 1, 0, 0, true},
+                          {2024, 3, 31, 23, 59, true},
+                          {2024, 4, 1, 0, 0, false}};
+    CUdfFeatureRecord feature;
+    for (const Case& c : cases)
+    {
+        SYSTEMTIME t{};
+        t.wYear = c.year, t.wMonth = c.month, t.wDay = c.day, t.wHour = c.hour, t.wMinute = c.minute;
+        f.FindControl(L"Installed")->SendMessage(DTM_SETSYSTEMTIME, GDT_VALID, reinterpret_cast<LPARAM>(&t));
+        if (!c.accepted)
+            Answer(L"Please enter a date between 2024-03-01 and 2024-03-31.", IDOK);
+        EXPECT_EQ(f.SaveValues(&feature, true), c.accepted) << c.year << "-" << c.month << "-" << c.day;
+        CTestDriver::DispatchPending();
+    }
+    // Without limits (the extremes a new definition holds) any date is taken.
+    installed->m_dDateMin = -DBL_MAX;
+    installed->m_dDateMax = DBL_MAX;
+    SYSTEMTIME early{};
+    early.wYear = 1901, early.wMonth = 1, early.wDay = 1;
+    f.FindControl(L"Installed")->SendMessage(DTM_SETSYSTEMTIME, GDT_VALID, reinterpret_cast<LPARAM>(&early));
+    EXPECT_TRUE(f.SaveValues(&feature, true));
+    EXPECT_EQ(messages.size(), 2u);
 }
 
 TEST_F(FormFixture, DepthOffsetUnitWords)

@@ -167,7 +167,23 @@ TEST_F(EditFixture, EveryEditAndItsUndoInTheFile)
         ASSERT_NE(e1, nullptr);
         const uint32_t n1 = e1->GetNumber();
         const uint32_t next = layer->m_Elements.GetCount() + 1;
+        // Vertices moved together (Move Basemap Point's coincident points): one undo puts every
+        // one of them back.
+        ASSERT_TRUE(layer->MovePoint(n1, 1, 1, 1));
+        ASSERT_TRUE(layer->MovePoint(n1, 3, 1, 1));
+        basemap.GetUndoRecord().m_Number = n1;
+        basemap.GetUndoRecord().m_Vertex = 1;
+        basemap.GetUndoRecord().m_MoreVertices = {{n1, 3}};
+        ASSERT_TRUE(basemap.Undo());
+        ExpectNear(Vertices(e1), Scaled({{0, 0}, {10, 0}, {20, 0}, {30, 0}, {40, 0}}, f));
+        // A split after an edit: the edit's undo record is dropped, as it was made on the element
+        // before the split.
+        ASSERT_TRUE(layer->MovePoint(n1, 4, 1, 1));
+        ASSERT_TRUE(layer->MovePoint(n1, 4, -1, -1));
+        ASSERT_EQ(basemap.GetUndoRecord().m_Kind, BM_UNDO_MOVE_VERTEX);
         ASSERT_TRUE(layer->SplitElement(n1, 2));
+        EXPECT_EQ(basemap.GetUndoRecord().m_Kind, BM_UNDO_NONE);
+        EXPECT_FALSE(basemap.Undo());
         ExpectNear(Vertices(layer->GetElement(n1)), Scaled({{0, 0}, {10, 0}, {20, 0}}, f));
         ExpectNear(Vertices(layer->GetElement(next)), Scaled({{20, 0}, {30, 0}, {40, 0}}, f));
         EXPECT_FALSE(layer->SplitElement(next, 0));

@@ -112,8 +112,9 @@ TEST(ThemeFile, HandWrittenFilesLoadAsTheKeysSay)
         {"[HEADER]\nTHM_VERSION=1\n[CLASSES]\nTHM_NUM_CLASSES=3\nTHM_LOW_000=9\nTHM_HIGH_000=10\n"
          "THM_LOW_002=1\nTHM_HIGH_002=2\n",
          {" 9..10", " 0..0", " 1..2"}},
-        // A count beyond the last class present stops at that class.
-        {"[CLASSES]\nTHM_NUM_CLASSES=2000000000\nTHM_STRING_000=only\n", {"ONLY 0..0"}},
+        // A count beyond the last class present: default classes up to the count.
+        {"[CLASSES]\nTHM_NUM_CLASSES=4\nTHM_STRING_000=only\nTHM_COLOR_001=255\n",
+         {"ONLY 0..0", " 0..0", " 0..0", " 0..0"}},
         // Negative and missing counts give no classes.
         {"[CLASSES]\nTHM_NUM_CLASSES=-5\nTHM_STRING_000=a\n", {}},
         {"[CLASSES]\nTHM_STRING_000=a\n", {}},
@@ -316,8 +317,9 @@ TEST(ThemeFile, ProjectSettingsClassifyLoggedFeatures)
 {
     const std::wstring folder = Folder("thmproject");
     const std::wstring path = folder + L"surface.thm";
-    WriteText(Host(path), "[CLASSES]\nTHM_NUM_CLASSES=2\nTHM_STRING_000=gravel\nTHM_COLOR_000=255\nTHM_SIZE_000=4\n"
-                          "THM_STYLE_000=34\nTHM_STRING_001=asphalt\nTHM_COLOR_001=65280\n");
+    WriteText(Host(path),
+              "[CLASSES]\nTHM_NUM_CLASSES=2\nTHM_STRING_000=gravel\nTHM_COLOR_000=255\nTHM_SIZE_000=4\n"
+              "THM_STYLE_000=34\nTHM_STRING_001=asphalt\nTHM_COLOR_001=65280\n");
     CThemeSettings settings;
     settings.m_bEnabled = 1;
     settings.m_strFeatureType = L"Surface";

@@ -15,6 +15,7 @@ public:
     int GetAreaUnits() override { return 0; }
     void InvalidateAllProjections() override {}
     void ShowMessageId(UINT, UINT) override {}
+    void ShowMessage(const CString&, UINT) override {}
     int ShowMessageDontAsk(const CString&, int, UINT, const CString&, const CString&) override { return 0; }
     bool FileExists(const CString& devicePath) override { return DeviceFileExists(devicePath); }
 };

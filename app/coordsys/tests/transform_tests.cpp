@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
 #include <string>
 #include <vector>
@@ -29,12 +31,14 @@ public:
     CZoneSettings settings;
     std::vector<CString> warnings;
     std::vector<UINT> ids;
+    std::vector<CString> texts;
     int answer = 0;
     int invalidations = 0;
     bool convertDuringWarning = false;
     bool nestedOk = false;
     CZoneSettings GetZoneSettings() override { return settings; }
     void InvalidateAllProjections() override { ++invalidations; }
+    void ShowMessage(const CString& text, UINT) override { texts.push_back(text); }
     void ShowMessageId(UINT id, UINT flags) override
     {
         ids.push_back(id);
@@ -130,6 +134,25 @@ TEST_F(Transform, MissingGridFilesWarnForNad27Only)
     services.ids.clear();
     Use(0, 1, 1, 17);
     EXPECT_TRUE(services.ids.empty());
+}
+
+// A NAD27 zone on a host without the NAD27/NAD83 grid: the first conversion says which grid is
+// missing, once.
+TEST_F(Transform, MissingDatumGridSaidOnce)
+{
+    // The data folder is the program folder's GeoData; a fresh one per run, so the grid is named
+    // again whatever ran before in this process.
+    services.settings.strAppDir.Format(L"\\Grids%d", static_cast<int>(::getpid()));
+    Use(0, 1, 0, 101); // State Plane 1927, Texas North Central
+    double e, n, h;
+    ASSERT_TRUE(LatLonToGrid(32.9, -97.0, 0, e, n, h, false));
+    // Posted: it opens once the code that converted has returned to the message loop.
+    EXPECT_TRUE(services.texts.empty());
+    CTestDriver::DispatchPending();
+    ASSERT_TRUE(LatLonToGrid(32.95, -97.1, 0, e, n, h, false));
+    CTestDriver::DispatchPending();
+    ASSERT_EQ(services.texts.size(), 1u);
+    EXPECT_GE(services.texts[0].Find(L"us_noaa_conus.tif"), 0) << services.texts[0].GetString();
 }
 
 TEST_F(Transform, RoundTripAndFailureLeavesOutputs)
@@ -308,18 +331,14 @@ TEST_F(Transform, LocalHeightsFromTheZoneRecord)
     EXPECT_NEAR(h, 100.0, 1e-6);
 }
 
-// The grid unit of the project's system: metres for UTM, whatever the scale of the place in the
-// zone; US survey feet for the State Plane 1927 zones; 0 where nothing can be converted.
+// The grid unit of the project's system: metres for UTM, US survey feet for the State Plane 1927
+// zones, metres for those of 1983; 0 where the system cannot be described.
 TEST_F(Transform, GridUnitIsTheLinearUnitOfTheSystem)
 {
     Use(1, 1, 1, 33);
-    double e, n, h;
-    // On the central meridian (scale 0.9996) and 3 degrees off it (scale about 1.0010).
-    for (double lon : {15.0, 12.0})
-    {
-        ASSERT_TRUE(LatLonToGrid(52.5, lon, 0, e, n, h, false));
-        EXPECT_EQ(GridUnitMetres(e, n), 1.0) << lon;
-    }
+    EXPECT_EQ(GridUnitMetres(), 1.0);
+    Use(1, 1, 1, 0); // automatic zone, before any position
+    EXPECT_EQ(GridUnitMetres(), 1.0);
 
     int texas = -1;
     for (int z = 0; z < GetZoneCount(0, 1) && texas < 0; ++z)
@@ -327,9 +346,32 @@ TEST_F(Transform, GridUnitIsTheLinearUnitOfTheSystem)
             texas = z;
     ASSERT_GE(texas, 0) << "no State Plane 1927 zone Texas North Central";
     Use(0, 1, 0, texas);
-    ASSERT_TRUE(LatLonToGrid(32.8, -97.0, 0, e, n, h, false));
-    EXPECT_DOUBLE_EQ(GridUnitMetres(e, n), 1200.0 / 3937.0);
+    EXPECT_DOUBLE_EQ(GridUnitMetres(), 1200.0 / 3937.0);
+    Use(0, 2, 0, texas);
+    EXPECT_EQ(GridUnitMetres(), 1.0);
 
-    Use(1, 1, 1, 70); // no such zone
-    EXPECT_EQ(GridUnitMetres(500000.0, 5000000.0), 0.0);
+    Use(0, 1, 0, 5000); // no such zone
+    EXPECT_EQ(GridUnitMetres(), 0.0);
+}
+
+// A sideshot's distance is in metres whatever the grid unit: 100 m east of a point in a State
+// Plane 1927 zone (US feet) lies where cs2cs puts the point's easting plus 100 / (1200/3937) ft.
+TEST_F(Transform, SideshotDistanceIsMetresInAFootZone)
+{
+    int texas = -1;
+    for (int z = 0; z < GetZoneCount(0, 1) && texas < 0; ++z)
+        if (GetZoneString(0, 1, z, true, false, false).Find(L"Texas North Central") == 0)
+            texas = z;
+    ASSERT_GE(texas, 0);
+    Use(0, 1, 0, texas);
+    const double rad = 3.14159265358979323846 / 180.0;
+    double lat = 32.9 * rad, lon = -97.0 * rad, h = 0.0;
+    double e0, n0, h0;
+    ASSERT_TRUE(LatLonToGrid(lat, lon, h, e0, n0, h0, true));
+    ASSERT_TRUE(SideshotLatLon(lat, lon, h, 3.14159265358979323846 / 2.0, 100.0));
+    double e1, n1, h1;
+    ASSERT_TRUE(LatLonToGrid(lat, lon, h, e1, n1, h1, true));
+    // Within a millimetre: the way back to latitude and longitude and forth again adds a little.
+    EXPECT_NEAR(e1 - e0, 100.0 * 3937.0 / 1200.0, 3e-3);
+    EXPECT_NEAR(n1 - n0, 0.0, 3e-3);
 }

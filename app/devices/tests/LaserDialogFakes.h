@@ -252,6 +252,9 @@ public:
     {
         ++mapPicks;
         pickTitle = title;
+        // What arrives while the pick's dialog runs its message loop (a shot of the instrument).
+        if (duringPick)
+            duringPick();
         p = picked;
         return pickWorks;
     }
@@ -328,6 +331,7 @@ public:
     LaserPoint picked;
     bool pickWorks = true;
     CString pickTitle;
+    std::function<void()> duringPick;
     int mapPicks = 0;
     int gpsPicks = 0;
     bool canChangeFeature = true;

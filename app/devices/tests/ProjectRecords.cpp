@@ -5,11 +5,12 @@
 #include "project/CUdfFeatureRecord.h"
 #include "project/CUdfPointRecord.h"
 
-LPARAM MakePointRecord(int featureId, int pointId)
+LPARAM MakePointRecord(int featureId, int pointId, bool atReceiver)
 {
     auto* point = new CUdfPointRecord;
     point->SetFeatureId(static_cast<std::uint32_t>(featureId));
     point->m_nPointId = static_cast<std::uint32_t>(pointId);
+    point->m_bLoggedAtReceiver = atReceiver;
     return reinterpret_cast<LPARAM>(point);
 }
 
@@ -30,11 +31,11 @@ void FreeFeatureRecord(LPARAM feature)
     delete reinterpret_cast<CUdfFeatureRecord*>(feature);
 }
 
-LPARAM MakeFeatureWithPoint(int featureId, int pointId, int pointTime)
+LPARAM MakeFeatureWithPoint(int featureId, int pointId, int pointTime, bool atReceiver)
 {
     auto* feature = new CUdfFeatureRecord;
     feature->SetId(static_cast<std::uint32_t>(featureId));
-    auto* point = reinterpret_cast<CUdfPointRecord*>(MakePointRecord(featureId, pointId));
+    auto* point = reinterpret_cast<CUdfPointRecord*>(MakePointRecord(featureId, pointId, atReceiver));
     point->m_tTime = static_cast<std::uint32_t>(pointTime);
     feature->m_Points.AddTail(point); // the feature deletes its points
     return reinterpret_cast<LPARAM>(feature);

@@ -5,6 +5,7 @@
 #include "LaserDialogFakes.h"
 
 #include "devices/GpsCursor.h"
+#include "foundation/tests/TestFoundationServices.h"
 #include "devices/GpsTrack.h"
 #include "gps/CGPSData.h"
 #include "res/DevicesRes.h"
@@ -121,7 +122,7 @@ TEST(GpsCursor, CrosshairsAndCircleBlinkWithTheNotXorPen)
     Picture picture;
     CGpsCursor cursor;
     cursor.m_Colour = kRed;
-    CGeoPosition at = CGeoPosition::FromProjected(100, 100, 0); // device (100, 100)
+    CGeoPosition at = GridPosition(100, 100, 0); // device (100, 100)
     const std::vector<COLORREF> before = picture.Pixels();
     int blink = 0;
     cursor.Draw(&picture.dc, picture.view, picture.clip, at, blink, false, 0, 0);
@@ -132,7 +133,7 @@ TEST(GpsCursor, CrosshairsAndCircleBlinkWithTheNotXorPen)
     EXPECT_EQ(picture.At(105, 105), kWhite);
     picture.Save("gps_cursor_crosshairs.png");
     // The next tick draws at the same point (even when the fix moved) and restores the picture.
-    CGeoPosition moved = CGeoPosition::FromProjected(150, 150, 0);
+    CGeoPosition moved = GridPosition(150, 150, 0);
     cursor.Draw(&picture.dc, picture.view, picture.clip, moved, blink, false, 0, 0);
     EXPECT_EQ(picture.Pixels(), before);
     EXPECT_EQ(blink, 2);
@@ -157,7 +158,7 @@ TEST(GpsCursor, CrosshairsAndCircleBlinkWithTheNotXorPen)
     cursor.m_bVariable = true;
     cursor.m_nMaxPixels = 30;
     CTransformer fine(CRect(0, 0, 200, 200), 0, 2, 0, 2); // 0.01 m a pixel
-    CGeoPosition centre = CGeoPosition::FromProjected(1, 1, 0);
+    CGeoPosition centre = GridPosition(1, 1, 0);
     cursor.Draw(&picture.dc, fine, picture.clip, centre, blink, false, 0, 0);
     EXPECT_EQ(picture.At(100, 80), kBlack);
     EXPECT_EQ(picture.At(70, 100), kBlack);
@@ -168,7 +169,7 @@ TEST(GpsCursor, ArrowTurnsToTheHeadingWhileNavigating)
 {
     CGpsCursor cursor;
     cursor.m_Colour = kRed;
-    CGeoPosition at = CGeoPosition::FromProjected(100, 100, 0);
+    CGeoPosition at = GridPosition(100, 100, 0);
     {
         Picture north;
         int blink = 0;
@@ -218,7 +219,7 @@ TEST(GpsCursor, OffScreenPositionsMarkTheNearestEdge)
     {
         Picture picture;
         const std::vector<COLORREF> before = picture.Pixels();
-        CGeoPosition at = CGeoPosition::FromProjected(c.x, c.y, 0);
+        CGeoPosition at = GridPosition(c.x, c.y, 0);
         int blink = 0;
         cursor.Draw(&picture.dc, picture.view, picture.clip, at, blink, false, 0, 0);
         EXPECT_NE(picture.At(c.cx, c.cy), kWhite) << c.x << "," << c.y;

@@ -304,7 +304,12 @@ TEST_F(LaserInputDlgTest, TriangulationLogsOnlyAfterNextAndFillsTheSecondDistanc
                               CTestDriver::PressButton(dlg, IDC_LI_LOG);
                               refusedInStageOne = ::IsWindow(dlg->GetSafeHwnd()) && app.logged.empty();
                               app.picked = {1005, 2000, 50}; // reference point 2: base 5 due east
+                              // A shot while reference point 2 is picked belongs to no distance.
+                              app.duringPick = [&] { SendShot(7, 0); };
                               CTestDriver::PressButton(dlg, IDC_LI_NEXT);
+                              app.duringPick = nullptr;
+                              EXPECT_NEAR(Value(dlg, IDC_LI_DISTANCE1), 3, 1e-9)
+                                  << "a shot during the pick of reference point 2 changed the first distance";
                               EXPECT_TRUE(dlg->GetDlgItem(IDC_LI_DISTANCE2)->IsWindowEnabled());
                               EXPECT_FALSE(dlg->GetDlgItem(IDC_LI_NEXT)->IsWindowEnabled());
                               SendShot(4, 0);

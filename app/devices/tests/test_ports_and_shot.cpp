@@ -1,5 +1,5 @@
-// The built-in Bluetooth stand-in, the Bluetooth-or-serial port's port 99 and open attempts, and
-// the foundation's single shot read from a fake instrument.
+// The Bluetooth device specification, the Bluetooth-or-serial port's fallback to the device named
+// for COM99 and its open attempts, and the foundation's single shot read from a fake instrument.
 #include "devices/BluetoothComPort.h"
 #include "devices/LaserDevice.h"
 #include "devices/LaserShotServices.h"
@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -40,7 +41,7 @@ TEST(BtComPort, DeviceSpecification)
         SCOPED_TRACE(testing::Message() << CString(c.text).Str().size());
         std::uint64_t address = 0;
         int channel = 0;
-        EXPECT_EQ(CBtComPort::ParseDeviceAddress(c.text, address, channel), c.ok);
+        EXPECT_EQ(CBtComPort::ParseDeviceSpec(c.text, address, channel), c.ok);
         if (c.ok)
         {
             EXPECT_EQ(address, c.address);
@@ -49,39 +50,48 @@ TEST(BtComPort, DeviceSpecification)
     }
 }
 
-TEST(BtComPort, WithoutAConfiguredDevicePortNinetyNineIsNotAvailable)
+// Without BlueZ (no system bus here) port 99 opens the device named for COM99; without one it
+// opens nothing and keeps the reason.
+TEST(BtComPort, WithoutBlueZPortNinetyNineIsTheDeviceNamedForIt)
 {
+    const char* saved = std::getenv("DBUS_SYSTEM_BUS_ADDRESS");
+    const std::string kept = saved ? saved : "";
+    setenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/orva-no-bus", 1);
     unsetenv("ORVA_COM99");
     EXPECT_FALSE(CBtComPort::IsAvailable());
     EXPECT_EQ(CBtComPort::GetPortNumber(), -1);
-    CBluetoothComPort port;
-    port.SetPort(99);
-    EXPECT_FALSE(port.Open());
-    EXPECT_TRUE(port.GetPortName().IsEmpty()) << "no device was tried";
+    {
+        CBluetoothComPort port;
+        port.SetPort(99);
+        EXPECT_FALSE(port.Open());
+        EXPECT_TRUE(port.GetPortName().IsEmpty()) << "no device was tried";
+        EXPECT_NE(port.GetBluetoothFailure().Find(L"system bus"), -1);
+    }
     EXPECT_FALSE(CBtComPort::Register(L"Laser (0012ABCDEF34):1"));
     EXPECT_FALSE(CBtComPort::IsRegistered());
     EXPECT_FALSE(CBtComPort::GetLastRegisterError().IsEmpty());
     EXPECT_TRUE(CBtComPort::Deregister());
-}
-
-TEST(BtComPort, ConfiguredDeviceOpensAsPortNinetyNine)
-{
-    PtyPeer peer(99);
-    ASSERT_TRUE(peer.Ok());
-    EXPECT_TRUE(CBtComPort::IsAvailable());
-    CBluetoothComPort port;
-    port.SetPort(99);
-    ASSERT_TRUE(port.Open());
-    EXPECT_EQ(port.GetPort(), 99);
-    EXPECT_TRUE(port.WriteString(L"hi"));
-    EXPECT_EQ(peer.TakeAtLeast(2), "hi");
-    port.Close();
+    {
+        PtyPeer peer(99);
+        ASSERT_TRUE(peer.Ok());
+        CBluetoothComPort port;
+        port.SetPort(99);
+        ASSERT_TRUE(port.Open());
+        EXPECT_EQ(port.GetPort(), 99);
+        EXPECT_TRUE(port.WriteString(L"hi"));
+        EXPECT_EQ(peer.TakeAtLeast(2), "hi");
+        port.Close();
+    }
+    if (saved)
+        setenv("DBUS_SYSTEM_BUS_ADDRESS", kept.c_str(), 1);
+    else
+        unsetenv("DBUS_SYSTEM_BUS_ADDRESS");
 }
 
 // The laser settings' Bluetooth text names the remote device that the built-in Bluetooth port
 // registers when "Using Socket or Internal Bluetooth" is on; a laser on a serial port registers
 // nothing, whatever text the settings keep.
-TEST(LaserDevice, BluetoothTextBecomesThePortsDeviceAddressOnlyWithBluetoothOn)
+TEST(LaserDevice, BluetoothTextBecomesThePortsDeviceSpecOnlyWithBluetoothOn)
 {
     PtyPeer builtIn(99), serial(44);
     ASSERT_TRUE(builtIn.Ok() && serial.Ok());
@@ -99,7 +109,7 @@ TEST(LaserDevice, BluetoothTextBecomesThePortsDeviceAddressOnlyWithBluetoothOn)
         ASSERT_TRUE(laser.Open(0, 4800, c.port, c.bluetooth, text));
         EXPECT_EQ(laser.m_SerialPort.GetPort(), c.port);
         EXPECT_EQ(laser.m_SerialPort.GetBaudRate(), 4800);
-        EXPECT_EQ(laser.m_SerialPort.GetDeviceAddress(), CString(c.address));
+        EXPECT_EQ(laser.m_SerialPort.GetDeviceSpec(), CString(c.address));
         laser.Close();
     }
 }

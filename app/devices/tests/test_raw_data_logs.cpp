@@ -150,6 +150,18 @@ TEST_F(RawLogTest, EpochsSitesMarksAndEphemeridesAreWrittenAsLaidOut)
     const LPARAM older = MakePointRecord(2, 16);
     BroadcastUpdate(17, older); // a point added to an older open line: that line's id
     FreePointRecord(older);
+    BroadcastUpdate(26, 0);
+    // Hints that do not announce a point logged at the receiver: an edit of an old feature (a
+    // moved vertex) and a laser target. The site stays open and nothing is filed for them; the
+    // dialog then closes it unlogged.
+    const LPARAM edited = MakeFeatureWithPoint(3, 20, 0, false);
+    BroadcastUpdate(16, edited);
+    FreeFeatureRecord(edited);
+    const LPARAM laser = MakePointRecord(3, 21, false);
+    BroadcastUpdate(17, laser);
+    FreePointRecord(laser);
+    EXPECT_TRUE(log.IsOccupying());
+    BroadcastUpdate(27, 0);
 
     CGPSDataEphemeris ephemeris;
     ephemeris.m_nPRN = 5;
@@ -220,7 +232,8 @@ TEST_F(RawLogTest, EpochsSitesMarksAndEphemeridesAreWrittenAsLaidOut)
     EXPECT_EQ(ReadFile(root / "site1.STA"), "STA: *324002*#T4*1.800000*POINT*9\r\n"
                                             "STA: *324003*#T-1*1.800000*POINT*-1\r\n"
                                             "STA: *324003*#T6*1.800000*POINT*15\r\n"
-                                            "STA: *324003*#T2*1.800000*POINT*16\r\n");
+                                            "STA: *324003*#T2*1.800000*POINT*16\r\n"
+                                            "STA: *324003*#T-1*1.800000*POINT*-1\r\n");
     // Each site that logged a point is filed under that point's ids; the cancelled one is not.
     using Mark = std::tuple<std::wstring, DWORD, DWORD, DWORD, DWORD>;
     EXPECT_EQ(project.marks,
@@ -265,6 +278,9 @@ TEST_F(RawLogTest, BinaryMessageLogsAppendWordsAndDecodeTheWeekAndTime)
     BroadcastUpdate(30, reinterpret_cast<LPARAM>(&message));
     EXPECT_EQ(axs.m_dWeek, 1460);
     EXPECT_EQ(axs.m_dTime, time);
+    const LPARAM moved = MakeFeatureWithPoint(5, 7, 0, false);
+    BroadcastUpdate(16, moved); // a moved vertex of an old line: no mark
+    FreeFeatureRecord(moved);
     const LPARAM point = MakePointRecord(2, 3);
     BroadcastUpdate(33, point);
     FreePointRecord(point);

@@ -12,7 +12,7 @@ using namespace devtest;
 
 namespace
 {
-constexpr int kPort = 41;
+constexpr int kSerialTestPort = 41;
 
 class SerialPortTest : public ::testing::Test
 {
@@ -20,11 +20,11 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_peer.Ok());
-        m_port.SetPort(kPort);
+        m_port.SetPort(kSerialTestPort);
     }
     void TearDown() override { m_port.Close(); }
 
-    PtyPeer m_peer{kPort};
+    PtyPeer m_peer{kSerialTestPort};
     CSerialPort m_port;
 };
 } // namespace

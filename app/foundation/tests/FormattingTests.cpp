@@ -90,6 +90,10 @@ TEST_F(Formatting, DistancesSwitchToSmallerUnitsForTinyValues)
         {7, 1.0, 1, false, L"1.0  m"},
         {7, 0.001, 1, false, L"0.1 cm"},
         {9, 5.0, 1, false, L"5.0"}, // an unknown unit: no switch, no unit text
+        // A plain number has no unit word: it stays in the display unit, however small, since it
+        // is read back in that unit (1 m in km with 5 decimals, not "100" cm).
+        {4, 1.0, 5, true, L"0.00100"},
+        {5, 0.5, 6, true, L"0.000311"},
     };
     for (const Case& c : cases)
     {
@@ -97,6 +101,15 @@ TEST_F(Formatting, DistancesSwitchToSmallerUnitsForTinyValues)
         EXPECT_EQ(FormatDistance(c.metres, c.decimals, c.plain), CString(c.expected))
             << c.unit << " " << c.metres;
     }
+}
+
+// An edit field shows a distance to a centimetre or better in every unit: one step of its last
+// decimal, in metres, is at most 0.01.
+TEST_F(Formatting, EditFieldsKeepCentimetresInEveryUnit)
+{
+    const double metresPerUnit[8] = {1.0, 1200.0 / 3937.0, 0.3048, 20.1168, 1000.0, 1609.344, 1609.347219, 1852.0};
+    for (int unit = 0; unit < 8; ++unit)
+        EXPECT_LE(metresPerUnit[unit] * std::pow(10.0, -CentimetreDecimals(unit)), 0.01) << unit;
 }
 
 TEST_F(Formatting, AreasInEachUnit)

@@ -450,13 +450,17 @@ TEST_F(GeoPosition, SourcesAndLazyProjection)
 
 TEST_F(GeoPosition, ProjectedPositionsAndFailures)
 {
+    // Grid coordinates that do not convert are refused: the position keeps what it held and is
+    // never put at 0 N 0 E.
+    CGeoPosition p = CGeoPosition::FromGeographic(0.5, 0.25, 1.0);
     geo.failInverse = true;
-    CGeoPosition p = CGeoPosition::FromProjected(100.0, 200.0, 5.0);
-    EXPECT_EQ(p.GetLatitude(), 0.0);
-    EXPECT_EQ(p.GetLongitude(), 0.0);
-    // The first read projects latitude 0, longitude 0 and replaces the given x.
-    EXPECT_EQ(p.GetX(), 0.0);
+    EXPECT_FALSE(CGeoPosition::FromProjected(100.0, 200.0, 5.0, p));
+    EXPECT_EQ(p.GetLatitude(), 0.25);
+    EXPECT_EQ(p.GetLongitude(), 0.5);
     geo.failInverse = false;
+    ASSERT_TRUE(CGeoPosition::FromProjected(100.0, 200.0, 5.0, p));
+    EXPECT_EQ(p.GetLatitude(), 100.0);
+    EXPECT_EQ(p.GetLongitude(), 50.0);
     geo.failForward = true;
     CGeoPosition q = CGeoPosition::FromGeographic(0.5, 0.25, 1.0);
     q.m_X = 7.0;
@@ -490,6 +494,12 @@ TEST_F(GeoPosition, DistanceAndBearingAndTheList)
         EXPECT_DOUBLE_EQ(dir, -std::numbers::pi / 2);
         EXPECT_DOUBLE_EQ(CGeoPosition::SlopeDistance(a, north), 5.0);
         EXPECT_DOUBLE_EQ(CGeoPosition::HorizontalDistance(a, west), 3.0);
+        // A grid in US survey feet: 4 grid units north are 4 * 1200/3937 m; heights stay metres.
+        geo.m_dGridUnitMetres = 1200.0 / 3937.0;
+        CGeoPosition::GetDistanceAndBearing(a, north, d, h, dir);
+        EXPECT_DOUBLE_EQ(d, 4.0 * 1200.0 / 3937.0);
+        EXPECT_DOUBLE_EQ(h, 3.0);
+        geo.m_dGridUnitMetres = 1.0;
         const CGeoPosition& self = a;
         a = self;
         EXPECT_DOUBLE_EQ(a.GetZ(), 10.0);

@@ -4,8 +4,11 @@
 // override what their case needs; TestFoundationScope installs one for a scope.
 #pragma once
 
+#include "foundation/CGeoPosition.h"
 #include "foundation/FoundationServices.h"
 #include "foundation/tests/TestServiceScope.h"
+
+#include <stdexcept>
 
 class CTestFoundationServices : public CFoundationServices
 {
@@ -30,6 +33,9 @@ public:
         height = z;
         return true;
     }
+    // Metres unless a test sets the unit of its system (US survey feet: 1200.0 / 3937.0).
+    double m_dGridUnitMetres = 1.0;
+    double GridUnitMetres() override { return m_dGridUnitMetres; }
     CWnd* GetMapControl(CView*) override { return nullptr; }
     CWnd* GetTopDialog() override { return nullptr; }
     CFont* GetAppFont() override { return nullptr; }
@@ -51,3 +57,13 @@ inline CTestFoundationServices& TestFoundationDefaults()
 // Installs the services for the life of the object and puts back what was installed before.
 using TestFoundationScope = TestServiceScope<CFoundationServices, FoundationServices,
                                              FoundationServicesInstalled, SetFoundationServices>;
+
+// The position at grid coordinates of the installed services; a test whose coordinates do not
+// convert has a broken set-up.
+inline CGeoPosition GridPosition(double x, double y, double z)
+{
+    CGeoPosition position;
+    if (!CGeoPosition::FromProjected(x, y, z, position))
+        throw std::logic_error("the test's grid coordinates do not convert");
+    return position;
+}

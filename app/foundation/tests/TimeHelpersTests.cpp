@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
+#include <string>
+
 namespace
 {
 struct Date
@@ -123,22 +127,53 @@ TEST(TimeHelpers, GpsSecondsGiveMinuteAndSecondAcrossAnHourBoundary)
     EXPECT_LE(std::llabs(static_cast<long long>(now.GetTime() - CTime::GetCurrentTime().GetTime())), 2);
 }
 
-TEST(TimeHelpers, CurrentGpsWeekAndSecondsFollowTheClock)
+// GPS week and seconds come from UTC plus the leap seconds, whatever the time zone. GPS week 2300
+// starts at 2024-02-03 23:59:42 UTC (18 leap seconds); the expected values are the UTC seconds
+// since 1980-01-06 plus 18, split into weeks. Sydney is then 11 hours ahead (already Sunday),
+// Los Angeles 8 hours behind (still Saturday).
+TEST(TimeHelpers, CurrentGpsWeekAndSecondsComeFromUtc)
 {
-    SYSTEMTIME saved;
-    GetLocalTime(&saved);
-    // Saturday 5 March 2022, 23:00:00, then Sunday 6 March 2022 (the start of GPS week 2200).
-    SYSTEMTIME saturday{2022, 3, 6, 5, 23, 0, 0, 0};
-    ASSERT_TRUE(SetLocalTime(&saturday));
-    const int weekSaturday = GetCurrentGpsWeek();
-    const long secondsSaturday = GetCurrentGpsSecondsOfWeek();
-    SYSTEMTIME sunday{2022, 3, 0, 6, 1, 2, 3, 0};
-    ASSERT_TRUE(SetLocalTime(&sunday));
-    const int weekSunday = GetCurrentGpsWeek();
-    const long secondsSunday = GetCurrentGpsSecondsOfWeek();
-    SetLocalTime(&saved);
-    EXPECT_EQ(weekSaturday, 2199);
-    EXPECT_EQ(weekSunday, 2200);
-    EXPECT_EQ(secondsSaturday, 6 * 86400L + 23 * 3600L);
-    EXPECT_EQ(secondsSunday, 3723L);
+    struct Case
+    {
+        SYSTEMTIME utc;
+        int week;
+        long seconds;
+    } cases[] = {
+        {{2024, 2, 6, 3, 23, 59, 40, 0}, 2299, 604798},
+        {{2024, 2, 6, 3, 23, 59, 44, 0}, 2300, 2},
+        {{2024, 2, 0, 4, 0, 0, 0, 0}, 2300, 18},
+        {{2024, 2, 6, 3, 14, 0, 0, 0}, 2299, 568818},
+    };
+    const char* oldZone = std::getenv("TZ");
+    const std::string savedZone = oldZone ? oldZone : "";
+    for (const char* zone : {"Australia/Sydney", "America/Los_Angeles"})
+    {
+        ::setenv("TZ", zone, 1);
+        ::tzset();
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(testing::Message() << zone << " " << c.utc.wDay << " " << c.utc.wHour << ":"
+                                            << c.utc.wMinute << ":" << c.utc.wSecond);
+            ASSERT_TRUE(SetSystemTime(&c.utc));
+            SYSTEMTIME local;
+            GetLocalTime(&local);
+            ASSERT_NE(local.wHour, c.utc.wHour) << "the zone files are missing";
+            EXPECT_EQ(GetCurrentGpsWeek(), c.week);
+            EXPECT_EQ(GetCurrentGpsSecondsOfWeek(), c.seconds);
+        }
+    }
+    if (oldZone)
+        ::setenv("TZ", savedZone.c_str(), 1);
+    else
+        ::unsetenv("TZ");
+    ::tzset();
+    // Back to the host's clock.
+    const std::time_t now = std::time(nullptr);
+    struct tm utc = {};
+    gmtime_r(&now, &utc);
+    SYSTEMTIME real{static_cast<WORD>(utc.tm_year + 1900), static_cast<WORD>(utc.tm_mon + 1),
+                    static_cast<WORD>(utc.tm_wday),        static_cast<WORD>(utc.tm_mday),
+                    static_cast<WORD>(utc.tm_hour),        static_cast<WORD>(utc.tm_min),
+                    static_cast<WORD>(utc.tm_sec),         0};
+    SetSystemTime(&real);
 }

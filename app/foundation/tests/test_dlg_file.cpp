@@ -366,9 +366,9 @@ TEST_F(FileDialogTest, ViewAndFolderAreRememberedForTheRun)
     TestFoundationDefaults().m_strStorageFolder = L"\\";
 }
 
-// The new folder takes the name typed over its label when the editing ends (a tap elsewhere): a
-// fresh name replaces it, trimmed; a name that cannot be made, an empty one and the same name in
-// other letters keep the folder as it was created.
+// The new folder takes the name typed over its label when the editing ends, by a tap elsewhere or
+// by Enter: a fresh name replaces it, trimmed; a name that cannot be made, an empty one and the
+// same name in other letters keep the folder as it was created. Enter does not end the dialog.
 TEST_F(FileDialogTest, NewFolderTakesTheNameTypedOverItsLabel)
 {
     struct Case
@@ -379,35 +379,39 @@ TEST_F(FileDialogTest, NewFolderTakesTheNameTypedOverItsLabel)
         {L"Survey 2024", L"Survey 2024"}, {L"  Plots  ", L"Plots"}, {L"Maps", L"New Folder"},
         {L"NEW FOLDER", L"New Folder"},   {L"   ", L"New Folder"},
     };
-    for (const Case& c : cases)
-    {
-        CFileDialogCE2 dlg(true, nullptr, nullptr, 0, kFilter);
-        dlg.m_strInitialDir = m_folder;
-        CString item;
-        CTestDriver::OnDialog(IDD_FILE_DIALOG,
-                              [&](CWnd* w)
-                              {
-                                  auto* d = Dlg(w);
-                                  CTestDriver::PressButton(w, IDC_FILE_NEW);
-                                  CTestDriver::DispatchPending();
-                                  ASSERT_TRUE(d->m_bEditingNewFolder);
-                                  CEdit* edit = d->m_List.GetEditControl();
-                                  ASSERT_NE(edit, nullptr);
-                                  edit->SetWindowText(c.typed);
-                                  // A tap on the name box ends the editing.
-                                  d->GetDlgItem(IDC_FILE_NAME)->SetFocus();
-                                  CTestDriver::DispatchPending();
-                                  EXPECT_FALSE(d->m_bEditingNewFolder);
-                                  item = d->m_List.GetItemText(d->m_List.GetItemCount() - 1, 0);
-                                  CTestDriver::Key(VK_ESCAPE, w);
-                              });
-        EXPECT_EQ(dlg.DoModal(), IDCANCEL) << c.typed;
-        EXPECT_EQ(item, CString(c.kept)) << c.typed;
-        EXPECT_TRUE(FolderExists(m_folder + L"\\" + c.kept)) << c.typed;
-        EXPECT_EQ(FolderExists(m_folder + L"\\New Folder"), CString(c.kept) == L"New Folder") << c.typed;
-        EXPECT_TRUE(FolderExists(m_folder + L"\\Maps\\Old")) << c.typed;
-        std::filesystem::remove(Host(m_folder + L"\\" + c.kept));
-    }
+    for (const bool enter : {false, true})
+        for (const Case& c : cases)
+        {
+            CFileDialogCE2 dlg(true, nullptr, nullptr, 0, kFilter);
+            dlg.m_strInitialDir = m_folder;
+            CString item;
+            CTestDriver::OnDialog(IDD_FILE_DIALOG,
+                                  [&](CWnd* w)
+                                  {
+                                      auto* d = Dlg(w);
+                                      CTestDriver::PressButton(w, IDC_FILE_NEW);
+                                      CTestDriver::DispatchPending();
+                                      ASSERT_TRUE(d->m_bEditingNewFolder);
+                                      CEdit* edit = d->m_List.GetEditControl();
+                                      ASSERT_NE(edit, nullptr);
+                                      edit->SetWindowText(c.typed);
+                                      // Enter, or a tap on the name box, ends the editing.
+                                      if (enter)
+                                          CTestDriver::Key(VK_RETURN, edit);
+                                      else
+                                          d->GetDlgItem(IDC_FILE_NAME)->SetFocus();
+                                      CTestDriver::DispatchPending();
+                                      EXPECT_FALSE(d->m_bEditingNewFolder);
+                                      item = d->m_List.GetItemText(d->m_List.GetItemCount() - 1, 0);
+                                      CTestDriver::Key(VK_ESCAPE, w);
+                                  });
+            EXPECT_EQ(dlg.DoModal(), IDCANCEL) << c.typed;
+            EXPECT_EQ(item, CString(c.kept)) << c.typed << (enter ? " (Enter)" : " (tap)");
+            EXPECT_TRUE(FolderExists(m_folder + L"\\" + c.kept)) << c.typed;
+            EXPECT_EQ(FolderExists(m_folder + L"\\New Folder"), CString(c.kept) == L"New Folder") << c.typed;
+            EXPECT_TRUE(FolderExists(m_folder + L"\\Maps\\Old")) << c.typed;
+            std::filesystem::remove(Host(m_folder + L"\\" + c.kept));
+        }
 }
 
 // Moving through folders with the list: a double tap opens a folder, Backspace goes back up, a

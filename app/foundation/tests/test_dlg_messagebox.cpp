@@ -42,6 +42,8 @@ enum Action
     KeyEnter,
     KeyEscape,
     TitleOk,
+    KeyY, // the underlined letters of "&Yes" and "&No", as typed
+    KeyN,
 };
 
 TEST_F(MessageTest, EachTypeShowsItsButtonsAndAnswers)
@@ -64,9 +66,17 @@ TEST_F(MessageTest, EachTypeShowsItsButtonsAndAnswers)
         {MB_YESNOCANCEL, PressNo, IDNO, {IDC_MSG_YES, IDC_MSG_NO, IDCANCEL}},
         {MB_YESNOCANCEL, PressOkButton2, IDCANCEL, {IDC_MSG_YES, IDC_MSG_NO, IDCANCEL}},
         {MB_YESNOCANCEL, KeyEscape, IDCANCEL, {IDC_MSG_YES, IDC_MSG_NO, IDCANCEL}},
-        {MB_YESNOCANCEL, KeyEnter, 0, {IDC_MSG_YES, IDC_MSG_NO, IDCANCEL}},
+        // Enter presses the default button: the first, or the one the flags name.
+        {MB_YESNOCANCEL, KeyEnter, IDYES, {IDC_MSG_YES, IDC_MSG_NO, IDCANCEL}},
+        {MB_YESNOCANCEL | MB_DEFBUTTON2, KeyEnter, IDNO, {IDC_MSG_YES, IDC_MSG_NO, IDCANCEL}},
+        {MB_YESNOCANCEL | MB_DEFBUTTON3, KeyEnter, IDCANCEL, {IDC_MSG_YES, IDC_MSG_NO, IDCANCEL}},
+        {MB_YESNOCANCEL, KeyN, IDNO, {IDC_MSG_YES, IDC_MSG_NO, IDCANCEL}},
         {MB_YESNO, PressYes, IDYES, {IDC_MSG_YES, IDC_MSG_NO}},
-        {MB_YESNO, KeyEnter, 0, {IDC_MSG_YES, IDC_MSG_NO}},
+        {MB_YESNO, KeyEnter, IDYES, {IDC_MSG_YES, IDC_MSG_NO}},
+        {MB_YESNO | MB_DEFBUTTON2, KeyEnter, IDNO, {IDC_MSG_YES, IDC_MSG_NO}},
+        {MB_YESNO | MB_ICONQUESTION, KeyY, IDYES, {IDC_MSG_YES, IDC_MSG_NO}},
+        {MB_YESNO, KeyN, IDNO, {IDC_MSG_YES, IDC_MSG_NO}},
+        {MB_OK, KeyY, 0, {IDCANCEL}},
         {MB_YESNO, KeyEscape, 0, {IDC_MSG_YES, IDC_MSG_NO}},
         {MB_YESNO, TitleOk, 0, {IDC_MSG_YES, IDC_MSG_NO}},
     };
@@ -102,22 +112,29 @@ TEST_F(MessageTest, EachTypeShowsItsButtonsAndAnswers)
                 case TitleOk:
                     box->SendMessage(WM_COMMAND, IDOK, 0);
                     break;
+                case KeyY:
+                    CTestDriver::Type(L"y");
+                    break;
+                case KeyN:
+                    CTestDriver::Type(L"N");
+                    break;
                 }
                 CTestDriver::DispatchPending();
                 stillOpen = box->IsWindow() && box->ContinueModal();
                 if (stillOpen)
-                    CTestDriver::PressButton(box, IDC_MSG_NO);
+                    CTestDriver::PressButton(box, box->GetDlgItem(IDC_MSG_NO)->IsWindowVisible() ? IDC_MSG_NO
+                                                                                                 : IDCANCEL);
             });
         int result = ShowMessage(L"Close the track?", c.flags);
         EXPECT_EQ(shown, c.shown) << "flags " << c.flags << " action " << c.action;
         if (c.result == 0)
         {
             EXPECT_TRUE(stillOpen) << "flags " << c.flags << " action " << c.action;
-            EXPECT_EQ(result, IDNO);
+            EXPECT_EQ(result, c.flags == MB_OK ? IDOK : IDNO);
         }
         else
             EXPECT_EQ(result, c.result) << "flags " << c.flags << " action " << c.action;
-        if (c.flags == MB_OK || c.flags == MB_OKCANCEL)
+        if ((c.flags & MB_TYPEMASK) == MB_OK || (c.flags & MB_TYPEMASK) == MB_OKCANCEL)
         {
             EXPECT_EQ(button2, CString(L"OK"));
         }

@@ -144,16 +144,17 @@ FlatFoundation::~FlatFoundation()
 
 bool FlatFoundation::LatLonToGrid(double lat, double lon, double height, double& x, double& y, double& z)
 {
-    x = kEarth * (lon - lon0) * std::cos(lat0);
-    y = kEarth * (lat - lat0);
+    // A flat grid in the unit the test sets (metres unless it sets US survey feet).
+    x = kEarth * (lon - lon0) * std::cos(lat0) / m_dGridUnitMetres;
+    y = kEarth * (lat - lat0) / m_dGridUnitMetres;
     z = height;
     return true;
 }
 
 bool FlatFoundation::GridToLatLon(double x, double y, double z, double& lat, double& lon, double& height)
 {
-    lat = lat0 + y / kEarth;
-    lon = lon0 + x / (kEarth * std::cos(lat0));
+    lat = lat0 + y * m_dGridUnitMetres / kEarth;
+    lon = lon0 + x * m_dGridUnitMetres / (kEarth * std::cos(lat0));
     height = z;
     return true;
 }

@@ -92,6 +92,8 @@ protected:
         feature = app.CreateLogFeature();
     }
     void TearDown() override { CTestDriver::Reset(); }
+    void RunDistanceTrigger();
+    int unitRuns = 0;
 
     // Plays epochs [from, to) and waits for each fix.
     void Play(PtyReceiver& rx, size_t from, size_t to)
@@ -167,8 +169,31 @@ TEST_F(IntervalTest, TimeTriggerLogsEveryThirdFixAndPauseRestartKeepsTheTotal)
     EXPECT_EQ(app.events.back(), L"Log Interval Dlg Canceled");
 }
 
+// In a grid of metres and in one of US survey feet (a State Plane 1927 zone) alike: the interval
+// is 10 m of ground, never 10 grid units.
 TEST_F(IntervalTest, DistanceTriggerLogsWhenTheDistanceFromTheLastPointReachesTheInterval)
 {
+    for (const double unit : {1.0, 1200.0 / 3937.0})
+    {
+        SCOPED_TRACE(unit);
+        foundation.m_dGridUnitMetres = unit;
+        RunDistanceTrigger();
+        if (HasFatalFailure())
+            return;
+    }
+}
+
+void IntervalTest::RunDistanceTrigger()
+{
+    // The first run logs into the project and feature of the set-up; the next into new ones.
+    if (unitRuns++ > 0)
+    {
+        app.NewProject(L"interval_feet");
+        type = app.AddType(L"Track", UDF_KIND_LINE);
+        app.doc->m_LogTarget.m_nMode = 0;
+        app.doc->m_LogTarget.m_pFeatureType = type;
+        feature = app.CreateLogFeature();
+    }
     app.ints[L"IntervalType"] = 1;
     app.strings[L"IntervalDistS"] = L"10.0";
     PtyReceiver rx;

@@ -118,6 +118,15 @@ TEST_F(LogDialogTest, CapturePlayedOnAPtyIsAveragedOffsetAndStoredWithItsQuality
                           [&](CWnd* dlg)
                           {
                               offsetAsked = true;
+                              // The receiver goes on while the offset is asked for: the point is
+                              // the averaged position of the moment Log was pressed, every value
+                              // of it.
+                              for (; played < 5; ++played)
+                              {
+                                  rx.Send(epochs[static_cast<size_t>(played)]);
+                                  const int want = played + 1;
+                                  ASSERT_TRUE(rx.PumpUntil([&] { return rx.fixes >= want; }, 5000));
+                              }
                               CTestDriver::PressButton(dlg, IDC_OFFSET_NORTH_EAST_MODE);
                               CTestDriver::SetText(dlg, IDC_OFFSET_NORTH, L"0");
                               CTestDriver::SetText(dlg, IDC_OFFSET_EAST, L"-5");

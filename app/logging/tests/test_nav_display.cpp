@@ -134,7 +134,7 @@ TEST_F(NavDisplayTest, PointDisplayCompassAndCloseView)
             w->SendMessage(WM_COMMAND, IDCANCEL, 0);
         });
     CNavigateToPointDlg dlg;
-    dlg.SetTarget(CGeoPosition::FromProjected(100, 0, 0));
+    dlg.SetTarget(GridPosition(100, 0, 0));
     dlg.DoModal();
 }
 

@@ -129,7 +129,7 @@ TEST_F(NavGeometry, SpacingOrLengthZeroGiveOneStationAtTheStart)
 TEST_F(NavGeometry, DistancesAndBearingsToLineStationAndEnd)
 {
     CNavLine line = Line({0, 0}, {100, 0}, 30);
-    CGeoPosition at = CGeoPosition::FromProjected(45, 10, 0);
+    CGeoPosition at = GridPosition(45, 10, 0);
     double d = 0, b = 0;
     int n = -1;
     line.GetLineDistanceBearing(at, d, b);

@@ -561,9 +561,9 @@ TEST_F(MapDrawingTest, NorthArrowScaleBarAndCoordinateBox)
 TEST_F(MapDrawingTest, MarkersAreCentredAndHiddenListsDrawNothing)
 {
     CMapMarkerList list;
-    list.AddMarker(CGeoPosition::FromProjected(50, 50, 0), IDB_MARKER_REFERENCE1);
-    list.AddMarker(CGeoPosition::FromProjected(80, 50, 0), IDB_MARKER_LAST_POINT);
-    list.AddMarker(CGeoPosition::FromProjected(20, 20, 0), IDB_MARKER_LAST_POINT);
+    list.AddMarker(GridPosition(50, 50, 0), IDB_MARKER_REFERENCE1);
+    list.AddMarker(GridPosition(80, 50, 0), IDB_MARKER_LAST_POINT);
+    list.AddMarker(GridPosition(20, 20, 0), IDB_MARKER_LAST_POINT);
     CTransformer t;
     const CRect client(0, 0, 100, 100);
     t.Reset(client, 0, 100, 100, 0);

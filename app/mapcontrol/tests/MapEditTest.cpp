@@ -93,8 +93,8 @@ protected:
         NewProject(fx, L"edit");
         GetMapApp().relocatePoint = [this](CUdfPointRecord* p, double lat, double lon, double h)
         { return RelocateInProject(fx.doc, p, lat, lon, h); };
-        GetProjectApp().relocatePoint = [this](CUdfPointRecord* p, double lat, double lon)
-        { return RelocateInProject(fx.doc, p, lat, lon, p->m_dHeight); };
+        GetProjectApp().relocatePoint = [this](CUdfPointRecord* p, const CPointObservation& to)
+        { return RelocateInProject(fx.doc, p, to.latitude, to.longitude, to.height); };
     }
     ~MapEditTest() override
     {

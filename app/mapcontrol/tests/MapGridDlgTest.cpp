@@ -84,7 +84,7 @@ TEST(MapGridDlg, OkWritesThePagesAndCancelNothing)
 TEST(MapGridDlg, RotationFromALine)
 {
     MapFixture fx;
-    auto at = [](double x, double y) { return CGeoPosition::FromProjected(x, y, 0); };
+    auto at = [](double x, double y) { return GridPosition(x, y, 0); };
     EXPECT_NEAR(GridRotationOfLine(at(100, 50), at(0, 50)), 0.0, 1e-9);
     EXPECT_NEAR(GridRotationOfLine(at(0, 0), at(0, 100)), 90.0, 1e-9);
     EXPECT_NEAR(GridRotationOfLine(at(0, 100), at(0, 0)), -90.0, 1e-9);
@@ -151,8 +151,8 @@ TEST(MapGridDlg, SelectLineSetsOrKeepsTheRotation)
     GetMapApp().chooseLine = [&](const CString& title, CGeoPosition& first, CGeoPosition& second, int& count)
     {
         caption = title;
-        first = CGeoPosition::FromProjected(500, 100, 0);
-        second = CGeoPosition::FromProjected(500, 900, 0); // south to north
+        first = GridPosition(500, 100, 0);
+        second = GridPosition(500, 900, 0); // south to north
         count = ends;
         return true;
     };

@@ -389,7 +389,7 @@ TEST_F(MapOverlayTest, NavigationTrail)
 {
     auto map = fx.CreateMap();
     MapFixture::ShowWindow(*map, 0, 238, 0, 318);
-    map->SetNavTarget(CGeoPosition::FromProjected(200, 200, 0));
+    map->SetNavTarget(GridPosition(200, 200, 0));
     EXPECT_TRUE(map->m_bNavDisplay);
     auto a = MakeGpsFix(100 / kScale, 50 / kScale, true, 0.0, 1.5);
     auto b = MakeGpsFix(100 / kScale, 80 / kScale, true, 0.0, 1.5);
@@ -403,7 +403,7 @@ TEST_F(MapOverlayTest, NavigationTrail)
     EXPECT_EQ(MapFixture::PicturePixel(*map, Dx(50) + 1, Dy(100) + 1), 0u);
     EXPECT_EQ(MapFixture::PicturePixel(*map, Dx(65), Dy(100)), 0u);
     for (int i = 0; i < 305; ++i)
-        map->AddTrailPosition(CGeoPosition::FromProjected(i, 10, 0));
+        map->AddTrailPosition(GridPosition(i, 10, 0));
     EXPECT_EQ(map->m_loggedList.size(), 300u);
 }
 
@@ -438,7 +438,7 @@ TEST_F(MapOverlayTest, NavigationOverlay)
     line.m_dInterval = 50;
     line.m_nStations = 3;
     map->SetNavLine(line, false);
-    map->AddTrailPosition(CGeoPosition::FromProjected(100, 100, 0));
+    map->AddTrailPosition(GridPosition(100, 100, 0));
     map->Redraw();
     const std::string path = SnapshotPath("map_navigation_line.png");
     GetWindowSurface(map->m_hWnd)->SavePng(path.c_str());

@@ -86,12 +86,12 @@ TEST(MapSnapshot, SmallProjectWithFurnitureGridAndGps)
     map->m_bShowMenuButton = true;
     MapFixture::ShowWindow(*map, 0, 238, 0, 318);
     map->SetHighlighted(CMapControl::FindDrawEntry(field->GetId()));
-    map->m_markers.AddMarker(CGeoPosition::FromProjected(30, 200, 0), IDB_MARKER_REFERENCE1);
+    map->m_markers.AddMarker(GridPosition(30, 200, 0), IDB_MARKER_REFERENCE1);
     map->m_markers.SetVisible(true);
     map->StartMeasuring();
     map->m_measurePoints = {CPoint2D(30, 290), CPoint2D(130, 290)};
     // The GPS cursor comes with the tick, once a fix has been shown.
-    map->m_gpsPosition = CGeoPosition::FromProjected(150, 60, 0);
+    map->m_gpsPosition = GridPosition(150, 60, 0);
     map->m_bHaveGpsPosition = true;
     map->Redraw();
     map->m_nPaintsSinceRender = 0;

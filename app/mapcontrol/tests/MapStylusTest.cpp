@@ -438,8 +438,8 @@ TEST_F(MapStylusTest, DraggedLoggedPointReachesTheProjectFile)
     CMapApp& app = GetMapApp();
     app.relocatePoint = [this](CUdfPointRecord* p, double lat, double lon, double h)
     { return RelocateInProject(fx.doc, p, lat, lon, h); };
-    GetProjectApp().relocatePoint = [this](CUdfPointRecord* p, double lat, double lon)
-    { return RelocateInProject(fx.doc, p, lat, lon, p->m_dHeight); };
+    GetProjectApp().relocatePoint = [this](CUdfPointRecord* p, const CPointObservation& to)
+    { return RelocateInProject(fx.doc, p, to.latitude, to.longitude, to.height); };
     std::vector<const CUdfFeatureRecord*> recomputed;
     std::vector<const CUdfPointRecord*> recomputedFor;
     app.recomputeAutoAttributes = [&](CUdfFeatureRecord* f, CUdfPointRecord* p)

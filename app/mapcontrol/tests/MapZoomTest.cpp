@@ -243,7 +243,7 @@ TEST_F(MapZoomTest, NavigationLineZooms)
     map->ZoomToNavPosition(); // no GPS position: nothing
     EXPECT_NEAR(Width(), 10, 1e-6);
     map->SetNavLine(NavLine(400, 100, 4), false);
-    map->m_gpsPosition = CGeoPosition::FromProjected(5, 3, 0);
+    map->m_gpsPosition = GridPosition(5, 3, 0);
     map->m_bHaveGpsPosition = true;
     map->ZoomToNavPosition(); // station 0: stations 0 (clamped) to 1
     EXPECT_NEAR(Width(), 100 * 1.25, 1e-6);
@@ -278,7 +278,7 @@ TEST_F(MapZoomTest, NavigationZoomsToTheLineEndTheRouteAndTheLeg)
     EXPECT_NEAR(Width(), 1000, 1e-6);
     EXPECT_NEAR(CentreX(), -5000, 1e-6);
 
-    map->m_gpsPosition = CGeoPosition::FromProjected(150, 30, 0);
+    map->m_gpsPosition = GridPosition(150, 30, 0);
     map->m_bHaveGpsPosition = true;
     map->ZoomToNavLineEnd(); // foot (150, 0) to the end (400, 0)
     EXPECT_NEAR(Width(), 250 * 1.25, 1e-6);
@@ -287,7 +287,7 @@ TEST_F(MapZoomTest, NavigationZoomsToTheLineEndTheRouteAndTheLeg)
     EXPECT_FALSE(map->m_bZoomedToAll);
 
     // Station 6 lies past the last station (4): both neighbours clamp to station 4.
-    map->m_gpsPosition = CGeoPosition::FromProjected(620, 5, 0);
+    map->m_gpsPosition = GridPosition(620, 5, 0);
     map->ZoomToNavPosition();
     EXPECT_NEAR(Width(), 10, 1e-6);
     EXPECT_NEAR(CentreX(), 400, 1e-6);
@@ -314,13 +314,13 @@ TEST_F(MapZoomTest, NavigationZoomsToTheLineEndTheRouteAndTheLeg)
     EXPECT_NEAR(CentreX(), 100, 1e-6);
     EXPECT_NEAR(CentreY(), 100, 1e-6);
 
-    map->m_gpsPosition = CGeoPosition::FromProjected(200, 20, 0);
+    map->m_gpsPosition = GridPosition(200, 20, 0);
     map->m_bHaveGpsPosition = true;
     map->ZoomToRoute(); // the route widened to the GPS position: 200 x 40
     EXPECT_NEAR(Width(), 200 * 1.25, 1e-6);
     EXPECT_NEAR(CentreX(), 100, 1e-6);
 
-    map->m_gpsPosition = CGeoPosition::FromProjected(60, 70, 0);
+    map->m_gpsPosition = GridPosition(60, 70, 0);
     map->ZoomToRouteLeg(); // GPS (60, 70) to the target (100, 100): 40 x 30
     EXPECT_NEAR(Width(), 40 * 1.25, 1e-6);
     EXPECT_NEAR(CentreX(), 80, 1e-6);

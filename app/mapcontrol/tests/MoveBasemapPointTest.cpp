@@ -48,9 +48,18 @@ public:
     {
         if (refuse.count({element, vertex}))
             return false;
-        CPoint2D& p = elements[element][static_cast<size_t>(vertex)];
+        std::vector<CPoint2D>& points = elements[element];
+        CPoint2D& p = points[static_cast<size_t>(vertex)];
         p = CPoint2D(p.x + dx, p.y + dy);
+        // As a shapefile layer does: the first or last corner of a closed ring takes the other
+        // along.
+        if (rings.count(element) && (vertex == 0 || vertex + 1 == static_cast<int>(points.size())))
+            points[vertex == 0 ? points.size() - 1 : 0] = p;
         return true;
+    }
+    void RecordVerticesMoved(const std::vector<std::pair<std::uint32_t, int>>& moved, double, double) override
+    {
+        recorded = moved;
     }
     bool MoveElement(std::uint32_t element, double dx, double dy) override
     {
@@ -60,6 +69,8 @@ public:
     }
     std::map<std::uint32_t, std::vector<CPoint2D>> elements;
     std::set<std::pair<std::uint32_t, int>> refuse;
+    std::set<std::uint32_t> rings; // elements that are closed rings
+    std::vector<std::pair<std::uint32_t, int>> recorded;
     double unitMetres = 1.0;
 };
 
@@ -105,7 +116,7 @@ protected:
 // with it; the radius is saved with six decimals.
 TEST_F(MoveBasemapPointTest, MovesTheVertexAndItsCoincidentOnes)
 {
-    const int result = Run(CGeoPosition::FromProjected(130, 140, 0),
+    const int result = Run(GridPosition(130, 140, 0),
                            [](CWnd* dlg)
                            {
                                EXPECT_EQ(CTestDriver::GetText(dlg, IDC_MBP_SHIFT).Left(5), CString(L"50.00"));
@@ -122,12 +133,27 @@ TEST_F(MoveBasemapPointTest, MovesTheVertexAndItsCoincidentOnes)
     EXPECT_EQ(AfxGetApp()->GetProfileString(L"Persist", L"ShpRadi", L""), CString(L"0.100000"));
 }
 
+// Element 1 is a closed ring whose start corner (also its last) is the vertex moved, with a
+// vertex of element 2 on it: each corner moves once by the offset (the ring's last corner with
+// its start), and the undo record names both vertices that were moved.
+TEST_F(MoveBasemapPointTest, RingStartCornerMovesOnceAndTheUndoNamesEveryMovedVertex)
+{
+    layer.elements[1] = {CPoint2D(100, 100), CPoint2D(200, 100), CPoint2D(200, 200), CPoint2D(100, 100)};
+    layer.rings.insert(1);
+    ASSERT_EQ(Run(GridPosition(130, 140, 0), [](CWnd* dlg) { dlg->SendMessage(WM_COMMAND, IDOK, 0); }), IDOK);
+    EXPECT_EQ(layer.elements[1][0], CPoint2D(130, 140));
+    EXPECT_EQ(layer.elements[1][3], CPoint2D(130, 140));
+    EXPECT_NEAR(layer.elements[2][0].x, 130.05, 1e-9);
+    EXPECT_NEAR(layer.elements[2][0].y, 140, 1e-9);
+    EXPECT_EQ(layer.recorded, (std::vector<std::pair<std::uint32_t, int>>{{1, 0}, {2, 0}}));
+}
+
 // Shift entire feature disables the coincident option and moves the whole element; No keeps the
 // dialog open; ticking "Don't show again" stops the question for the session.
 TEST_F(MoveBasemapPointTest, ShiftEntireFeatureAndTheQuestion)
 {
     answer = IDNO;
-    const int result = Run(CGeoPosition::FromProjected(110, 110, 0),
+    const int result = Run(GridPosition(110, 110, 0),
                            [this](CWnd* dlg)
                            {
                                CTestDriver::PressButton(dlg, IDC_MBP_SHIFT_FEATURE);
@@ -148,7 +174,7 @@ TEST_F(MoveBasemapPointTest, ShiftEntireFeatureAndTheQuestion)
     EXPECT_EQ(AfxGetApp()->GetProfileInt(L"Persist", L"ShpMove", 0), 1u);
 
     questions.clear();
-    Run(CGeoPosition::FromProjected(120, 120, 0), [](CWnd* dlg) { dlg->SendMessage(WM_COMMAND, IDOK, 0); });
+    Run(GridPosition(120, 120, 0), [](CWnd* dlg) { dlg->SendMessage(WM_COMMAND, IDOK, 0); });
     EXPECT_TRUE(questions.empty());
 }
 
@@ -169,13 +195,13 @@ TEST_F(MoveBasemapPointTest, TheQuestionOpensTickedAndYesAsItStandsEndsIt)
         },
         0);
     const auto pressOk = [](CWnd* dlg) { dlg->SendMessage(WM_COMMAND, IDOK, 0); };
-    EXPECT_EQ(Run(CGeoPosition::FromProjected(130, 140, 0), pressOk), IDOK);
+    EXPECT_EQ(Run(GridPosition(130, 140, 0), pressOk), IDOK);
     EXPECT_EQ(asked, 1);
     EXPECT_TRUE(tickedAtOpen);
     EXPECT_EQ(layer.elements[1][0], CPoint2D(130, 140));
     EXPECT_FALSE(CMoveBasemapPointDlg::s_bConfirm);
 
-    EXPECT_EQ(Run(CGeoPosition::FromProjected(150, 160, 0), pressOk), IDOK);
+    EXPECT_EQ(Run(GridPosition(150, 160, 0), pressOk), IDOK);
     EXPECT_EQ(asked, 1) << "not asked again this session";
     EXPECT_EQ(layer.elements[1][0], CPoint2D(150, 160));
     CTestDriver::Reset();
@@ -186,7 +212,7 @@ TEST_F(MoveBasemapPointTest, TheQuestionOpensTickedAndYesAsItStandsEndsIt)
 TEST_F(MoveBasemapPointTest, FailedMoveLeavesEveryVertexInPlace)
 {
     layer.refuse.insert({2, 0});
-    const int result = Run(CGeoPosition::FromProjected(130, 140, 0),
+    const int result = Run(GridPosition(130, 140, 0),
                            [](CWnd* dlg)
                            {
                                dlg->SendMessage(WM_COMMAND, IDOK, 0);
@@ -229,12 +255,14 @@ TEST_F(MoveBasemapPointTest, RadiusAndShiftAreInTheDisplayUnitAndSearchedInMapUn
     {
         SCOPED_TRACE(testing::Message() << "display unit " << c.displayUnit << ", offset " << c.offset);
         fx.services.distanceUnit = c.displayUnit;
+        // The zone's grid unit, which the layer's map unit is in the program.
+        fx.services.m_dGridUnitMetres = c.unitMetres;
         layer.unitMetres = c.unitMetres;
         layer.elements[1] = {CPoint2D(100, 100), CPoint2D(200, 100)};
         layer.elements[2] = {CPoint2D(100 + c.offset, 100), CPoint2D(100, 200)};
         questions.clear();
         CString caption, radius, shift;
-        const int result = Run(CGeoPosition::FromProjected(130, 140, 0),
+        const int result = Run(GridPosition(130, 140, 0),
                                [&](CWnd* dlg)
                                {
                                    caption = CTestDriver::GetText(dlg, IDC_MBP_UNIT);

@@ -73,9 +73,10 @@ TEST_F(SavedViewsTest, WrittenFileReadsBackEqual)
 {
     CSavedViewsFile file;
     const CString path = L"\\views\\Extents.dat";
-    EXPECT_FALSE(file.Load(path)) << "no file yet";
-    ASSERT_EQ(fx.services.messages.size(), 1u);
-    EXPECT_EQ(fx.services.messages[0], CString(L"Cannot read saved extents file."));
+    // Before the first view is saved there is no file: an empty list, and nothing to say.
+    EXPECT_TRUE(file.Load(path)) << "no file yet";
+    EXPECT_EQ(file.GetCount(), 0);
+    EXPECT_TRUE(fx.services.messages.empty());
     CString name = L"View 1";
     file.Add(PackedBox(-123.3030, -123.2530, 45.1, 45.13), name);
     CString site = L"site";
@@ -95,9 +96,10 @@ TEST_F(SavedViewsTest, WrittenFileReadsBackEqual)
     const std::string text = ReadAll(Host(path));
     EXPECT_NE(text.find("[HEADER]"), std::string::npos);
     EXPECT_NE(text.find("EXTENTS_VERSION=2"), std::string::npos);
-    EXPECT_NE(text.find("DESCRIPTION=ORVA Varira for Windows CE Extents File. Saved by ORVA Varira. Manual edits "
-                        "may be lost.  Format is (-)DD.MMSSSS."),
-              std::string::npos);
+    EXPECT_NE(
+        text.find("DESCRIPTION=ORVA Varira for Windows CE Extents File. Saved by ORVA Varira. Manual edits "
+                  "may be lost.  Format is (-)DD.MMSSSS."),
+        std::string::npos);
     EXPECT_NE(text.find("DATE=Sep 13 2010"), std::string::npos);
     EXPECT_NE(text.find("[BOX0]"), std::string::npos);
     EXPECT_NE(text.find("NAME=View 1"), std::string::npos);
@@ -155,8 +157,9 @@ TEST_F(SavedViewsTest, NamesWithANulCharacterEndThere)
 TEST_F(SavedViewsTest, MissingSectionsAndTheOlderForm)
 {
     const CString path = L"\\views\\Extents.dat";
-    WriteAll(Host(path), "[HEADER]\r\nEXTENTS_VERSION=2\r\n[BOX0]\r\nNAME=A\r\nMINX=1.3\r\nMAXX=2\r\nMINY=3\r\nMAXY=4\r\n"
-                         "[BOX2]\r\nNAME=C\r\nMINX=1\r\nMAXX=2\r\nMINY=3\r\nMAXY=4\r\n");
+    WriteAll(Host(path),
+             "[HEADER]\r\nEXTENTS_VERSION=2\r\n[BOX0]\r\nNAME=A\r\nMINX=1.3\r\nMAXX=2\r\nMINY=3\r\nMAXY=4\r\n"
+             "[BOX2]\r\nNAME=C\r\nMINX=1\r\nMAXX=2\r\nMINY=3\r\nMAXY=4\r\n");
     CSavedViewsFile file;
     ASSERT_TRUE(file.Load(path));
     ASSERT_EQ(file.GetCount(), 1);
@@ -164,7 +167,8 @@ TEST_F(SavedViewsTest, MissingSectionsAndTheOlderForm)
 
     WriteAll(Host(path), "[HEADER]\r\nEXTENTS_VERSION=1\r\n[BOX0]\r\nNAME=A\r\n");
     CString folder = GetProgramFolder();
-    const std::filesystem::path legacy = Host(folder + (folder.Right(1) == L"\\" ? L"" : L"\\") + L"Extents.dat");
+    const std::filesystem::path legacy =
+        Host(folder + (folder.Right(1) == L"\\" ? L"" : L"\\") + L"Extents.dat");
     WriteAll(legacy, "1\r\nOld site,-2.15,-2.14,0.78,0.79\r\nRiver,0.1,0.2,0.3,0.4\r\n");
     ASSERT_TRUE(file.Load(path));
     ASSERT_EQ(file.GetCount(), 2);
@@ -199,7 +203,8 @@ TEST_F(SavedViewsTest, DialogSavesAndZooms)
                           {
                               auto* list = static_cast<CListCtrl*>(dlg->GetDlgItem(IDC_SV_LIST));
                               ASSERT_EQ(list->GetItemCount(), 1);
-                              list->SetItemState(0, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+                              list->SetItemState(0, LVIS_SELECTED | LVIS_FOCUSED,
+                                                 LVIS_SELECTED | LVIS_FOCUSED);
                               CTestDriver::PressButton(dlg, IDC_SV_ZOOM);
                           });
     ASSERT_TRUE(ChooseSavedView(other, chosen));
@@ -217,7 +222,8 @@ TEST_F(SavedViewsTest, DialogSavesAndZooms)
                           [](CWnd* dlg)
                           {
                               auto* list = static_cast<CListCtrl*>(dlg->GetDlgItem(IDC_SV_LIST));
-                              list->SetItemState(0, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+                              list->SetItemState(0, LVIS_SELECTED | LVIS_FOCUSED,
+                                                 LVIS_SELECTED | LVIS_FOCUSED);
                               CTestDriver::PressButton(dlg, IDC_SV_DELETE);
                               EXPECT_EQ(list->GetItemCount(), 0);
                               dlg->SendMessage(WM_COMMAND, IDCANCEL, 0); // No: stays open
@@ -253,9 +259,10 @@ TEST_F(SavedViewsTest, AViewWithoutExtentsIsNotSaved)
                           });
     CBoundingBox chosen;
     EXPECT_TRUE(ChooseSavedView(nowhere, chosen));
-    // The file did not exist: opening the dialog says so, then Save refuses.
-    ASSERT_EQ(said.size(), 2u);
-    EXPECT_EQ(said[1], CString(L"This view has no place in the current zone settings and cannot be used."));
+    // The file did not exist: opening the dialog shows an empty list without a word, then Save
+    // refuses.
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_EQ(said[0], CString(L"This view has no place in the current zone settings and cannot be used."));
     CSavedViewsFile file;
     file.Load(CSavedViewsDlg::ViewsFilePath());
     EXPECT_EQ(file.GetCount(), 0);
@@ -323,4 +330,65 @@ TEST_F(SavedViewsTest, MergeFilePicksTheFileInTheProgramsDialog)
         }
         std::filesystem::remove(Host(CSavedViewsDlg::ViewsFilePath()));
     }
+}
+
+// Views without a box to zoom to (kept by an earlier build, or in a package's file): Zoom To says
+// why and the dialog stays open; Merge takes only the views with a box and says how many it left
+// out. A file that is there but cannot be read is still reported.
+TEST_F(SavedViewsTest, ViewsWithoutABoxAreNeitherZoomedToNorMerged)
+{
+    const std::string header = "[HEADER]\nEXTENTS_VERSION=2\n";
+    // BOX0 has its minimum east of its maximum, BOX1 no extents at all, BOX2 a box.
+    WriteAll(Host(CSavedViewsDlg::ViewsFilePath()),
+             header + "[BOX0]\nNAME=Reversed\nMINX=-75.3\nMAXX=-75.4\nMINY=45.2\nMAXY=45.3\n" +
+                 "[BOX1]\nNAME=Point\n[BOX2]\nNAME=Good\nMINX=-75.4\nMAXX=-75.3\nMINY=45.2\nMAXY=45.3\n");
+    WriteAll(Host(L"\\views\\Package.dat"), header + "[BOX0]\nNAME=Flat\nMINX=1\nMAXX=2\nMINY=3\nMAXY=3\n" +
+                                                "[BOX1]\nNAME=Site\nMINX=1\nMAXX=2\nMINY=3\nMAXY=4\n");
+    std::vector<CString> said;
+    GetMapApp().showMessage = [&](const CString& text, UINT)
+    {
+        said.push_back(text);
+        return IDOK;
+    };
+    std::vector<CString> names;
+    bool stayed = false;
+    CTestDriver::OnDialog(
+        IDD_SAVED_VIEWS,
+        [&](CWnd* dlg)
+        {
+            auto* list = static_cast<CListCtrl*>(dlg->GetDlgItem(IDC_SV_LIST));
+            ASSERT_EQ(list->GetItemCount(), 3);
+            for (int row : {0, 1})
+            {
+                list->SetItemState(row, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+                CTestDriver::PressButton(dlg, IDC_SV_ZOOM);
+            }
+            stayed = ::IsWindow(dlg->m_hWnd) && dlg->IsWindowVisible();
+            CTestDriver::OnDialog(IDD_FILE_DIALOG,
+                                  [](CWnd* f)
+                                  {
+                                      CTestDriver::SetText(f, IDC_FILE_NAME, L"Package.dat");
+                                      CTestDriver::PressButton(f, IDC_FILE_OK);
+                                  });
+            CTestDriver::PressButton(dlg, IDC_SV_MERGE);
+            for (int i = 0; i < list->GetItemCount(); ++i)
+                names.push_back(list->GetItemText(i, 0));
+            dlg->SendMessage(WM_COMMAND, IDOK, 0);
+        });
+    CBoundingBox chosen;
+    ASSERT_TRUE(ChooseSavedView(PackedBox(9, 10, 11, 12), chosen));
+    EXPECT_TRUE(stayed);
+    const CString noBox = L"This view has no valid extents and cannot be zoomed to.";
+    ASSERT_EQ(said.size(), 3u);
+    EXPECT_EQ(said[0], noBox);
+    EXPECT_EQ(said[1], noBox);
+    EXPECT_EQ(said[2], CString(L"1 records merged.\n1 records without valid extents were left out."));
+    EXPECT_EQ(names, (std::vector<CString>{L"Reversed", L"Point", L"Good", L"Site"}));
+
+    // A file that is there and does not read is said.
+    WriteAll(Host(L"\\views\\Broken.dat"), "not a views file");
+    CSavedViewsFile broken;
+    EXPECT_FALSE(broken.Load(L"\\views\\Broken.dat"));
+    ASSERT_EQ(said.size(), 4u);
+    EXPECT_EQ(said[3], CString(L"Cannot read saved extents file."));
 }

@@ -250,7 +250,7 @@ TEST_F(ShapefileEditTest, MoveBasemapPointDialogWritesTheShapefile)
                               CTestDriver::PressButton(dlg, IDC_MBP_MOVE_POINT);
                               dlg->SendMessage(WM_COMMAND, IDOK, 0);
                           });
-    CMoveBasemapPointDlg dialog(CGeoPosition::FromProjected(120, 30, 0), 3, 1, &vertices, nullptr);
+    CMoveBasemapPointDlg dialog(GridPosition(120, 30, 0), 3, 1, &vertices, nullptr);
     EXPECT_EQ(dialog.DoModal(), IDOK);
     GetMapApp().confirmDontAsk = nullptr;
     EXPECT_EQ(Closed(), (std::vector<Line>{{{0, 0}, {40, 0}, {80, 0}, {120, 30}}}));

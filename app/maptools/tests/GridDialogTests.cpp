@@ -284,6 +284,31 @@ TEST_F(GridDialogTest, OutputGridLinesIsReadFromGridLineAndWrittenUnderBothKeys)
     }
 }
 
+namespace
+{
+// The main map of a grid run: one pixel per map unit; it counts its reinitialisations.
+struct GridMap : IMapToolsMap
+{
+    int* count = nullptr;
+    CWnd* GetWnd() override { return nullptr; }
+    void ZoomToFeature(const CUdfFeatureRecord*) override {}
+    void ZoomToElement(const IMapToolsElement*, double) override {}
+    void ZoomToBox(const CRect2D&) override {}
+    void Redraw() override {}
+    void SetStylusTool(int) override {}
+    bool GetSelection(CPoint2D&, const CUdfFeatureRecord**) override { return false; }
+    double GetPixelSize() override { return 1; }
+    CPoint2D DeviceToWorld(const POINT& p) override { return CPoint2D(p.x, p.y); }
+    const CUdfFeatureRecord* GetHighlightedFeature() override { return nullptr; }
+    bool RemoveFeature(CUdfFeatureRecord*) override { return false; }
+    void Reinitialise() override
+    {
+        if (count)
+            ++*count;
+    }
+};
+} // namespace
+
 TEST_F(GridDialogTest, GenerateGridWritesTheWayFileAndReportsFailures)
 {
     strings[L"Persist/GridWidth"] = L"10";
@@ -291,22 +316,7 @@ TEST_F(GridDialogTest, GenerateGridWritesTheWayFileAndReportsFailures)
     strings[L"Persist/GridAlignmentPointX"] = L"0.5";
     strings[L"Persist/GridAlignmentPointY"] = L"0.5";
     int reinitialised = 0;
-    struct Map : IMapToolsMap
-    {
-        int* count;
-        CWnd* GetWnd() override { return nullptr; }
-        void ZoomToFeature(const CUdfFeatureRecord*) override {}
-        void ZoomToElement(const IMapToolsElement*, double) override {}
-        void ZoomToBox(const CRect2D&) override {}
-        void Redraw() override {}
-        void SetStylusTool(int) override {}
-        bool GetSelection(CPoint2D&, const CUdfFeatureRecord**) override { return false; }
-        double GetPixelSize() override { return 1; }
-        CPoint2D DeviceToWorld(const POINT& p) override { return CPoint2D(p.x, p.y); }
-        const CUdfFeatureRecord* GetHighlightedFeature() override { return nullptr; }
-        bool RemoveFeature(CUdfFeatureRecord*) override { return false; }
-        void Reinitialise() override { ++*count; }
-    } map;
+    GridMap map;
     map.count = &reinitialised;
     MapToolsHost().mainMap = [&]() -> IMapToolsMap* { return &map; };
     chosenPath = L"\\data\\grid.way";
@@ -359,6 +369,38 @@ TEST_F(GridDialogTest, GenerateGridWritesTheWayFileAndReportsFailures)
     EXPECT_EQ(readLines(), written);
     for (const auto& entry : std::filesystem::directory_iterator(host.parent_path()))
         EXPECT_NE(entry.path().filename().string().rfind("grid.way.~", 0), 0u) << entry.path();
+}
+
+// Cells given in links are links of surveyors' chains (0.2011684 m, a hundredth of the table's
+// chain), not US feet: cells of 49.709695 links are 10 m, and the grid holds as many points as
+// with 10 m cells.
+TEST_F(GridDialogTest, CellsInLinksAreLinksOfAChain)
+{
+    GridMap map;
+    MapToolsHost().mainMap = [&]() -> IMapToolsMap* { return &map; };
+    strings[L"Persist/GridAlignmentPointX"] = L"0.5";
+    strings[L"Persist/GridAlignmentPointY"] = L"0.5";
+    std::filesystem::path host;
+    const auto generate = [&](int unit, const wchar_t* size)
+    {
+        ints[L"Persist/GridUnits"] = unit;
+        strings[L"Persist/GridWidth"] = size;
+        strings[L"Persist/GridHeight"] = size;
+        chosenPath = unit == 7 ? L"\\data\\metres.way" : L"\\data\\links.way";
+        CTestDriver::OnDialog(IDD_MT_LABELING_ORDER, [](CWnd* lo) { CTestDriver::PressButton(lo, IDOK); });
+        CTestDriver::OnDialog(IDD_MT_GRID_LAYOUT, [](CWnd* gl) { CTestDriver::PressButton(gl, IDC_GL_GENERATE); });
+        CGridLayoutDlg dlg;
+        EXPECT_EQ(dlg.DoModal(), IDOK);
+        EXPECT_TRUE(DevicePath::ToHost(chosenPath, host));
+        std::ifstream in(host);
+        size_t lines = 0;
+        for (std::string line; std::getline(in, line);)
+            ++lines;
+        return lines;
+    };
+    const size_t metres = generate(7, L"10");
+    ASSERT_GT(metres, 0u);
+    EXPECT_EQ(generate(6, L"49.709695"), metres);
 }
 
 // The grid's file becomes the program's way-point file, which is read from the data folder (here
@@ -525,7 +567,7 @@ TEST_F(GridDialogTest, EditRuleByDoubleTapAndPickTheAlignmentPoint)
         EXPECT_EQ(title, CString(L"From Point"));
         EXPECT_EQ(page, 2);
         EXPECT_EQ(switches[4], 1);
-        pos = CGeoPosition::FromProjected(12.5, 7.25, 0);
+        pos = GridPosition(12.5, 7.25, 0);
         return true;
     };
     CTestDriver::OnDialog(IDD_MT_POINT_LAYOUT, [](CWnd* pl) {

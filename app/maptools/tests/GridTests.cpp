@@ -3,6 +3,7 @@
 #include "maptools/CGridGenerator.h"
 
 #include "core/DevicePath.h"
+#include "foundation/tests/TestFoundationServices.h"
 
 #include <gtest/gtest.h>
 
@@ -566,6 +567,55 @@ TEST(PointTextFile, ProjectedFormatsWriteTheGridInTheFileUnit)
         EXPECT_NEAR(std::stod(lines[1][7]), 5000750 / c.metresPerUnit, 1e-5);
         EXPECT_EQ(lines[1][8], "0.000000");
     }
+}
+
+// The project's grid in US survey feet (a State Plane 1927 zone): a file in US feet holds the grid
+// values as they are, one in metres holds them times 1200/3937.
+TEST(PointTextFile, AGridInFeetIsWrittenInTheFilesUnit)
+{
+    CTestFoundationServices feet;
+    feet.m_dGridUnitMetres = 1200.0 / 3937.0;
+    TestFoundationScope scope(feet);
+    const auto toGrid = [](double, double, double& x, double& y)
+    {
+        x = 2153458.5;
+        y = 449050.25;
+        return true;
+    };
+    const CString path = L"\\grid_feet.way";
+    for (const auto& [format, factor] : {std::pair{2, 1.0}, std::pair{1, 1200.0 / 3937.0}})
+    {
+        SCOPED_TRACE(format);
+        {
+            CPointTextWriter writer(format, toGrid);
+            ASSERT_TRUE(writer.Create(path));
+            ASSERT_TRUE(writer.WritePoint(0.5, -1.7, 0.0, L"P1", L"", 34));
+        }
+        const auto lines = CommaLines(path);
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_NEAR(std::stod(lines[0][1]), 2153458.5 * factor, 1e-5);
+        EXPECT_NEAR(std::stod(lines[0][2]), 449050.25 * factor, 1e-5);
+    }
+}
+
+// A grid rule's description may hold a comma or a line end: the group keeps its five fields on
+// its line (the comma becomes a semicolon), so the points after it are read as they were written.
+TEST(PointTextFile, ACommaInADescriptionLeavesTheFollowingPointsReadable)
+{
+    const CString path = L"\\grid_comma.way";
+    {
+        CPointTextWriter writer(0, nullptr);
+        ASSERT_TRUE(writer.Create(path));
+        ASSERT_TRUE(writer.WritePoint(0.5, 0.25, 0.0, L"A1", L"Row 3, north\r\nedge", 34));
+        ASSERT_TRUE(writer.WritePoint(0.5, 0.26, 0.0, L"A2", L"plain", 34));
+    }
+    const auto lines = CommaLines(path);
+    ASSERT_EQ(lines.size(), 2u);
+    ASSERT_EQ(lines[0].size(), 5u);
+    EXPECT_EQ(lines[0][4], "Row 3; north  edge");
+    ASSERT_EQ(lines[1].size(), 5u);
+    EXPECT_EQ(lines[1][0], "A2");
+    EXPECT_EQ(lines[1][4], "plain");
 }
 
 // A point that has no place in the project's grid is not written, and a grid run that met one

@@ -102,8 +102,7 @@ TEST_F(SmallToolTest, SnappingDefaultsStoredDistancesAndOk)
 
 TEST_F(SmallToolTest, DistanceComputesOnlyWithBothPoints)
 {
-    std::vector<CGeoPosition> answers{CGeoPosition::FromProjected(1000, 2000, 5),
-                                      CGeoPosition::FromProjected(1030, 2040, 17)};
+    std::vector<CGeoPosition> answers{GridPosition(1000, 2000, 5), GridPosition(1030, 2040, 17)};
     size_t next = 0;
     std::vector<CString> titles;
     MapToolsHost().selectPoint = [&](const CString& title, int, const int switches[5], CGeoPosition& pos) {

@@ -6,6 +6,7 @@
 #include "maptools/MapToolsHost.h"
 
 #include "foundation/FoundationServices.h"
+#include "foundation/tests/TestFoundationServices.h"
 #include "geometry/draw/CCADLayer.h"
 #include "project/COrvaFieldDoc.h"
 #include "project/ProjectApp.h"

@@ -121,13 +121,29 @@ CUdfPointRecord* MakePoint(const wchar_t* name, double lat, double lon, std::uin
     return p;
 }
 
-bool RelocatePoint(COrvaFieldDoc& doc, CUdfPointRecord* point, double lat, double lon)
+CPointObservation Moved(const CUdfPointRecord& point, double dLat, double dLon)
+{
+    CPointObservation to = CPointObservation::Of(point);
+    to.latitude += dLat;
+    to.longitude += dLon;
+    // As the program's relocation makes it: manual, at another time.
+    to.quality = 4;
+    to.stdDev = 0.0;
+    to.time += 3600;
+    return to;
+}
+
+bool RelocatePoint(COrvaFieldDoc& doc, CUdfPointRecord* point, const CPointObservation& to)
 {
     if (!point)
         return false;
     const CUdfPointRecord kept(*point);
-    point->m_dLatitude = lat;
-    point->m_dLongitude = lon;
+    point->m_dLatitude = to.latitude;
+    point->m_dLongitude = to.longitude;
+    point->m_dHeight = to.height;
+    point->m_dStdDev = to.stdDev;
+    point->m_nQuality = to.quality;
+    point->m_tTime = to.time;
     if (doc.m_UdfFile.UpdateRecordStatus(point, 0x440, true))
         return true;
     *point = kept;

@@ -56,7 +56,10 @@ CUdfPointRecord* MakePoint(const wchar_t* name, double lat, double lon, std::uin
 // Moves a logged point as the application's point relocation does: the record takes the new
 // position and its stored copy is rewritten in place, marked moved; on a failed rewrite the
 // record keeps its old position.
-bool RelocatePoint(COrvaFieldDoc& doc, CUdfPointRecord* point, double lat, double lon);
+// A point's observation moved by the offsets (radians), as a relocation leaves it.
+CPointObservation Moved(const CUdfPointRecord& point, double dLat, double dLon);
+// Rewrites a point with an observation, as the program's relocation does.
+bool RelocatePoint(COrvaFieldDoc& doc, CUdfPointRecord* point, const CPointObservation& to);
 // Point ids of a feature, in list order.
 std::vector<std::uint32_t> PointIds(const CUdfFeatureRecord* feature);
 } // namespace doctest

@@ -78,15 +78,17 @@ std::vector<CUdfPointRecord*> PointsOf(const CUdfFeatureRecord* f)
     return pts;
 }
 
-// Every loaded feature with its points in list order: id and position (in 1e-9 radians).
-using Model = std::map<std::uint32_t, std::vector<std::array<long long, 3>>>;
+// Every loaded feature with its points in list order: id, position (in 1e-9 radians, height in
+// millimetres), quality and time.
+using Model = std::map<std::uint32_t, std::vector<std::array<long long, 6>>>;
 Model Snapshot(const COrvaFieldDoc& doc)
 {
     Model model;
     for (const auto& [id, feature] : doc.m_Features)
         for (const CUdfPointRecord* p : PointsOf(feature))
             model[id].push_back({p->m_nPointId, std::llround(p->m_dLatitude * 1e9),
-                                 std::llround(p->m_dLongitude * 1e9)});
+                                 std::llround(p->m_dLongitude * 1e9), std::llround(p->m_dHeight * 1e3),
+                                 p->m_nQuality, p->m_tTime});
     return model;
 }
 
@@ -110,8 +112,8 @@ protected:
     std::unique_ptr<COrvaFieldDoc> doc = std::make_unique<COrvaFieldDoc>();
     void SetUp() override
     {
-        GetProjectApp().relocatePoint = [this](CUdfPointRecord* point, double lat, double lon)
-        { return RelocatePoint(*doc, point, lat, lon); };
+        GetProjectApp().relocatePoint = [this](CUdfPointRecord* point, const CPointObservation& to)
+        { return RelocatePoint(*doc, point, to); };
     }
     void TearDown() override
     {
@@ -438,7 +440,8 @@ TEST_F(ProjectDocTest, MapEditsUndoneStayUndoneAfterReopen)
              d.m_Undo.m_dFormerLat = p->m_dLatitude;
              d.m_Undo.m_dFormerLon = p->m_dLongitude;
              d.SetUndoTarget(p, nullptr);
-             a.relocatePoint(p, p->m_dLatitude + 0.01, p->m_dLongitude - 0.02);
+             d.m_Undo.m_Former = {CPointObservation::Of(*p)};
+             a.relocatePoint(p, Moved(*p, 0.01, -0.02));
          },
          4},
         {L"Undo Move Feature",
@@ -450,7 +453,10 @@ TEST_F(ProjectDocTest, MapEditsUndoneStayUndoneAfterReopen)
              d.m_Undo.m_dLonOffset = -0.125;
              d.m_Undo.m_pFeature = f;
              for (CUdfPointRecord* p : PointsOf(f))
-                 a.relocatePoint(p, p->m_dLatitude + 0.25, p->m_dLongitude - 0.125);
+             {
+                 d.m_Undo.m_Former.push_back(CPointObservation::Of(*p));
+                 a.relocatePoint(p, Moved(*p, 0.25, -0.125));
+             }
          },
          4},
         {L"Undo Insert Vertex",

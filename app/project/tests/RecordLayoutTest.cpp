@@ -462,7 +462,7 @@ TEST(RecordLayout, OlderVersionsWrittenFromNewerRecordsKeepTheirLayout)
         a.m_nFeatureId = 3;
         a.m_strName = L"Comment";
         a.m_nValueKind = 1;
-        a.m_strValue = CString(std::wstring(300, L'v'));
+        a.m_strValue = CString(std::wstring(40, L'v'));
         a.m_strAutoSource = L"";
         a.m_dExtraA = 9.0;
         EXPECT_EQ(
@@ -470,6 +470,14 @@ TEST(RecordLayout, OlderVersionsWrittenFromNewerRecordsKeepTheirLayout)
             Bytes(240).u32(0, 3).utf16(4, L"Comment").u16(46, 1).utf16(48, std::wstring(40, L'v')).data());
         EXPECT_EQ(BodyOf(a, 1),
                   Bytes(138).u32(0, 3).ansi(4, "Comment").u16(26, 1).ansi(28, std::string(40, 'v')).data());
+        // A longer text does not fit the older layouts: refused, never cut to 40 characters. The
+        // current layout keeps 255.
+        a.m_strValue = CString(std::wstring(300, L'v'));
+        for (WORD older : {1, 2})
+        {
+            CUdfMemFile refused;
+            EXPECT_FALSE(a.Write(refused, 0, older)) << older;
+        }
         const std::vector<unsigned char> v3 = BodyOf(a, 3);
         ASSERT_EQ(v3.size(), 1712u);
         EXPECT_EQ(std::vector<unsigned char>(v3.begin() + 518, v3.begin() + 1030),

@@ -2,8 +2,11 @@
 // functions that post commands, lock feature codes and switch the event log.
 #include "HostTestUtil.h"
 
+#include "scripthost/ScriptEventValues.h"
+
 #include "devices/LaserShot.h"
 #include "foundation/CGeoPosition.h"
+#include "foundation/tests/TestFoundationServices.h"
 #include "mapcontrol/CMapControl.h"
 #include "project/CUdfFeatureRecord.h"
 #include "project/CUdfPointRecord.h"
@@ -74,7 +77,7 @@ TEST_F(HostTest, HintsReachEveryResidentScriptWithTheirItems)
     CMapScriptEventData tap;
     tap.m_worldUp = CPoint2D(500.5, 600.25);
     tap.m_ptUp = CPoint(40, 50);
-    CGeoPosition position = CGeoPosition::FromProjected(1.5, 2.5, 3.5);
+    CGeoPosition position = GridPosition(1.5, 2.5, 3.5);
     CFeatureDrawEntry entry;
     entry.m_pFeature = &feature;
 
@@ -229,6 +232,78 @@ TEST_F(HostTest, CancelInAHandlerEndsOnlyThatScript)
     Dumps().clear();
     m_pHost->FireUserCommandEvent(32936);
     EXPECT_EQ(Dumps(), (std::vector<std::wstring>{L"good"}));
+}
+
+// The program's events that come while a handler waits in its box: the one-off ones (features,
+// points, user commands) come in order when it returns, fixes, laser shots and redraws only as the
+// newest of each. What they carry are copies: the feature is gone by then.
+TEST_F(HostTest, EventsThatComeWhileAHandlerWaitsKeepTheirOrderAndTheNewestOfAStream)
+{
+    ASSERT_TRUE(m_pHost->RunScript(
+        WriteScript(
+            "busy.bas",
+            "event create OnUserCommand cmd\nevent create OnNewGPSData fix\n"
+            "event create OnNewLaserData shot\nevent create OnRedrawMap redraw\n"
+            "event create OnAddFeatureToMap added\nevent create OnAddPointToMap point\n"
+            "event create OnRemoveFeatureFromMap removed\nstayresident\nend\n"
+            "sub cmd(v)\nif v = 0 then\nprint \"waiting\"\nendif\nx = dump(\"cmd\", v)\nendsub\n"
+            "sub fix(v)\nx = dump(\"fix\", v[1])\nendsub\nsub shot(v)\nx = dump(\"shot\", v[0])\nendsub\n"
+            "sub redraw(v)\nx = dump(\"redraw\")\nendsub\nsub added(v)\nx = dump(\"added\", v[0])\nendsub\n"
+            "sub point(v)\nx = dump(\"point\", v[6])\nendsub\n"
+            "sub removed(v)\nx = dump(\"removed\", v[0])\nendsub\n")
+            .c_str()));
+    std::size_t dumpsWhileUp = 99;
+    CTestDriver::Reset();
+    CTestDriver::OnText(L"waiting",
+                        [&](CWnd* box)
+                        {
+                            auto* feature = new CUdfFeatureRecord;
+                            feature->SetId(3);
+                            feature->m_strName = L"Oak";
+                            auto* first = new CUdfPointRecord;
+                            first->m_nFeatureId = 3;
+                            first->m_nPointId = 7;
+                            feature->m_Points.AddTail(first);
+                            const auto shot = [](double distance)
+                            {
+                                CLaserShot s;
+                                s.m_Distance = distance;
+                                return s;
+                            };
+                            const CLaserShot near = shot(10), far = shot(20);
+                            const CScriptGpsFix a(0.1, -2.0, 5, 4), b(0.2, -2.0, 5, 4), c(0.3, -2.0, 5, 4);
+                            m_pHost->FireScriptEvent(12, a.GetData());
+                            m_pHost->FireScriptEvent(16, reinterpret_cast<LPARAM>(feature));
+                            m_pHost->FireScriptEvent(12, b.GetData());
+                            m_pHost->FireScriptEvent(25, reinterpret_cast<LPARAM>(&near));
+                            m_pHost->FireScriptEvent(18, 0);
+                            m_pHost->FireScriptEvent(12, c.GetData());
+                            m_pHost->FireScriptEvent(25, reinterpret_cast<LPARAM>(&far));
+                            m_pHost->FireUserCommandEvent(32937);
+                            m_pHost->FireScriptEvent(15, reinterpret_cast<LPARAM>(feature));
+                            delete feature;
+                            dumpsWhileUp = Dumps().size();
+                            CTestDriver::PressButton(box, IDOK);
+                        });
+    m_pHost->FireUserCommandEvent(32936);
+    EXPECT_EQ(dumpsWhileUp, 0u);
+    // Each line as its tag and the number it carries.
+    std::vector<std::pair<std::wstring, double>> got;
+    for (const std::wstring& line : Dumps())
+    {
+        const std::size_t bar = line.find(L"|n:");
+        got.emplace_back(line.substr(0, bar),
+                         bar == std::wstring::npos ? 0 : std::wcstod(line.c_str() + bar + 3, nullptr));
+    }
+    EXPECT_EQ(got, (std::vector<std::pair<std::wstring, double>>{{L"cmd", 0},
+                                                                 {L"added", 3},
+                                                                 {L"point", 7},
+                                                                 {L"redraw", 0},
+                                                                 {L"fix", 0.3},
+                                                                 {L"shot", 20},
+                                                                 {L"cmd", 1},
+                                                                 {L"removed", 3}}));
+    EXPECT_TRUE(CTestDriver::Unanswered().empty());
 }
 
 TEST_F(HostTest, SmallFunctionsOfTheRegistry)

@@ -93,6 +93,15 @@ TEST_F(HostTest, ScriptButtonsInTheToolbar)
     EXPECT_EQ(std::wcstod(Dumps()[2].c_str() + 7, nullptr), 0.0);
     EXPECT_EQ(std::wcstod(Dumps()[3].c_str() + 7, nullptr), 5.0);
     EXPECT_EQ(main.m_Commands, (std::vector<UINT>{32827}));
+
+    // An id that its WM_COMMAND cannot carry (65536 + 32827 would arrive as Zoom Everything)
+    // makes no button.
+    ASSERT_TRUE(m_pHost->RunScript(WriteScript("wrap.bas", "x = dump(\"wrap\", orva_createbutton(98363, " +
+                                                               std::to_string(IDI_MSG_STOP) + "))\n")
+                                       .c_str()));
+    EXPECT_EQ(m_pHost->GetButtons().size(), 3u);
+    ASSERT_EQ(Dumps().size(), 5u);
+    EXPECT_EQ(std::wcstod(Dumps()[4].c_str() + 7, nullptr), -1.0);
     m_App.m_pMain = nullptr;
     m_pHost.reset(); // the toolbar and buttons go with the host
     main.DestroyWindow();

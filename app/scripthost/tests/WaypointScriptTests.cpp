@@ -218,10 +218,12 @@ TEST_F(WaypointScripts, OpenWithoutPathAndFailedOpens)
 }
 
 // The file of another folder becomes the program's: while it is read and the map takes it, the data
-// folder is the file's; afterwards the data folder is back and the file name stays. The map draws
-// the new list, never the way points the old one freed.
+// folder is the file's; afterwards the data folder is back and the file name stays. It is read as
+// latitudes and longitudes, and the user's own format (here US feet) is back afterwards. The map
+// draws the new list, never the way points the old one freed.
 TEST_F(WaypointScripts, LoadMakesTheFileTheProgramsWaypointFile)
 {
+    m_App.format = 2;
     Folder("more");
     WriteText("more/other.txt", "Only,1000.000000,2000.000000,1.000000,one,\n");
     m_App.Waypoints().push_back(new CWaypoint);
@@ -237,6 +239,7 @@ TEST_F(WaypointScripts, LoadMakesTheFileTheProgramsWaypointFile)
     EXPECT_EQ(ItemNumber(run.kept[0]), 0.0);
     EXPECT_EQ(m_App.waypointFile, CString(L"other.txt"));
     EXPECT_EQ(m_App.dataFolder, CString(L"\\way\\"));
+    EXPECT_EQ(m_App.format, 2);
     ASSERT_EQ(m_App.Waypoints().size(), 1u);
     EXPECT_EQ(m_App.Waypoints()[0]->m_strName, CString(L"Only"));
     EXPECT_NEAR(m_App.Waypoints()[0]->m_dLatitude, Radians(10, 0, 0), 1e-12);

@@ -7,6 +7,7 @@
 
 #include "coordsys/ConvertUnits.h"
 #include "foundation/CGeoPosition.h"
+#include "foundation/tests/TestFoundationServices.h"
 #include "geodetic/Geodetic.h"
 #include "foundation/CPowerNotify.h"
 #include "foundation/Formatting.h"
@@ -146,9 +147,18 @@ TEST_F(ProgramServices, PositionRecordsProjectThroughTheZoneAndForgetItOnChange)
     EXPECT_NEAR(position.GetY(), n32, 1e-3);
 
     // Grid back to geographic (radians).
-    CGeoPosition fromGrid = CGeoPosition::FromProjected(e32, n32, 0.0);
+    CGeoPosition fromGrid = GridPosition(e32, n32, 0.0);
     EXPECT_NEAR(fromGrid.GetLatitude(), place.lat * kDeg, 1e-9);
     EXPECT_NEAR(fromGrid.GetLongitude(), place.lon * kDeg, 1e-9);
+
+    // With the automatic zone and no position converted yet, grid coordinates have no zone: the
+    // conversion is refused and the position keeps what it held (never 0 N 0 E).
+    UseFixedUtmZone(0);
+    GetProjectApp().initGeodeticParams();
+    CGeoPosition kept = fromGrid;
+    EXPECT_FALSE(CGeoPosition::FromProjected(e32, n32, 0.0, kept));
+    EXPECT_EQ(kept.GetLatitude(), fromGrid.GetLatitude());
+    EXPECT_EQ(kept.GetLongitude(), fromGrid.GetLongitude());
 }
 
 TEST_F(ProgramServices, SideshotMovesByTheGridDistance)

@@ -249,15 +249,15 @@ TEST_F(BasemapUiRoad, NewProjectWithoutTheConfigurationRemovesItsLayers)
     }
 
     int asked = 0;
-    CTestDriver::OnDialog(IDD_MESSAGEBOX,
-                          [&](CWnd* w)
-                          {
-                              auto* box = dynamic_cast<CMessageBoxDlg*>(w);
-                              ASSERT_NE(box, nullptr);
-                              asked += box->m_strText.Find(
-                                           L"Continue using currently loaded basemap configuration file") != -1;
-                              CTestDriver::PressButton(w, IDC_MSG_NO);
-                          });
+    CTestDriver::OnDialog(
+        IDD_MESSAGEBOX,
+        [&](CWnd* w)
+        {
+            auto* box = dynamic_cast<CMessageBoxDlg*>(w);
+            ASSERT_NE(box, nullptr);
+            asked += box->m_strText.Find(L"Continue using currently loaded basemap configuration file") != -1;
+            CTestDriver::PressButton(w, IDC_MSG_NO);
+        });
     ASSERT_TRUE(NewProject(L"second.udf"));
     EXPECT_EQ(asked, 1);
     EXPECT_TRUE(m_Basemap->GetLayers().empty());
@@ -430,7 +430,8 @@ TEST_F(BasemapUiRoad, AConfigurationLoadedInMapLayersBringsItsLayers)
                               CTestDriver::SetText(f, IDC_FILE_NAME, L"site.BMC");
                               CTestDriver::PressButton(f, IDC_FILE_OK);
                           });
-    CTestDriver::OnDialog(IDD_BASEMAP_OPTIONS_FILE, [](CWnd* o) { CTestDriver::PressButton(o, IDC_BOF_LOAD); });
+    CTestDriver::OnDialog(IDD_BASEMAP_OPTIONS_FILE,
+                          [](CWnd* o) { CTestDriver::PressButton(o, IDC_BOF_LOAD); });
     std::vector<CString> listed;
     CTestDriver::OnDialog(IDD_MAP_LAYERS,
                           [&](CWnd* w)
@@ -557,7 +558,9 @@ TEST_F(BasemapUiRoad, ActiveLayerSelectionSetsTheAttributeWindowForGood)
     EXPECT_EQ(app->m_AttrWinHeight, 6);
     EXPECT_EQ(app->m_AttrWinWidth, 8);
 
-    // A tap on the first square selects it; the docked list shows its attributes at that width.
+    // A tap on the first square selects it; the docked list shows its attributes at that width
+    // (the layer shows the full attribute list on a pick, not a pop-up label first).
+    m_Layer->m_ShowPopup = false;
     ASSERT_NO_FATAL_FAILURE(DrawPassNow());
     CTestDriver::Tap(m_Map, At(601050.0, 5339050.0));
     CTestDriver::DispatchPending();
@@ -766,42 +769,43 @@ TEST_F(BasemapUiRoad, AttributeThemeFromTheFeatureCodeEditor)
                 IDD_EDIT_FEATURE,
                 [&](CWnd* e)
                 {
-                    CTestDriver::OnDialog(
-                        IDD_EDIT_THEMES,
-                        [&](CWnd* t)
-                        {
-                            auto* themes = static_cast<CEditThemesDlg*>(t);
-                            ASSERT_EQ(themes->m_List.GetCount(), 2); // Type: and Comment:
-                            themes->m_List.SetCurSel(0);
-                            CTestDriver::OnDialog(
-                                IDD_THEME_SETTINGS,
-                                [&](CWnd* s)
-                                {
-                                    auto* settings = static_cast<CThemeSettingsDlg*>(s);
-                                    CTestDriver::PressButton(s, IDC_TS_COMPUTE);
-                                    CTestDriver::DispatchPending();
-                                    // The menu's five items, in order.
-                                    EXPECT_EQ(settings->m_Theme.GetClassCount(), 5);
-                                    // The gate's and the well's classes in colours and sizes of
-                                    // their own (as the class editor sets them): blue and green,
-                                    // unlike the map's black labels and red last-logged ring.
-                                    for (int i = 0; i < settings->m_Theme.GetClassCount(); ++i)
-                                    {
-                                        CThemeClass* c = settings->m_Theme.GetClass(i);
-                                        if (c->GetValue() == L"GATE")
-                                            gate = c->m_crColor = RGB(0, 0, 255);
-                                        if (c->GetValue() == L"WELL")
-                                            well = c->m_crColor = RGB(0, 160, 0);
-                                        c->m_nSize = 8; // larger than the ring's centre
-                                    }
-                                    Snapshot(s, "theme_settings_computed.png");
-                                    PressOk(s);
-                                });
-                            CTestDriver::PressButton(t, IDC_ET_EDIT);
-                            CTestDriver::DispatchPending();
-                            Snapshot(t, "edit_themes.png");
-                            PressOk(t);
-                        });
+                    CTestDriver::OnDialog(IDD_EDIT_THEMES,
+                                          [&](CWnd* t)
+                                          {
+                                              auto* themes = static_cast<CEditThemesDlg*>(t);
+                                              ASSERT_EQ(themes->m_List.GetCount(), 2); // Type: and Comment:
+                                              themes->m_List.SetCurSel(0);
+                                              CTestDriver::OnDialog(
+                                                  IDD_THEME_SETTINGS,
+                                                  [&](CWnd* s)
+                                                  {
+                                                      auto* settings = static_cast<CThemeSettingsDlg*>(s);
+                                                      CTestDriver::PressButton(s, IDC_TS_COMPUTE);
+                                                      CTestDriver::DispatchPending();
+                                                      // The menu's five items, in order.
+                                                      EXPECT_EQ(settings->m_Theme.GetClassCount(), 5);
+                                                      // The gate's and the well's classes in colours and
+                                                      // sizes of their own (as the class editor sets them):
+                                                      // blue and green, unlike the map's black labels and red
+                                                      // last-logged ring.
+                                                      for (int i = 0; i < settings->m_Theme.GetClassCount();
+                                                           ++i)
+                                                      {
+                                                          CThemeClass* c = settings->m_Theme.GetClass(i);
+                                                          if (c->GetValue() == L"GATE")
+                                                              gate = c->m_crColor = RGB(0, 0, 255);
+                                                          if (c->GetValue() == L"WELL")
+                                                              well = c->m_crColor = RGB(0, 160, 0);
+                                                          c->m_nSize = 8; // larger than the ring's centre
+                                                      }
+                                                      Snapshot(s, "theme_settings_computed.png");
+                                                      PressOk(s);
+                                                  });
+                                              CTestDriver::PressButton(t, IDC_ET_EDIT);
+                                              CTestDriver::DispatchPending();
+                                              Snapshot(t, "edit_themes.png");
+                                              PressOk(t);
+                                          });
                     CTestDriver::PressButton(e, IDC_EF_THEMES);
                     // Display: thematic by the themed attribute.
                     CTestDriver::OnDialog(IDD_FEATURE_DISPLAY,

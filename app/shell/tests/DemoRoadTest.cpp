@@ -1976,6 +1976,8 @@ TEST_F(DemoRoad, IntervalLineLengthFollowsPauseRelocationAndResumedLogging)
     CUdfPointRecord* second = path->m_Points.GetAt(path->m_Points.FindIndex(1));
     EXPECT_TRUE(app->RelocatePoint(second, second->m_dLatitude + 15.0 / 6371000.0, second->m_dLongitude,
                                    second->m_dHeight, 0, 0, 4));
+    // The relocation itself brings the length up to date.
+    EXPECT_NEAR(ValueNamed(path, L"FeatLngth")->m_dValue, Cs2csLength(VerticesDeg(*path)), 1e-3);
     // The line is taken up again, as after choosing it among the features in progress.
     const INT_PTR before = path->m_Points.GetCount();
     m_Doc->m_LogTarget.m_nMode = 2;

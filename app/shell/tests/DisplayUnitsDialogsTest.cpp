@@ -34,19 +34,6 @@ namespace
 {
 constexpr double kUsFeetPerMetre = 3937.0 / 1200.0;
 
-// The distance of a point from a polyline.
-double DistanceToLine(double x, double y, const std::vector<std::pair<double, double>>& line)
-{
-    double best = 1e300;
-    for (size_t i = 1; i < line.size(); ++i)
-    {
-        const double ax = line[i - 1].first, ay = line[i - 1].second;
-        const double dx = line[i].first - ax, dy = line[i].second - ay;
-        const double t = std::clamp(((x - ax) * dx + (y - ay) * dy) / (dx * dx + dy * dy), 0.0, 1.0);
-        best = std::min(best, std::hypot(x - (ax + t * dx), y - (ay + t * dy)));
-    }
-    return best;
-}
 } // namespace
 
 TEST_F(ShellFixture, FeetUsReachTheLengthAreaAndBufferDialogs)
@@ -78,23 +65,7 @@ TEST_F(ShellFixture, FeetUsReachTheLengthAreaAndBufferDialogs)
     doc->m_LogTarget.m_nMode = 0;
     doc->m_LogTarget.m_pFeature = nullptr;
     CString lengthText, areaText;
-    CTestDriver::OnDialog(IDD_LENGTH_AREA,
-                          [&](CWnd* w)
-                          {
-                              CTestDriver::PressButton(w, IDC_LA_SELECT);
-                              w->GetDlgItemText(IDC_LA_LENGTH, lengthText);
-                              w->GetDlgItemText(IDC_LA_AREA2, areaText);
-                              w->SendMessage(WM_COMMAND, IDCANCEL, 0);
-                          });
-    CTestDriver::OnDialog(IDD_LOGGED_ITEMS,
-                          [&](CWnd* w)
-                          {
-                              auto* items = static_cast<CLoggedItemsDlg*>(w);
-                              ASSERT_EQ(items->m_List.m_Items.size(), 1u);
-                              items->m_List.SetItemState(0, LVIS_SELECTED, LVIS_SELECTED);
-                              w->SendMessage(WM_COMMAND, IDOK, 0);
-                          });
-    View()->SendMessage(WM_COMMAND, ID_LENGTH_AREA, 0);
+    MeasureTheOnlyFeature(lengthText, &areaText);
     EXPECT_NEAR(NumberAfter(lengthText, L"", unit), 226.517673 * kUsFeetPerMetre, 0.01)
         << lengthText.GetString();
     EXPECT_EQ(unit, L"ft") << lengthText.GetString();
@@ -105,58 +76,9 @@ TEST_F(ShellFixture, FeetUsReachTheLengthAreaAndBufferDialogs)
     // Create Buffer around the line: the width typed, 100, is taken in feet (30.4801 m), and the
     // dialog says so. The outline's straight sides run at that distance from the line; its
     // rounded ends and corners are tangent pieces, a little outside the true arc.
-    CMapControl* map = View()->GetMap();
-    ASSERT_NE(map, nullptr);
-    CTestDriver::DispatchPending();
-    map->UpdateWindow();
-    ASSERT_TRUE(map->HighlightFeature(line));
-    // The project's feature codes hold an area type for the buffer, which the user picks when
-    // Create Buffer asks; the new area's form is taken as it stands.
-    {
-        CFeatureFile fea;
-        CFeatureTypeMap types;
-        auto* zone = new CFeatureType;
-        zone->m_strName = L"Zone";
-        zone->m_nKind = UDF_KIND_AREA;
-        types.SetAt(L"ZONE", zone);
-        fea.SetFeatures(types);
-        fea.SetFeatureOrder({L"Zone"});
-        ASSERT_TRUE(fea.Write(app->m_DataFolder + L"Measure.fea"));
-        types.DeleteAll();
-        GetProjectApp().m_strFeatureFile = L"Measure.fea";
-        doc->LoadProjectSideFiles(true, false);
-    }
-    CTestDriver::OnDialog(IDD_SELECT_FEATURE,
-                          [](CWnd* w)
-                          {
-                              auto* dlg = static_cast<CSelectFeatureToLogDlg*>(w);
-                              dlg->m_TabCtrl.SelectPage(0);
-                              ASSERT_TRUE(dlg->m_AllPage.m_List.SelectFeatureTypeByName(L"Zone"));
-                              w->SendMessage(WM_COMMAND, IDOK, 0);
-                          });
-    CTestDriver::OnDialog(IDD_ATTRIBUTES, [](CWnd* w) { w->SendMessage(WM_COMMAND, IDOK, 0); });
-    std::set<std::uint32_t> before;
-    for (auto& entry : doc->m_Features)
-        before.insert(entry.first);
     CString unitCaption;
-    CTestDriver::OnDialog(IDD_MT_BUFFER,
-                          [&](CWnd* w)
-                          {
-                              w->GetDlgItemText(IDC_MT_BUFFER_UNITS, unitCaption);
-                              w->SetDlgItemText(IDC_MT_BUFFER_WIDTH, L"100");
-                              auto* type = static_cast<CComboBox*>(w->GetDlgItem(IDC_MT_BUFFER_TYPE));
-                              for (int i = 0; i < type->GetCount(); ++i)
-                                  if (type->GetItemData(i) == IDS_MT_BUFFER_BOTH_LINE)
-                                      type->SetCurSel(i);
-                              CTestDriver::PressButton(w, IDC_MT_CREATE_BUFFER);
-                              w->SendMessage(WM_COMMAND, IDOK, 0);
-                          });
-    View()->SendMessage(WM_COMMAND, ID_BUFFER, 0);
+    const CUdfFeatureRecord* buffer = BufferBothSides(line, L"100", L"Measure.fea", &unitCaption);
     EXPECT_EQ(unitCaption, CString(L"ft"));
-    const CUdfFeatureRecord* buffer = nullptr;
-    for (auto& entry : doc->m_Features)
-        if (!before.count(entry.first))
-            buffer = entry.second;
     ASSERT_NE(buffer, nullptr);
     double nearest = 1e300, farthest = 0.0;
     for (POSITION pos = buffer->m_Points.GetHeadPosition(); pos;)
@@ -164,7 +86,7 @@ TEST_F(ShellFixture, FeetUsReachTheLengthAreaAndBufferDialogs)
         const CUdfPointRecord* point = buffer->m_Points.GetNext(pos);
         double x = 0, y = 0, h = 0;
         ASSERT_TRUE(LatLonToGrid(point->m_dLatitude, point->m_dLongitude, 0, x, y, h, true));
-        const double d = DistanceToLine(x, y, grid);
+        const double d = DistanceToPolyline(x, y, grid);
         nearest = std::min(nearest, d);
         farthest = std::max(farthest, d);
     }

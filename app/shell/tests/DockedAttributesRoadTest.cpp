@@ -1,6 +1,7 @@
 // The attribute list docked beside the map, through the program: it shows the record of the
-// element selected now (the squares' layer shows pop-ups and the full list, as a new layer does),
-// a value typed into it lands in that element's record (GDAL's ogrinfo reads the file back), and
+// element selected now (on a layer that shows the full list at once; on a layer with pop-up
+// labels once the label is touched, and never when the layer's Show Attributes is off), a value
+// typed into it lands in that element's record (GDAL's ogrinfo reads the file back), and
 // a layer whose table cannot be written (a DXF drawing, picked with "Select Active Layer from Map
 // Object") gets a list that offers no editing, with its column titles in full.
 #include "BasemapRoad.h"
@@ -143,7 +144,9 @@ TEST_F(DockedAttributesRoad, AValueTypedInTheListLandsInTheRecordOfTheSelectedEl
     if (!RoadHaveTool("ogr2ogr") || !RoadHaveTool("ogrinfo"))
         GTEST_SKIP() << "GDAL's ogr2ogr and ogrinfo are not installed";
     ASSERT_NO_FATAL_FAILURE(StartWithSquares(L"docked.udf"));
-    ASSERT_TRUE(m_Layer->m_ShowPopup && m_Layer->m_ShowAttr);
+    // "Show full attribute list" on the layer's Attributes page: the list follows each pick.
+    m_Layer->m_ShowPopup = false;
+    m_Layer->m_ShowAttr = true;
     m_Map->SendMessage(WM_COMMAND, 32850, 0); // Basemap Feature mode
     ASSERT_NO_FATAL_FAILURE(DockAttributes(false));
     ASSERT_NO_FATAL_FAILURE(ShowBox(CBoundingBox(600950.0, 601250.0, 5338950.0, 5339150.0)));
@@ -192,6 +195,50 @@ TEST_F(DockedAttributesRoad, AValueTypedInTheListLandsInTheRecordOfTheSelectedEl
     EXPECT_EQ(m_Basemap->m_SelElement, nullptr);
     EXPECT_EQ(list->GetItemCount(), 0);
     EXPECT_FALSE(list->IsWindowVisible());
+}
+
+// The docked list follows the choice of the layer's Attributes page: with "Popup label" and
+// "Show all attributes when label touched" it shows the record once the label is touched, not at
+// the pick; with the pop-up label alone (Show Attributes off) it never shows.
+TEST_F(DockedAttributesRoad, TheDockedListFollowsTheLayersPopupChoice)
+{
+    if (!RoadHaveTool("ogr2ogr"))
+        GTEST_SKIP() << "GDAL's ogr2ogr is not installed";
+    ASSERT_NO_FATAL_FAILURE(StartWithSquares(L"dockedpopup.udf"));
+    m_Map->SendMessage(WM_COMMAND, 32850, 0); // Basemap Feature mode
+    ASSERT_NO_FATAL_FAILURE(DockAttributes(false));
+    ASSERT_NO_FATAL_FAILURE(ShowBox(CBoundingBox(600950.0, 601250.0, 5338950.0, 5339150.0)));
+    CAttributeValueList* list = DockedList();
+    ASSERT_NE(list, nullptr);
+    for (const bool showAll : {true, false})
+    {
+        SCOPED_TRACE(showAll ? "pop-up label, all attributes when touched" : "pop-up label only");
+        m_Layer->m_ShowPopup = true;
+        m_Layer->m_ShowAttr = showAll;
+        // An empty place first, so that the next tap picks the square anew; the box lasts until
+        // the map is painted again, so the pick is tried until its box shows.
+        CRect box;
+        bool shown = false;
+        for (int attempt = 0; attempt < 5 && !shown; ++attempt)
+        {
+            ASSERT_NO_FATAL_FAILURE(TapAt(601150.0, 5341000.0));
+            ASSERT_NO_FATAL_FAILURE(DrawPassNow());
+            CTestDriver::Tap(m_Map, m_Map->GetTransformer().WorldToDevice(601050.0, 5339050.0));
+            m_Map->UpdateWindow();
+            shown = GetMapApp().m_pBasemap->GetLabelRect(box);
+        }
+        ASSERT_TRUE(shown) << "no information box";
+        ASSERT_NE(m_Basemap->m_SelElement, nullptr);
+        EXPECT_FALSE(list->IsWindowVisible()) << "the list showed before the label was touched";
+        EXPECT_FALSE(m_Basemap->IsAttributePanelAvailable());
+        CTestDriver::Tap(m_Map, box.CenterPoint());
+        CTestDriver::DispatchPending();
+        EXPECT_EQ(list->IsWindowVisible() != FALSE, showAll);
+        EXPECT_EQ(m_Basemap->IsAttributePanelAvailable(), showAll);
+        if (showAll)
+            EXPECT_EQ(Shown(*list, L"NAME"), L"west");
+    }
+    RoadSnapshot(app->GetMainFrame(), "docked_attributes_popup_only.png");
 }
 
 TEST_F(DockedAttributesRoad, ADrawingPickedFromTheMapGetsAListThatOffersNoEditing)

@@ -44,19 +44,6 @@ std::string Output(const std::string& command)
     return out;
 }
 
-// The coordinate-system catalogue where the program's start puts it: beside the program.
-void PlaceCatalogue()
-{
-    wchar_t module[260] = {};
-    GetModuleFileName(nullptr, module, 260);
-    CString catalogue(module);
-    catalogue = catalogue.Left(catalogue.ReverseFind(L'\\')) + L"\\ProjCsBD.BIN";
-    fs::path host;
-    ASSERT_TRUE(DevicePath::ToHost(catalogue, host));
-    fs::create_directories(host.parent_path());
-    fs::copy_file(ORVA_PROJCSBD, host, fs::copy_options::overwrite_existing);
-}
-
 std::string Upper(std::string text)
 {
     for (char& c : text)
@@ -70,7 +57,7 @@ protected:
     void SetUp() override
     {
         ShellFixture::SetUp();
-        PlaceCatalogue();
+        PlaceProgramCatalogue();
         CTestDriver::OnDialog(
             IDD_MESSAGEBOX,
             [this](CWnd* w)

@@ -111,19 +111,6 @@ std::string Narrow(const CString& text)
     return DevicePath::WideToUtf8(text.Str());
 }
 
-// The coordinate-system catalogue where the program's start puts it: beside the program.
-void PlaceWiringCatalogue()
-{
-    wchar_t module[260] = {};
-    GetModuleFileName(nullptr, module, 260);
-    CString catalogue(module);
-    catalogue = catalogue.Left(catalogue.ReverseFind(L'\\')) + L"\\ProjCsBD.BIN";
-    fs::path host;
-    ASSERT_TRUE(DevicePath::ToHost(catalogue, host));
-    fs::create_directories(host.parent_path());
-    fs::copy_file(ORVA_PROJCSBD, host, fs::copy_options::overwrite_existing);
-}
-
 // Message boxes of the program: every text is kept; questions are answered Yes, notices OK.
 struct Messages
 {
@@ -199,7 +186,7 @@ TEST_F(ShellFixture, ExportWithTheDefaultAutomaticZoneWritesTheProjectionFileOfT
 {
     if (std::system("gdalsrsinfo --version >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "gdalsrsinfo is not installed";
-    PlaceWiringCatalogue();
+    PlaceProgramCatalogue();
     StartFrame();
     ASSERT_TRUE(NewProject(L"autozone.udf"));
     EXPECT_EQ(app->m_Zone3D, 0);
@@ -493,7 +480,7 @@ TEST_F(ShellFixture, ExportsKeepTypedNumbersAndTheirOwnUnitWhileTheProjectKeepsI
 {
     if (!Have("ogrinfo") || !Have("ogr2ogr") || !Have("gdalsrsinfo"))
         GTEST_SKIP() << "GDAL's tools are not installed";
-    PlaceWiringCatalogue();
+    PlaceProgramCatalogue();
     StartFrame();
     ASSERT_TRUE(NewProject(L"numbers.udf"));
     LogPost(*app);
@@ -609,7 +596,7 @@ TEST_F(ShellFixture, AnUnsetPositionDoesNotCountAmongTheZonesOfAnExport)
 {
     if (!Have("ogr2ogr") || !Have("gdalsrsinfo"))
         GTEST_SKIP() << "GDAL's tools are not installed";
-    PlaceWiringCatalogue();
+    PlaceProgramCatalogue();
     StartFrame();
     ASSERT_TRUE(NewProject(L"unset.udf"));
     ASSERT_EQ(app->m_Zone3D, 0); // the automatic zone
@@ -647,7 +634,7 @@ TEST_F(ShellFixture, AnUnsetPositionDoesNotCountAmongTheZonesOfAnExport)
 // File > Export: it is the file the export wrote last, and follows the next export.
 TEST_F(ShellFixture, ScriptsFindTheFileTheLastExportWrote)
 {
-    PlaceWiringCatalogue();
+    PlaceProgramCatalogue();
     StartFrame();
     ASSERT_TRUE(NewProject(L"lastexport.udf"));
     ASSERT_TRUE(ShellServices().runScript);

@@ -271,6 +271,9 @@ TEST_F(FeatureCodesRoad, LogAnotherKeepsTheLastTextAfterASave)
 {
     ASSERT_NO_FATAL_FAILURE(StartFrame());
     ASSERT_TRUE(NewProject(L"Trees.udf"));
+    // The library is a new file: one of that name that another road of this process left in
+    // the shared device root would turn Save As into an overwrite question.
+    std::filesystem::remove(HostPath(app->m_DataFolder + L"Trees.fea"));
     CFrameWnd* frame = app->GetMainFrame();
     auto command = [frame](UINT id) { frame->SendMessage(WM_COMMAND, id, 0); };
     CTestDriver::OnDialog(IDD_EDIT_FEATURE_CODES,

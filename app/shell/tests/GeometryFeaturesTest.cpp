@@ -322,7 +322,8 @@ TEST_F(GeometryFeatures, BufferRingsAreNamedAfterTheFeatureAndKeepTheirDescripti
     EXPECT_EQ(PointNames(*b), (std::vector<CString>{L"Zone#1", L"Zone#2", L"Zone#3", L"Zone#4"}));
 }
 
-// After a copy, a split part, a merged outline and a buffer ring the new feature is ended, and the
+// After a copy (with the element's values or with a feature type), a split part, a merged outline
+// and a buffer ring the new feature is ended, and the
 // next point logged with no question asked (as Log Laser Offset does with "Ask for Feature
 // Information" off) starts a feature of its own instead of going into the ended one.
 TEST_F(GeometryFeatures, TheNextPointDoesNotGoIntoAFeatureMadeFromGeometry)
@@ -347,6 +348,15 @@ TEST_F(GeometryFeatures, TheNextPointDoesNotGoIntoAFeatureMadeFromGeometry)
     };
     const Made made[] = {
         {"copy", [&] { return app->CopyToUdfFeature(L"Copied", outline, 0, names, values); }},
+        {"copy with a feature type",
+         [&]
+         {
+             // An element without values is copied as a feature of the type the user chooses.
+             ChooseType(L"Sale");
+             AnswerAttributes();
+             const CStringArray none;
+             return app->CopyToUdfFeature(L"Copied", outline, 0, none, none);
+         }},
         {"split part", [&] { return app->CreateFeatureFromPoints(L"Field A", points, 3, &templ); }},
         {"merged outline",
          [&]

@@ -20,6 +20,9 @@
 #include "foundation/CFileDialogCE2.h"
 #include "foundation/CBroadcastListener.h"
 #include "gps/CGPSData.h"
+#include "project/COrvaFieldDoc.h"
+#include "project/CUdfFeatureRecord.h"
+#include "project/CUdfPointRecord.h"
 #include "gps/CGPSEngine.h"
 #include "gps/CGPSReceiver.h"
 #include "res/DevicesRes.h"
@@ -212,6 +215,77 @@ TEST_F(BinaryRawLog, Vundra3BlocksReachTheAxsLogByteForByte)
         app->StopRawDataLog();
         app->m_GpsEngine.Stop();
     }
+}
+
+// A restart of the receiver while the raw-data log runs (every restart takes this road: a resume,
+// a laser on the shared port, Restart, new settings) switches its raw output off and on again, and
+// the log keeps growing with what the receiver sends after it. Of the points logged then, only
+// the one logged at the receiver's position files a post-processing mark in the project: a laser
+// point and a moved vertex do not.
+TEST_F(BinaryRawLog, RawOutputComesBackAfterARestartAndOnlyReceiverPointsAreMarked)
+{
+    ASSERT_NO_FATAL_FAILURE(StartWithReceiver(L"Zelkor Vundra3", L"rawrestart.udf"));
+    const std::string log = StartLog(L"rawrestart.axs");
+    EXPECT_NE(receiver.Take(500).find("$JBIN,95,1\r\n"), std::string::npos);
+    std::string sent;
+    const auto sendBlocks = [&](unsigned from, unsigned to)
+    {
+        for (unsigned i = from; i < to; ++i)
+        {
+            const std::string block = VundraBlock95(i);
+            receiver.Send(block);
+            sent += block;
+            ASSERT_TRUE(
+                PumpUntil([&] { return ReadBytes(log).size() >= sent.size(); }, std::chrono::seconds(30)))
+                << "the log holds " << ReadBytes(log).size() << " of the " << sent.size() << " bytes sent";
+        }
+    };
+    ASSERT_NO_FATAL_FAILURE(sendBlocks(0, 4));
+    ASSERT_TRUE(app->ActivateGpsReceiver());
+    std::string told;
+    EXPECT_TRUE(PumpUntil(
+        [&]
+        {
+            told += receiver.Take(0);
+            const size_t off = told.find("$JBIN,95,0\r\n");
+            return off != std::string::npos && told.find("$JBIN,95,1\r\n", off) != std::string::npos;
+        },
+        std::chrono::seconds(30)))
+        << "the receiver was not told to send its raw output again: " << told;
+    EXPECT_TRUE(app->IsRawDataLogOpen());
+    ASSERT_NO_FATAL_FAILURE(sendBlocks(4, 8));
+    CTestDriver::DispatchPending();
+    EXPECT_TRUE(ReadBytes(log) == sent) << "the log differs from the receiver's output";
+
+    COrvaFieldDoc* doc = app->GetActiveDoc();
+    ASSERT_NE(doc, nullptr);
+    const double rad = 3.14159265358979323846 / 180.0;
+    const auto logPoint = [&](double lat, int quality) -> CUdfPointRecord*
+    {
+        auto* post = new CUdfFeatureRecord;
+        post->m_strName = L"Post";
+        post->m_nKind = UDF_KIND_POINT;
+        doc->m_LogTarget.Reset();
+        doc->m_LogTarget.m_nMode = 1;
+        CUdfPointRecord* point =
+            app->LogPointToFeature(post, lat * rad, -122.33 * rad, 50.0, 0, L"", 0, 1, quality, true, true, 0, 0);
+        doc->m_LogTarget.Reset();
+        return point;
+    };
+    // At the receiver's position (a GPS fix): one mark, under the point's ids.
+    CUdfPointRecord* gps = logPoint(47.6, 1);
+    ASSERT_NE(gps, nullptr);
+    const std::pair<std::uint32_t, std::uint32_t> gpsIds{gps->GetFeatureId(), gps->m_nPointId};
+    ASSERT_EQ(doc->m_RawDataMarks.size(), 1u);
+    EXPECT_EQ(doc->m_RawDataMarks.begin()->second, gpsIds);
+    // A laser target (a calculated position) and a vertex moved with the stylus: no mark. (The
+    // log's marks carry the time of its last time message, none here: another mark would take
+    // the first one's place under other ids.)
+    ASSERT_NE(logPoint(47.601, 3), nullptr);
+    ASSERT_TRUE(app->RelocatePoint(gps, 47.602 * rad, -122.33 * rad, 50.0, 0, 0, 4));
+    ASSERT_EQ(doc->m_RawDataMarks.size(), 1u);
+    EXPECT_EQ(doc->m_RawDataMarks.begin()->second, gpsIds);
+    EXPECT_TRUE(CTestDriver::Unanswered().empty());
 }
 
 TEST_F(BinaryRawLog, Mrv4180FramesReachTheBinLogByteForByte)

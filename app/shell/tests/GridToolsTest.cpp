@@ -405,6 +405,68 @@ TEST_F(GridTools, SelectSymbolClosesBackToPointLayout)
     EXPECT_TRUE(CTestDriver::Unanswered().empty());
 }
 
+// Point Layout opened on a rule of Grid Layout edits a copy: a symbol chosen and a pattern set,
+// then Cancel, leave the rule as it was; the same with OK changes it.
+TEST_F(GridTools, PointLayoutCancelledLeavesTheRuleAsItWas)
+{
+    for (const bool confirm : {false, true})
+    {
+        CTestDriver::OnDialog(IDD_SELECT_SYMBOL,
+                              [](CWnd* w)
+                              {
+                                  auto& list = static_cast<CSelectSymbolDlg*>(w)->m_List;
+                                  CRect item;
+                                  ASSERT_TRUE(list.GetItemRect(4, &item, LVIR_BOUNDS));
+                                  CTestDriver::Tap(&list, item.CenterPoint());
+                                  CTestDriver::DispatchPending();
+                                  TapBar(w, IDOK);
+                              });
+        CTestDriver::OnDialog(IDD_MT_PATTERN_GENERATOR,
+                              [](CWnd* w)
+                              {
+                                  // The other orientation than the rule's.
+                                  const bool vertical = static_cast<CPatternGeneratorDlg*>(w)->m_bVertical;
+                                  CTestDriver::PressButton(w, vertical ? IDC_PG_HORIZONTAL : IDC_PG_VERTICAL);
+                                  CTestDriver::PressButton(w, IDOK);
+                              });
+        CTestDriver::OnDialog(IDD_MT_POINT_LAYOUT,
+                              [confirm](CWnd* w)
+                              {
+                                  CTestDriver::PressButton(w, IDC_PL_ICON);
+                                  CTestDriver::PressButton(w, IDC_PL_SET_PATTERN);
+                                  CTestDriver::SetText(w, IDC_PL_WEIGHT, L"2");
+                                  CTestDriver::PressButton(w, confirm ? IDOK : IDCANCEL);
+                              });
+        CGridRule before, after;
+        CTestDriver::OnDialog(IDD_MT_GRID_LAYOUT,
+                              [&](CWnd* w)
+                              {
+                                  auto* dlg = static_cast<CGridLayoutDlg*>(w);
+                                  ASSERT_FALSE(dlg->m_Rules.empty());
+                                  before = *dlg->m_Rules[0];
+                                  CRect row;
+                                  ASSERT_TRUE(dlg->m_RuleList.GetItemRect(0, &row, LVIR_BOUNDS));
+                                  CTestDriver::DoubleTap(&dlg->m_RuleList, row.CenterPoint());
+                                  CTestDriver::DispatchPending();
+                                  after = *dlg->m_Rules[0];
+                                  CTestDriver::PressButton(w, IDCANCEL);
+                              });
+        View()->SendMessage(WM_COMMAND, ID_GENERATE_GRID, 0);
+        if (confirm)
+        {
+            EXPECT_EQ(after.m_nIcon, 4);
+            EXPECT_NE(after.m_nPatternOrientation, before.m_nPatternOrientation);
+        }
+        else
+        {
+            EXPECT_EQ(after.m_nIcon, before.m_nIcon);
+            EXPECT_EQ(after.m_nPatternOrientation, before.m_nPatternOrientation);
+            EXPECT_EQ(after.m_Rows, before.m_Rows);
+        }
+        EXPECT_TRUE(CTestDriver::Unanswered().empty());
+    }
+}
+
 // A grid over a region of a shapefile layer picked on the view's map in the Basemap Feature mode:
 // the region is two 100 m squares 100 m apart (one multi-region); 20 m cells aligned at the
 // corner of the first, one way point centred in each cell, written to the way-point file chosen in

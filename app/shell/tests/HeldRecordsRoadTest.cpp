@@ -286,8 +286,13 @@ TEST_F(ScriptRoad, EveryRoadThatHoldsALoggedRecordGoesOnWithoutItOnceAResidentSc
              CUdfFeatureRecord* fence = logFence(3);
              const std::uint32_t id = fence->GetId();
              yesTo = {L"The point's location will be changed"};
+             // A new height typed: OK with nothing typed would change nothing.
              CTestDriver::OnDialog(IDD_EDIT_POINT_LOCATION,
-                                   [](CWnd* w) { w->SendMessage(WM_COMMAND, IDOK, 0); });
+                                   [](CWnd* w)
+                                   {
+                                       CTestDriver::SetText(w, IDC_EDIT_LOC_HEIGHT, L"12.5");
+                                       w->SendMessage(WM_COMMAND, IDOK, 0);
+                                   });
              bool changed = false;
              info(fence, 2,
                   [&](CLoggedDataInfoDlg* dlg)
@@ -735,9 +740,10 @@ TEST_F(ScriptRoad, AMoveStoppedByAFailedWriteIsUndoneAsFarAsItWent)
     messages.clear();
     drag(fence);
     setrlimit(RLIMIT_FSIZE, &old);
-    EXPECT_EQ(std::count(messages.begin(), messages.end(), CString(L"File error, unable to relocate point")),
-              1);
-    EXPECT_EQ(writeErrors, 1);
+    // One message for the failure: the relocation's, with the file's reason under it.
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].Find(L"File error, unable to relocate point\n\nError:"), 0);
+    EXPECT_EQ(writeErrors, 0);
     const std::vector<PointRow> moved = PointRows(*fence);
     ASSERT_EQ(moved.size(), 4u);
     for (size_t i = 0; i < 4; ++i)
@@ -748,6 +754,21 @@ TEST_F(ScriptRoad, AMoveStoppedByAFailedWriteIsUndoneAsFarAsItWent)
     EXPECT_EQ(doc->m_Undo.m_nKind, UNDO_MOVE_FEATURE);
     EXPECT_EQ(doc->m_Undo.m_MovedPointIds,
               (std::vector<std::uint32_t>{std::get<0>(logged[0]), std::get<0>(logged[1])}));
+
+    // An Undo stopped by a failed write (no room for the first record it writes) is one message
+    // too, and the points stay where they are.
+    if (!map->GetSelection())
+        TapVertexWithEditingStylus(*map, fence, NthPoint(fence, 1));
+    limit.rlim_cur = static_cast<rlim_t>(doc->m_UdfFile.m_File.GetLength());
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    messages.clear();
+    map->SendMessage(WM_COMMAND, 33137, 0); // Undo
+    CTestDriver::DispatchPending();
+    setrlimit(RLIMIT_FSIZE, &old);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].Find(L"Error occured while undoing last operation.\n\nError:"), 0);
+    EXPECT_EQ(writeErrors, 0);
+    EXPECT_EQ(PointRows(*fence), moved);
 
     if (!map->GetSelection())
         TapVertexWithEditingStylus(*map, fence, NthPoint(fence, 1));

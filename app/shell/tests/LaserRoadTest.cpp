@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cwchar>
+#include <functional>
 #include <deque>
 #include <string>
 #include <utility>
@@ -64,6 +65,22 @@ protected:
         app->GetActiveDoc()->m_LogTarget.Reset();
         return app->LogPointToFeature(app->CreateLogFeature(), kRefLat, kRefLon, kRefHeight, 0, L"REF", 0, 1,
                                       1, true, true, 0, 0);
+    }
+    // Log Point with the laser in continuous mode: one shot from the instrument, logged, then
+    // the continuous dialog is left to the caller's handler.
+    void ShootOnceContinuously(devtest::PtyPeer& instrument, std::function<void(CWnd*)> then)
+    {
+        COrvaFieldDoc* doc = app->GetActiveDoc();
+        const std::uint32_t points = doc->GetPointCount();
+        CTestDriver::OnDialog(IDD_LASER_AUTO_CONTINUOUS,
+                              [&](CWnd* dlg)
+                              {
+                                  instrument.Send("$PLTIT,HV,10.0,M,90.0,D,0.0,D,10.0,M\r\n");
+                                  PumpUntil([&] { return doc->GetPointCount() > points; },
+                                            std::chrono::seconds(20));
+                                  then(dlg);
+                              });
+        app->GetMainFrame()->SendMessage(WM_COMMAND, ID_LOG_POINT, 0);
     }
     // Every message box, answered with Yes (a question) or OK; their texts are kept.
     void KeepMessages()
@@ -226,17 +243,13 @@ TEST_F(LaserRoad, DeletedPointsAndTheDeletedReference)
     const std::uint32_t points = doc->GetPointCount();
     KeepMessages();
     std::uint32_t afterShot = 0;
-    CTestDriver::OnDialog(IDD_LASER_AUTO_CONTINUOUS,
-                          [&](CWnd* dlg)
-                          {
-                              instrument.Send("$PLTIT,HV,10.0,M,90.0,D,0.0,D,10.0,M\r\n");
-                              PumpUntil([&] { return doc->GetPointCount() > points; },
-                                        std::chrono::seconds(20));
-                              afterShot = doc->GetPointCount();
-                              CTestDriver::PressButton(dlg, IDC_LI_DELETE_LAST_CONT);
-                              dlg->SendMessage(WM_COMMAND, IDCANCEL, 0);
-                          });
-    app->GetMainFrame()->SendMessage(WM_COMMAND, ID_LOG_POINT, 0);
+    ASSERT_NO_FATAL_FAILURE(ShootOnceContinuously(instrument,
+                                                  [&](CWnd* dlg)
+                                                  {
+                                                      afterShot = doc->GetPointCount();
+                                                      CTestDriver::PressButton(dlg, IDC_LI_DELETE_LAST_CONT);
+                                                      dlg->SendMessage(WM_COMMAND, IDCANCEL, 0);
+                                                  }));
     EXPECT_EQ(afterShot, points + 1) << "the shot was logged";
     EXPECT_EQ(doc->GetPointCount(), points) << "and taken back";
     EXPECT_EQ(Count(L"will be marked deleted"), 1) << "the question before the point goes";
@@ -263,6 +276,34 @@ TEST_F(LaserRoad, DeletedPointsAndTheDeletedReference)
     EXPECT_EQ(Count(L"marked deleted"), 2) << "the question before the point goes";
     EXPECT_FALSE(app->IsReferencePointSet(1));
     EXPECT_FALSE(app->IsReferencePointSet(2));
+    EXPECT_TRUE(CTestDriver::Unanswered().empty());
+}
+
+// A reference point taken from a logged point stands where that point stood: once the point is
+// relocated (Relocate Point, a vertex moved with the stylus), the stored reference is gone and
+// the next laser run asks for one again; relocating another point keeps it.
+TEST_F(LaserRoad, RelocatedReferencePointIsNoLongerTheReference)
+{
+    constexpr int kPort = 49;
+    devtest::PtyPeer instrument(kPort);
+    ASSERT_TRUE(instrument.Ok());
+    app->m_LaserPort = kPort;
+    app->WriteProfileInt(L"Persist", L"LsrAzimuthLsr", 2); // continuous azimuth: every shot logs
+    CUdfPointRecord* ref = LogReference();
+    ASSERT_NE(ref, nullptr);
+    COrvaFieldDoc* doc = app->GetActiveDoc();
+    const std::uint32_t points = doc->GetPointCount();
+    KeepMessages();
+    ASSERT_NO_FATAL_FAILURE(
+        ShootOnceContinuously(instrument, [](CWnd* dlg) { dlg->SendMessage(WM_COMMAND, IDCANCEL, 0); }));
+    ASSERT_EQ(doc->GetPointCount(), points + 1) << "the shot was logged";
+    ASSERT_TRUE(app->IsReferencePointSet(1));
+    CUdfPointRecord* shot = doc->GetLastPoint();
+    ASSERT_NE(shot, ref);
+    ASSERT_TRUE(app->RelocatePoint(shot, shot->m_dLatitude + 1e-6, shot->m_dLongitude, shot->m_dHeight, 0, 0, 4));
+    EXPECT_TRUE(app->IsReferencePointSet(1)) << "another point moved";
+    ASSERT_TRUE(app->RelocatePoint(ref, kRefLat + 1e-6, kRefLon, kRefHeight, 0, 0, 4));
+    EXPECT_FALSE(app->IsReferencePointSet(1)) << "the reference point moved";
     EXPECT_TRUE(CTestDriver::Unanswered().empty());
 }
 

@@ -368,9 +368,10 @@ TEST_F(LaserWiring, FailedLaserRelocationKeepsTheReferencePoints)
     app->GetMainFrame()->SendMessage(WM_COMMAND, ID_RELOCATE_POINT, 0);
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, oldHandler);
-    EXPECT_EQ(writeErrors, 1) << "the project file's own box";
+    // One message for the failed relocation: its own, with the file's reason under it.
+    EXPECT_EQ(writeErrors, 0) << "the project file's own box as well";
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_NE(messages[0].find(L"File error, unable to relocate point"), std::wstring::npos);
+    EXPECT_EQ(messages[0].find(L"File error, unable to relocate point\n\nError:"), 0u);
     EXPECT_DOUBLE_EQ(moved->m_dLatitude, latitude);
     EXPECT_TRUE(app->IsReferencePointSet(1)) << "kept for the next try";
 

@@ -173,15 +173,21 @@ TEST_F(LayerPropertiesRoad, ALayerWithoutUnitsTakesTheBasemapDefaultUnits)
     ASSERT_NO_FATAL_FAILURE(StartWithSquares(L"propsunits.udf"));
     // The basemap's default unit is a stored setting: the cases after this one in the same
     // process start with metres again, however this one ends.
+    // So is the squares' layer information file, which keeps the unit it was given: it leaves
+    // without one, and the next load gives it the default again.
     struct RestoreUnits
     {
         CBasemap* basemap;
+        CString layerPath;
         ~RestoreUnits()
         {
             basemap->m_DefaultUnits = 7;
             basemap->WriteSettings();
+            CLayerInfoFile info(layerPath, false);
+            info.DeleteField(BLI_LINEAR_UNITS);
+            [[maybe_unused]] const bool closed = info.Close();
         }
-    } restore{m_Basemap};
+    } restore{m_Basemap, m_Layer->GetFullPath()};
     OnBasemapProperties(
         [](CAllLayersSheet* sheet)
         {

@@ -10,7 +10,8 @@
 
 // The squares themed on VAL in two classes, in a project whose basemap configuration is
 // legendsite.BMC: "Import Theme..." on the legend with a theme file of two other colours recolours
-// the squares on the map and keeps the imported classes in the configuration.
+// the squares on the map and keeps the imported classes in the configuration. The file states
+// three classes and holds two: the third is a class of default values.
 TEST_F(BasemapRoad, AThemeImportedOnTheLegendRecoloursTheMapAndIsKept)
 {
     if (!RoadHaveTool("ogr2ogr"))
@@ -56,7 +57,7 @@ TEST_F(BasemapRoad, AThemeImportedOnTheLegendRecoloursTheMapAndIsKept)
 
     // Red for VAL 1, blue for VAL 2 (COLORREF 0x0000FF and 0xFF0000, as decimal numbers).
     std::ofstream(HostPath(app->m_DataFolder) + "/redblue.thm")
-        << "[HEADER]\nTHM_VERSION=1\n\n[CLASSES]\nTHM_NUM_CLASSES=2\n"
+        << "[HEADER]\nTHM_VERSION=1\n\n[CLASSES]\nTHM_NUM_CLASSES=3\n"
            "THM_LOW_000=0.5\nTHM_HIGH_000=1.5\nTHM_STRING_000=\nTHM_COLOR_000=255\nTHM_SIZE_000=1\nTHM_STYLE_"
            "000=37\n"
            "THM_LOW_001=1.5\nTHM_HIGH_001=2.5\nTHM_STRING_001=\nTHM_COLOR_001=16711680\nTHM_SIZE_001=1\n"
@@ -83,8 +84,12 @@ TEST_F(BasemapRoad, AThemeImportedOnTheLegendRecoloursTheMapAndIsKept)
     CTestDriver::Tap(legend, CPoint(row->rect.left + 40, row->rect.CenterPoint().y));
     CTestDriver::DispatchPending();
     ASSERT_EQ(menus, 1);
-    ASSERT_EQ(theme->GetClassCount(), 2);
+    ASSERT_EQ(theme->GetClassCount(), 3);
     EXPECT_EQ(theme->GetClass(0)->m_crColor, RGB(255, 0, 0));
+    EXPECT_EQ(theme->GetClass(2)->m_crColor, RGB(0, 0, 0));
+    EXPECT_EQ(theme->GetClass(2)->m_dLow, 0.0);
+    EXPECT_EQ(theme->GetClass(2)->m_dHigh, 0.0);
+    EXPECT_TRUE(theme->GetClass(2)->m_strValue.IsEmpty());
 
     // The squares take the file's colours, on the map too.
     const auto fill = [&](uint32_t element)
@@ -110,6 +115,7 @@ TEST_F(BasemapRoad, AThemeImportedOnTheLegendRecoloursTheMapAndIsKept)
     ASSERT_TRUE(site.Read());
     EXPECT_EQ(site.GetInt(L"VECTOR0", L"THM_COLOR_000", -1), 255);
     EXPECT_EQ(site.GetInt(L"VECTOR0", L"THM_COLOR_001", -1), 16711680);
+    EXPECT_EQ(site.GetInt(L"VECTOR0", L"THM_NUM_CLASSES", -1), 3);
 }
 
 // Three squares with VAL 1, 2 and 3 themed by natural breaks in three classes in the Legend
@@ -122,10 +128,11 @@ TEST_F(BasemapRoad, NaturalBreaksGiveEachOfThreeValuesAClass)
     for (int i = 0; i < 3; ++i)
     {
         const int x = 601000 + 100 * i;
-        json += (i ? "," : "") + std::string(R"({"type":"Feature","properties":{"VAL":)") + std::to_string(i + 1) +
-                R"(},"geometry":{"type":"Polygon","coordinates":[[[)" + std::to_string(x) + ",5339000],[" +
-                std::to_string(x) + ",5339100],[" + std::to_string(x + 100) + ",5339100],[" +
-                std::to_string(x + 100) + ",5339000],[" + std::to_string(x) + ",5339000]]]}}";
+        json += (i ? "," : "") + std::string(R"({"type":"Feature","properties":{"VAL":)") +
+                std::to_string(i + 1) + R"(},"geometry":{"type":"Polygon","coordinates":[[[)" +
+                std::to_string(x) + ",5339000],[" + std::to_string(x) + ",5339100],[" +
+                std::to_string(x + 100) + ",5339100],[" + std::to_string(x + 100) + ",5339000],[" +
+                std::to_string(x) + ",5339000]]]}}";
     }
     json += "]}";
     ASSERT_NO_FATAL_FAILURE(StartWithLayer(L"breaks.udf", json.c_str(), L"three.shp"));

@@ -4,6 +4,8 @@
 #include "ShellTestUtil.h"
 
 #include "mapcontrol/CMapControl.h"
+#include "res/ShellRes.h"
+#include "shell/CMainFrame.h"
 
 namespace
 {
@@ -65,4 +67,72 @@ TEST_F(ShellFixture, ABarTapUpdatesTheMeasureAndLineEditingItems)
     tapMenuBar();
     EXPECT_FALSE(::GetMenuState(measure, ID_MEASURE_ENABLE, MF_BYCOMMAND) & MF_CHECKED);
     EXPECT_TRUE(State(measure, 5) & MF_GRAYED);
+}
+
+// The mode bar's and the zoom bar's buttons show their names: with the stylus held on a button
+// (the handheld's way), and with the mouse resting over one (as the display tells the bar). The
+// tooltip goes when the stylus is lifted or the mouse leaves the bar.
+TEST_F(ShellFixture, ModeAndZoomBarButtonsShowTheirNamesAsTooltips)
+{
+    StartFrame();
+    ASSERT_TRUE(NewProject(L"tips.udf"));
+    CModeBar& bars = app->GetMainFrame()->m_ModeBar;
+    bars.ShowModeBarFeature(true);
+    bars.ShowZoomBarFeature(true);
+    CMainFrame* frame = app->GetMainFrame();
+    if (!bars.m_bVisible[1])
+        frame->SendMessage(WM_COMMAND, ID_TOGGLE_ZOOMBAR, 0);
+    if (!bars.m_bVisible[2])
+        frame->SendMessage(WM_COMMAND, ID_TOGGLE_MODEBAR, 0);
+    CTestDriver::DispatchPending();
+    const auto tipText = [](CDialogCommandBar* bar)
+    {
+        HWND tip = bar->GetTooltipWindow();
+        CString text;
+        if (tip)
+        {
+            wchar_t buffer[128] = {};
+            ::GetWindowText(tip, buffer, 128);
+            text = buffer;
+        }
+        return text;
+    };
+    const auto centre = [](CDialogCommandBar* bar, UINT command)
+    {
+        CRect rc;
+        bar->GetItemRect(bar->CommandToIndex(command), &rc);
+        return rc.CenterPoint();
+    };
+    const struct
+    {
+        int bar;
+        UINT command;
+        const wchar_t* name;
+    } cases[] = {{1, 32797, L"Zoom In"},
+                 {1, 32827, L"Zoom Everything"},
+                 {2, 32781, L"Log a Point"},
+                 {2, 32842, L"Active Layer"}};
+    for (const auto& c : cases)
+    {
+        CDialogCommandBar* bar = bars.GetBar(c.bar);
+        ASSERT_NE(bar, nullptr);
+        ASSERT_GE(bar->CommandToIndex(c.command), 0);
+        const CPoint at = centre(bar, c.command);
+        // Held: the name shows while the stylus stays down; lifted, it goes.
+        CTestDriver::StylusDown(bar, at);
+        EXPECT_TRUE(PumpUntil([&] { return !tipText(bar).IsEmpty(); }, std::chrono::seconds(10)));
+        EXPECT_EQ(tipText(bar), CString(c.name));
+        CTestDriver::StylusMove(bar, CPoint(-50, -50));
+        CTestDriver::StylusUp(bar, CPoint(-50, -50));
+        CTestDriver::DispatchPending();
+        EXPECT_EQ(bar->GetTooltipWindow(), nullptr);
+        // Hovered: the same name; the mouse leaving the bar takes it away.
+        bar->PostMessage(WM_ORVA_HOVER, 0, MAKELPARAM(at.x, at.y));
+        EXPECT_TRUE(PumpUntil([&] { return !tipText(bar).IsEmpty(); }, std::chrono::seconds(10)));
+        EXPECT_EQ(tipText(bar), CString(c.name));
+        bar->PostMessage(WM_ORVA_HOVER, 0, MAKELPARAM(0xFFFF, 0xFFFF));
+        CTestDriver::DispatchPending();
+        EXPECT_EQ(bar->GetTooltipWindow(), nullptr);
+    }
+    EXPECT_TRUE(CTestDriver::Unanswered().empty());
 }

@@ -234,20 +234,28 @@ TEST_F(RawDataLogTest, DefaultLogIsNamedAfterTheOpenProject)
     app->m_DataFolder = data;
 }
 
-// File > New ends a running raw-data session (the user is asked) and forgets its file name, so
-// that the next project's data do not go on into the old .gpb file.
-TEST_F(RawDataLogTest, FileNewEndsTheSessionOfTheOldProject)
+// Closing a project (File > New, File > Open) stops its raw-data log without a question and
+// forgets the log's file name: the log never goes on writing for a project that is closed, and
+// the next project's data do not go on into the old .gpb file.
+TEST_F(RawDataLogTest, ClosingTheProjectStopsItsLogWithoutAsking)
 {
-    ASSERT_TRUE(NewProject(L"first.udf"));
-    app->m_DataLogFileName = app->m_DataFolder + L"First.gpb";
-    ASSERT_TRUE(app->StartRawDataLog());
-    Sent();
-    Answer(kEndSession, IDYES);
-    ASSERT_TRUE(NewProject(L"second.udf"));
-    EXPECT_FALSE(app->IsRawDataLogOpen());
-    EXPECT_TRUE(Has(Sent(), "$PASHS,RAW,MBN,A,OFF\r\n")) << "the receiver's raw output is switched off";
-    EXPECT_TRUE(app->m_DataLogFileName.IsEmpty());
-    EXPECT_TRUE(CTestDriver::Unanswered().empty());
+    for (const bool open : {false, true})
+    {
+        ASSERT_TRUE(NewProject(L"first.udf"));
+        app->m_DataLogFileName = app->m_DataFolder + L"First.gpb";
+        ASSERT_TRUE(app->StartRawDataLog());
+        Sent();
+        CTestDriver::Reset();
+        CTestDriver::Arm();
+        if (open)
+            ASSERT_TRUE(app->OpenProjectFile(app->m_DataFolder + L"raw.UDF"));
+        else
+            ASSERT_TRUE(NewProject(L"second.udf"));
+        EXPECT_FALSE(app->IsRawDataLogOpen()) << (open ? "Open" : "New");
+        EXPECT_TRUE(Has(Sent(), "$PASHS,RAW,MBN,A,OFF\r\n")) << "the receiver's raw output is switched off";
+        EXPECT_TRUE(app->m_DataLogFileName.IsEmpty());
+        EXPECT_TRUE(CTestDriver::Unanswered().empty()) << "a question was asked";
+    }
 }
 
 // While the raw-data log runs, the Log dialog's GPS Status page shows the log's status line in

@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -154,7 +155,8 @@ protected:
         UsePrivateRoot();
         ShellFixture::SetUp();
         // Message boxes are answered with OK (questions that hold a text of yesTo with Yes) and
-        // kept; a script error ends the script and fails the test.
+        // kept; a box of a script (an error) ends the script and fails the test, unless the test
+        // answers its scripts' boxes itself.
         CTestDriver::OnDialog(
             IDD_MESSAGEBOX,
             [this](CWnd* w)
@@ -162,6 +164,8 @@ protected:
                 if (auto* box = dynamic_cast<CMessageBoxDlg*>(w))
                 {
                     messages.push_back(box->m_strText);
+                    if (whileMessageUp)
+                        whileMessageUp(box);
                     for (const std::wstring& text : yesTo)
                         if (box->m_strText.Find(text.c_str()) >= 0)
                         {
@@ -186,8 +190,13 @@ protected:
             0);
         CTestDriver::OnText(
             L"OrvaBasic",
-            [](CWnd* box)
+            [this](CWnd* box)
             {
+                if (scriptBox)
+                {
+                    scriptBox(box);
+                    return;
+                }
                 ADD_FAILURE() << "script error: " << Narrow(CTestDriver::GetText(box, AFX_IDC_MSGBOX_TEXT));
                 CTestDriver::PressButton(box, box->GetDlgItem(IDCANCEL) ? IDCANCEL : IDOK);
             },
@@ -253,6 +262,10 @@ protected:
 
     std::vector<CString> messages;
     std::vector<std::wstring> yesTo;
+    // Called with each message box of the program before it is answered.
+    std::function<void(CMessageBoxDlg*)> whileMessageUp;
+    // Answers the boxes of scripts (print, errors) in place of failing the test.
+    std::function<void(CWnd*)> scriptBox;
     CString nextScript;
     int picked = 0;
 };

@@ -21,6 +21,7 @@
 #include "res/FoundationRes.h"
 #include "ui/DialogTemplate.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -80,40 +81,42 @@ TEST_F(SettingsDialogTest, EveryPageChangedAndStoredOnOk)
     app->m_ZoneMethod = 0;
     app->SaveSettings();
     std::filesystem::create_directories(ORVA_SNAPSHOT_DIR);
-    const char* names[] = {"info", "general", "zone", "logging", "signal", "files", "receiver", "laser", "com", "rawdata"};
+    const char* names[] = {"info",  "general",  "zone",  "logging", "signal",
+                           "files", "receiver", "laser", "com",     "rawdata"};
     bool modalWhileOpen = false;
     CMainSettingsDlg dlg(app->GetMainFrame());
-    CTestDriver::OnDialog(IDD_SETTINGS,
-                          [&](CWnd* w)
-                          {
-                              auto* d = static_cast<CMainSettingsDlg*>(w);
-                              modalWhileOpen = app->m_ModalUiActive;
-                              ASSERT_EQ(d->m_Tab.GetItemCount(), 10);
-                              for (int i = 0; i < 10; ++i)
-                              {
-                                  SelectPage(d, i);
-                                  const std::string path = std::string(ORVA_SNAPSHOT_DIR) + "/settings_" + names[i] + ".png";
-                                  EXPECT_TRUE(CTestDriver::SaveSnapshot(w, path.c_str())) << names[i];
-                              }
-                              SelectPage(d, 1);
-                              CTestDriver::SetText(&d->m_GeneralPage, 1023, L"Ana Ruiz");
-                              SelectPage(d, 2);
-                              CTestDriver::PressButton(&d->m_ZonePage.m_Projection, 1064); // International
-                              SelectPage(d, 3);
-                              CTestDriver::PressButton(&d->m_LoggingPage, 1131); // Beep off
-                              SelectPage(d, 4);
-                              CTestDriver::SetText(&d->m_SignalPage, 1002, L"5");
-                              SelectPage(d, 5);
-                              CTestDriver::PressButton(&d->m_FilesPage, 1113); // clear the feature file
-                              SelectPage(d, 6);
-                              CTestDriver::SetText(&d->m_ReceiverPage, 1030, L"1.5");
-                              SelectPage(d, 7);
-                              SelectListEntry(&d->m_LaserPage, 1015, d->m_LaserPage.m_Model.FindStringExact(-1, L"MDL"));
-                              SelectPage(d, 8);
-                              CTestDriver::PressButton(&d->m_ComPage, 1792); // port 1 on
-                              SelectPage(d, 9);
-                              PressOk(w);
-                          });
+    CTestDriver::OnDialog(
+        IDD_SETTINGS,
+        [&](CWnd* w)
+        {
+            auto* d = static_cast<CMainSettingsDlg*>(w);
+            modalWhileOpen = app->m_ModalUiActive;
+            ASSERT_EQ(d->m_Tab.GetItemCount(), 10);
+            for (int i = 0; i < 10; ++i)
+            {
+                SelectPage(d, i);
+                const std::string path = std::string(ORVA_SNAPSHOT_DIR) + "/settings_" + names[i] + ".png";
+                EXPECT_TRUE(CTestDriver::SaveSnapshot(w, path.c_str())) << names[i];
+            }
+            SelectPage(d, 1);
+            CTestDriver::SetText(&d->m_GeneralPage, 1023, L"Ana Ruiz");
+            SelectPage(d, 2);
+            CTestDriver::PressButton(&d->m_ZonePage.m_Projection, 1064); // International
+            SelectPage(d, 3);
+            CTestDriver::PressButton(&d->m_LoggingPage, 1131); // Beep off
+            SelectPage(d, 4);
+            CTestDriver::SetText(&d->m_SignalPage, 1002, L"5");
+            SelectPage(d, 5);
+            CTestDriver::PressButton(&d->m_FilesPage, 1113); // clear the feature file
+            SelectPage(d, 6);
+            CTestDriver::SetText(&d->m_ReceiverPage, 1030, L"1.5");
+            SelectPage(d, 7);
+            SelectListEntry(&d->m_LaserPage, 1015, d->m_LaserPage.m_Model.FindStringExact(-1, L"MDL"));
+            SelectPage(d, 8);
+            CTestDriver::PressButton(&d->m_ComPage, 1792); // port 1 on
+            SelectPage(d, 9);
+            PressOk(w);
+        });
     EXPECT_EQ(dlg.DoModal(), IDOK);
     EXPECT_TRUE(modalWhileOpen);
     EXPECT_FALSE(app->m_ModalUiActive);
@@ -352,8 +355,10 @@ TEST_F(SettingsDialogTest, SignalListsShowAndStoreTheirValues)
                               [&](CWnd* w)
                               {
                                   auto* d = static_cast<CMainSettingsDlg*>(w);
-                                  timeoutPos = static_cast<CComboBox*>(d->m_SignalPage.GetDlgItem(1900))->GetCurSel();
-                                  hdopPos = static_cast<CComboBox*>(d->m_SignalPage.GetDlgItem(2024))->GetCurSel();
+                                  timeoutPos =
+                                      static_cast<CComboBox*>(d->m_SignalPage.GetDlgItem(1900))->GetCurSel();
+                                  hdopPos =
+                                      static_cast<CComboBox*>(d->m_SignalPage.GetDlgItem(2024))->GetCurSel();
                                   PressOk(w);
                               });
         EXPECT_EQ(dlg.DoModal(), IDOK);
@@ -403,23 +408,23 @@ TEST_F(SettingsDialogTest, VersionsListTheProgramAndEveryLoadedLibrary)
     std::vector<std::pair<std::wstring, std::wstring>> rows;
     bool buttonsHidden = true;
     CMainSettingsDlg dlg(app->GetMainFrame());
-    CTestDriver::OnDialog(IDD_VERSIONS,
-                          [&](CWnd* w)
-                          {
-                              auto* v = static_cast<CVersionsDlg*>(w);
-                              for (int i = 0; i < v->m_List.GetItemCount(); ++i)
-                                  rows.emplace_back(v->m_List.GetItemText(i, 0).Str(),
-                                                    v->m_List.GetItemText(i, 1).Str());
-                              // The system-information buttons have nothing to open here; Memory
-                              // and About have.
-                              for (int id : {1637, 1370})
-                                  buttonsHidden = buttonsHidden && !v->GetDlgItem(id)->IsWindowVisible();
-                              for (int id : {2187, 2186})
-                                  buttonsHidden = buttonsHidden && v->GetDlgItem(id)->IsWindowVisible();
-                              std::filesystem::create_directories(ORVA_SNAPSHOT_DIR);
-                              EXPECT_TRUE(CTestDriver::SaveSnapshot(w, ORVA_SNAPSHOT_DIR "/settings_versions.png"));
-                              w->SendMessage(WM_COMMAND, IDOK, 0);
-                          });
+    CTestDriver::OnDialog(
+        IDD_VERSIONS,
+        [&](CWnd* w)
+        {
+            auto* v = static_cast<CVersionsDlg*>(w);
+            for (int i = 0; i < v->m_List.GetItemCount(); ++i)
+                rows.emplace_back(v->m_List.GetItemText(i, 0).Str(), v->m_List.GetItemText(i, 1).Str());
+            // The system-information buttons have nothing to open here; Memory
+            // and About have.
+            for (int id : {1637, 1370})
+                buttonsHidden = buttonsHidden && !v->GetDlgItem(id)->IsWindowVisible();
+            for (int id : {2187, 2186})
+                buttonsHidden = buttonsHidden && v->GetDlgItem(id)->IsWindowVisible();
+            std::filesystem::create_directories(ORVA_SNAPSHOT_DIR);
+            EXPECT_TRUE(CTestDriver::SaveSnapshot(w, ORVA_SNAPSHOT_DIR "/settings_versions.png"));
+            w->SendMessage(WM_COMMAND, IDOK, 0);
+        });
     CTestDriver::OnDialog(IDD_SETTINGS,
                           [&](CWnd* w)
                           {
@@ -441,6 +446,23 @@ TEST_F(SettingsDialogTest, VersionsListTheProgramAndEveryLoadedLibrary)
     const std::map<std::wstring, std::wstring> listed(rows.begin() + 1, rows.end());
     EXPECT_EQ(listed.size(), rows.size() - 1) << "a library listed twice";
     EXPECT_EQ(listed, mapped);
+    // The rows stand in the order of the libraries (the component libraries first, then those
+    // that stand for the system's own), not in the order the process loaded them.
+    const std::vector<std::wstring> order = {
+        L"orvasymbols", L"orvaimaging",       L"orvadxf",      L"orvashape", L"orvadgn",
+        L"orvagps",     L"orvageometry",      L"orvageodetic", L"orvabasic", L"orvaipc",
+        L"orvaquery",   L"orvageometry_draw", L"orvawaypoint", L"orvaui",    L"orvacore"};
+    std::vector<size_t> places;
+    for (size_t i = 1; i < rows.size(); ++i)
+    {
+        // "liborvaimaging.so.1.0.0" is the library orvaimaging.
+        const std::wstring& file = rows[i].first;
+        const std::wstring stem = file.substr(3, file.find(L".so") - 3);
+        const auto at = std::find(order.begin(), order.end(), stem);
+        ASSERT_NE(at, order.end()) << "an unknown row " << std::string(file.begin(), file.end());
+        places.push_back(static_cast<size_t>(at - order.begin()));
+    }
+    EXPECT_TRUE(std::is_sorted(places.begin(), places.end())) << "the rows are out of order";
     EXPECT_TRUE(buttonsHidden);
 }
 
@@ -518,15 +540,16 @@ TEST_F(SettingsDialogTest, ShortSettingsDialogShowsTheGeneralAndZonePages)
 {
     app->m_Units = 0;
     CSettingsDlg dlg(app->GetMainFrame());
-    CTestDriver::OnDialog(IDD_SETTINGS,
-                          [&](CWnd* w)
-                          {
-                              auto* d = static_cast<CSettingsDlg*>(w);
-                              ASSERT_EQ(d->m_Tab.GetItemCount(), 2);
-                              EXPECT_TRUE(CTestDriver::SaveSnapshot(w, ORVA_SNAPSHOT_DIR "/settings_short_general.png"));
-                              static_cast<CComboBox*>(d->m_GeneralPage->GetDlgItem(1007))->SetCurSel(7);
-                              PressOk(w);
-                          });
+    CTestDriver::OnDialog(
+        IDD_SETTINGS,
+        [&](CWnd* w)
+        {
+            auto* d = static_cast<CSettingsDlg*>(w);
+            ASSERT_EQ(d->m_Tab.GetItemCount(), 2);
+            EXPECT_TRUE(CTestDriver::SaveSnapshot(w, ORVA_SNAPSHOT_DIR "/settings_short_general.png"));
+            static_cast<CComboBox*>(d->m_GeneralPage->GetDlgItem(1007))->SetCurSel(7);
+            PressOk(w);
+        });
     EXPECT_EQ(dlg.DoModal(), IDOK);
     EXPECT_EQ(app->m_Units, 7);
     EXPECT_EQ(app->GetProfileInt(L"Persist", L"Units", -1), 7u);
@@ -610,7 +633,8 @@ TEST_F(SettingsDialogTest, ChosenZoneFileConvertsLikeCs2cs)
     std::filesystem::create_directories(root / "Import");
     {
         std::ofstream zon(root / "Import" / "site.zon", std::ios::binary);
-        zon << "S," << std::string(zoneText.GetString(), zoneText.GetString() + zoneText.GetLength()) << "\r\nP,UTM33,500000,0,M,1,2,3,4,5,6,7,8\r\n";
+        zon << "S," << std::string(zoneText.GetString(), zoneText.GetString() + zoneText.GetLength())
+            << "\r\nP,UTM33,500000,0,M,1,2,3,4,5,6,7,8\r\n";
         std::ofstream(root / "Import" / "site.PJ5", std::ios::binary) << "projection notes";
     }
     int moves = 0;
@@ -623,13 +647,14 @@ TEST_F(SettingsDialogTest, ChosenZoneFileConvertsLikeCs2cs)
                               CTestDriver::SetText(w, IDC_FILE_NAME, L"Import\\site.zon");
                               CTestDriver::PressButton(w, IDC_FILE_OK);
                           });
-    CTestDriver::OnDialog(IDD_MESSAGEBOX,
-                          [&](CWnd* w)
-                          {
-                              ++moves;
-                              static_cast<CDialog*>(w)->EndDialog(IDYES);
-                          },
-                          -1);
+    CTestDriver::OnDialog(
+        IDD_MESSAGEBOX,
+        [&](CWnd* w)
+        {
+            ++moves;
+            static_cast<CDialog*>(w)->EndDialog(IDYES);
+        },
+        -1);
     CTestDriver::OnDialog(IDD_SETTINGS,
                           [&](CWnd* w)
                           {
@@ -733,4 +758,9 @@ TEST_F(SettingsDialogTest, FeatureFileChosenWithBrowseIsKept)
     EXPECT_EQ(app->GetProfileString(L"Persist", L"F.File", L"?"), CString(L"Trees.fea"));
     for (const std::wstring& u : CTestDriver::Unanswered())
         ADD_FAILURE() << "unanswered: " << std::string(u.begin(), u.end());
+    // The device root is the whole process's: the feature file made here is not left to the roads
+    // that run after (one of them saves a library as "Trees").
+    std::filesystem::path made;
+    if (DevicePath::ToHost(app->m_DataFolder + L"Trees.fea", made))
+        std::filesystem::remove(made);
 }

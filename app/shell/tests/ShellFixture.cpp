@@ -1,17 +1,30 @@
 // The headless program of the shell's tests.
 #include "ShellTestUtil.h"
+#include "TestPaths.h"
 
 #include "basemap/CBasemap.h"
 
+#include "logging/CLoggedDataDlgs.h"
+#include "logging/CSelectFeatureToLogDlg.h"
+#include "mapcontrol/CMapControl.h"
+#include "project/CFeatureFile.h"
 #include "project/COrvaFieldDoc.h"
+#include "project/CUdfFeatureRecord.h"
 #include "project/CUdfPointRecord.h"
+#include "res/AttributesRes.h"
+#include "res/LoggingRes.h"
+#include "res/MapToolsRes.h"
+#include "ui/Controls.h"
 #include "res/FoundationRes.h"
 #include "shell/HookCensus.h"
 
 #include "core/DevicePath.h"
 #include "core/FileApi.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <set>
 #include <filesystem>
 #include <cstdlib>
 #include <fstream>
@@ -201,4 +214,128 @@ bool BasemapDrawnOn(CWnd& map, CBasemap& basemap)
             quiet = 0;
     }
     return true;
+}
+
+std::string HostCommandOutput(const std::string& command)
+{
+    std::string out;
+    if (FILE* p = ::popen((command + " 2>/dev/null").c_str(), "r"))
+    {
+        char buffer[512];
+        while (std::fgets(buffer, sizeof buffer, p))
+            out += buffer;
+        ::pclose(p);
+    }
+    return out;
+}
+
+bool HostHasTool(const char* tool)
+{
+    return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+void PlaceProgramCatalogue()
+{
+    wchar_t module[260] = {};
+    GetModuleFileName(nullptr, module, 260);
+    CString catalogue(module);
+    catalogue = catalogue.Left(catalogue.ReverseFind(L'\\')) + L"\\ProjCsBD.BIN";
+    std::filesystem::path host;
+    ASSERT_TRUE(DevicePath::ToHost(catalogue, host));
+    std::filesystem::create_directories(host.parent_path());
+    std::filesystem::copy_file(ORVA_PROJCSBD, host, std::filesystem::copy_options::overwrite_existing);
+}
+
+double DistanceToPolyline(double x, double y, const std::vector<std::pair<double, double>>& line)
+{
+    double best = 1e300;
+    for (size_t i = 1; i < line.size(); ++i)
+    {
+        const double ax = line[i - 1].first, ay = line[i - 1].second;
+        const double dx = line[i].first - ax, dy = line[i].second - ay;
+        const double t = std::clamp(((x - ax) * dx + (y - ay) * dy) / (dx * dx + dy * dy), 0.0, 1.0);
+        best = std::min(best, std::hypot(x - (ax + t * dx), y - (ay + t * dy)));
+    }
+    return best;
+}
+
+const CUdfFeatureRecord* ShellFixture::BufferBothSides(CUdfFeatureRecord* line, const wchar_t* width,
+                                                       const CString& feaFile, CString* unitCaption)
+{
+    COrvaFieldDoc* doc = app->GetActiveDoc();
+    CMapControl* map = View()->GetMap();
+    if (!doc || !map)
+        return nullptr;
+    CTestDriver::DispatchPending();
+    map->UpdateWindow();
+    if (!map->HighlightFeature(line))
+        return nullptr;
+    {
+        CFeatureFile fea;
+        CFeatureTypeMap types;
+        auto* zone = new CFeatureType;
+        zone->m_strName = L"Zone";
+        zone->m_nKind = UDF_KIND_AREA;
+        types.SetAt(L"ZONE", zone);
+        fea.SetFeatures(types);
+        fea.SetFeatureOrder({L"Zone"});
+        const bool written = fea.Write(app->m_DataFolder + feaFile);
+        types.DeleteAll();
+        if (!written)
+            return nullptr;
+        GetProjectApp().m_strFeatureFile = feaFile;
+        doc->LoadProjectSideFiles(true, false);
+    }
+    CTestDriver::OnDialog(IDD_SELECT_FEATURE,
+                          [](CWnd* w)
+                          {
+                              auto* dlg = static_cast<CSelectFeatureToLogDlg*>(w);
+                              dlg->m_TabCtrl.SelectPage(0);
+                              EXPECT_TRUE(dlg->m_AllPage.m_List.SelectFeatureTypeByName(L"Zone"));
+                              w->SendMessage(WM_COMMAND, IDOK, 0);
+                          });
+    CTestDriver::OnDialog(IDD_ATTRIBUTES, [](CWnd* w) { w->SendMessage(WM_COMMAND, IDOK, 0); });
+    std::set<std::uint32_t> before;
+    for (auto& entry : doc->m_Features)
+        before.insert(entry.first);
+    CTestDriver::OnDialog(IDD_MT_BUFFER,
+                          [&](CWnd* w)
+                          {
+                              if (unitCaption)
+                                  w->GetDlgItemText(IDC_MT_BUFFER_UNITS, *unitCaption);
+                              w->SetDlgItemText(IDC_MT_BUFFER_WIDTH, width);
+                              auto* type = static_cast<CComboBox*>(w->GetDlgItem(IDC_MT_BUFFER_TYPE));
+                              for (int i = 0; i < type->GetCount(); ++i)
+                                  if (type->GetItemData(i) == IDS_MT_BUFFER_BOTH_LINE)
+                                      type->SetCurSel(i);
+                              CTestDriver::PressButton(w, IDC_MT_CREATE_BUFFER);
+                              w->SendMessage(WM_COMMAND, IDOK, 0);
+                          });
+    View()->SendMessage(WM_COMMAND, ID_BUFFER, 0);
+    for (auto& entry : doc->m_Features)
+        if (!before.count(entry.first))
+            return entry.second;
+    return nullptr;
+}
+
+void ShellFixture::MeasureTheOnlyFeature(CString& length, CString* area)
+{
+    CTestDriver::OnDialog(IDD_LENGTH_AREA,
+                          [&](CWnd* w)
+                          {
+                              CTestDriver::PressButton(w, IDC_LA_SELECT);
+                              w->GetDlgItemText(IDC_LA_LENGTH, length);
+                              if (area)
+                                  w->GetDlgItemText(IDC_LA_AREA2, *area);
+                              w->SendMessage(WM_COMMAND, IDCANCEL, 0);
+                          });
+    CTestDriver::OnDialog(IDD_LOGGED_ITEMS,
+                          [&](CWnd* w)
+                          {
+                              auto* items = static_cast<CLoggedItemsDlg*>(w);
+                              ASSERT_EQ(items->m_List.m_Items.size(), 1u);
+                              items->m_List.SetItemState(0, LVIS_SELECTED, LVIS_SELECTED);
+                              w->SendMessage(WM_COMMAND, IDOK, 0);
+                          });
+    View()->SendMessage(WM_COMMAND, ID_LENGTH_AREA, 0);
 }

@@ -207,7 +207,8 @@ TEST_F(ShellFixture, OpenProjectFileReportsTheOpenResult)
     // A file that is no project: the open fails and so does the command (start-up then shows its
     // start dialog).
     WriteLines(app->m_DataFolder + L"broken.udf", {L"not a project"});
-    CTestDriver::OnDialog(IDD_MESSAGEBOX, [](CWnd* w) { dynamic_cast<CDialog*>(w)->EndDialog(IDOK); }, 0);
+    CTestDriver::OnDialog(
+        IDD_MESSAGEBOX, [](CWnd* w) { dynamic_cast<CDialog*>(w)->EndDialog(IDOK); }, 0);
     EXPECT_FALSE(app->OpenProjectFile(L"broken.udf"));
     EXPECT_TRUE(app->OpenProjectFile(L"good.udf"));
     // A name found only in the program folder is opened from there.
@@ -356,10 +357,12 @@ TEST_F(ShellFixture, StartupChooserNamesTheLastProject)
     CStartupDlg last(L"Welcome to ORVA Varira", L"\\Built-in Storage\\ORVA\\site.udf", nullptr);
     EXPECT_EQ(last.m_strNote, CString(L"(site.udf)"));
     CString seen;
-    CTestDriver::OnDialog(IDD_STARTUP, [&](CWnd* w) {
-        seen = CTestDriver::GetText(w, IDC_STARTUP_LAST);
-        CTestDriver::PressButton(w, IDC_STARTUP_EXIT);
-    });
+    CTestDriver::OnDialog(IDD_STARTUP,
+                          [&](CWnd* w)
+                          {
+                              seen = CTestDriver::GetText(w, IDC_STARTUP_LAST);
+                              CTestDriver::PressButton(w, IDC_STARTUP_EXIT);
+                          });
     EXPECT_EQ(last.DoModal(), IDOK);
     EXPECT_EQ(seen, CString(L"Open the last project I used\n(site.udf)"));
 }
@@ -381,6 +384,8 @@ TEST_F(ShellFixture, ViewOnlyModeRemovesDataChangingCommands)
     EXPECT_FALSE(bars->IsButtonVisible(ID_LOG_GPS));
     EXPECT_TRUE(bars->IsButtonVisible(ID_NAVIGATE));
     EXPECT_TRUE(bars->IsButtonVisible(ID_MEASURE_ENABLE));
+    // The next test of this process starts its program without the view-only file.
+    ::DeleteFile(app->m_ProgramFolder + L"startup.stg");
 }
 
 TEST_F(ShellFixture, AutoConnectIsRestoredOnlyWhenItWasOn)
@@ -388,7 +393,8 @@ TEST_F(ShellFixture, AutoConnectIsRestoredOnlyWhenItWasOn)
     auto setValue = [](DWORD v)
     {
         HKEY k = nullptr;
-        RegCreateKeyEx(HKEY_CURRENT_USER, L"ControlPanel\\Comm", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr);
+        RegCreateKeyEx(HKEY_CURRENT_USER, L"ControlPanel\\Comm", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k,
+                       nullptr);
         RegSetValueEx(k, L"AutoCnct", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&v), sizeof v);
         RegCloseKey(k);
     };
@@ -477,10 +483,14 @@ TEST_F(ShellFixture, ManualLogWithoutAStylusPositionOnlyWarns)
     StartFrame();
     ASSERT_TRUE(NewProject(L"manual.udf"));
     int shown = 0;
-    CTestDriver::OnDialog(IDD_MESSAGEBOX, [&](CWnd* w) {
-        ++shown;
-        dynamic_cast<CDialog*>(w)->EndDialog(IDOK);
-    }, 0);
+    CTestDriver::OnDialog(
+        IDD_MESSAGEBOX,
+        [&](CWnd* w)
+        {
+            ++shown;
+            dynamic_cast<CDialog*>(w)->EndDialog(IDOK);
+        },
+        0);
     app->SetLogWith(0);
     const size_t before = app->GetActiveDoc()->m_Features.size();
     app->GetMainFrame()->SendMessage(WM_COMMAND, ID_LOG_POINT, 0);

@@ -23,6 +23,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <sys/stat.h>
@@ -176,6 +177,14 @@ class CUdfFeatureRecord;
 bool LogPointInto(COrvaFieldDoc& doc, CUdfFeatureRecord* feature, double latDeg, double lonDeg,
                   unsigned time);
 
+// The standard output of a host command (its errors dropped), whether a host tool is installed,
+// and the coordinate-system catalogue put where the program's start puts it (beside the program).
+std::string HostCommandOutput(const std::string& command);
+bool HostHasTool(const char* tool);
+void PlaceProgramCatalogue();
+// The distance of a point from a polyline, in the plane.
+double DistanceToPolyline(double x, double y, const std::vector<std::pair<double, double>>& line);
+
 // Records what an update handler made of a command: 1 enabled, 0 disabled, -1 not asked.
 struct EnabledCmdUI : CCmdUI
 {
@@ -208,6 +217,15 @@ protected:
     void StartProgram();
     // Creates a new project in the data folder through File > New.
     bool NewProject(const CString& name);
+    // Tools > Length/Area on the project's one feature, chosen in the list its Select opens: the
+    // length and (when asked for) the area texts the dialog shows.
+    void MeasureTheOnlyFeature(CString& length, CString* area);
+    // Create Buffer around a logged line, both sides, with the width typed as given: the line is
+    // highlighted on the view's map, the area type "Zone" is written to a feature code file of
+    // that name and chosen when the command asks, and the new area's form is taken as it stands.
+    // The area the buffer made, or null.
+    const CUdfFeatureRecord* BufferBothSides(CUdfFeatureRecord* line, const wchar_t* width,
+                                             const CString& feaFile, CString* unitCaption = nullptr);
     COrvaFieldView* View() const;
 
     std::unique_ptr<COrvaFieldApp> app;

@@ -73,7 +73,9 @@ TEST_F(WaypointScriptRoad, PointsAScriptAppendsLandWhereItPutThemWhenTheProgramK
     EXPECT_EQ(static_cast<int>(app->GetProfileInt(L"Probe", L"Added", -1)), 0);
     EXPECT_EQ(static_cast<int>(app->GetProfileInt(L"Probe", L"Loaded", -1)), 0);
     EXPECT_EQ(app->m_WaypointFile, CString(L"trip.way"));
-    EXPECT_EQ(app->m_WaypointUnits, 0) << "the program's way-point format is the file's, kept with its name";
+    // The file is read as latitudes and longitudes, as scripts write it; the user's own format of
+    // the way-point file is the user's and stays.
+    EXPECT_EQ(app->m_WaypointUnits, 1) << "the user's way-point format was changed";
     const std::vector<CWaypoint*>& list = LoggingApp().Waypoints();
     ASSERT_EQ(list.size(), 2u);
     EXPECT_EQ(list[0]->m_strName, CString(L"Camp"));

@@ -8,11 +8,11 @@ using namespace scripttest;
 
 namespace
 {
-COrvaBasic* g_victim = nullptr;
+COrvaBasic* g_timerVictim = nullptr;
 CBasicVariable Destroy(COrvaBasic*, CBasicVarArray&, int)
 {
-    delete g_victim;
-    g_victim = nullptr;
+    delete g_timerVictim;
+    g_timerVictim = nullptr;
     return CBasicVariable(1);
 }
 
@@ -105,10 +105,11 @@ TEST(Timer, HandlersThatStopRestartOrDestroy)
     restarter.reset();
 
     // The handler destroys its own interpreter.
-    g_victim = StartResident("event create OnTimer tick\ntimerstart 20\nstayresident\nend\n"
-                             "sub tick(v)\nx = note(\"destroy\")\nx = destroy()\nx = note(\"after\")\nendsub\n")
-                   .release();
-    EXPECT_TRUE(PumpUntil([] { return g_victim == nullptr; }, 10000));
+    g_timerVictim =
+        StartResident("event create OnTimer tick\ntimerstart 20\nstayresident\nend\n"
+                      "sub tick(v)\nx = note(\"destroy\")\nx = destroy()\nx = note(\"after\")\nendsub\n")
+            .release();
+    EXPECT_TRUE(PumpUntil([] { return g_timerVictim == nullptr; }, 10000));
     Pump(200);
     EXPECT_EQ(CountNotes(L"destroy"), 1);
     EXPECT_EQ(CountNotes(L"after"), 0);

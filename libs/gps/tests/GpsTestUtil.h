@@ -15,6 +15,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -28,6 +29,19 @@
 
 namespace gpstest
 {
+// Puts the device clock back on the host's after a test set it.
+inline void RestoreHostClock()
+{
+    const std::time_t now = std::time(nullptr);
+    struct tm utc = {};
+    gmtime_r(&now, &utc);
+    const SYSTEMTIME real{static_cast<WORD>(utc.tm_year + 1900), static_cast<WORD>(utc.tm_mon + 1),
+                          static_cast<WORD>(utc.tm_wday),        static_cast<WORD>(utc.tm_mday),
+                          static_cast<WORD>(utc.tm_hour),        static_cast<WORD>(utc.tm_min),
+                          static_cast<WORD>(utc.tm_sec),         0};
+    SetSystemTime(&real);
+}
+
 // The shared test data (receiver captures with gpsd's readings): $ORVA_SHARED_TESTDATA when set,
 // else the shared/ folder beside the checkout.
 inline std::string SharedTestdata()

@@ -59,8 +59,14 @@ TEST_F(SentenceTest, PbnPosition)
     for (int prn = 1; prn <= 4; ++prn)
         FeedBinary(Mbn(prn, 0.07, prn == 4 ? 0 : 1));
     EXPECT_TRUE(CGPSReceiver::m_GPSDataRaw.m_bEpochComplete);
-    CGPSReceiver::m_GPSEphemeris.m_nWeek = 2100;
+    // The epoch's week is the one its time of week falls in by the device's clock, whatever week
+    // the last ephemeris had: at 2020-04-09 00:00 UTC (GPS week 2100, 345618 s, from UTC plus 18
+    // leap seconds) an epoch at 345600 s is in week 2100.
+    CGPSReceiver::m_GPSEphemeris.m_nWeek = 2099;
+    const SYSTEMTIME clock{2020, 4, 4, 9, 0, 0, 0, 0};
+    ASSERT_TRUE(SetSystemTime(&clock));
     EXPECT_TRUE(FeedBinary(Pbn(6378137.0, 0, 0)));
+    gpstest::RestoreHostClock();
     m_Main.Pump();
     ASSERT_EQ(m_Main.m_Raw.size(), 1u);
     const CGPSDataRaw& raw = m_Main.m_Raw[0];

@@ -110,6 +110,17 @@ TEST_F(SentenceTest, GgaUnitsAndUnreadableFields)
     // An altitude in feet abandons the sentence: nothing is posted.
     EXPECT_FALSE(Feed(Nmea("GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,F,46.9,M,,")));
     EXPECT_TRUE(Posted().empty());
+    // Nor does the next sentence post it as a fix: after a whole GGA, one cut short after its
+    // height (in feet) leaves an epoch without a fix, with none of its fields.
+    ASSERT_TRUE(Feed(Nmea("GPGGA,123520,4807.038,N,01131.000,E,1,08,0.9,100.0,M,46.9,M,,")));
+    ASSERT_EQ(Posted().size(), 1u);
+    EXPECT_FALSE(Feed(Nmea("GPGGA,123521,4807.100,N,01131.100,E,2,09,0.8,1545.4,F,46.9,M,,")));
+    Feed(Nmea("GPVTG,45.0,T,,M,0.2,N,0.5,K"));
+    ASSERT_EQ(Posted().size(), 2u);
+    EXPECT_EQ(Posted()[1].m_nQuality, 0);
+    EXPECT_NEAR(Posted()[1].m_dAltitude, 100.0, 1e-9);
+    EXPECT_EQ(Posted()[1].m_dLatitude, Posted()[0].m_dLatitude);
+    Posted().clear();
     // A position that cannot be read leaves a pending epoch of quality 0 for the next post.
     EXPECT_FALSE(Feed(Nmea("GPGGA,123519,,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,")));
     EXPECT_TRUE(Shared().m_bNewPosition);

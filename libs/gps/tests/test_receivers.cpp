@@ -5,6 +5,9 @@
 #include "gps/CGPSEngine.h"
 #include "gps/GPSSupport.h"
 
+#include <cstdlib>
+#include <ctime>
+#include <string>
 #include <thread>
 
 using namespace gpstest;
@@ -53,26 +56,69 @@ TEST(Receivers, Capabilities)
     }
 }
 
-TEST(Receivers, GpsWeekFromTheDeviceClock)
+// The GPS week runs from UTC plus the leap seconds (18 from 2017, 0 in 1980), in every time zone;
+// expected weeks are the UTC seconds since 1980-01-06 plus the leap seconds, split into weeks.
+// A raw epoch's week is the one its own time of week falls in: at the week boundary the clock may
+// already be in the next week while the epoch is still in the last one, and the other way round.
+TEST(Receivers, GpsWeekFromTheDeviceClockAndOfRawEpochs)
 {
-    SYSTEMTIME saved{};
-    GetLocalTime(&saved);
     const struct
     {
-        WORD y, mo, d, h, mi;
+        SYSTEMTIME utc;
         int week;
-    } cases[] = {{2019, 4, 6, 23, 59, 2047},
-                 {2019, 4, 7, 0, 1, 2048},
-                 {2020, 1, 1, 12, 0, 2086},
-                 {1980, 1, 6, 0, 1, 0}};
-    for (const auto& c : cases)
+    } clocks[] = {{{2019, 4, 6, 6, 23, 59, 40, 0}, 2047},
+                  {{2019, 4, 6, 6, 23, 59, 50, 0}, 2048},
+                  {{2020, 1, 3, 1, 12, 0, 0, 0}, 2086},
+                  {{1980, 1, 0, 6, 0, 1, 0, 0}, 0}};
+    const struct
     {
-        SYSTEMTIME t{};
-        t.wYear = c.y, t.wMonth = c.mo, t.wDay = c.d, t.wHour = c.h, t.wMinute = c.mi;
-        ASSERT_TRUE(SetLocalTime(&t));
-        EXPECT_EQ(GpsWeekFromDeviceClock(), c.week) << c.y << "-" << c.mo << "-" << c.d;
+        SYSTEMTIME utc;
+        double timeOfWeek;
+        int week;
+    } epochs[] = {{{2024, 2, 6, 3, 23, 59, 44, 0}, 604799.0, 2299}, // clock in week 2300 (2 s)
+                  {{2024, 2, 6, 3, 23, 59, 44, 0}, 1.5, 2300},
+                  {{2024, 2, 6, 3, 23, 59, 40, 0}, 0.5, 2300}, // clock in week 2299 (604798 s)
+                  {{2024, 2, 6, 3, 23, 59, 40, 0}, 604797.0, 2299}};
+    const char* oldZone = std::getenv("TZ");
+    const std::string savedZone = oldZone ? oldZone : "";
+    for (const char* zone : {"Australia/Sydney", "America/Los_Angeles"})
+    {
+        ::setenv("TZ", zone, 1);
+        ::tzset();
+        for (const auto& c : clocks)
+        {
+            ASSERT_TRUE(SetSystemTime(&c.utc));
+            EXPECT_EQ(GpsWeekFromDeviceClock(), c.week) << zone << " " << c.utc.wYear << "-" << c.utc.wMonth
+                                                        << "-" << c.utc.wDay << " " << c.utc.wSecond;
+        }
+        for (const auto& e : epochs)
+        {
+            ASSERT_TRUE(SetSystemTime(&e.utc));
+            EXPECT_EQ(GpsWeekOfTimeOfWeek(e.timeOfWeek), e.week) << zone << " " << e.timeOfWeek;
+        }
     }
-    SetLocalTime(&saved);
+    if (oldZone)
+        ::setenv("TZ", savedZone.c_str(), 1);
+    else
+        ::unsetenv("TZ");
+    ::tzset();
+    gpstest::RestoreHostClock();
+}
+
+// A receiver whose port is not open switches no raw output, and says so: the program must not
+// start a raw-data log that nothing fills.
+TEST(Receivers, RawOutputIsNotSwitchedWithThePortClosed)
+{
+    TempDeviceRoot root;
+    CGPSEngine engine;
+    for (const wchar_t* brand : {L"Zelkor Vundra3", L"CSI - MAX", L"MRV4180 TQ", L"Ashtech"})
+    {
+        CGPSReceiver* r = engine.FindReceiver(brand);
+        ASSERT_NE(r, nullptr) << CString(brand).Str();
+        ASSERT_TRUE(r->HasRawData()) << CString(brand).Str();
+        EXPECT_FALSE(r->EnablePostProcessing(true)) << CString(brand).Str();
+        EXPECT_FALSE(r->EnablePostProcessing(false)) << CString(brand).Str();
+    }
 }
 
 TEST(Receivers, EmptyCallbacksAndLastRecords)

@@ -69,7 +69,7 @@ TEST(OpenImage, EcwAndMrSidAreRefusedWithAReason)
     WriteHostFile(HostPath("photo.sid"), std::string("not read"));
     CString reason;
     EXPECT_FALSE(CImage::OpenImage(L"\\photo.ecw", kNone, kNone, reason));
-    EXPECT_STREQ(reason.GetString(), L"ECW images cannot be read on this system (no decoder on Linux)");
+    EXPECT_STREQ(reason.GetString(), L"ECW images cannot be read on this system (no ECW decoder is packaged for it)");
     EXPECT_FALSE(CImage::OpenImage(L"\\photo.sid", kNone, kNone, reason));
     EXPECT_STREQ(reason.GetString(), L"MrSID images cannot be read on this system");
     EXPECT_FALSE(CImage::OpenImage(L"\\photo.mrsid", kNone, kNone, reason));

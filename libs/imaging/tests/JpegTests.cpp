@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <sstream>
 
 using namespace imgtest;
 
@@ -103,6 +104,32 @@ TEST(JpegFile, RestartMarkersAndWorldFile)
     ASSERT_TRUE(image->GetImageToMapAffine(affine));
     EXPECT_DOUBLE_EQ(affine.GetScaleX(), 2);
     EXPECT_DOUBLE_EQ(affine.GetOffsetY(), 4000001);
+}
+
+// A JPEG whose world file is in degrees is placed at its corner's own position in the map's grid
+// (cs2cs: 46 N 12 E in UTM zone 33), as a GeoTIFF in degrees is, not at its longitude times the
+// metres of a degree.
+TEST(JpegFile, WorldFileInDegreesPlacesTheCornerWhereItIs)
+{
+    REQUIRE_GDAL();
+    if (!HaveTool("cs2cs"))
+        GTEST_SKIP() << "PROJ's cs2cs is not installed";
+    const std::string name = GdalJpeg("jpg_degrees", SRC_GREY);
+    WriteHostFile(HostPath("jpg_degrees.jgw"), std::string("0.001\n0\n0\n-0.001\n12\n46\n"));
+    Input_Trans_Params f, i;
+    LatLonToUtmParams(f, i);
+    CJpegFile image(f, i);
+    ASSERT_TRUE(image.Open(HandheldPath(name), false));
+    image.SetLinearUnits(UNITS_DEGREES);
+    CAffine affine;
+    ASSERT_TRUE(image.GetImageToMapAffine(affine));
+    double e = 0, n = 0;
+    std::istringstream out(imgtest::Run("echo '46 12' | cs2cs -f %.6f EPSG:4326 EPSG:32633"));
+    out >> e >> n;
+    EXPECT_NEAR(affine.GetOffsetX(), e, 0.001);
+    EXPECT_NEAR(affine.GetOffsetY(), n, 0.001);
+    // A column of 0.001 degree is about 77 m at 46 N.
+    EXPECT_NEAR(affine.GetScaleX(), 77.0, 1.5);
 }
 
 TEST(JpegFile, NoWorldFileLeavesIdentity)

@@ -186,6 +186,13 @@ TEST_F(SerialPort, APeerThatHangsUpMidReadFailsTheReadInsteadOfHanging)
         {
             PeerWrite("abc");
             SleepMs(100);
+            // A hang-up drops what the line still holds: the read must have taken the bytes
+            // first, which a loaded machine can delay past any fixed pause.
+            COMSTAT status{};
+            DWORD errors = 0;
+            const auto start = Clock::now();
+            while (ClearCommError(m_port, &errors, &status) && status.cbInQue > 0 && ElapsedMs(start) < 10000)
+                SleepMs(5);
             CloseMaster();
             hungUp = Clock::now();
         });

@@ -2,6 +2,8 @@
 #include "geodetic/Geodetic.h"
 #include "ui/Controls.h"
 
+#include <proj.h>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -403,4 +405,162 @@ TEST(GeodeticLocalHeight, PlaneThroughReferencePoint)
     ASSERT_EQ(Local_Height(b, 45.01, 7.0, 100.0, &h), 1);
     EXPECT_NEAR(h, 51.5 + 1.853, 0.01);
     EXPECT_EQ(Local_Height(b, 45.0, 7.0, 100.0, nullptr), 0);
+}
+
+// The State Plane lists are fixed: a project stores a zone as its index, and the index must name
+// the same EPSG system whatever PROJ's database adds or deprecates. Every entry is checked against
+// the database (the ESRI name carries the zone's words, the unit is the zone's), and the indices
+// that existing projects hold for the Texas zones are pinned.
+TEST(GeodeticZones, StatePlaneIndicesAreFixedEpsgSystems)
+{
+    PJ_CONTEXT* ctx = proj_context_create();
+    const char* options[] = {"MULTILINE=NO", nullptr};
+    for (int system : {0, 1})
+    {
+        const int list = system == 0 ? GetStatePlane1927Index(0, true) : GetStatePlane1983Index(0, true);
+        ASSERT_GT(GetZoneCount(0, list), 100);
+        for (int z = 0; z < GetZoneCount(0, list); ++z)
+        {
+            const int epsg = GetStatePlaneZoneEpsg(system, z);
+            const std::string code = std::to_string(epsg);
+            CString name = GetZoneString(0, list, z, true, false, false);
+            SCOPED_TRACE(code);
+            PJ* crs = proj_create_from_database(ctx, "EPSG", code.c_str(), PJ_CATEGORY_CRS, 0, nullptr);
+            ASSERT_NE(crs, nullptr);
+            const std::string esri = proj_as_wkt(ctx, crs, PJ_WKT1_ESRI, options);
+            std::string words;
+            for (int i = 0; i < name.GetLength(); ++i)
+                words.push_back(name[i] == L' ' ? '_' : static_cast<char>(name[i]));
+            // "Alaska Zone 1" is "Alaska_1" in the ESRI name.
+            if (words.rfind("Alaska_Zone_", 0) == 0)
+                words = "Alaska_" + words.substr(12);
+            EXPECT_NE(esri.find(words), std::string::npos) << esri;
+            EXPECT_NE(esri.find(system == 0 ? "NAD_1927_StatePlane_" : "NAD_1983_StatePlane_"),
+                      std::string::npos);
+            EXPECT_NE(esri.find(system == 0 ? "0.304800609601219]]" : "UNIT[\"Meter\",1.0]]"),
+                      std::string::npos)
+                << esri;
+            proj_destroy(crs);
+        }
+        EXPECT_EQ(GetStatePlaneZoneEpsg(system, GetZoneCount(0, list)), 0);
+    }
+    EXPECT_EQ(GetZoneString(0, 1, 101, true, false, false), CString(L"Texas North Central FIPS 4202"));
+    EXPECT_EQ(GetStatePlaneZoneEpsg(0, 101), 32038);
+    EXPECT_EQ(GetZoneString(0, 2, 103, true, false, false), CString(L"Texas North Central FIPS 4202"));
+    EXPECT_EQ(GetStatePlaneZoneEpsg(1, 103), 32138);
+    proj_context_destroy(ctx);
+}
+
+TEST(GeodeticZones, GridUnitOfTheOutputSystem)
+{
+    double unit = 0.0;
+    Input_Trans_Params sp27 = Forward(0, GetStatePlane1927Index(0, true), 0, 101);
+    ASSERT_EQ(Geodetic_GridUnit(&sp27, &unit), 1);
+    EXPECT_EQ(unit, 1200.0 / 3937.0);
+    Input_Trans_Params sp83 = Forward(0, GetStatePlane1983Index(0, true), 0, 103);
+    ASSERT_EQ(Geodetic_GridUnit(&sp83, &unit), 1);
+    EXPECT_EQ(unit, 1.0);
+    Input_Trans_Params utm = Forward(1, GetUTMIndex(1, true), 1, 0);
+    ASSERT_EQ(Geodetic_GridUnit(&utm, &unit), 1);
+    EXPECT_EQ(unit, 1.0);
+    Input_Trans_Params none = Forward(0, GetStatePlane1927Index(0, true), 0, 5000);
+    EXPECT_EQ(Geodetic_GridUnit(&none, &unit), 0);
+}
+
+namespace
+{
+// A datum-shift grid in NTv2 form with the same shift at every node (seconds of arc; longitude
+// positive west, as the format has it) over 30..36 N, 94..100 W in steps of one degree.
+void WriteConstantNtv2(const std::filesystem::path& file, float latShift, float lonShiftWest)
+{
+    std::ofstream out(file, std::ios::binary);
+    auto text = [&](const char* key, const char* value)
+    {
+        char rec[16] = {};
+        std::memcpy(rec, key, std::strlen(key));
+        std::memset(rec + std::strlen(key), ' ', 8 - std::strlen(key));
+        std::memset(rec + 8, ' ', 8);
+        std::memcpy(rec + 8, value, std::strlen(value));
+        out.write(rec, 16);
+    };
+    auto integer = [&](const char* key, int32_t value)
+    {
+        char rec[16] = {};
+        std::memset(rec, ' ', 8);
+        std::memcpy(rec, key, std::strlen(key));
+        std::memcpy(rec + 8, &value, 4);
+        out.write(rec, 16);
+    };
+    auto real = [&](const char* key, double value)
+    {
+        char rec[16] = {};
+        std::memset(rec, ' ', 8);
+        std::memcpy(rec, key, std::strlen(key));
+        std::memcpy(rec + 8, &value, 8);
+        out.write(rec, 16);
+    };
+    integer("NUM_OREC", 11);
+    integer("NUM_SREC", 11);
+    integer("NUM_FILE", 1);
+    text("GS_TYPE", "SECONDS");
+    text("VERSION", "NTv2.0");
+    text("SYSTEM_F", "NAD27");
+    text("SYSTEM_T", "NAD83");
+    real("MAJOR_F", 6378206.4);
+    real("MINOR_F", 6356583.8);
+    real("MAJOR_T", 6378137.0);
+    real("MINOR_T", 6356752.314140);
+    text("SUB_NAME", "TEST");
+    text("PARENT", "NONE");
+    text("CREATED", "");
+    text("UPDATED", "");
+    real("S_LAT", 30 * 3600.0);
+    real("N_LAT", 36 * 3600.0);
+    real("E_LONG", 94 * 3600.0);
+    real("W_LONG", 100 * 3600.0);
+    real("LAT_INC", 3600.0);
+    real("LONG_INC", 3600.0);
+    integer("GS_COUNT", 49);
+    for (int i = 0; i < 49; ++i)
+    {
+        const float node[4] = {latShift, lonShiftWest, 0.0f, 0.0f};
+        out.write(reinterpret_cast<const char*>(node), sizeof node);
+    }
+    text("END", "");
+}
+} // namespace
+
+// Datum grids: a transformation whose best operation needs a grid that PROJ cannot find names
+// the grid once; PROJ looks in the record's data folder, and a grid there is used.
+TEST(GeodeticGrids, MissingGridNamedOnceAndDataFolderSearched)
+{
+    const std::filesystem::path root =
+        std::filesystem::temp_directory_path() / ("geodetic_grids_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(root / "Empty");
+    std::filesystem::create_directories(root / "GeoData");
+    ::setenv("ORVA_ROOT", root.c_str(), 1);
+    // NAD27 to NAD83, geographic, in Texas.
+    Input_Trans_Params f = Forward(0, 0, 1, -1);
+    f.InHDatum = 0;
+    f.InCoord1 = Packed(32.9);
+    f.InCoord2 = Packed(-97.0);
+    GeodeticStatus st{};
+    GeodeticResult r{};
+
+    SetFile(f.DataDir, "\\Empty\\");
+    ASSERT_EQ(Geodetic_Transformation(&f, &st, &r), 1);
+    const CString missing = Geodetic_TakeMissingGrids();
+    ASSERT_FALSE(missing.IsEmpty());
+    EXPECT_GE(missing.Find(L"us_noaa_conus.tif"), 0) << missing.GetString();
+    ASSERT_EQ(Geodetic_Transformation(&f, &st, &r), 1);
+    EXPECT_TRUE(Geodetic_TakeMissingGrids().IsEmpty());
+
+    // The same grid in the data folder: a shift of 1" north and 2" west, and nothing missing.
+    WriteConstantNtv2(root / "GeoData" / "us_noaa_conus.tif", 1.0f, 2.0f);
+    SetFile(f.DataDir, "\\GeoData\\");
+    ASSERT_EQ(Geodetic_Transformation(&f, &st, &r), 1);
+    EXPECT_TRUE(Geodetic_TakeMissingGrids().IsEmpty());
+    EXPECT_NEAR(Degrees(r.Coord1), 32.9 + 1.0 / 3600.0, 1e-9);
+    EXPECT_NEAR(Degrees(r.Coord2), -97.0 - 2.0 / 3600.0, 1e-9);
+    std::filesystem::remove_all(root);
 }

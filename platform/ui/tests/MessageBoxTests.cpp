@@ -124,6 +124,22 @@ TEST_F(MessageBoxTest, KeysAnswerAndUnansweredBoxesAreClosedAndRecorded)
     EXPECT_EQ(m_owner.MessageBox(L"Cancel the transfer?", nullptr, MB_OKCANCEL), IDCANCEL);
     CTestDriver::OnText(L"Continue?", [](CWnd* box) { CTestDriver::Key(VK_RETURN, box); });
     EXPECT_EQ(m_owner.MessageBox(L"Continue?", nullptr, MB_YESNO | MB_DEFBUTTON2), IDNO);
+    // A button's underlined letter presses it.
+    const struct
+    {
+        UINT type;
+        const wchar_t* typed;
+        int result;
+    } letters[] = {{MB_YESNO, L"y", IDYES},
+                   {MB_YESNOCANCEL, L"N", IDNO},
+                   {MB_ABORTRETRYIGNORE, L"r", IDRETRY},
+                   {MB_ABORTRETRYIGNORE, L"i", IDIGNORE}};
+    for (const auto& l : letters)
+    {
+        CTestDriver::OnText(L"Try again?", [&l](CWnd*) { CTestDriver::Type(l.typed); });
+        EXPECT_EQ(m_owner.MessageBox(L"Try again?", nullptr, l.type), l.result)
+            << static_cast<char>(l.typed[0]);
+    }
 
     // Nobody answers: the box is closed rather than left hanging, and the test can see it.
     EXPECT_EQ(m_owner.MessageBox(L"Unexpected question", L"Surprise", MB_YESNOCANCEL), IDCANCEL);
