@@ -9,6 +9,7 @@
 #include "foundation/MessageDialogs.h"
 #include "imaging/CImage.h"
 #include "imaging/CImageSequence.h"
+#include "imaging/JpegCodec.h"
 
 #include "ui/GdiApi.h"
 #include "ui/MessageBox.h"
@@ -50,6 +51,7 @@ bool CImagePreviewWnd::SetImage(CImage* image, CRasterThread* thread)
     m_pThread = thread;
     m_pImage = image;
     m_pReader.reset();
+    m_bErrorsSaid = false;
     m_dPaintedPixelSize = 0.0;
     if (image && image->IsOpen())
     {
@@ -240,6 +242,9 @@ void CImagePreviewWnd::OnPaint()
         {
             if (image.top > 1)
                 dc.FillSolidRect(1, 1, rc.Width() - 2, image.top - 1, 0xFFFFFF);
+            // A damaged image fails at every row of every paint: its first message is said once
+            // for the image shown, after the paint.
+            OrvaJpeg::MessageSinkScope sink(&CImagePreviewWnd::OnDecoderMessage, this);
             m_pReader->Preview(*this, image.top, image.left, 0, 0, m_dPaintedPixelSize);
         }
     }
@@ -247,6 +252,15 @@ void CImagePreviewWnd::OnPaint()
     dc.Rectangle(&rc);
     dc.SelectObject(oldPen);
     dc.SelectObject(oldBrush);
+}
+
+void CImagePreviewWnd::OnDecoderMessage(void* context, const char* text)
+{
+    auto* self = static_cast<CImagePreviewWnd*>(context);
+    if (self->m_bErrorsSaid)
+        return;
+    self->m_bErrorsSaid = true;
+    OrvaJpeg::ShowMessage(text);
 }
 
 void CImagePreviewWnd::OnLButtonDown(UINT, CPoint point)
@@ -262,7 +276,8 @@ void CImagePreviewWnd::OnLButtonDown(UINT, CPoint point)
         if (!m_pSnapshot)
         {
             m_pSnapshot = new CBitmap;
-            m_pSnapshot->CreateCompatibleBitmap(windowDC, std::max(rc.Width() - 2, 1), std::max(rc.Height() - 2, 1));
+            m_pSnapshot->CreateCompatibleBitmap(windowDC, std::max(rc.Width() - 2, 1),
+                                                std::max(rc.Height() - 2, 1));
         }
         m_pOldDragBitmap = m_pDragDC->SelectObject(m_pSnapshot);
         m_pDragDC->BitBlt(0, 0, rc.Width() - 2, rc.Height() - 2, windowDC, 1, 1, SRCCOPY);

@@ -60,6 +60,8 @@ public:
     CImage* m_pImage = nullptr;
     // The reader the preview paints from.
     std::unique_ptr<CImage> m_pReader;
+    // Whether the decoder's messages about the image shown have been said.
+    bool m_bErrorsSaid = false;
     CTransformer m_Transformer;
     double m_dPaintedPixelSize = 0.0;
     bool m_bDragging = false;
@@ -68,6 +70,8 @@ public:
 protected:
     void OnPaint();
     BOOL OnEraseBkgnd(CDC* pDC);
+    // The decoder's messages raised while the preview paints.
+    static void OnDecoderMessage(void* context, const char* text);
     void OnLButtonDown(UINT nFlags, CPoint point);
     void OnMouseMove(UINT nFlags, CPoint point);
     void OnLButtonUp(UINT nFlags, CPoint point);

@@ -56,7 +56,20 @@ void CLaserInputDlg::OnUpdate(UINT hint, LPARAM data)
     if (!shot.m_DistanceValid)
         return;
     m_shotReceived = 1;
-    OnLaserShot(shot);
+    if (m_ShotBoxes.IsBusy())
+    {
+        // A box that an earlier shot opened is up: this shot is shown once it has been answered,
+        // not taken (the user answers the box first).
+        m_WaitingShot = shot;
+        m_bShotWaiting = true;
+        return;
+    }
+    m_ShotBoxes.Open([&] { OnLaserShot(shot); });
+    if (m_bShotWaiting && GetSafeHwnd())
+    {
+        m_bShotWaiting = false;
+        ShowShot(m_WaitingShot);
+    }
 }
 
 void CLaserInputDlg::ShotDistances(const CLaserShot& shot, double& horizontal, double& vertical)

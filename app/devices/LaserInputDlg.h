@@ -9,6 +9,7 @@
 #include "foundation/CBroadcastListener.h"
 #include "foundation/CStackDialog.h"
 #include "foundation/CustomControls.h"
+#include "ui/ModalLoops.h"
 
 // Update hint of a laser measurement (the main frame's WM_LASER_SHOT).
 #define HINT_LASER_SHOT 25
@@ -34,6 +35,9 @@ public:
 
 protected:
     virtual void OnLaserShot(const CLaserShot& shot) { (void)shot; }
+    // Shows a shot's values in the fields without taking it: the last shot that came while a box
+    // of an earlier shot was up, once that box has been answered.
+    virtual void ShowShot(const CLaserShot& shot) { (void)shot; }
     BOOL OnInitDialog() override;
     // Enter does nothing: only Log logs.
     void OnOK() override {}
@@ -54,6 +58,13 @@ protected:
     int m_shotReceived = 0;
     CDistanceUnitCaption m_unitCaptions[3];
     CAngleUnitCaption m_angleCaption;
+
+private:
+    // The boxes that shots open (a field without a valid value, a point that could not be
+    // logged): the shots go on while one is up, and each would open another.
+    CBoxSource m_ShotBoxes;
+    CLaserShot m_WaitingShot;
+    bool m_bShotWaiting = false;
 
     DECLARE_MESSAGE_MAP()
 };

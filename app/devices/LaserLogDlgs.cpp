@@ -110,6 +110,16 @@ void CLaserAutoAzimuthContDlg::UpdateButtons()
         del->EnableWindow(m_LastPoint != nullptr);
 }
 
+void CLaserAutoAzimuthContDlg::ShowShot(const CLaserShot& shot)
+{
+    double horizontal = 0, vertical = 0;
+    ShotDistances(shot, horizontal, vertical);
+    double azimuth = shot.m_AzimuthValid ? shot.m_Azimuth : m_Azimuth;
+    ShowDistance(IDC_LI_VERTICAL, vertical);
+    ShowDistance(IDC_LI_HORIZONTAL, horizontal);
+    ShowAngle(IDC_LI_AZIMUTH, azimuth);
+}
+
 void CLaserAutoAzimuthContDlg::OnLaserShot(const CLaserShot& shot)
 {
     // The shot's values are shown even when a typed field holds an invalid value.
@@ -118,9 +128,7 @@ void CLaserAutoAzimuthContDlg::OnLaserShot(const CLaserShot& shot)
     double azimuth = shot.m_AzimuthValid ? shot.m_Azimuth : m_Azimuth;
     if (!UpdateData(TRUE))
     {
-        ShowDistance(IDC_LI_VERTICAL, vertical);
-        ShowDistance(IDC_LI_HORIZONTAL, horizontal);
-        ShowAngle(IDC_LI_AZIMUTH, azimuth);
+        ShowShot(shot);
         return;
     }
     m_Vertical = vertical;
@@ -170,8 +178,11 @@ void CLaserAutoAzimuthContDlg::OnCancel()
     {
         DDX_Distance(&dx, IDC_LI_TARGET_HEIGHT, m_TargetHeight);
     }
-    catch (...)
+    catch (CException* e)
     {
+        // A height that is no distance keeps the one remembered; the exchange's failure is ours
+        // to free.
+        e->Delete();
     }
     g_continuousTargetHeight = m_TargetHeight;
     g_continuousBacksight = IsDlgButtonChecked(IDC_LI_BACKSIGHT) ? 1 : 0;
@@ -240,7 +251,7 @@ void CLaserHorizontalAngleDlg::OnSetBacksight()
     m_InBacksightDialog = 0;
 }
 
-void CLaserHorizontalAngleDlg::OnLaserShot(const CLaserShot& shot)
+void CLaserHorizontalAngleDlg::ShowShot(const CLaserShot& shot)
 {
     // The backsight dialog takes the shots while it is open.
     if (m_InBacksightDialog)
@@ -254,6 +265,13 @@ void CLaserHorizontalAngleDlg::OnLaserShot(const CLaserShot& shot)
         m_Angle = shot.m_Azimuth - CSetBacksightDlg::GetBacksightAngle() + 1.5707963267948966;
         ShowAngle(IDC_LI_AZIMUTH, m_Angle);
     }
+}
+
+void CLaserHorizontalAngleDlg::OnLaserShot(const CLaserShot& shot)
+{
+    if (m_InBacksightDialog)
+        return;
+    ShowShot(shot);
     if (!AutoLogMultiple() || !UpdateData(TRUE))
         return;
     CLaserInputResult input;

@@ -29,6 +29,7 @@ protected:
     BOOL OnInitDialog() override;
     void DoDataExchange(CDataExchange* pDX) override;
     void OnLaserShot(const CLaserShot& shot) override;
+    void ShowShot(const CLaserShot& shot) override;
     void OnCancel() override;
     void OnDeleteLast();
     void UpdateButtons();
@@ -51,6 +52,7 @@ protected:
     BOOL OnInitDialog() override;
     void DoDataExchange(CDataExchange* pDX) override;
     void OnLaserShot(const CLaserShot& shot) override;
+    void ShowShot(const CLaserShot& shot) override;
     void OnLog();
     void OnSetBacksight();
     void OnDeleteLast();

@@ -6,6 +6,8 @@
 #include "res/OrvaResources.h"
 
 #include "ui/MessageBox.h"
+#include "ui/ModalLoops.h"
+#include "ui/Sound.h"
 
 namespace
 {
@@ -50,6 +52,20 @@ bool TakeLaserShot(CLaserShot& shot)
 {
     if (!g_services)
         return false;
+    // The wait runs the message queue, so the command that asked for the shot (a Shot button)
+    // can come again meanwhile: that second request is refused, and the first wait keeps its
+    // box, its port and its way out.
+    static bool s_bWaiting = false;
+    if (s_bWaiting)
+    {
+        ::MessageBeep(MB_ICONEXCLAMATION);
+        return false;
+    }
+    struct Waiting
+    {
+        Waiting() { s_bWaiting = true; }
+        ~Waiting() { s_bWaiting = false; }
+    } waiting;
     g_services->ShowWaitDialog();
     if (!g_services->OpenLaser())
     {
@@ -57,10 +73,12 @@ bool TakeLaserShot(CLaserShot& shot)
         g_services->CloseWaitDialog();
         return false;
     }
+    // The wait is a modal loop of the window layer: a close request ends it as a Cancel.
+    CModalLoopScope loop;
     bool cancel = false;
     while (true)
     {
-        if (g_services->IsWaitCancelled())
+        if (g_services->IsWaitCancelled() || loop.Ended())
         {
             g_services->CloseLaser();
             g_services->CloseWaitDialog();

@@ -6,6 +6,7 @@
 #include "ui/DDX.h"
 #include "ui/Gdi.h"
 #include "ui/MessageBox.h"
+#include "ui/ModalLoops.h"
 #include "ui/MsgMap.h"
 #include "ui/WinApp.h"
 
@@ -32,15 +33,36 @@ RECT WindowRectInParent(CWnd* pWnd, CWnd* pParent)
     return rc;
 }
 
+// The answer of a box of these flags that is left without one (a close request, or a box asked
+// for inside a paint): its Cancel, on an OK box OK, on a Yes/No box No.
+int CancelAnswer(UINT flags)
+{
+    switch (flags & MB_TYPEMASK)
+    {
+    case MB_YESNO:
+        return IDNO;
+    case MB_OKCANCEL:
+    case MB_YESNOCANCEL:
+        return IDCANCEL;
+    default:
+        return IDOK;
+    }
+}
+
 int RunMessageBox(bool bShowCheck, const CString& text, UINT flags, const CString& yes, const CString& no,
                   bool bTicked = false)
 {
+    // Asked for inside a paint: the box opens once the paint is done, and the caller goes on as
+    // if it had been left without an answer.
+    if (AfxPostFromPaint(text, [=] { RunMessageBox(bShowCheck, text, flags, yes, no, bTicked); }))
+        return CancelAnswer(flags);
     CModalUIScope scope;
     CMessageBoxDlg dlg(CWnd::GetForegroundWindow(), text, flags, yes, no);
     dlg.m_bShowCheck = bShowCheck;
     dlg.m_nCheck = bShowCheck && bTicked ? 1 : 0;
     int result = static_cast<int>(dlg.DoModal());
-    if (bShowCheck && dlg.m_nCheck && result > 0)
+    // A box that a close request ended was not answered: its check box says nothing either.
+    if (bShowCheck && dlg.m_nCheck && result > 0 && !AfxIsClosePending())
         result = -result;
     return result;
 }
@@ -344,6 +366,11 @@ void CMessageBoxDlg::OnOK()
     UINT type = m_nFlags & MB_TYPEMASK;
     if (type == MB_OK || type == MB_OKCANCEL || (type != MB_YESNO && type != MB_YESNOCANCEL))
         EndWith(IDOK);
+}
+
+int CMessageBoxDlg::GetCancelResult() const
+{
+    return CancelAnswer(m_nFlags);
 }
 
 void CMessageBoxDlg::OnCancel()

@@ -47,6 +47,8 @@ public:
     void DoDataExchange(CDataExchange* pDX) override;
     void OnOK() override;
     void OnCancel() override;
+    // Left without an answer (a close request): OK on an OK box, No on a Yes/No box, else Cancel.
+    int GetCancelResult() const override;
     // The keyboard: a button's underlined letter presses it (Enter the default button, Escape
     // the cancelling one, through the dialog's own keys).
     BOOL PreTranslateMessage(MSG* pMsg) override;

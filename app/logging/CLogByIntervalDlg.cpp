@@ -68,7 +68,8 @@ ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
 CLogByIntervalDlg::CLogByIntervalDlg(CUdfFeatureRecord* feature, const CString& pointName, CWnd* parent)
-    : CStackDialog(IDD_LOG_INTERVAL, parent), m_LastFixTime(CTime::GetCurrentTime()), m_FlushMark(m_LastFixTime)
+    : CStackDialog(IDD_LOG_INTERVAL, parent), m_LastFixTime(CTime::GetCurrentTime()),
+      m_FlushMark(m_LastFixTime)
 {
     RegisterLoggingResources();
     m_pOwnerWnd = this;
@@ -162,7 +163,8 @@ void CLogByIntervalDlg::UpdateLabels()
     {
         SetDlgItemText(IDC_INT_LABEL_TOTAL, LoggingString(IDS_TOTAL_DIST));
         SetDlgItemText(IDC_INT_LABEL_SINCE, LoggingString(IDS_DIST_SINCE));
-        SetDlgItemText(IDC_INT_UNIT, LoggingString(UnitCaptionId(FoundationServices().GetDisplaySettings().nDistanceUnit)));
+        SetDlgItemText(IDC_INT_UNIT,
+                       LoggingString(UnitCaptionId(FoundationServices().GetDisplaySettings().nDistanceUnit)));
     }
     else
     {
@@ -179,8 +181,9 @@ void CLogByIntervalDlg::EnableIdleControls(bool idle)
     GetDlgItem(IDC_INT_TIME)->EnableWindow(idle);
     GetDlgItem(IDC_INT_DISTANCE)->EnableWindow(idle);
     GetDlgItem(IDC_INT_LOG_HERE)->EnableWindow(!idle);
-    GetDlgItem(IDC_INT_ATTR)->EnableWindow(
-        idle && (settings.askForPointName || settings.askForAttributes || settings.askForLakeDepth));
+    GetDlgItem(IDC_INT_ATTR)
+        ->EnableWindow(idle &&
+                       (settings.askForPointName || settings.askForAttributes || settings.askForLakeDepth));
 }
 
 void CLogByIntervalDlg::DoDataExchange(CDataExchange* pDX)
@@ -341,12 +344,19 @@ void CLogByIntervalDlg::PromptLaserNoResponse()
 {
     if (!s_bAskLaserSilence)
         return;
-    const int answer = ShowMessageDontAsk(true, LoggingString(IDS_LASER_NO_RESPONSE), MB_YESNO | MB_ICONEXCLAMATION,
-                                          LoggingString(IDS_STOP), LoggingString(IDS_CONTINUE));
-    if (answer < 0)
-        s_bAskLaserSilence = false;
-    if (std::abs(answer) == IDYES)
-        StopLogging();
+    // The ticks go on while the question is up: a silent laser asks once, not once a tick, and
+    // the ticks that find it still silent meanwhile have nothing to add to the question.
+    m_LaserSilenceBoxes.Open(
+        [this]
+        {
+            const int answer =
+                ShowMessageDontAsk(true, LoggingString(IDS_LASER_NO_RESPONSE), MB_YESNO | MB_ICONEXCLAMATION,
+                                   LoggingString(IDS_STOP), LoggingString(IDS_CONTINUE));
+            if (answer < 0)
+                s_bAskLaserSilence = false;
+            if (std::abs(answer) == IDYES)
+                StopLogging();
+        });
 }
 
 void CLogByIntervalDlg::OnUpdate(UINT hint, LPARAM data)

@@ -15,6 +15,7 @@
 #include "geometry/CBoundingBox.h"
 
 #include "core/Time.h"
+#include "ui/ModalLoops.h"
 
 #include <atomic>
 #include <thread>
@@ -117,6 +118,8 @@ public:
 
     // The process-wide flag of the laser-silence question (cleared for the run by its check box).
     static bool s_bAskLaserSilence;
+    // The laser-silence question, which the ticks ask: one at a time.
+    CBoxSource m_LaserSilenceBoxes;
 
 protected:
     // Starts the one-second tick; false when it cannot start (tests drive OnTick themselves).

@@ -10,6 +10,7 @@
 #include "res/LoggingRes.h"
 #include "res/MapControlRes.h"
 #include "ui/DDX.h"
+#include "ui/MessageBox.h"
 
 #include <cmath>
 #include <numbers>

@@ -308,7 +308,7 @@ LRESULT CMainFrame::OnGpsNotice(WPARAM wParam, LPARAM lParam)
     m_PendingNotices.emplace_back(text ? *text : CString(), lParam);
     // A modal window (a dialog, a menu, a message box) keeps the notice until it closes: the
     // notice timer looks again until nothing modal is open.
-    if (App().m_ModalUiActive || m_bShowingNotices)
+    if (App().m_ModalUiActive || m_NoticeBoxes.IsBusy())
         SetTimer(kNoticeTimer, 250, nullptr);
     else
         ShowPendingNotices();
@@ -317,17 +317,19 @@ LRESULT CMainFrame::OnGpsNotice(WPARAM wParam, LPARAM lParam)
 
 void CMainFrame::ShowPendingNotices()
 {
-    m_bShowingNotices = true;
-    while (!m_PendingNotices.empty() && !App().m_ModalUiActive)
-    {
-        const auto [text, kind] = m_PendingNotices.front();
-        m_PendingNotices.pop_front();
-        ShowMessage(text);
-        // The emulation playback stops at a pause line until its text was read.
-        if (GpsNoticeKind(kind) == GPS_NOTICE_PAUSE)
-            App().m_GpsEngine.ContinuePlayback(GpsNoticePause(kind));
-    }
-    m_bShowingNotices = false;
+    m_NoticeBoxes.Open(
+        [this]
+        {
+            while (!m_PendingNotices.empty() && !App().m_ModalUiActive)
+            {
+                const auto [text, kind] = m_PendingNotices.front();
+                m_PendingNotices.pop_front();
+                ShowMessage(text);
+                // The emulation playback stops at a pause line until its text was read.
+                if (GpsNoticeKind(kind) == GPS_NOTICE_PAUSE)
+                    App().m_GpsEngine.ContinuePlayback(GpsNoticePause(kind));
+            }
+        });
     if (m_PendingNotices.empty())
         KillTimer(kNoticeTimer);
     else
@@ -406,7 +408,7 @@ void CMainFrame::OnTimer(UINT_PTR id)
     COrvaFieldApp& app = App();
     if (id == kNoticeTimer)
     {
-        if (!m_bShowingNotices)
+        if (!m_NoticeBoxes.IsBusy())
             ShowPendingNotices();
         return;
     }
@@ -448,21 +450,18 @@ void CMainFrame::OnTimer(UINT_PTR id)
         Hint(SHELL_HINT_GPS_LOST, 0);
         app.m_GpsState = 2;
         KillTimer(kWatchdogTimer);
-        if (!m_bInNoDataStep)
-        {
-            m_bInNoDataStep = true;
-            if (!app.m_ModalUiActive && m_ModeBar.NoMenuButtonPressed() &&
-                !app.m_NoDataWarningOffForSession && ShellServices().showNoGpsDataDialog)
-            {
-                bool untilGained = false, session = false;
-                if (ShellServices().showNoGpsDataDialog(untilGained, session) == IDOK)
+        if (!app.m_ModalUiActive && m_ModeBar.NoMenuButtonPressed() && !app.m_NoDataWarningOffForSession &&
+            ShellServices().showNoGpsDataDialog)
+            m_NoDataBoxes.Open(
+                [&app]
                 {
-                    app.m_GpsEngine.m_bGotData = !untilGained;
-                    app.m_NoDataWarningOffForSession = session;
-                }
-            }
-            m_bInNoDataStep = false;
-        }
+                    bool untilGained = false, session = false;
+                    if (ShellServices().showNoGpsDataDialog(untilGained, session) == IDOK)
+                    {
+                        app.m_GpsEngine.m_bGotData = !untilGained;
+                        app.m_NoDataWarningOffForSession = session;
+                    }
+                });
         SetTimer(kWatchdogTimer, 20000, nullptr);
     }
 }

@@ -8,6 +8,7 @@
 #include "shell/CModeBar.h"
 
 #include "ui/DocView.h"
+#include "ui/ModalLoops.h"
 
 #include <ctime>
 #include <deque>
@@ -81,8 +82,10 @@ private:
     // Receiver notices (text, GPSNoticeKind) that arrived while a modal window was open. The
     // playback of a pause line waits until its box was shown and closed.
     std::deque<std::pair<CString, LPARAM>> m_PendingNotices;
-    bool m_bShowingNotices = false;
-    bool m_bInNoDataStep = false;
+    // The boxes of the notices and of the no-data watchdog, one of each at a time: notices that
+    // come while one is up wait and follow it; the watchdog asks nothing while its dialog is up.
+    CBoxSource m_NoticeBoxes;
+    CBoxSource m_NoDataBoxes;
     bool m_bRecBlink = false;
     int m_nLastAnnounced = -1;
     std::time_t m_tLastAnnounced = 0;

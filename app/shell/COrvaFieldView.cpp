@@ -32,7 +32,6 @@ namespace
 {
 constexpr UINT_PTR kMemoryTimer = 667;
 constexpr UINT_PTR kBackupTimer = 668;
-bool g_inViewTimer = false;
 
 COrvaFieldApp& App()
 {
@@ -540,9 +539,6 @@ BOOL COrvaFieldView::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERI
 
 void COrvaFieldView::OnTimer(UINT_PTR id)
 {
-    if (g_inViewTimer)
-        return;
-    g_inViewTimer = true;
     COrvaFieldApp& app = App();
     if (id == kMemoryTimer && !app.m_ModalUiActive)
     {
@@ -554,19 +550,22 @@ void COrvaFieldView::OnTimer(UINT_PTR id)
             // comes back at the next check below the limit. The check itself goes on either way,
             // so that the free-memory figure of the status line stays current. No watchdog opens
             // a dialog over this one.
-            CLowMemoryDlg dlg(this);
-            const bool saved = app.m_ModalUiActive;
-            app.m_ModalUiActive = true;
-            const INT_PTR result = dlg.DoModal();
-            app.m_ModalUiActive = saved;
-            if (result == IDOK && dlg.m_bDontRepeat)
-                app.m_LowMemoryWarning = false;
+            m_LowMemoryBoxes.Open(
+                [this, &app]
+                {
+                    CLowMemoryDlg dlg(this);
+                    const bool saved = app.m_ModalUiActive;
+                    app.m_ModalUiActive = true;
+                    const INT_PTR result = dlg.DoModal();
+                    app.m_ModalUiActive = saved;
+                    if (result == IDOK && dlg.m_bDontRepeat)
+                        app.m_LowMemoryWarning = false;
+                });
         }
         InvalidateRect(&m_StatusRect, FALSE);
     }
     else if (id == kBackupTimer && app.m_AutoBackup)
-        app.BackupProject(false);
-    g_inViewTimer = false;
+        m_BackupRuns.Open([&app] { app.BackupProject(false); });
 }
 
 void COrvaFieldView::InvalidatePanel()

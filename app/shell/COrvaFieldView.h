@@ -9,6 +9,7 @@
 #include "foundation/CStackDialog.h"
 
 #include "ui/DocView.h"
+#include "ui/ModalLoops.h"
 
 #include <cstdint>
 #include <memory>
@@ -161,6 +162,10 @@ public:
     int m_nPanelState = 0;
     bool m_bShowLegendHelp = true;
     CString m_MemoryText;
+    // The timers' boxes: the low-memory warning, and a backup (whose messages a full card
+    // brings), one of each at a time while the timers go on.
+    CBoxSource m_LowMemoryBoxes;
+    CBoxSource m_BackupRuns;
     CString m_QualityText;
     CString m_PositionText;
     std::unique_ptr<CGPSData> m_pLastGps;
@@ -177,7 +182,8 @@ private:
     bool RulePEnabled() const;
     bool RuleDEnabled() const;
     bool RuleGEnabled() const;
-    bool ChooseSubject(class CUdfFeatureRecord*& feature, class CBasemapElement*& element, class CVectorLayer*& layer);
+    bool ChooseSubject(class CUdfFeatureRecord*& feature, class CBasemapElement*& element,
+                       class CVectorLayer*& layer);
     void MoveBasemapPoint();
     bool GetOffsetSource(class CPolyline& line);
     bool ConfirmCopyCount(int points);

@@ -34,7 +34,9 @@ public:
             App()->ActivateGpsReceiver();
     }
     void ShowWaitDialog() override { m_wait = std::make_unique<CWaitLaserShotDlg>(GetLaserPort()); }
-    bool IsWaitCancelled() override { return m_wait && m_wait->IsCancelled(); }
+    // A wait whose box is gone (or never came up) has no way left to end it: it counts as
+    // cancelled.
+    bool IsWaitCancelled() override { return !m_wait || !m_wait->GetSafeHwnd() || m_wait->IsCancelled(); }
     void CloseWaitDialog() override { m_wait.reset(); }
     void SetCurrentLaserShot(const CLaserShot& shot) override
     {

@@ -40,10 +40,10 @@ void OutputMessage(j_common_ptr cinfo)
     // Only the user-interface thread may show a box: a worker must never block on one while the
     // user-interface thread waits for it. A worker hands the text to its sink, which brings it to
     // the user-interface thread.
-    if (OnUserInterfaceThread())
-        OrvaJpeg::ShowMessage(text);
-    else if (t_pSink)
+    if (t_pSink)
         t_pSink(t_pSinkContext, text);
+    else if (OnUserInterfaceThread())
+        OrvaJpeg::ShowMessage(text);
 }
 
 void ErrorExit(j_common_ptr cinfo)
@@ -279,6 +279,17 @@ void SetThreadMessageSink(MessageSink sink, void* context)
 {
     t_pSink = sink;
     t_pSinkContext = context;
+}
+
+MessageSinkScope::MessageSinkScope(MessageSink sink, void* context)
+    : m_previous(t_pSink), m_previousContext(t_pSinkContext)
+{
+    SetThreadMessageSink(sink, context);
+}
+
+MessageSinkScope::~MessageSinkScope()
+{
+    SetThreadMessageSink(m_previous, m_previousContext);
 }
 
 int ReportedMessages()

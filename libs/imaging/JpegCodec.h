@@ -25,10 +25,10 @@ extern "C" int JPEGExpandImage(const unsigned char* stream, int streamSize, int 
 
 namespace OrvaJpeg
 {
-// libjpeg's standard error manager with the library's texts; a message goes to the log and, when
-// the calling thread is the program's user-interface thread with a main window, into a box
-// captioned "JPEG Library Error"; on any other thread to that thread's message sink, when it has
-// one. A fatal error jumps back to the set-up point.
+// libjpeg's standard error manager with the library's texts; a message goes to the log and to the
+// calling thread's message sink when it has one, else, when the calling thread is the program's
+// user-interface thread with a main window, into a box captioned "JPEG Library Error". A fatal
+// error jumps back to the set-up point.
 struct ErrorManager
 {
     jpeg_error_mgr pub;
@@ -51,6 +51,22 @@ void ShowMessage(const char* text);
 // user-interface thread. Null removes it; a worker without a sink only logs its messages.
 using MessageSink = void (*)(void* context, const char* text);
 void SetThreadMessageSink(MessageSink sink, void* context);
+
+// For as long as it lives, the messages raised on the calling thread go to this sink, on the
+// user-interface thread too (a window that decodes for itself says its image's errors its own
+// way); the sink set before comes back after it.
+class MessageSinkScope
+{
+public:
+    MessageSinkScope(MessageSink sink, void* context);
+    ~MessageSinkScope();
+    MessageSinkScope(const MessageSinkScope&) = delete;
+    MessageSinkScope& operator=(const MessageSinkScope&) = delete;
+
+private:
+    MessageSink m_previous;
+    void* m_previousContext;
+};
 
 // Messages the codec reported on the calling thread since it started (warnings counted once per
 // decompressor as libjpeg's trace level decides), and the last one's text; for diagnostics.

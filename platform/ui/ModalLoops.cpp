@@ -93,13 +93,16 @@ LRESULT PostedCallProc(void*, HWND, UINT, WPARAM wParam, LPARAM)
         PostCloseToMainWindow();
         return 0;
     }
-    if (t_posted.calls.empty())
-        return 0;
-    std::function<void()> fn = std::move(t_posted.calls.front());
-    t_posted.calls.pop_front();
-    // The call is a handler of its own: a close request that arrives inside it waits for it.
-    CHandlerScope scope(false);
-    fn();
+    // Every call that waits runs, oldest first: a message of an earlier post that never came
+    // (a queue emptied by hand) leaves no call behind for good.
+    while (!t_posted.calls.empty())
+    {
+        std::function<void()> fn = std::move(t_posted.calls.front());
+        t_posted.calls.pop_front();
+        // The call is a handler of its own: a close request that arrives inside it waits for it.
+        CHandlerScope scope(false);
+        fn();
+    }
     return 0;
 }
 } // namespace
@@ -213,6 +216,12 @@ void OnSessionSignal(int)
 }
 } // namespace
 
+void AfxDiscardPostedCalls()
+{
+    std::deque<std::function<void()>> calls;
+    calls.swap(t_posted.calls);
+}
+
 void AfxPostCall(std::function<void()> fn)
 {
     const HWND id = PostedCallsId();
@@ -286,6 +295,7 @@ void AfxReportFileException(CFileException* e)
 struct CBoxSource::State
 {
     bool busy = false;
+    bool posted = false; // posted and not yet opened
     int missed = 0;
 };
 
@@ -316,21 +326,32 @@ bool CBoxSource::Post(std::function<void()> open)
     if (m_state->busy)
     {
         ++m_state->missed;
+        // A box posted earlier that is still waiting is woken again (its message may be gone).
+        if (m_state->posted)
+            ::PostMessage(PostedCallsId(), WM_NULL, 0, 0);
         return false;
     }
-    m_state->busy = true;
-    std::weak_ptr<State> weak = m_state;
-    AfxPostCall(
-        [weak, open = std::move(open)]
+    m_state->busy = m_state->posted = true;
+    // The source is free again once the posted box has run, or when the call goes unrun
+    // (discarded): the ticket goes with the call.
+    struct Ticket
+    {
+        std::weak_ptr<State> state;
+        ~Ticket()
         {
-            std::shared_ptr<State> state = weak.lock();
+            if (std::shared_ptr<State> s = state.lock())
+                s->busy = s->posted = false;
+        }
+    };
+    auto ticket = std::make_shared<Ticket>();
+    ticket->state = m_state;
+    AfxPostCall(
+        [ticket, open = std::move(open)]
+        {
+            std::shared_ptr<State> state = ticket->state.lock();
             if (!state)
                 return; // the source (and what its box would speak of) is gone
-            struct Release
-            {
-                State& s;
-                ~Release() { s.busy = false; }
-            } release{*state};
+            state->posted = false;
             open();
         });
     return true;

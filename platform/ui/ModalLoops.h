@@ -82,6 +82,9 @@ BOOL AfxIsInPaint();
 // Calls fn once the message being handled now has returned to a message loop: fn runs from the
 // thread's queue, after the paint or handler that posted it. For the thread that owns windows.
 void AfxPostCall(std::function<void()> fn);
+// Drops the calls posted on this thread that have not run (for a test that empties the queue
+// between cases); their box sources are free again.
+void AfxDiscardPostedCalls();
 
 // A box asked for inside a paint: reports the broken rule (a failure in tests, see
 // CTestDriver::SetFailureHook) and posts the box (open) to open once the paint is done. FALSE

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <filesystem>
 #include <mutex>
 
 #ifndef BN_CLICKED
@@ -478,6 +479,10 @@ COLORREF CTestDriver::GetPixel(CWnd* pWnd, POINT pt)
 
 BOOL CTestDriver::SaveSnapshot(CWnd* pWnd, const char* path)
 {
+    // The snapshot folder is made by whichever test saves first, in whatever order the cases run.
+    std::error_code ignored;
+    if (const std::filesystem::path folder = std::filesystem::path(path).parent_path(); !folder.empty())
+        std::filesystem::create_directories(folder, ignored);
     ::RedrawWindow(pWnd->m_hWnd, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
     return SaveWindowAsPng(pWnd->m_hWnd, path);
 }

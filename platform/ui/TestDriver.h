@@ -71,7 +71,8 @@ public:
     // The colour shown at a point of pWnd's client area: the pixel of the deepest visible window
     // there (CLR_INVALID outside every window).
     static COLORREF GetPixel(CWnd* pWnd, POINT pt);
-    // Saves a window with its visible children as PNG (paints pending updates first).
+    // Saves a window with its visible children as PNG (paints pending updates first), making the
+    // file's folder when it is missing.
     static BOOL SaveSnapshot(CWnd* pWnd, const char* path);
     // The topmost modal window open now, or null.
     static CWnd* GetModalWindow();

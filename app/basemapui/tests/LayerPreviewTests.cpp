@@ -7,6 +7,7 @@
 
 #include "basemap/CLayerInfoFile.h"
 #include "basemap/CVectorLayer.h"
+#include "foundation/CStorageFile.h"
 
 #include <cstring>
 
@@ -51,7 +52,7 @@ TEST(LayerPreview, SquareLayerDrawnStoredAndReadBack)
     EXPECT_EQ(blackIn(true, 75), std::vector<int>{1});  // row 75 crosses the left side only
     EXPECT_EQ(blackIn(false, 75), std::vector<int>{1}); // column 75 crosses the top side only
     EXPECT_EQ(blackIn(true, 1).size(), 149u);           // the top side runs from x = 1 to 149
-    EXPECT_FALSE(preview.IsBlack(0, 0)); // outside the square
+    EXPECT_FALSE(preview.IsBlack(0, 0));                // outside the square
     std::vector<unsigned char> drawn(preview.GetBits(), preview.GetBits() + CLayerPreview::kBytes);
 
     // Stored in the layer information file: read back by file name, bit for bit.
@@ -101,5 +102,51 @@ TEST(LayerPreview, ShortFieldsAndMissingPreviews)
     EXPECT_EQ(CTestDriver::GetPixel(&wnd, CPoint(0, 0)), 0u); // the black frame
     EXPECT_EQ(CTestDriver::GetPixel(&wnd, CPoint(80, 20)), 0xFFFFFFu);
     wnd.DestroyWindow();
+}
+// The preview of a layer whose information file lacks its header: the check warns from inside the
+// preview's paint. The paint completes ("Preview Unavailable") and the warning opens once, after
+// it, however often the preview is painted.
+TEST(LayerPreview, AHeaderWarningOfThePreviewsPaintOpensOnceAfterThePaint)
+{
+    TestMainWindow();
+    const std::wstring path = Folder("preview3") + L"nohead.shp";
+    WriteText(Host(path), "");
+    {
+        CLayerInfoFile info(path.c_str(), false);
+        ASSERT_TRUE(info.WriteLinearUnits(3));
+    }
+    {
+        CStorageFile file;
+        ASSERT_TRUE(file.Open(BuildLayerInfoPath(path.c_str(), 0), STGM_READWRITE | STGM_SHARE_EXCLUSIVE));
+        ASSERT_TRUE(file.DeleteElement(L"QNV_BLI_FILE"));
+        ASSERT_TRUE(file.Close());
+    }
+    CLayerInfoFile::ResetWarningsForTests();
+    CTestDriver::Reset();
+    std::vector<CString> shown;
+    CTestDriver::OnDialog(
+        IDD_MESSAGEBOX,
+        [&](CWnd* w)
+        {
+            shown.push_back(static_cast<CMessageBoxDlg*>(w)->m_strText);
+            static_cast<CDialog*>(w)->EndDialog(IDOK);
+        },
+        0);
+    CLayerPreviewWnd wnd;
+    ASSERT_TRUE(wnd.Create(nullptr, L"", WS_CHILD | WS_VISIBLE, CRect(0, 0, 160, 120), &TestMainWindow(), 3));
+    wnd.SetFileName(path.c_str());
+    wnd.UpdateWindow();
+    EXPECT_TRUE(shown.empty()) << "a box opened inside the paint";
+    EXPECT_EQ(CTestDriver::GetPixel(&wnd, CPoint(80, 20)), 0xFFFFFFu) << "the paint did not complete";
+    for (int i = 0; i < 3; ++i)
+    {
+        wnd.Invalidate();
+        wnd.UpdateWindow();
+    }
+    CTestDriver::DispatchPending();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_NE(shown[0].Find(L"nohead"), -1);
+    wnd.DestroyWindow();
+    CTestDriver::Reset();
 }
 } // namespace

@@ -110,6 +110,40 @@ TEST_F(LaserLogDlgTest, ContinuousLoggingInALogAnotherRunLeavesTheDialogsFlagCle
     EXPECT_FALSE(app.GetReuseReference()) << "the next operation asks for its reference points";
 }
 
+// Shots go on while the box about a field without a valid value is up: they open no second box
+// and log nothing, and the last one's values are in the fields once the box is answered.
+TEST_F(LaserLogDlgTest, ShotsWhileAFieldsBoxIsUpOpenNoSecondBox)
+{
+    CLaserMeasurement controller(app);
+    ASSERT_TRUE(controller.PrepareFeature());
+    CLaserAutoAzimuthContDlg dialog(controller, app, nullptr);
+    int boxes = 0;
+    messages.answer = [&](const std::wstring&)
+    {
+        if (++boxes == 1)
+        {
+            SendShot(20, 0, 0, true);
+            SendShot(30, 0, 0, true);
+        }
+        return IDOK;
+    };
+    CString horizontal;
+    int boxesOfShots = 0;
+    CTestDriver::OnDialog(IDD_LASER_AUTO_CONTINUOUS,
+                          [&](CWnd* dlg)
+                          {
+                              CTestDriver::SetText(dlg, IDC_LI_TARGET_HEIGHT, L"tall");
+                              SendShot(12, 0, 0, true);
+                              boxesOfShots = boxes;
+                              horizontal = CTestDriver::GetText(dlg, IDC_LI_HORIZONTAL);
+                              dlg->SendMessage(WM_COMMAND, IDCANCEL, 0);
+                          });
+    dialog.DoModal();
+    EXPECT_EQ(boxesOfShots, 1);
+    EXPECT_TRUE(app.logged.empty());
+    EXPECT_DOUBLE_EQ(std::wcstod(horizontal.GetString(), nullptr), 30.0) << "the last shot, level";
+}
+
 TEST_F(LaserLogDlgTest, ContinuousLogFailureReportsAndCloses)
 {
     CLaserMeasurement controller(app);

@@ -6,6 +6,8 @@
 #include "LoggingTestUtil.h"
 
 #include "logging/CLogByIntervalDlg.h"
+#include "foundation/MessageDialogs.h"
+#include "res/FoundationRes.h"
 
 #include "project/CFeatureType.h"
 #include "project/ProjectApp.h"
@@ -95,6 +97,20 @@ protected:
     void RunDistanceTrigger();
     int unitRuns = 0;
 
+    // The capture's first position as a corrected fix of six satellites, then Start: the run
+    // begins at it.
+    void StartAtTheFirstFix(CWnd* dialog)
+    {
+        CLogFix f;
+        f.latitude = fixes[0].lat;
+        f.longitude = fixes[0].lon;
+        f.quality = 2;
+        f.satsUsed = 6;
+        f.valid = true;
+        BroadcastFix(f);
+        CTestDriver::PressButton(dialog, IDC_INT_START);
+    }
+
     // Plays epochs [from, to) and waits for each fix.
     void Play(PtyReceiver& rx, size_t from, size_t to)
     {
@@ -142,7 +158,8 @@ TEST_F(IntervalTest, TimeTriggerLogsEveryThirdFixAndPauseRestartKeepsTheTotal)
                               EXPECT_EQ(CTestDriver::GetText(w, IDC_INT_START), CString(L"Restart"));
                               CTestDriver::PressButton(w, IDC_INT_START);
                               Play(rx, 12, 16); // ticks 10..13: point at tick 12
-                              CTestDriver::SaveSnapshot(w, (SnapshotDir() / "log_by_interval.png").string().c_str());
+                              CTestDriver::SaveSnapshot(
+                                  w, (SnapshotDir() / "log_by_interval.png").string().c_str());
                               w->SendMessage(WM_COMMAND, IDCANCEL, 0);
                           });
     TestIntervalDlg dlg(feature, L"P", nullptr);
@@ -283,7 +300,8 @@ TEST_F(IntervalTest, NothingLoggedLeavesNoFeatureAndATimerThatCannotStartStopsLo
     dlg.DoModal();
     EXPECT_TRUE(messages.Shown(L"Could not start the timer: logging aborted!"));
     EXPECT_TRUE(app.doc->m_Features.empty());
-    EXPECT_EQ(dlg.m_pFeature, nullptr) << "the unused record was deleted (the sanitizer sees a leak otherwise)";
+    EXPECT_EQ(dlg.m_pFeature, nullptr)
+        << "the unused record was deleted (the sanitizer sees a leak otherwise)";
 }
 
 namespace
@@ -361,34 +379,34 @@ TEST_F(IntervalTest, LaserShotsTriggeredByRtsCarryTheSidewaysOffset)
         return f;
     };
     int answered = 0;
-    CTestDriver::OnDialog(
-        IDD_LOG_INTERVAL,
-        [&](CWnd* w)
-        {
-            auto* dlg = static_cast<TestIntervalDlg*>(w);
-            ASSERT_TRUE(dlg->m_bUseLaser);
-            BroadcastFix(fixAt(0));
-            BroadcastFix(fixAt(20));
-            CTestDriver::PressButton(w, IDC_INT_START);
-            EXPECT_EQ(dlg->m_nPoints, 0) << "the trigger only asks for a shot";
-            const HANDLE port = dlg->m_Laser.m_SerialPort.GetHandle();
-            const auto waitPoints = [&](int n)
-            {
-                const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-                while (dlg->m_nPoints < n && std::chrono::steady_clock::now() < end)
-                {
-                    answered = laser.AnswerPulses(port, shotLine);
-                    CTestDriver::DispatchPending();
-                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-                }
-                return dlg->m_nPoints >= n;
-            };
-            EXPECT_TRUE(waitPoints(1));
-            BroadcastFix(fixAt(40));
-            CTestDriver::PressButton(w, IDC_INT_LOG_HERE);
-            EXPECT_TRUE(waitPoints(2));
-            w->SendMessage(WM_COMMAND, IDCANCEL, 0);
-        });
+    CTestDriver::OnDialog(IDD_LOG_INTERVAL,
+                          [&](CWnd* w)
+                          {
+                              auto* dlg = static_cast<TestIntervalDlg*>(w);
+                              ASSERT_TRUE(dlg->m_bUseLaser);
+                              BroadcastFix(fixAt(0));
+                              BroadcastFix(fixAt(20));
+                              CTestDriver::PressButton(w, IDC_INT_START);
+                              EXPECT_EQ(dlg->m_nPoints, 0) << "the trigger only asks for a shot";
+                              const HANDLE port = dlg->m_Laser.m_SerialPort.GetHandle();
+                              const auto waitPoints = [&](int n)
+                              {
+                                  const auto end =
+                                      std::chrono::steady_clock::now() + std::chrono::seconds(10);
+                                  while (dlg->m_nPoints < n && std::chrono::steady_clock::now() < end)
+                                  {
+                                      answered = laser.AnswerPulses(port, shotLine);
+                                      CTestDriver::DispatchPending();
+                                      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                                  }
+                                  return dlg->m_nPoints >= n;
+                              };
+                              EXPECT_TRUE(waitPoints(1));
+                              BroadcastFix(fixAt(40));
+                              CTestDriver::PressButton(w, IDC_INT_LOG_HERE);
+                              EXPECT_TRUE(waitPoints(2));
+                              w->SendMessage(WM_COMMAND, IDCANCEL, 0);
+                          });
     TestIntervalDlg dlg(feature, L"P", nullptr);
     dlg.m_bWithOffset = 1;
     dlg.m_nOffsetSide = 1;
@@ -412,7 +430,8 @@ TEST_F(IntervalTest, LaserShotsTriggeredByRtsCarryTheSidewaysOffset)
     ASSERT_EQ(points.size(), 2u);
     const double south = 2.0 * std::cos(3 * kPi / 4), east = 2.0 * std::sin(3 * kPi / 4);
     EXPECT_NEAR(points[0]->m_dLatitude, lat0 + (20 + south) / kEarth, 1e-12);
-    EXPECT_NEAR(points[0]->m_dLongitude, lon0 + 20 / (kEarth * std::cos(lat0)) + east / (kEarth * std::cos(lat0 + 20 / kEarth)),
+    EXPECT_NEAR(points[0]->m_dLongitude,
+                lon0 + 20 / (kEarth * std::cos(lat0)) + east / (kEarth * std::cos(lat0 + 20 / kEarth)),
                 1e-12);
 }
 
@@ -438,46 +457,48 @@ TEST_F(IntervalTest, QualityGatesAndEmbeddedNmeaRules)
     messages.Answer(L"A DOP value is now greater than the maximum acceptable value in your settings.", IDNO);
     // "Skip Point" with the box left as it opens (ticked).
     messages.Answer(L"Embedded NMEA Rules for Feature not satisfied", IDYES | MessageAnswers::kAsOpened);
-    CTestDriver::OnDialog(
-        IDD_LOG_INTERVAL,
-        [&](CWnd* w)
-        {
-            auto* dlg = static_cast<TestIntervalDlg*>(w);
-            BroadcastFix(fix(1, 1, 0)); // uncorrected
-            CTestDriver::PressButton(w, IDC_INT_START);
-            EXPECT_EQ(dlg->m_nPoints, 0);
-            EXPECT_TRUE(dlg->m_UnstableSignalDlg.GetSafeHwnd()) << "the unstable-signal question is open";
-            dlg->OnTick();
-            dlg->OnTick();
-            EXPECT_EQ(dlg->m_nPoints, 0) << "nothing logged while uncorrected; the question is shown once";
-            BroadcastFix(fix(2, 1, 5)); // corrected: the question closes by itself
-            dlg->OnTick();
-            EXPECT_FALSE(dlg->m_UnstableSignalDlg.GetSafeHwnd());
-            EXPECT_EQ(dlg->m_nPoints, 1);
-            BroadcastFix(fix(2, 9, 10)); // DOP too high: "Continue"
-            dlg->OnTick();
-            EXPECT_TRUE(dlg->m_bActive) << "Continue keeps the run";
-            EXPECT_FALSE(dlg->m_bCheckDop);
-            BroadcastFix(fix(2, 9, 15)); // skipped without a question
-            dlg->OnTick();
-            BroadcastFix(fix(2, 1, 20));
-            dlg->OnTick();
-            EXPECT_EQ(dlg->m_nPoints, 2);
-            // Embedded NMEA data that is stale: "Skip Point" with the box ticked skips from now on.
-            app.nmeaFeature = true;
-            app.nmeaCurrent = false;
-            BroadcastFix(fix(2, 1, 25));
-            dlg->OnTick();
-            BroadcastFix(fix(2, 1, 30));
-            dlg->OnTick();
-            EXPECT_EQ(dlg->m_nPoints, 2);
-            EXPECT_TRUE(dlg->m_bSkipOnNmeaRules);
-            app.nmeaCurrent = true;
-            BroadcastFix(fix(2, 1, 35));
-            dlg->OnTick();
-            EXPECT_EQ(dlg->m_nPoints, 3);
-            w->SendMessage(WM_COMMAND, IDCANCEL, 0);
-        });
+    CTestDriver::OnDialog(IDD_LOG_INTERVAL,
+                          [&](CWnd* w)
+                          {
+                              auto* dlg = static_cast<TestIntervalDlg*>(w);
+                              BroadcastFix(fix(1, 1, 0)); // uncorrected
+                              CTestDriver::PressButton(w, IDC_INT_START);
+                              EXPECT_EQ(dlg->m_nPoints, 0);
+                              EXPECT_TRUE(dlg->m_UnstableSignalDlg.GetSafeHwnd())
+                                  << "the unstable-signal question is open";
+                              dlg->OnTick();
+                              dlg->OnTick();
+                              EXPECT_EQ(dlg->m_nPoints, 0)
+                                  << "nothing logged while uncorrected; the question is shown once";
+                              BroadcastFix(fix(2, 1, 5)); // corrected: the question closes by itself
+                              dlg->OnTick();
+                              EXPECT_FALSE(dlg->m_UnstableSignalDlg.GetSafeHwnd());
+                              EXPECT_EQ(dlg->m_nPoints, 1);
+                              BroadcastFix(fix(2, 9, 10)); // DOP too high: "Continue"
+                              dlg->OnTick();
+                              EXPECT_TRUE(dlg->m_bActive) << "Continue keeps the run";
+                              EXPECT_FALSE(dlg->m_bCheckDop);
+                              BroadcastFix(fix(2, 9, 15)); // skipped without a question
+                              dlg->OnTick();
+                              BroadcastFix(fix(2, 1, 20));
+                              dlg->OnTick();
+                              EXPECT_EQ(dlg->m_nPoints, 2);
+                              // Embedded NMEA data that is stale: "Skip Point" with the box ticked skips from
+                              // now on.
+                              app.nmeaFeature = true;
+                              app.nmeaCurrent = false;
+                              BroadcastFix(fix(2, 1, 25));
+                              dlg->OnTick();
+                              BroadcastFix(fix(2, 1, 30));
+                              dlg->OnTick();
+                              EXPECT_EQ(dlg->m_nPoints, 2);
+                              EXPECT_TRUE(dlg->m_bSkipOnNmeaRules);
+                              app.nmeaCurrent = true;
+                              BroadcastFix(fix(2, 1, 35));
+                              dlg->OnTick();
+                              EXPECT_EQ(dlg->m_nPoints, 3);
+                              w->SendMessage(WM_COMMAND, IDCANCEL, 0);
+                          });
     TestIntervalDlg dlg(feature, L"P", nullptr);
     dlg.DoModal();
     size_t dopQuestions = 0, nmeaQuestions = 0;
@@ -504,7 +525,8 @@ TEST_F(IntervalTest, QualityGatesAndEmbeddedNmeaRules)
                           });
     TestIntervalDlg distance(second, L"Q", nullptr);
     distance.DoModal();
-    EXPECT_TRUE(messages.Shown(L"You need to wait for a corrected signal before being able to log by interval."));
+    EXPECT_TRUE(
+        messages.Shown(L"You need to wait for a corrected signal before being able to log by interval."));
 }
 
 namespace
@@ -543,14 +565,7 @@ TEST_F(IntervalTest, MapLimitWarningAndASilentLaserPromptOncePerPeriod)
                           [&](CWnd* w)
                           {
                               auto* dlg = static_cast<TestIntervalDlg*>(w);
-                              CLogFix f;
-                              f.latitude = fixes[0].lat;
-                              f.longitude = fixes[0].lon;
-                              f.quality = 2;
-                              f.satsUsed = 6;
-                              f.valid = true;
-                              BroadcastFix(f);
-                              CTestDriver::PressButton(w, IDC_INT_START);
+                              StartAtTheFirstFix(w);
                               for (int i = 0; i < 4; ++i)
                                   dlg->OnTick(); // the laser never answers
                               EXPECT_EQ(dlg->m_nPoints, 0);
@@ -580,6 +595,50 @@ TEST_F(IntervalTest, MapLimitWarningAndASilentLaserPromptOncePerPeriod)
     app.map = nullptr;
 }
 
+// The ticks go on while the question about a silent laser is up: the ticks that find it still
+// silent meanwhile open no second question.
+TEST_F(IntervalTest, ASilentLaserAsksOnceWhileItsQuestionIsUp)
+{
+    constexpr int kLaserPort = 46;
+    LaserPeer laser(kLaserPort);
+    ASSERT_GE(laser.m_master, 0);
+    app.settings.warnFullMapLogInterval = false;
+    app.settings.laserInterval = true;
+    app.settings.laserPort = kLaserPort;
+    app.settings.gpsPort = 7;
+    app.ints[L"IntervalType"] = 0;
+    app.strings[L"IntervalTimeS"] = L"1.0";
+    CLogByIntervalDlg::s_bAskLaserSilence = true;
+    TestIntervalDlg* running = nullptr;
+    int questions = 0, questionsWhileUp = -1;
+    CTestDriver::OnDialog(
+        IDD_MESSAGEBOX,
+        [&](CWnd* w)
+        {
+            if (static_cast<CMessageBoxDlg*>(w)->m_strText.Find(L"No response from Laser.") >= 0 &&
+                ++questions == 1)
+            {
+                for (int i = 0; i < 6; ++i)
+                    running->OnTick();
+                questionsWhileUp = questions;
+            }
+            static_cast<CDialog*>(w)->EndDialog(IDNO); // Continue
+        },
+        0);
+    CTestDriver::OnDialog(IDD_LOG_INTERVAL,
+                          [&](CWnd* w)
+                          {
+                              running = static_cast<TestIntervalDlg*>(w);
+                              StartAtTheFirstFix(w);
+                              for (int i = 0; i < 2; ++i)
+                                  running->OnTick(); // the laser never answers
+                              w->SendMessage(WM_COMMAND, IDCANCEL, 0);
+                          });
+    TestIntervalDlg dlg(feature, L"P", nullptr);
+    dlg.DoModal();
+    EXPECT_EQ(questionsWhileUp, 1);
+}
+
 TEST_F(IntervalTest, LogSinglePointPausesKeepsTheLogTargetAndStartsAgain)
 {
     app.ints[L"IntervalType"] = 0;
@@ -589,14 +648,7 @@ TEST_F(IntervalTest, LogSinglePointPausesKeepsTheLogTargetAndStartsAgain)
                           [&](CWnd* w)
                           {
                               auto* dlg = static_cast<TestIntervalDlg*>(w);
-                              CLogFix f;
-                              f.latitude = fixes[0].lat;
-                              f.longitude = fixes[0].lon;
-                              f.quality = 2;
-                              f.satsUsed = 6;
-                              f.valid = true;
-                              BroadcastFix(f);
-                              CTestDriver::PressButton(w, IDC_INT_START);
+                              StartAtTheFirstFix(w);
                               const CLogTarget before = app.doc->m_LogTarget;
                               app.runLogAPoint = [&]
                               {

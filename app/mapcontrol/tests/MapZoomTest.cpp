@@ -2,6 +2,8 @@
 // empty-map rules, zoom to a feature, to a box, geographic extents and the navigation zooms.
 #include "MapTestUtil.h"
 
+#include "ui/TestDriver.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -169,6 +171,29 @@ TEST_F(MapZoomTest, UnconvertibleDefaultPlaceFallsBackToTheOrigin)
     EXPECT_NEAR(Width(), 62.5, 1e-6);
     EXPECT_NEAR(CentreX(), 0, 1e-6);
     EXPECT_NEAR(CentreY(), 0, 1e-6);
+}
+
+// Data 30,000 km apart: the first paint zooms to everything and meets the widest zoom the map
+// allows. The paint completes, and the warning opens once, after it.
+TEST(MapZoomWarning, TheFirstPaintsZoomWarningOpensOnceAfterThePaint)
+{
+    MapFixture fx;
+    CMapControl::FreeLoggedDrawing();
+    CMapControl::RecomputeDataExtents();
+    for (double x : {0.0, 3e7})
+        CMapControl::AddFeature(fx.AddFeature(UDF_KIND_POINT, {{x, 1000}}));
+    std::unique_ptr<CMapControl> map = fx.CreateMap();
+    MapFixture::Paint(*map);
+    EXPECT_TRUE(fx.services.messages.empty()) << "a box opened inside the paint";
+    EXPECT_TRUE(map->HasOffscreen()) << "the paint did not complete";
+    // Paints asked for before the queue runs add no second warning.
+    MapFixture::Paint(*map);
+    map->ZoomToAll();
+    CTestDriver::DispatchPending();
+    ASSERT_EQ(fx.services.messages.size(), 1u);
+    EXPECT_NE(fx.services.messages[0].Find(L"larger than the maximum allowed zoom"), -1);
+    CMapControl::FreeLoggedDrawing();
+    CMapControl::RecomputeDataExtents();
 }
 
 // Zoom to a point feature: a 50 x 50 window on it, whose area is kept as pending extents.

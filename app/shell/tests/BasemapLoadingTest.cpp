@@ -18,6 +18,7 @@
 #include "ui/MessageBox.h"
 #include "ui/TestDriver.h"
 #include "ui/Dialog.h"
+#include "basemapui/CImageDialogs.h"
 #include "basemapui/CMapLayersDlg.h"
 #include "res/BasemapUiRes.h"
 #include "shell/ShellServices.h"
@@ -45,12 +46,12 @@ bool RunCommand(const std::string& command)
     return std::system((command + " > /dev/null 2>&1").c_str()) == 0;
 }
 
-// A small RGB TIFF made by GDAL, placed by a world file (degrees or metres).
-bool MakeImage(const std::string& name, const std::string& worldFile)
+// A small RGB TIFF made by GDAL (40 x 30 unless said), placed by a world file (degrees or metres).
+bool MakeImage(const std::string& name, const std::string& worldFile, const std::string& size = "40 30")
 {
     const std::string dir = HostRoot() + "/Built-in Storage/ORVA/";
-    if (!RunCommand("gdal_create -of GTiff -outsize 40 30 -bands 3 -ot Byte -burn 90 -burn 160 -burn 60 '" +
-                    dir + name + ".tif'"))
+    if (!RunCommand("gdal_create -of GTiff -outsize " + size +
+                    " -bands 3 -ot Byte -burn 90 -burn 160 -burn 60 '" + dir + name + ".tif'"))
         return false;
     std::ofstream(dir + name + ".tfw") << worldFile;
     return true;
@@ -93,36 +94,27 @@ TEST_F(ShellFixture, EveryLatLonImageIsReplacedByItsOwnFormatCopy)
     images.RemoveAll();
 }
 
-// A background image in the own format with damaged tiles (their JPEG streams no longer start as
-// JPEG): the raster thread meets the JPEG library's error on every pass, and the user sees it
-// once, in the "JPEG Library Error" box on the user-interface thread, however often the map is
-// drawn; after the image list changes the image may report again.
-TEST_F(ShellFixture, DamagedImageTileIsReportedOnceInTheJpegLibraryErrorBox)
+namespace
 {
-    if (!RunCommand("command -v gdal_create"))
-        GTEST_SKIP() << "GDAL's gdal_create is not installed";
-    StartFrame();
-    ASSERT_TRUE(NewProject(L"damaged.udf"));
-    // A 300 x 200 image in degrees, which the program copies into its own format (JPEG tiles).
+// A 300 x 200 image in degrees copied by the program into its own format ("<name>.OIF", JPEG
+// tiles), whose every JPEG stream then loses its start-of-image marker.
+void MakeDamagedTiles(COrvaFieldApp& app, const std::string& name)
+{
     const std::string dir = HostRoot() + "/Built-in Storage/ORVA/";
-    ASSERT_TRUE(
-        RunCommand("gdal_create -of GTiff -outsize 300 200 -bands 3 -ot Byte -burn 90 -burn 160 -burn 60 '" +
-                   dir + "tiles.tif'"));
-    std::ofstream(dir + "tiles.tfw") << "0.00005\n0\n0\n-0.00004\n16.30025\n48.2098\n";
-    CImageSequence& images = app->m_Images;
-    app->ChangeImages(
+    ASSERT_TRUE(MakeImage(name, "0.00005\n0\n0\n-0.00004\n16.30025\n48.2098\n", "300 200"));
+    CImageSequence& images = app.m_Images;
+    app.ChangeImages(
         [&](CImageSequence& list)
         {
             list.RemoveAll();
-            list.AddImage(HandheldPath("tiles.tif"), Input_Trans_Params{}, Input_Trans_Params{});
+            list.AddImage(HandheldPath(name + ".tif"), Input_Trans_Params{}, Input_Trans_Params{});
         });
-    app->ConvertLatLonImages();
+    app.ConvertLatLonImages();
     ASSERT_EQ(images.GetNumImages(), 1);
-    ASSERT_EQ(images.GetImage(0)->GetFileName(), CString(L"tiles.OIF"));
-    app->ChangeImages([](CImageSequence& list) { list.RemoveAll(); });
+    ASSERT_EQ(images.GetImage(0)->GetFileName(), CString((name + ".OIF").c_str()));
+    app.ChangeImages([](CImageSequence& list) { list.RemoveAll(); });
 
-    // Every JPEG stream of the file loses its start-of-image marker.
-    const std::string oif = dir + "tiles.OIF";
+    const std::string oif = dir + name + ".OIF";
     std::string bytes;
     {
         std::ifstream in(oif, std::ios::binary);
@@ -137,6 +129,21 @@ TEST_F(ShellFixture, DamagedImageTileIsReportedOnceInTheJpegLibraryErrorBox)
     }
     ASSERT_GT(damaged, 0) << "no JPEG tile in the file";
     std::ofstream(oif, std::ios::binary | std::ios::trunc) << bytes;
+}
+} // namespace
+
+// A background image in the own format with damaged tiles (their JPEG streams no longer start as
+// JPEG): the raster thread meets the JPEG library's error on every pass, and the user sees it
+// once, in the "JPEG Library Error" box on the user-interface thread, however often the map is
+// drawn; after the image list changes the image may report again.
+TEST_F(ShellFixture, DamagedImageTileIsReportedOnceInTheJpegLibraryErrorBox)
+{
+    if (!RunCommand("command -v gdal_create"))
+        GTEST_SKIP() << "GDAL's gdal_create is not installed";
+    StartFrame();
+    ASSERT_TRUE(NewProject(L"damaged.udf"));
+    ASSERT_NO_FATAL_FAILURE(MakeDamagedTiles(*app, "tiles"));
+    CImageSequence& images = app->m_Images;
 
     int added = -1;
     app->ChangeImages(
@@ -150,13 +157,14 @@ TEST_F(ShellFixture, DamagedImageTileIsReportedOnceInTheJpegLibraryErrorBox)
     ASSERT_TRUE(map->ZoomToBox(extents));
 
     std::vector<std::wstring> shown;
-    CTestDriver::OnText(L"JPEG Library Error",
-                        [&](CWnd* box)
-                        {
-                            shown.push_back(CTestDriver::GetText(box, AFX_IDC_MSGBOX_TEXT).GetString());
-                            CTestDriver::PressButton(box, IDOK);
-                        },
-                        0);
+    CTestDriver::OnText(
+        L"JPEG Library Error",
+        [&](CWnd* box)
+        {
+            shown.push_back(CTestDriver::GetText(box, AFX_IDC_MSGBOX_TEXT).GetString());
+            CTestDriver::PressButton(box, IDOK);
+        },
+        0);
     // Passes of the program's raster thread over the whole map, each waited for.
     IMapRasterThread* raster = GetMapApp().m_pRasterThread;
     ASSERT_NE(raster, nullptr);
@@ -184,6 +192,44 @@ TEST_F(ShellFixture, DamagedImageTileIsReportedOnceInTheJpegLibraryErrorBox)
     EXPECT_EQ(shown.size(), 2u);
     target.SelectObject(old);
     app->ChangeImages([](CImageSequence& list) { list.RemoveAll(); });
+}
+
+// The Image Preview of the image dialogs decodes the damaged image row by row inside its paint:
+// every row stops at the JPEG library's error. The paint completes, and the error opens once,
+// after it, in one "JPEG Library Error" box.
+TEST_F(ShellFixture, ImagePreviewsJpegErrorOpensOnceAfterItsPaint)
+{
+    if (!RunCommand("command -v gdal_create"))
+        GTEST_SKIP() << "GDAL's gdal_create is not installed";
+    StartFrame();
+    ASSERT_TRUE(NewProject(L"preview.udf"));
+    ASSERT_NO_FATAL_FAILURE(MakeDamagedTiles(*app, "preview"));
+    std::unique_ptr<CImage> image(
+        CImage::OpenImage(HandheldPath("preview.OIF"), ForwardTransParams, InverseTransParams));
+    ASSERT_TRUE(image && image->IsOpen());
+    std::vector<std::wstring> shown;
+    CTestDriver::OnText(
+        L"JPEG Library Error",
+        [&](CWnd* box)
+        {
+            shown.push_back(CTestDriver::GetText(box, AFX_IDC_MSGBOX_TEXT).GetString());
+            CTestDriver::PressButton(box, IDOK);
+        },
+        0);
+    CImagePreviewWnd preview;
+    ASSERT_TRUE(
+        preview.Create(nullptr, L"", WS_CHILD | WS_VISIBLE, CRect(0, 0, 200, 150), app->GetMainFrame(), 7));
+    ASSERT_TRUE(preview.SetImage(image.get(), nullptr));
+    preview.ZoomToImage();
+    preview.Invalidate();
+    preview.UpdateWindow();
+    EXPECT_TRUE(shown.empty()) << "a box opened inside the paint";
+    EXPECT_GT(preview.m_dPaintedPixelSize, 0.0) << "the paint did not run";
+    CTestDriver::DispatchPending();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_NE(shown[0].find(L"Not a JPEG file"), std::wstring::npos) << shown[0];
+    preview.SetImage(nullptr, nullptr);
+    preview.DestroyWindow();
 }
 
 // The program's raster thread outlives the application object (one worker serves every run): a
@@ -345,8 +391,7 @@ TEST_F(ShellFixture, SavedBasemapConfigurationGoesWhereItsDialogShowed)
     // A configuration of that name left by an earlier case of this process would make the program
     // ask whether to overwrite it (the host path finds it whatever the case of its letters).
     std::filesystem::remove(HostPath(app->m_DataFolder + L"Site.BMC"));
-    const std::filesystem::path written =
-        std::filesystem::path(HostPath(app->m_DataFolder)) / "Site.BMC";
+    const std::filesystem::path written = std::filesystem::path(HostPath(app->m_DataFolder)) / "Site.BMC";
     CString shownFolder;
     CTestDriver::OnDialog(IDD_MAP_LAYERS, [](CWnd* w) { EndModal(w, IDOK); });
     CTestDriver::OnDialog(IDD_MESSAGEBOX, [](CWnd* w) { EndModal(w, IDYES); });

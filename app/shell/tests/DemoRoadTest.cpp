@@ -53,8 +53,19 @@
 #include "res/BasemapUiRes.h"
 #include "res/MapControlRes.h"
 #include "res/MapToolsRes.h"
+#include "devices/HeightDlg.h"
+#include "gps/CGPSEngine.h"
+#include "logging/CPointTextFile.h"
+#include "res/DevicesRes.h"
+#include "ui/Display.h"
+#include "ui/ModalLoops.h"
+
+#ifdef ORVA_HAVE_SDL
+#include <SDL.h>
+#endif
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
@@ -254,6 +265,8 @@ protected:
         m_EmulationLog = own / "Emulation.log";
         if (m_EditEmulation)
             m_EditEmulation(m_EmulationLog);
+        if (m_PrepareRoot)
+            m_PrepareRoot();
         CTestDriver::OnDialog(
             IDD_MESSAGEBOX,
             [this](CWnd* w)
@@ -361,6 +374,8 @@ protected:
     std::string m_EmulationLog;
     // Changes the emulation log before the program plays it.
     std::function<void(const std::string& path)> m_EditEmulation;
+    // Changes the demo's files before the program starts.
+    std::function<void()> m_PrepareRoot;
     std::vector<CString> m_Messages;
     // Answers a message box its own way (true) instead of with OK.
     std::function<bool(CMessageBoxDlg* box)> m_Answer;
@@ -3920,3 +3935,293 @@ TEST_F(DemoRoad, ReceiverPortThatCannotBeOpenedNamesTheDeviceTriedOnStandardErro
               std::string::npos)
         << err.Text();
 }
+
+// ---- Closing the program from any screen ----------------------------------------------------------
+
+#ifdef ORVA_HAVE_SDL
+namespace
+{
+class CloseRoad;
+
+// One box of the program that is up when the desktop closes the program: what the road needs
+// before the program starts, and what brings the box up once it runs.
+struct CloseCase
+{
+    const char* name;
+    void (CloseRoad::*prepare)();
+    void (CloseRoad::*open)();
+};
+
+void PrintTo(const CloseCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+constexpr int kCloseReceiverPort = 71;
+constexpr int kCloseLaserPort = 72;
+
+// The program on the demo device root with its display on SDL's dummy video driver: the close
+// request comes as the desktop sends it, an SDL window-close event for the program's window.
+class CloseRoad : public DemoRoad, public ::testing::WithParamInterface<CloseCase>
+{
+public:
+    void SetUp() override
+    {
+        DemoRoad::SetUp();
+        ::setenv("SDL_VIDEODRIVER", "dummy", 1);
+        ASSERT_TRUE(AfxStartDisplay("sdl", 1)) << "SDL's dummy video driver did not start";
+    }
+    void TearDown() override
+    {
+        DemoRoad::TearDown();
+        AfxStopDisplay();
+        ::unsetenv("SDL_VIDEODRIVER");
+    }
+
+    // The window system's close button of the program's window.
+    static void CloseAsTheDesktopDoes()
+    {
+        SDL_Event ev{};
+        ev.type = SDL_WINDOWEVENT;
+        ev.window.windowID = AfxGetDisplayWindowId();
+        ev.window.event = SDL_WINDOWEVENT_CLOSE;
+        SDL_PushEvent(&ev);
+    }
+    // The box is up: what the project holds now is noted, and the desktop closes the program.
+    void CloseWhileUp()
+    {
+        NoteProject();
+        m_bCloseSent = true;
+        CloseAsTheDesktopDoes();
+    }
+    void NoteProject()
+    {
+        m_Points.clear();
+        if (COrvaFieldDoc* doc = app->GetActiveDoc())
+            for (const auto& [id, feature] : doc->m_Features)
+                m_Points[feature->GetId()] = static_cast<int>(feature->m_Points.GetCount());
+    }
+    // A message box of the program whose text holds this: the close comes while it is up.
+    void CloseAtMessage(const wchar_t* text)
+    {
+        m_Answer = [this, wanted = std::wstring(text)](CMessageBoxDlg* box)
+        {
+            if (box->m_strText.Find(wanted.c_str()) < 0)
+                return false;
+            ++m_nBoxes;
+            if (!m_bRunning)
+                return false;
+            CloseWhileUp();
+            return true;
+        };
+    }
+    void CloseAtDialog(UINT templateId)
+    {
+        CTestDriver::OnDialog(templateId,
+                              [this](CWnd*)
+                              {
+                                  ++m_nBoxes;
+                                  CloseWhileUp();
+                              });
+    }
+    void Post(UINT command) { app->GetMainFrame()->PostMessage(WM_COMMAND, command, 0); }
+
+    // ---- The roads ----
+    void Nothing() {}
+
+    // Log > Log a Point > Log Now: the point is logged, and the warning that it was emulated is up.
+    void LogNowUnderTheEmulationWarning()
+    {
+        app->m_AskForAttributes = false;
+        app->m_AskForPointName = false;
+        app->m_EpochCount = 1;
+        CTestDriver::OnDialog(IDD_LOG,
+                              [](CWnd* w)
+                              {
+                                  auto* dlg = static_cast<CLogDlg*>(w);
+                                  ASSERT_TRUE(PumpUntil([&]
+                                                        { return dlg->m_Averager.m_nEpochsAveraged >= 1; },
+                                                        std::chrono::seconds(30)));
+                                  CTestDriver::PressButton(w, IDC_LOG_NOW);
+                              });
+        CloseAtMessage(L"GPS Emulation is turned on");
+        Post(ID_LOG_POINT);
+    }
+    void Settings()
+    {
+        CloseAtDialog(IDD_SETTINGS);
+        Post(ID_SETTINGS);
+    }
+    // Log a Point asks for the feature to log first: its list is up.
+    void FeatureList()
+    {
+        app->m_AskForAttributes = true;
+        CloseAtDialog(IDD_SELECT_FEATURE);
+        Post(ID_LOG_POINT);
+    }
+    // The demo's way points with one more in the next zone to the east: the first paint of the
+    // map, zoomed to everything, meets positions in two zones of the automatic UTM setting.
+    void WaypointInTheNextZone()
+    {
+        // A new run of the program warns again, whatever an earlier run of this process chose.
+        AutoZoneWarning = true;
+        m_PrepareRoot = []
+        {
+            CPointTextFile file;
+            file.SetCoordinateFormat(0);
+            ASSERT_TRUE(file.Create(L"\\Built-in Storage\\ORVA\\Demo.WAY"));
+            const double deg = M_PI / 180;
+            EXPECT_TRUE(file.WritePoint(47.6 * deg, -122.33 * deg, 40.0, L"Gate", L"Park entrance", 34));
+            EXPECT_TRUE(file.WritePoint(47.6 * deg, -116.9 * deg, 40.0, L"Far", L"Across the range", 34));
+            file.Close();
+        };
+    }
+    void ZoneWarningOfTheFirstPaint() { CloseAtMessage(L"more than one UTM zone"); }
+    // A receiver on a pseudo-terminal sends a fix and falls silent; the 20-second watchdog fires.
+    void NoGpsData()
+    {
+        ASSERT_TRUE(m_Receiver.Ok());
+        app->m_NoGps = false;
+        app->m_GpsEngine.m_bEmulate = false;
+        app->m_ReceiverBrand = L"Other";
+        app->m_ReceiverPort = kCloseReceiverPort;
+        ASSERT_TRUE(app->ActivateGpsReceiver());
+        app->m_GpsEngine.m_bGotData = false;
+        m_Receiver.Send("$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47\r\n");
+        ASSERT_TRUE(PumpUntil([&] { return app->m_GpsEngine.m_bGotData.load(); }, std::chrono::seconds(20)));
+        CloseAtDialog(IDD_NO_GPS_DATA);
+        // The watchdog's own timer message, as it comes 20 seconds after the last data.
+        app->GetMainFrame()->PostMessage(WM_TIMER, 666, 0);
+    }
+    // The emulation log stops at a pause line with a text for the user, a few fixes into the walk.
+    void PauseLineInTheEmulationLog()
+    {
+        m_EditEmulation = [](const std::string& path)
+        {
+            std::ifstream in(path);
+            std::vector<std::string> lines;
+            for (std::string line; std::getline(in, line);)
+                lines.push_back(line);
+            in.close();
+            lines.insert(lines.begin() + std::min<size_t>(16, lines.size()),
+                         "QNV PAUSE,Walk to the gate now");
+            std::ofstream out(path, std::ios::trunc);
+            for (const std::string& line : lines)
+                out << line << "\n";
+        };
+    }
+    void GpsNotice() { CloseAtMessage(L"Walk to the gate now"); }
+    // Log > Log by Interval / Offset asks for the offset first.
+    void IntervalOffset()
+    {
+        CloseAtDialog(IDD_LINE_OFFSET);
+        Post(ID_LOG_INTERVAL_OFFSET);
+    }
+    // Height of Object's Shot waits for a laser that never answers.
+    void LaserWait()
+    {
+        ASSERT_TRUE(m_Laser.Ok());
+        app->m_LaserPort = kCloseLaserPort;
+        app->m_LaserBrand = 0;
+        app->m_LaserBaud = 4800;
+        app->m_LaserBluetooth = false;
+        app->m_NoLaser = false;
+        CTestDriver::OnDialog(
+            IDD_HEIGHT,
+            [this](CWnd* w)
+            {
+                ++m_nBoxes;
+                NoteProject();
+                m_bCloseSent = true;
+                // The wait is the second loop, over the dialog's: the desktop
+                // closes the program once it runs.
+                std::thread desktop(
+                    []
+                    {
+                        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+                        while (AfxModalLoopDepth() < 2 && std::chrono::steady_clock::now() < end)
+                            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                        CloseAsTheDesktopDoes();
+                    });
+                CTestDriver::PressButton(&static_cast<CHeightDlg*>(w)->m_ShotsPage, IDC_HT_SHOT1);
+                desktop.join();
+            });
+        Post(ID_HEIGHT_OF_OBJECT);
+    }
+
+    bool m_bRunning = false;
+    std::atomic<bool> m_bCloseSent{false};
+    // How often the box came up (before the program ran, too).
+    int m_nBoxes = 0;
+    // The points of each feature of the project (by id) when the close came.
+    std::map<std::uint32_t, int> m_Points;
+    devtest::PtyPeer m_Receiver{kCloseReceiverPort};
+    devtest::PtyPeer m_Laser{kCloseLaserPort};
+};
+
+const CloseCase kCloseCases[] = {
+    {"EmulationWarningUnderLogNow", &CloseRoad::Nothing, &CloseRoad::LogNowUnderTheEmulationWarning},
+    {"Settings", &CloseRoad::Nothing, &CloseRoad::Settings},
+    {"FeatureList", &CloseRoad::Nothing, &CloseRoad::FeatureList},
+    {"ZoneWarningOnTheFirstPaint", &CloseRoad::WaypointInTheNextZone, &CloseRoad::ZoneWarningOfTheFirstPaint},
+    {"NoGpsData", &CloseRoad::Nothing, &CloseRoad::NoGpsData},
+    {"GpsNotice", &CloseRoad::PauseLineInTheEmulationLog, &CloseRoad::GpsNotice},
+    {"IntervalOffset", &CloseRoad::Nothing, &CloseRoad::IntervalOffset},
+    {"LaserWait", &CloseRoad::Nothing, &CloseRoad::LaserWait},
+};
+} // namespace
+
+// The desktop closes the program while a box is up: every handler returns, the program ends,
+// a setting changed in the run is there after a restart, and the project file reads back whole
+// (with every point it held when the close came).
+TEST_P(CloseRoad, TheProgramEndsAndKeepsItsSettingsAndProject)
+{
+    const CloseCase& road = GetParam();
+    (this->*road.prepare)();
+    ASSERT_NO_FATAL_FAILURE(StartDemo());
+    const CString project = m_Doc->m_UdfFile.m_strPath;
+    // A setting changed in this run: the program's exit stores it.
+    app->m_Operator = L"Closed from a box";
+    m_bRunning = true;
+    ASSERT_NO_FATAL_FAILURE((this->*road.open)());
+    // Should the box never come, the desktop closes the program after a minute all the same, so
+    // that the test ends (and fails below).
+    std::atomic<bool> ended{false};
+    std::thread patience(
+        [&]
+        {
+            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (!ended && !m_bCloseSent && std::chrono::steady_clock::now() < end)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            if (!ended && !m_bCloseSent)
+                CloseAsTheDesktopDoes();
+        });
+    app->Run();
+    ended = true;
+    patience.join();
+    m_bExited = true;
+    EXPECT_TRUE(m_bCloseSent) << "the box did not come up";
+    EXPECT_EQ(m_nBoxes, 1) << "the box came up more than once";
+    EXPECT_EQ(app->m_pMainWnd, nullptr) << "the program did not end";
+
+    // A restart reads the settings from the device root.
+    CloseProgram();
+    RegReloadStore();
+    app = std::make_unique<COrvaFieldApp>();
+    app->AttachToCurrentThread();
+    app->SetRegistryKey(L"Kelvanestromveldish");
+    app->LoadSettings();
+    EXPECT_EQ(app->m_Operator, CString(L"Closed from a box"));
+
+    COrvaFieldDoc back;
+    GetProjectApp().m_strProjectPath = project;
+    ASSERT_TRUE(back.ReadProject());
+    std::map<std::uint32_t, int> read;
+    for (const auto& [id, feature] : back.m_Features)
+        read[feature->GetId()] = static_cast<int>(feature->m_Points.GetCount());
+    EXPECT_EQ(read, m_Points);
+}
+
+INSTANTIATE_TEST_SUITE_P(AnyScreen, CloseRoad, ::testing::ValuesIn(kCloseCases),
+                         [](const ::testing::TestParamInfo<CloseCase>& info) { return info.param.name; });
+#endif

@@ -24,6 +24,7 @@
 #include "res/FoundationRes.h"
 #include "res/LoggingRes.h"
 #include "res/NavigationRes.h"
+#include "ui/ModalLoops.h"
 
 #include <sys/resource.h>
 
@@ -433,6 +434,51 @@ bool LastLoggedGridPoint(double& x, double& y, double& z, int& quality)
         return false;
     quality = last->m_nQuality;
     return FoundationServices().LatLonToGrid(last->m_dLatitude, last->m_dLongitude, last->m_dHeight, x, y, z);
+}
+
+// While Shot 1 waits for the instrument, the user taps Shot 2 (the wait keeps the dialog
+// answering): the second request is refused, the first wait keeps its box and its port, and it
+// ends with the instrument's answer as the top shot.
+TEST_F(LaserWiring, ASecondShotAskedForDuringTheWaitIsRefused)
+{
+    InstrumentPty pty(kLaserPort);
+    ASSERT_TRUE(pty.Ok());
+    bool top = false, bottom = true;
+    CTestDriver::OnDialog(
+        IDD_HEIGHT,
+        [&](CWnd* w)
+        {
+            auto* dlg = static_cast<CHeightDlg*>(w);
+            std::atomic<bool> shotTaken{false};
+            std::thread user(
+                [&]
+                {
+                    // The wait is the second loop, over the dialog's.
+                    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+                    while (AfxModalLoopDepth() < 2 && std::chrono::steady_clock::now() < end)
+                        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                    // Shot 2's click, handled by the waiting loop before this
+                    // returns.
+                    HWND page = dlg->m_ShotsPage.m_hWnd;
+                    ::SendMessage(page, WM_COMMAND, MAKEWPARAM(IDC_HT_SHOT2, BN_CLICKED),
+                                  reinterpret_cast<LPARAM>(::GetDlgItem(page, IDC_HT_SHOT2)));
+                    while (!shotTaken)
+                    {
+                        pty.Send("$PLTIT,HV,30.0,M,90.0,D,5.0,D,30.6,M\r\n");
+                        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                    }
+                });
+            CTestDriver::PressButton(&dlg->m_ShotsPage, IDC_HT_SHOT1);
+            shotTaken = true;
+            user.join();
+            top = dlg->m_ShotsPage.m_TopTaken != 0;
+            bottom = dlg->m_ShotsPage.m_BottomTaken != 0;
+            EndModal(w, IDCANCEL);
+        });
+    app->GetMainFrame()->SendMessage(WM_COMMAND, ID_HEIGHT_OF_OBJECT, 0);
+    EXPECT_TRUE(top);
+    EXPECT_FALSE(bottom);
+    EXPECT_TRUE(CTestDriver::Unanswered().empty());
 }
 
 // Height of Object's laser page takes its shot from the instrument through the program's

@@ -2,6 +2,8 @@
 #include "ShellTestUtil.h"
 #include "TestPaths.h"
 
+#include "ui/ModalLoops.h"
+
 #include "basemap/CBasemap.h"
 
 #include "logging/CLoggedDataDlgs.h"
@@ -87,7 +89,8 @@ void ExpectProgramHooksKept()
     {
         const std::type_info* now = census[i].target();
         const bool same = now == installed[i] || (now && installed[i] && *now == *installed[i]);
-        EXPECT_TRUE(same) << "the test replaced the program's hook " << census[i].owner << "::" << census[i].name;
+        EXPECT_TRUE(same) << "the test replaced the program's hook " << census[i].owner
+                          << "::" << census[i].name;
     }
 }
 
@@ -101,6 +104,8 @@ void ShellFixture::SetUp()
     while (::PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
     {
     }
+    // And the boxes an earlier test posted and left unopened.
+    AfxDiscardPostedCalls();
     CTestDriver::Reset();
     CTestDriver::Arm();
     DeleteProfile();
@@ -194,8 +199,8 @@ COrvaFieldView* ShellFixture::View() const
 
 bool BasemapPassEnded(CBasemap& basemap, int before, std::chrono::seconds limit)
 {
-    return PumpUntil([&] { return basemap.m_CompletionsPosted.load() > before && basemap.IsPictureCurrent(); },
-                     limit);
+    return PumpUntil(
+        [&] { return basemap.m_CompletionsPosted.load() > before && basemap.IsPictureCurrent(); }, limit);
 }
 
 bool BasemapDrawnOn(CWnd& map, CBasemap& basemap)

@@ -357,6 +357,32 @@ TEST_F(PaintRule, APostedBoxOfASourceThatIsGoneDoesNotOpen)
     EXPECT_TRUE(CTestDriver::Unanswered().empty());
 }
 
+// A queue emptied by hand loses the message of a posted box: the next report of its source wakes
+// it; a posted box dropped unopened frees its source.
+TEST_F(PaintRule, APostedBoxComesBackAfterItsMessageWasLostAndDroppedOnesFreeTheirSource)
+{
+    CBoxSource source;
+    int opened = 0;
+    auto report = [&] { source.Post([&] { ++opened; }); };
+    report();
+    MSG msg;
+    while (::PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
+    {
+    }
+    CTestDriver::DispatchPending();
+    EXPECT_EQ(opened, 0);
+    report();
+    CTestDriver::DispatchPending();
+    EXPECT_EQ(opened, 1);
+    EXPECT_FALSE(source.IsBusy());
+
+    report();
+    AfxDiscardPostedCalls();
+    EXPECT_FALSE(source.IsBusy());
+    CTestDriver::DispatchPending();
+    EXPECT_EQ(opened, 1);
+}
+
 // ---- File errors in handlers -----------------------------------------------------------------------
 
 class CWritingWnd : public CPaintingWnd
