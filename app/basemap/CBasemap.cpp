@@ -16,6 +16,7 @@
 #include "imaging/CImageSequence.h"
 #include "res/BasemapRes.h"
 
+#include "core/PassOwner.h"
 #include "ui/WinApp.h"
 #include "ui/Wnd.h"
 
@@ -115,6 +116,8 @@ CBasemap::CBasemap()
 {
     if (!g_appBasemap)
         g_appBasemap = this;
+    m_PassOwner = std::make_shared<CPassOwner>("basemap drawing", kBasemapPasses);
+    m_PassOwner->Enlist([this] { PauseDrawing(); }, [this] { ResumeDrawing(); });
     m_Extents.Reset();
     SetLabelFontSize(12);
     m_FeatureDlg = std::make_unique<CBasemapFeatureDlg>();
@@ -123,6 +126,7 @@ CBasemap::CBasemap()
 CBasemap::~CBasemap()
 {
     m_bClosing = true;
+    m_PassOwner->Retire();
     ClearLayers();
     ClearUndo();
     DeleteOffscreen();
@@ -202,7 +206,10 @@ void CBasemap::SetLabelFontSize(int size)
 
 CVectorLayer* CBasemap::NewLayer()
 {
+    // The thread walks the list.
+    CPassPause pause(kBasemapPasses);
     auto* layer = new CVectorLayer;
+    layer->m_PassOwner = m_PassOwner;
     m_Layers.push_back(layer);
     int order = 1;
     for (auto it = m_Layers.rbegin(); it != m_Layers.rend(); ++it)
@@ -273,31 +280,40 @@ void CBasemap::RemoveLayer(CVectorLayer* layer)
     if (index < 0)
         return;
     // The thread reads the list and the layer: it stops before either changes.
-    const bool restart = StopForChange();
+    CPassPause pause(kBasemapPasses);
     m_Layers.erase(m_Layers.begin() + index);
     DeleteLayer(layer);
     RefreshLayerState();
-    SetDrawTarget(m_DrawTarget, restart);
 }
 
 void CBasemap::RemoveAllLayers()
 {
-    const bool restart = StopForChange();
+    CPassPause pause(kBasemapPasses);
     std::vector<CVectorLayer*> layers;
     layers.swap(m_Layers);
     for (CVectorLayer* layer : layers)
         DeleteLayer(layer);
     RefreshLayerState();
-    SetDrawTarget(m_DrawTarget, restart);
 }
 
-bool CBasemap::StopForChange()
+void CBasemap::PauseDrawing()
 {
-    // A thread stopped here may start again at the next paint; a stop someone else made (the
-    // Map Layers dialog stops the thread while it changes layers, order and fonts) stays in force.
-    const bool restart = m_Thread != nullptr || m_RestartAllowed;
+    // A thread stopped here may start again at the next paint once the pauses end; a stop made
+    // before (the map left the basemap, a hint stopped it) stays in force.
+    m_RestartAfterPause = m_Thread != nullptr || m_RestartAllowed;
     StopDrawThread();
-    return restart;
+}
+
+void CBasemap::ResumeDrawing()
+{
+    if (m_RestartAfterPause)
+        m_RestartAllowed = true;
+    m_RestartAfterPause = false;
+}
+
+void CBasemap::CheckLayersOwned(const char* what) const
+{
+    CheckPassUse(m_PassOwner.get(), what);
 }
 
 void CBasemap::ClearLayers()
@@ -325,6 +341,7 @@ void CBasemap::ClearLayers()
 
 void CBasemap::SortLayers()
 {
+    CPassPause pause(kBasemapPasses);
     bool exchanged = true;
     while (exchanged)
     {
@@ -351,10 +368,9 @@ bool CBasemap::SwapLayerOrder(CVectorLayer* a, CVectorLayer* b)
     if (!a || !b || ia < 0 || ib < 0)
         return false;
     // The thread walks the list in its order.
-    const bool restart = StopForChange();
+    CPassPause pause(kBasemapPasses);
     std::swap(a->m_Order, b->m_Order);
     std::swap(m_Layers[static_cast<size_t>(ia)], m_Layers[static_cast<size_t>(ib)]);
-    SetDrawTarget(m_DrawTarget, restart);
     return true;
 }
 
@@ -368,12 +384,14 @@ bool CBasemap::HasLayerFile(const CString& path) const
 
 void CBasemap::HideAllLayers()
 {
+    CPassPause pause(kBasemapPasses);
     for (CVectorLayer* layer : m_Layers)
         layer->m_Shown = false;
 }
 
 void CBasemap::StashLayers()
 {
+    CPassPause pause(kBasemapPasses);
     for (CVectorLayer* layer : m_Stash)
         DeleteLayer(layer);
     m_Stash = std::move(m_Layers);
@@ -382,6 +400,7 @@ void CBasemap::StashLayers()
 
 void CBasemap::MergeStashedLayers()
 {
+    CPassPause pause(kBasemapPasses);
     for (size_t i = 0; i < m_Layers.size(); ++i)
     {
         CVectorLayer* fresh = m_Layers[i];
@@ -487,7 +506,7 @@ void CBasemap::LoadLayers(CVectorLayer* layer)
         host.UpdateAll(BM_HINT_GPS_STOPPED, 0);
     }
     // A layer that loads changes what the thread reads.
-    CWnd* target = m_Thread ? StopDrawThread() : nullptr;
+    CPassPause pause(kBasemapPasses);
     const bool ok = layer ? LoadLayer(layer) != 2 : LoadMarkedLayers();
     if (!ok)
         ShowLoadErrors(layer);
@@ -495,8 +514,6 @@ void CBasemap::LoadLayers(CVectorLayer* layer)
         ShowMessage(L"Unable to communicate with the GPS receiver!\n\nPlease check your settings and your "
                     L"connections.",
                     0);
-    if (target)
-        SetDrawTarget(target, true);
 }
 
 bool CBasemap::LoadLayerAndCount(CVectorLayer* layer)
@@ -512,18 +529,18 @@ bool CBasemap::UnloadLayer(CVectorLayer* layer)
     CBasemap* app = GetApp() ? GetApp() : this;
     if (app->m_LoadedCount < 1 || !layer)
         return false;
-    CWnd* target = app->m_Thread ? app->StopDrawThread() : nullptr;
+    CPassPause pause(kBasemapPasses);
     if (app->m_SelLayer == layer)
         app->ClearSelection();
     layer->Unload();
     --app->m_LoadedCount;
-    if (target)
-        app->SetDrawTarget(target, true);
     return true;
 }
 
 bool CBasemap::MarkLayersToLoad()
 {
+    // Layers whose theme must be applied anew are unloaded.
+    CPassPause pause(kBasemapPasses);
     bool any = false;
     for (CVectorLayer* layer : m_Layers)
     {
@@ -558,8 +575,8 @@ bool CBasemap::ReloadLayers()
 {
     PumpMessages();
     ClearSelection();
-    CWnd* window = StopDrawThread();
-    SetDrawTarget(window, false);
+    CPassPause pause(kBasemapPasses);
+    CWnd* window = m_DrawTarget;
     CBasemapHost& host = BasemapHost();
     const bool any = MarkLayersToLoad();
     if (any)
@@ -584,6 +601,8 @@ void CBasemap::ComputeExtents()
 
 void CBasemap::RefreshLayerState()
 {
+    // The fonts below are the pass's.
+    CPassPause pause(kBasemapPasses);
     m_LoadedCount = m_LayerCount = m_TotalElements = m_TotalPoints = m_MaxElementPoints = 0;
     m_Extents.Reset();
     m_AnyLoaded = m_AnyShown = false;

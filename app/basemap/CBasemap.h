@@ -4,9 +4,13 @@
 // for one map window (the draw target).
 //
 // Threads. Everything runs on the user-interface thread except the drawing thread's pass. The pass
-// reads the layer list and the layers without a lock, so every operation that changes layers
-// (loading, unloading, removing, clearing, editing, hint 3) stops the thread first. What the two
-// threads share is guarded:
+// reads the layer list and the layers without a lock: while the thread runs, they belong to it
+// (core/PassOwner.h; the basemap's owner record is handed to the thread when it starts and taken
+// back when it has stopped). Every operation that changes the list, the layers, their elements,
+// files, fonts or label caches (adding, loading, unloading, removing, clearing, sorting, editing,
+// compacting, hint 3) therefore runs inside a CPassPause, which stops the thread first and lets
+// the map start it again at its next paint; dialogs that change layers (Map Layers, the layer
+// properties) hold one for as long as they are open. What the two threads share is guarded:
 // - the view of a pass (the target's rectangle and transformer, the map mode, the active layer and
 //   the pick-all flag) is taken on the user-interface thread when a pass is requested and handed
 //   to the thread under m_ViewLock;
@@ -38,6 +42,7 @@
 
 class CBasemapElement;
 class CBasemapFeatureDlg;
+class CPassOwner;
 class CVectorLayer;
 class CWinThread;
 class CWnd;
@@ -157,6 +162,8 @@ public:
     // older view.
     bool IsPictureOfLastRequest() const { return m_PictureRequest.load() == m_DrawRequests.load(); }
     bool IsThreadRunning() const { return m_Thread != nullptr; }
+    // The record of who owns what the drawing thread reads (tests hold a pass through it).
+    CPassOwner& PassOwner() { return *m_PassOwner; }
     void CreateOffscreen(CDC* dc, int minWidth = 0, int minHeight = 0);
     void DeleteOffscreen();
     // The last published picture of the thread (user-interface thread), or null before any. White
@@ -326,9 +333,13 @@ private:
                                  std::vector<POINT>& buffer);
     void DeleteLayer(CVectorLayer* layer);
     void ForgetLayer(const CVectorLayer* layer);
-    // Stops the drawing thread before a change of the layer list; true when the thread may start
-    // again afterwards (it was running, or a restart was already allowed).
-    bool StopForChange();
+    // What a pause does to this basemap: stops the thread (remembering whether the map may start
+    // it again), and once the last pause ends lets the map start it at its next paint.
+    void PauseDrawing();
+    void ResumeDrawing();
+    // A change of the layer list or of what the pass reads from the layers: only while no pass
+    // runs (checked in test builds).
+    void CheckLayersOwned(const char* what) const;
 
     // The view handed to the thread with the draw request.
     mutable std::mutex m_ViewLock;
@@ -356,4 +367,8 @@ private:
     // The pass's stop and restart flags.
     bool m_StopFlag = false;
     bool m_RestartFlag = false;
+    // The owner of the layers and of everything else the pass reads, shared with the layers, and
+    // whether the thread may start again once the pauses end.
+    std::shared_ptr<CPassOwner> m_PassOwner;
+    bool m_RestartAfterPause = false;
 };

@@ -9,6 +9,7 @@
 #include "basemap/CLabelCache.h"
 #include "basemap/CVectorLayer.h"
 
+#include "core/PassOwner.h"
 #include "core/Sync.h"
 #include "core/Thread.h"
 #include "ui/Wnd.h"
@@ -32,7 +33,8 @@ CPen* StockPen(int index)
 
 bool CBasemap::StartDrawThread(CWnd* window)
 {
-    if (!window)
+    // While a pause lives the layers are being changed: the map starts the thread once it ends.
+    if (!window || CPassPause::IsPaused(kBasemapPasses))
         return false;
     StopDrawThread();
     {
@@ -61,6 +63,8 @@ bool CBasemap::StartDrawThread(CWnd* window)
         return false;
     }
     m_Thread->m_bAutoDelete = FALSE;
+    // From here to the end of StopDrawThread the layers and the off-screen picture are the thread's.
+    m_PassOwner->Hand(m_Thread->m_nThreadID);
     m_Thread->ResumeThread();
     return true;
 }
@@ -70,6 +74,7 @@ CWnd* CBasemap::StopDrawThread()
     if (m_Thread && m_StopEvent && m_DoneEvent)
     {
         ++m_StopRequests;
+        m_PassOwner->StopComing();
         ::SetEvent(m_StopEvent);
         ::Sleep(0);
         ::WaitForSingleObject(m_DoneEvent, INFINITE);
@@ -87,6 +92,7 @@ CWnd* CBasemap::StopDrawThread()
     }
     m_Thread = nullptr;
     m_Drawing = false;
+    m_PassOwner->TakeBack();
     return m_DrawTarget;
 }
 
@@ -133,6 +139,7 @@ void CBasemap::CreateOffscreen(CDC* dc, int minWidth, int minHeight)
 {
     if (!dc)
         return;
+    CheckLayersOwned("the drawing thread's off-screen picture");
     const int width = std::max(dc->GetDeviceCaps(HORZRES), minWidth);
     const int height = std::max(dc->GetDeviceCaps(VERTRES), minHeight);
     // Made once; made again only when a larger target needs more than the screen's size.
@@ -180,6 +187,7 @@ void CBasemap::DeleteOffscreen()
 {
     if (!m_OffscreenDC.m_hDC)
         return;
+    CheckLayersOwned("the drawing thread's off-screen picture");
     m_OffscreenDC.SelectStockObject(WHITE_BRUSH);
     m_OffscreenDC.SelectStockObject(SYSTEM_FONT);
     m_OffscreenDC.SelectStockObject(WHITE_PEN);
@@ -375,6 +383,7 @@ bool CBasemap::DrawPass(CDC* dc, int width, int height, const PassView& view, bo
         {
             if (onThread)
             {
+                m_PassOwner->Checkpoint(kPassMiddle);
                 if (::WaitForSingleObject(m_StopEvent, 0) == WAIT_OBJECT_0)
                     m_StopFlag = true;
                 else if (::WaitForSingleObject(m_DrawEvent, 0) == WAIT_OBJECT_0)

@@ -13,6 +13,7 @@
 #include "res/BasemapRes.h"
 
 #include "core/FileApi.h"
+#include "core/PassOwner.h"
 #include "ui/DDX.h"
 
 namespace
@@ -29,6 +30,8 @@ CVectorLayer* AddLayerFile(CBasemap* basemap, const CString& path)
 {
     if (!basemap)
         return nullptr;
+    // The new layer is in the list the drawing pass walks before its settings are read.
+    CPassPause pause(kBasemapPasses);
     CVectorLayer* layer = basemap->NewLayer();
     if (!layer)
         return nullptr;

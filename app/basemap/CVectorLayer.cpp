@@ -16,6 +16,7 @@
 
 #include "core/CFile.h"
 #include "core/Heap.h"
+#include "core/PassOwner.h"
 #include "ui/Controls.h"
 #include "ui/Gdi.h"
 #include "ui/WinApp.h"
@@ -554,6 +555,7 @@ CBasemapElement* CVectorLayer::GetElement(uint32_t number) const
 
 void CVectorLayer::Unload()
 {
+    CheckPassUse(m_PassOwner.get(), "a layer's elements, label cache and fonts (unload)");
     SetCurrentHeap(m_Heap);
     m_LabelCache.reset();
     delete m_AttrTable;

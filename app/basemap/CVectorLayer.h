@@ -4,7 +4,9 @@
 // points used outside the drawing thread, and the attribute search of the Find dialog.
 //
 // Threads: loading, unloading and editing run on the user-interface thread; the drawing thread
-// only reads a loaded layer (box queries) and must be stopped around loads and unloads.
+// only reads a loaded layer (box queries, labels). While the basemap's thread runs, the layer is
+// the thread's (core/PassOwner.h): loads, unloads, edits and the layer's own box query are used
+// only inside a CPassPause, which the edits take themselves (checked in test builds).
 #pragma once
 
 #include <functional>
@@ -28,6 +30,7 @@ class CFeatureFilter;
 class CFont;
 class CLabelCache;
 class CLayerFindResult;
+class CPassOwner;
 class CPolyline;
 class CTransformer;
 
@@ -267,6 +270,9 @@ public:
     // Appends an element in memory only; it takes the next number.
     bool AddElement(CBasemapElement* element, bool convert);
 
+    // The owner record of the basemap whose drawing thread reads this layer (null for a layer of
+    // no basemap).
+    std::shared_ptr<CPassOwner> m_PassOwner;
     HANDLE m_Heap = nullptr;
     CBasemapAttrTable* m_AttrTable = nullptr;
     CString m_LabelField;

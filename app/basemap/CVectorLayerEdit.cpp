@@ -1,7 +1,8 @@
 // Editing of shapefile layers: every edit is written to the shapefile through the shape library at
 // once and mirrored on the layer's elements, and (except a split) recorded in the application
-// basemap's undo record. The drawing thread reads the layer without a lock, so each edit stops it
-// first and lets the map window restart it afterwards.
+// basemap's undo record. The drawing thread reads the layer, its table and its files without a
+// lock, so each edit, compaction included, runs inside a pause of the drawing passes, which lets
+// the map window start the thread again afterwards.
 //
 // The library writes each edit whole or not at all, headers and flush included. An edit that could
 // not be written (a full or removed card) leaves the file as it was: it is said once here, with the
@@ -18,37 +19,27 @@
 #include "shape/CShapeCoordRecord.h"
 #include "shape/CShapefileObject.h"
 
+#include "core/PassOwner.h"
 #include "ui/WinApp.h"
 
 namespace
 {
-// Stops the application basemap's drawing thread for the time of an edit.
-class CEditScope
+// The time of an edit: a pause of the drawing passes, in which new elements go onto the layer's
+// heap when asked.
+class CEditScope : private CPassPause
 {
 public:
-    explicit CEditScope(CVectorLayer& layer) : m_Layer(layer)
+    explicit CEditScope(CVectorLayer& layer)
+        : CPassPause(kBasemapPasses), m_Layer(layer), m_Basemap(CBasemap::GetApp())
     {
-        m_Basemap = CBasemap::GetApp();
-        if (m_Basemap && m_Basemap->IsThreadRunning())
-        {
-            m_Target = m_Basemap->StopDrawThread();
-            m_Restart = true;
-        }
     }
-    ~CEditScope()
-    {
-        CVectorLayer::SetCurrentHeap(nullptr);
-        if (m_Restart)
-            m_Basemap->SetDrawTarget(m_Target, true);
-    }
+    ~CEditScope() { CVectorLayer::SetCurrentHeap(nullptr); }
     void Heap() { CVectorLayer::SetCurrentHeap(m_Layer.m_Heap); }
     CBasemap* Basemap() const { return m_Basemap; }
 
 private:
     CVectorLayer& m_Layer;
-    CBasemap* m_Basemap = nullptr;
-    CWnd* m_Target = nullptr;
-    bool m_Restart = false;
+    CBasemap* m_Basemap;
 };
 
 CShapefileObject* ShapefileOf(const CVectorLayer& layer)
@@ -448,6 +439,9 @@ bool CVectorLayer::Compact(bool& declined)
         declined = true;
         return true;
     }
+    // The compaction reads, closes and opens again the files whose labels the pass reads.
+    CEditScope scope(*this);
+    CheckPassUse(m_PassOwner.get(), "a layer's table and files (compaction)");
     CWaitCursor wait;
     return shp->Compact();
 }

@@ -7,6 +7,7 @@
 #include "foundation/NumberHelpers.h"
 #include "project/CFeatureFilter.h"
 
+#include "core/PassOwner.h"
 #include "geometry/draw/CTransformer.h"
 #include "ui/Gdi.h"
 #include "ui/WinApp.h"
@@ -193,6 +194,8 @@ void CVectorLayer::UpdateExtentsAfterRemoval(CBasemapElement* element)
 
 void CVectorLayer::BeginQuery(const CBoundingBox& box)
 {
+    // One query at a time: the drawing thread's while it runs.
+    CheckPassUse(m_PassOwner.get(), "a layer's box query");
     m_Query.m_QueryBox = box;
     m_Query.m_Cursors.clear();
     m_Query.m_Current = 0;

@@ -45,7 +45,6 @@ public:
     virtual void RefreshLayerState() = 0;
     // Loads the layer (all layers when null); the layer's loaded flag tells the outcome.
     virtual void LoadLayers(CVectorLayer* layer) = 0;
-    virtual void StopDrawThread() = 0;
     virtual void SetVisible(bool shown) = 0;
     virtual void ChangeLoadedCount(int delta) = 0;
     // The basemap's select-active-layer-from-map-object flag.

@@ -7,6 +7,7 @@
 #include "basemap/CBasemapAttrTable.h"
 #include "basemap/CVectorLayer.h"
 
+#include "core/PassOwner.h"
 #include "ui/DDX.h"
 #include "ui/WinApp.h"
 
@@ -129,7 +130,12 @@ void CActiveLayerDlg::OnDestroy()
             CString field;
             if (m_cbAttribute.GetCurSel() >= 0)
                 m_cbAttribute.GetLBText(m_cbAttribute.GetCurSel(), field);
-            active->m_LabelField = field;
+            if (active->m_LabelField != field)
+            {
+                // The drawing pass reads the label field.
+                CPassPause pause(kBasemapPasses);
+                active->m_LabelField = field;
+            }
         }
         m_Host.SetSelectFromMap(m_bFromMap != 0);
         m_Host.SetAttrWindow(m_bFloating == 0, m_nLines + 1, m_nWidth * 2 + 8);

@@ -30,6 +30,8 @@ ON_WM_LBUTTONUP()
 ON_WM_LBUTTONDBLCLK()
 END_MESSAGE_MAP()
 
+CImagePreviewWnd::CImagePreviewWnd() : m_Transformer(false) {}
+
 CImagePreviewWnd::~CImagePreviewWnd()
 {
     delete m_pDragDC;
@@ -48,21 +50,29 @@ bool CImagePreviewWnd::SetImage(CImage* image, CRasterThread* thread)
 {
     m_pThread = thread;
     m_pImage = image;
+    m_pReader.reset();
     m_bErrorsSaid = false;
     m_dPaintedPixelSize = 0.0;
-    if (image)
+    if (image && image->IsOpen())
     {
-        const double columns = static_cast<double>(image->GetNumColumns());
-        const double rows = static_cast<double>(image->GetNumRows());
+        m_pReader.reset(CImage::CreateReader(image->GetFilePath(), image->GetForwardParams(),
+                                             image->GetInverseParams(), nullptr));
+        if (m_pReader && !m_pReader->OpenFrom(*image))
+            m_pReader.reset();
+    }
+    if (m_pReader)
+    {
+        const double columns = static_cast<double>(m_pReader->GetNumColumns());
+        const double rows = static_cast<double>(m_pReader->GetNumRows());
         m_Transformer.Reset(Client(), 0, std::max(columns - 1, 1.0), 0, std::max(rows - 1, 1.0));
         ZoomBy(0.95);
     }
-    return true;
+    return m_pReader != nullptr;
 }
 
 void CImagePreviewWnd::ZoomBy(double factor)
 {
-    if (!m_pImage || !m_Transformer.IsValid())
+    if (!m_pReader || !m_Transformer.IsValid())
         return;
     const CRect rc = Client();
     const CPoint centre = rc.CenterPoint();
@@ -71,10 +81,10 @@ void CImagePreviewWnd::ZoomBy(double factor)
 
 void CImagePreviewWnd::ZoomToImage()
 {
-    if (m_pImage && m_pImage->IsOpen())
+    if (m_pReader)
     {
-        m_Transformer.ZoomToFit(Client(), 0, std::max(m_pImage->GetNumColumns() - 1.0, 1.0), 0,
-                                std::max(m_pImage->GetNumRows() - 1.0, 1.0));
+        m_Transformer.ZoomToFit(Client(), 0, std::max(m_pReader->GetNumColumns() - 1.0, 1.0), 0,
+                                std::max(m_pReader->GetNumRows() - 1.0, 1.0));
         ZoomBy(0.95);
     }
     Invalidate();
@@ -101,7 +111,7 @@ void CImagePreviewWnd::ZoomOneToOne()
 
 void CImagePreviewWnd::ZoomInAt(CPoint point)
 {
-    if (!m_pImage || !m_Transformer.IsValid())
+    if (!m_pReader || !m_Transformer.IsValid())
         return;
     const CRect rc = Client();
     m_Transformer.Zoom(rc, m_Transformer.DeviceToWorld(point), rc.CenterPoint(), 2.0, 2.0);
@@ -131,7 +141,7 @@ bool CImagePreviewWnd::OnZoomButton(UINT id)
 
 void CImagePreviewWnd::Pan(int dx, int dy)
 {
-    if (m_pImage && m_Transformer.IsValid())
+    if (m_pReader && m_Transformer.IsValid())
     {
         const double p = m_Transformer.GetPixelSize();
         m_Transformer.Offset(Client(), dx * p, (m_Transformer.IsInverted() ? -dy : dy) * p);
@@ -141,11 +151,11 @@ void CImagePreviewWnd::Pan(int dx, int dy)
 
 bool CImagePreviewWnd::GetImageDeviceRect(CRect& rect) const
 {
-    if (!m_pImage || !m_Transformer.IsValid())
+    if (!m_pReader || !m_Transformer.IsValid())
         return false;
     const CPoint a = m_Transformer.WorldToDevice(0, 0);
     const CPoint b =
-        m_Transformer.WorldToDevice(m_pImage->GetNumColumns() - 1.0, m_pImage->GetNumRows() - 1.0);
+        m_Transformer.WorldToDevice(m_pReader->GetNumColumns() - 1.0, m_pReader->GetNumRows() - 1.0);
     rect.SetRect(a.x, a.y, b.x, b.y);
     return !rect.IsRectEmpty();
 }
@@ -157,6 +167,9 @@ void CImagePreviewWnd::Change(const std::function<void()>& change)
                                 { change(); });
     else
         change();
+    // The preview shows what the map will show.
+    if (m_pReader && m_pImage)
+        m_pReader->CopyDisplayParameters(*m_pImage);
 }
 
 int CImagePreviewWnd::GetContrast() const
@@ -222,7 +235,7 @@ void CImagePreviewWnd::OnPaint()
         CRect r = rc;
         dc.DrawText(text, text.GetLength(), &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
     }
-    else if (m_pImage->IsOpen())
+    else if (m_pReader)
     {
         CRect image;
         if (GetImageDeviceRect(image))
@@ -232,7 +245,7 @@ void CImagePreviewWnd::OnPaint()
             // A damaged image fails at every row of every paint: its first message is said once
             // for the image shown, after the paint.
             OrvaJpeg::MessageSinkScope sink(&CImagePreviewWnd::OnDecoderMessage, this);
-            m_pImage->Preview(*this, image.top, image.left, 0, 0, m_dPaintedPixelSize);
+            m_pReader->Preview(*this, image.top, image.left, 0, 0, m_dPaintedPixelSize);
         }
     }
     CGdiObject* oldPen = dc.SelectStockObject(BLACK_PEN);
@@ -488,7 +501,8 @@ BOOL CImagePreviewDlg::OnInitDialog()
 {
     CStackDialog::OnInitDialog();
     m_Preview.SubclassDlgItem(IDC_IMG_PREVIEW, this);
-    // The preview only zooms and pans: it changes nothing the raster thread reads.
+    // The preview only zooms and pans, through its own reader: it changes nothing the raster
+    // thread reads.
     m_Preview.SetImage(m_pImage, nullptr);
     m_Pad.Attach(this);
     if (!m_strCaption.IsEmpty())

@@ -4,8 +4,11 @@
 // and leads to the enhancements, the preview and the display coordinate system; Image Preview
 // (287, 2122) shows the image with zoom and pan buttons.
 //
-// Changes of an image's display parameters go through the raster thread (when one is given), which
-// stops drawing first: the worker reads those parameters while it draws.
+// The preview reads the image's pixels through a reader of its own, opened on the same file with
+// the same display parameters: the image's own decoder and caches belong to the raster thread
+// while it draws the map, and a preview must neither wait for that pass nor disturb it. Changes of
+// the image's display parameters go through the raster thread (when one is given), which stops
+// drawing first, and are then copied to the preview's reader.
 #pragma once
 
 #include "foundation/CFileDialogCE2.h"
@@ -18,6 +21,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class CImage;
@@ -26,11 +30,12 @@ class CRasterThread;
 class CImagePreviewWnd : public CWnd
 {
 public:
-    CImagePreviewWnd() : m_Transformer(false) {}
+    CImagePreviewWnd();
     ~CImagePreviewWnd() override;
 
     // The image shown; thread: the raster thread that draws it on the map (none for an image the
-    // map does not draw), which every change of its display parameters waits for.
+    // map does not draw), which every change of its display parameters waits for. The preview
+    // opens its own reader of the image's file; false when it does not open (nothing is shown).
     bool SetImage(CImage* image, CRasterThread* thread);
     void ZoomToImage();
     void ZoomIn();
@@ -53,6 +58,8 @@ public:
     void SetAutoLinear();
 
     CImage* m_pImage = nullptr;
+    // The reader the preview paints from.
+    std::unique_ptr<CImage> m_pReader;
     // Whether the decoder's messages about the image shown have been said.
     bool m_bErrorsSaid = false;
     CTransformer m_Transformer;

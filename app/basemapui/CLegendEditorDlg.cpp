@@ -8,6 +8,7 @@
 #include "basemap/CVectorLayer.h"
 #include "foundation/MessageDialogs.h"
 
+#include "core/PassOwner.h"
 #include "ui/DDX.h"
 #include "ui/MessageBox.h"
 #include "ui/WinApp.h"
@@ -35,6 +36,8 @@ CLayerTheme* CreateLayerTheme()
 
 int RunLegendEditor(CVectorLayer* layer)
 {
+    // The editor changes the layer's theme, which the drawing pass reads.
+    CPassPause pause(kBasemapPasses);
     CLegendEditorDlg dlg(layer, AfxGetMainWnd());
     return static_cast<int>(dlg.DoModal());
 }
@@ -335,6 +338,9 @@ void CLegendHelpDlg::OnTurnOn()
     CVectorLayer* layer = host ? host->GetActiveLayer() : nullptr;
     if (layer)
     {
+        // The layer's theme, shown flag and elements change: no drawing pass runs until the
+        // configuration has been loaded again.
+        CPassPause pause(kBasemapPasses);
         if (layer->IsShapefile())
             layer->EnableTheme(true);
         else
@@ -344,7 +350,6 @@ void CLegendHelpDlg::OnTurnOn()
             host->LoadLayers(layer);
         RunLegendEditor(layer);
         host->RaiseDocumentHint(10);
-        host->StopDrawThread();
         host->RaiseDocumentHint(19);
         host->ReloadBasemapConfig();
         host->LayoutPanel();

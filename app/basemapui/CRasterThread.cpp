@@ -18,10 +18,15 @@ namespace
 constexpr UINT kMessagesWaiting = WM_APP + 1;
 } // namespace
 
-CRasterThread::CRasterThread(IRasterThreadHost& host) : m_Host(host) {}
+CRasterThread::CRasterThread(IRasterThreadHost& host)
+    : m_Host(host), m_Owner(std::make_shared<CPassOwner>("image drawing", kImagePasses))
+{
+    m_Owner->Enlist([this] { PauseForChange(); }, [this] { ResumeAfterChange(); });
+}
 
 CRasterThread::~CRasterThread()
 {
+    m_Owner->Retire();
     Cancel();
     if (m_pThread)
     {
@@ -52,7 +57,7 @@ void CRasterThread::CloseEvents()
 
 bool CRasterThread::Request(CDC* target, const CTransformer& transformer, const CRect& targetRect, bool wait)
 {
-    if (m_nChanging > 0)
+    if (CPassPause::IsPaused(kImagePasses))
         return false;
     m_bWait = wait;
     Cancel();
@@ -62,25 +67,80 @@ bool CRasterThread::Request(CDC* target, const CTransformer& transformer, const 
     if (!StartThread())
         return false;
     ResetEvents();
+    // From here until the worker has ended the pass, the list, its images and the target are the
+    // worker's; images added to the list since the last pass learn whose they are.
+    CImageSequence& list = ImageList();
+    list.SetPassOwner(m_Owner);
+    m_Owner->Hand(m_pThread->m_nThreadID);
+    m_nInterruptedPass = 0;
+    const int pass = ++m_nPass;
     ::SetEvent(m_hStartEvent);
     if (wait)
-        ::WaitForSingleObject(m_hDoneEvent, INFINITE);
+        while (m_nEndedPass.load() != pass)
+            ::WaitForSingleObject(m_hDoneEvent, INFINITE);
     return true;
+}
+
+RasterPassOutcome CRasterThread::GetPassOutcome(int pass) const
+{
+    if (pass == 0 || pass != m_nPass)
+        return RASTER_PASS_NONE;
+    if (pass == m_nInterruptedPass)
+        return RASTER_PASS_INTERRUPTED;
+    if (pass == m_nCancelledPass || pass != m_nDrawnPass.load())
+        return RASTER_PASS_NONE;
+    return RASTER_PASS_DRAWN;
 }
 
 void CRasterThread::Cancel()
 {
     if (!m_hCancelEvent || !m_hDoneEvent || !m_pThread)
         return;
-    ResetEvents();
+    // A pass that has not drawn all its images by now never counts as drawn, even when its
+    // worker gets past its last check before it sees the cancel.
+    if (m_nPass != 0 && m_nDrawnPass.load() != m_nPass)
+        m_nCancelledPass = m_nPass;
+    m_Owner->StopComing();
+    // A pass asked for and not begun yet never begins. The worker acknowledges each cancel by its
+    // number (a done event left from an earlier wake does not stand for this one).
+    ::ResetEvent(m_hStartEvent);
+    const unsigned cancel = ++m_nCancels;
     ::SetEvent(m_hCancelEvent);
-    ::WaitForSingleObject(m_hDoneEvent, INFINITE);
+    while (m_nCancelsSeen.load() < cancel)
+        ::WaitForSingleObject(m_hDoneEvent, INFINITE);
+    m_Owner->TakeBack();
 }
 
 void CRasterThread::CancelTarget(const CDC* target)
 {
     if (target && m_pTarget == target)
         Cancel();
+}
+
+void CRasterThread::CheckTargetFree(const CDC* target) const
+{
+    if (target && target == m_pTarget)
+        CheckPassUse(m_Owner.get(), "a map's off-screen picture that an image pass draws into");
+}
+
+void CRasterThread::PauseForChange()
+{
+    const bool inFlight = m_nPass != 0 && m_nPass != m_nCancelledPass && m_nPass != m_nDrawnPass.load();
+    Cancel();
+    if (inFlight)
+    {
+        m_nInterruptedPass = m_nPass;
+        m_bTellInterrupted = true;
+    }
+}
+
+void CRasterThread::ResumeAfterChange()
+{
+    if (!m_bTellInterrupted)
+        return;
+    m_bTellInterrupted = false;
+    if (HWND main = m_Host.GetMainWindow())
+        ::PostMessage(main, WM_RASTER_PASS_DONE, static_cast<WPARAM>(m_nInterruptedPass), 0);
 }
 
 bool CRasterThread::StartThread()
@@ -117,9 +177,11 @@ bool CRasterThread::StartThread()
 
 void CRasterThread::ResetEvents()
 {
-    ::WaitForSingleObject(m_hDoneEvent, 0);
-    ::WaitForSingleObject(m_hStartEvent, 0);
-    ::WaitForSingleObject(m_hCancelEvent, 0);
+    // Only the keeper resets events: a worker that reset the start event would lose a pass asked
+    // for meanwhile.
+    ::ResetEvent(m_hDoneEvent);
+    ::ResetEvent(m_hStartEvent);
+    ::ResetEvent(m_hCancelEvent);
 }
 
 UINT CRasterThread::RasterThreadProc(LPVOID param)
@@ -179,6 +241,9 @@ bool CRasterThread::ServeOneWake()
     if (m_bQuit)
         return false;
     m_bStopped = woke != WAIT_OBJECT_0 + 1;
+    // Written by the keeper before it signalled the start (a cancel wake reads nothing of the
+    // keeper's: it may come while the keeper asks for the next pass).
+    const int pass = m_bStopped ? 0 : m_nPass;
     m_bBusy = true;
     // A cancel only signals that the thread is done: the image list is not looked at, as it may be
     // going away with its owner.
@@ -190,6 +255,7 @@ bool CRasterThread::ServeOneWake()
             CImage* image = list->GetImage(static_cast<unsigned long>(i));
             if (!image)
                 continue;
+            m_Owner->Checkpoint(kPassMiddle);
             const CString path = image->GetFilePath();
             m_pDrawing = image;
             if (!CImage::IsNavigatorPath(path))
@@ -205,11 +271,30 @@ bool CRasterThread::ServeOneWake()
         }
         m_pDrawing = nullptr;
     }
-    if (!m_bStopped && !m_bWait)
-        if (HWND main = m_Host.GetMainWindow())
-            ::PostMessage(main, WM_RASTER_PASS_DONE, 0, 0);
+    if (!m_bStopped)
+    {
+        m_Owner->Checkpoint(kPassEnd);
+        // A cancel that came after the last read still cancels: nothing is reported.
+        if (::WaitForSingleObject(m_hCancelEvent, 0) == WAIT_OBJECT_0)
+            m_bStopped = true;
+    }
+    // The list, the images and the target are given back before the news goes out: the map that
+    // receives it draws into the target at once.
+    if (pass != 0)
+        m_Owner->TakeBack();
+    if (!m_bStopped)
+    {
+        m_nDrawnPass = pass;
+        if (!m_bWait)
+            if (HWND main = m_Host.GetMainWindow())
+                ::PostMessage(main, WM_RASTER_PASS_DONE, static_cast<WPARAM>(pass), 0);
+    }
     m_bBusy = false;
-    ResetEvents();
+    if (pass != 0)
+        m_nEndedPass = pass;
+    // Every cancel asked for so far is answered: this wake saw it, or ended before its pass read
+    // anything more.
+    m_nCancelsSeen = m_nCancels.load();
     ::SetEvent(m_hDoneEvent);
     return true;
 }

@@ -243,6 +243,9 @@ bool CLaserDevice::ReadMeasurement(CLaserLineBuffer& pending, CLaserShot& shot, 
         if (!pending.Receive(m_SerialPort, abort) || !pending.TakeLine(line))
             return false;
     }
+    // Every line is measured into a fresh shot: values and flags of an earlier line (a distance
+    // before an angle-only or status line) never stand for this one.
+    shot = CLaserShot{};
     const LaserModel* entry = FindLaserModel(m_Model);
     return entry && entry->parse(*this, line, shot);
 }

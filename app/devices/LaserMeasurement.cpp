@@ -298,10 +298,12 @@ bool CLaserMeasurement::StartLaserThread()
 void CLaserMeasurement::ReadLoop()
 {
     CLaserLineBuffer pending;
-    CLaserShot shot;
     while (!m_stop)
     {
         const bool stop = m_stop;
+        // A shot of its own for every line; only a line that measured a distance is posted (the
+        // posted copy belongs to the receiver).
+        CLaserShot shot;
         if (m_Laser.ReadMeasurement(pending, shot, &stop) && shot.m_DistanceValid)
         {
             CLaserShot* copy = new (std::nothrow) CLaserShot(shot);

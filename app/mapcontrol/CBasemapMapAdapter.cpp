@@ -8,6 +8,8 @@
 #include "basemap/CBasemapUndoRecord.h"
 #include "basemap/CVectorLayer.h"
 
+#include "core/PassOwner.h"
+
 #include <map>
 #include <memory>
 
@@ -325,6 +327,8 @@ int CBasemapMapAdapter::CompactSelectedLayer()
     CVectorLayer* layer = m_basemap.m_SelLayer;
     if (!layer)
         return -1;
+    // No drawing pass reads the layer from the compaction to the end of its reload.
+    CPassPause pause(kBasemapPasses);
     m_basemap.ClearSelection();
     bool declined = false;
     const bool compacted = layer->Compact(declined);

@@ -478,6 +478,8 @@ public:
     bool m_bBasemapBusyMark = false;
     int m_nPaintsSinceRender = 0;
     bool m_bInPaint = false;
+    // The pass of the images this map waits for to compose its picture (0: none).
+    int m_nRasterPass = 0;
     CGeoPosition m_navTarget;
     CGeoPosition m_navPosition2;
     bool m_bNavDisplay = false;

@@ -201,6 +201,16 @@ public:
     // Renders into the target over the area; false when the thread cannot run.
     virtual bool Request(CDC* target, const CTransformer& transformer, const CRect& area, bool wait) = 0;
     virtual bool IsBusy() const = 0;
+    // The number of the last pass asked for, and what became of a pass: 1 it drew all its images
+    // (the target holds them), 2 a pause stopped it (its map paints again), 0 anything else (still
+    // running, cancelled, or followed by another pass).
+    virtual int GetLastPass() const = 0;
+    virtual int GetPassOutcome(int pass) const = 0;
+    // True while a pass draws into target (from its request until the worker has ended it).
+    virtual bool IsDrawingInto(const CDC* target) const = 0;
+    // The caller is about to draw into target: in test builds a pass still drawing into it stops
+    // the program.
+    virtual void CheckTargetFree(const CDC* target) const = 0;
 };
 
 // The application's image list.

@@ -390,6 +390,8 @@ void CMapControl::Redraw()
         return;
     }
     CMapApp& app = GetMapApp();
+    if (app.m_pRasterThread)
+        app.m_pRasterThread->CheckTargetFree(&m_dcMem);
     CDC* dc = GetDC();
     if (!dc)
         return;

@@ -142,13 +142,29 @@ void CMapControl::OnUpdate(UINT hint, LPARAM data)
         OnBasemapPass(data);
         break;
     case HINT_RASTER_PASS:
-        if (IsReady() && !m_bDragging && IsWindow())
+        // News of a pass of the images: only this map's last pass counts. A pass that a pan or a
+        // zoom cancelled, or that another map asked for, says nothing to this one (its picture is
+        // still being drawn into).
+        if (m_nRasterPass != 0 && static_cast<int>(data) == m_nRasterPass && GetMapApp().m_pRasterThread)
         {
-            CDC* dc = GetDC();
-            if (dc)
+            const int outcome = GetMapApp().m_pRasterThread->GetPassOutcome(m_nRasterPass);
+            if (outcome == 0)
+                break;
+            m_nRasterPass = 0;
+            if (outcome == 2)
             {
-                ComposeMap(dc);
-                ReleaseDC(dc);
+                // A pause stopped the pass: the view is drawn again.
+                if (IsWindow())
+                    Invalidate(FALSE);
+            }
+            else if (IsReady() && !m_bDragging && IsWindow())
+            {
+                CDC* dc = GetDC();
+                if (dc)
+                {
+                    ComposeMap(dc);
+                    ReleaseDC(dc);
+                }
             }
         }
         break;
@@ -229,6 +245,10 @@ void CMapControl::OnBasemapPass(LPARAM data)
         return;
     }
     if (m_bDragging)
+        return;
+    // While a pass of the images draws into the picture it is that pass's: the composition that
+    // follows it asks the basemap for a pass of its own again.
+    if (IMapRasterThread* raster = GetMapApp().m_pRasterThread; raster && raster->IsDrawingInto(&m_dcMem))
         return;
     // A finished pass that a newer view has overtaken (the map was resized or moved while it
     // drew) would lay its features where they were in the old view: the newer pass brings the
@@ -340,6 +360,7 @@ void CMapControl::OnPaint()
     }
     if (app.m_pRasterThread)
         app.m_pRasterThread->Cancel();
+    m_nRasterPass = 0;
     if (m_bDragging)
     {
         m_bInPaint = false;
@@ -412,7 +433,11 @@ void CMapControl::OnPaint()
                 area.NormalizeRect();
             }
             if (app.m_pRasterThread->Request(&m_dcMem, m_transformer, area, false))
-                return; // the composition follows with hint 21; m_bInPaint stays set
+            {
+                // The composition follows with hint 21 naming this pass; m_bInPaint stays set.
+                m_nRasterPass = app.m_pRasterThread->GetLastPass();
+                return;
+            }
         }
     }
     ComposeMap(&dc);
@@ -426,6 +451,9 @@ void CMapControl::ComposeMap(CDC* dc)
         return;
     }
     CMapApp& app = GetMapApp();
+    // The picture is this map's again: no pass of the images draws into it any more.
+    if (app.m_pRasterThread)
+        app.m_pRasterThread->CheckTargetFree(&m_dcMem);
     const bool stale = m_bBasemapStale && m_nPaintsSinceRender <= 1;
     m_nPaintsSinceRender = 0;
     m_bBasemapStale = false;

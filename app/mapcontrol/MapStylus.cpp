@@ -91,6 +91,10 @@ void CMapControl::OnMouseMove(UINT flags, CPoint point)
     switch (m_nEditTarget)
     {
     case 0:
+        // The pan's frame is copied from the picture: a pass of the images still drawing into it
+        // ends first (the paint after the pan asks for a new one).
+        if (GetMapApp().m_pRasterThread)
+            GetMapApp().m_pRasterThread->CancelTarget(&m_dcMem);
         m_bEditHandleActive = true;
         SetCapture();
         m_bPanCaptured = true;
@@ -116,6 +120,8 @@ void CMapControl::DrawPanFrame(CPoint point)
 {
     if (!HasOffscreen() || !IsWindow())
         return;
+    if (GetMapApp().m_pRasterThread)
+        GetMapApp().m_pRasterThread->CheckTargetFree(&m_dcMem);
     const int ox = m_ptStylus.x - point.x, oy = m_ptStylus.y - point.y;
     const int sx = m_rcClient.left + ox, sy = m_rcClient.top + oy;
     const int w = m_rcClient.Width(), h = m_rcClient.Height();

@@ -14,6 +14,8 @@
 #include "project/COrvaFieldDoc.h"
 #include "res/ShellRes.h"
 
+#include "core/PassOwner.h"
+
 #include "core/FileApi.h"
 #include "geometry/draw/CMapProjection.h"
 
@@ -252,7 +254,8 @@ void COrvaFieldApp::LoadBasemapConfig(bool reload, bool force)
         {
             if (reload && m_pBasemap)
             {
-                m_pBasemap->StopDrawThread();
+                // The reader replaces the layers: the reload below starts the drawing again.
+                CPassPause pause(kBasemapPasses);
                 m_pBasemap->ReadConfig(m_BasemapConfigName, images);
                 m_pBasemap->SetVisible(m_BasemapVisible);
                 if (m_BasemapConfigName.IsEmpty())

@@ -101,11 +101,6 @@ public:
         if (Basemap())
             Basemap()->LoadLayers(layer);
     }
-    void StopDrawThread() override
-    {
-        if (Basemap())
-            Basemap()->StopDrawThread();
-    }
     void SetVisible(bool shown) override
     {
         if (Basemap())
@@ -286,11 +281,17 @@ public:
             }
             break;
         case 3:
-            app->m_NavTilesTopo = on;
-            break;
         case 4:
-            app->m_NavTilesAerial = on;
+        {
+            // The raster thread reads the two switches while it draws.
+            bool& tiles = which == 3 ? app->m_NavTilesTopo : app->m_NavTilesAerial;
+            if (tiles != on)
+            {
+                CPassPause pause(kImagePasses);
+                tiles = on;
+            }
             break;
+        }
         default:
             break;
         }
@@ -375,6 +376,10 @@ public:
         return m_Thread.Request(target, transformer, area, wait);
     }
     bool IsBusy() const override { return m_Thread.IsBusy(); }
+    int GetLastPass() const override { return m_Thread.GetLastPass(); }
+    int GetPassOutcome(int pass) const override { return m_Thread.GetPassOutcome(pass); }
+    bool IsDrawingInto(const CDC* target) const override { return m_Thread.IsDrawingInto(target); }
+    void CheckTargetFree(const CDC* target) const override { m_Thread.CheckTargetFree(target); }
     bool HasVisibleImages() const override { return App() && App()->m_Images.HasVisibleImages(); }
     bool GetVisibleExtents(CRect2D& box) const override
     {
@@ -477,6 +482,8 @@ public:
         {
         case LAYER_ROW_PROJECT:
         {
+            // The drawing pass reads the icon-symbol option.
+            CPassPause pause(kBasemapPasses);
             CUdfDisplayOptionsDlg dlg(parent);
             dlg.m_pOptions = &map.UdfDisplayOptions();
             const int result = static_cast<int>(dlg.DoModal());

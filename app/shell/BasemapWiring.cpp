@@ -214,7 +214,6 @@ class CShellBasemap : public IShellBasemap
 {
 public:
     explicit CShellBasemap(CBasemap& basemap) : m_Basemap(basemap) {}
-    void StopDrawThread() override { m_Basemap.StopDrawThread(); }
     bool ReadConfig(const CString& name, CImageSequence& images) override
     {
         (void)images; // the configuration reader fills the application's list through the host
@@ -263,6 +262,18 @@ void CreateProgramBasemap(COrvaFieldApp& app)
     app.m_pBasemapObjects = objects;
     app.m_pBasemap = &objects->shell;
     GetMapApp().m_pBasemap = &objects->map;
+}
+
+void EndProgramPasses(COrvaFieldApp& app)
+{
+    if (auto* objects = static_cast<CProgramBasemap*>(app.m_pBasemapObjects))
+    {
+        objects->basemap.StopDrawThread();
+        // No map paints after the main window: the thread is not started again.
+        objects->basemap.SetDrawTarget(nullptr, false);
+    }
+    if (IMapRasterThread* raster = GetMapApp().m_pRasterThread)
+        raster->Cancel();
 }
 
 void DestroyProgramBasemap(COrvaFieldApp& app)

@@ -138,6 +138,7 @@ void CMainFrame::RestartGpsWatchdogs()
 void CMainFrame::OnDestroy()
 {
     App().m_GpsEngine.Stop();
+    EndProgramPasses(App());
     if (GpsGetMainWindow() == m_hWnd)
         GpsSetMainWindow(nullptr);
     // What the threads posted that this window will never handle is freed here, every kind.
@@ -346,9 +347,10 @@ LRESULT CMainFrame::OnBasemapPass(WPARAM wParam, LPARAM)
     return 0;
 }
 
-LRESULT CMainFrame::OnRasterPass(WPARAM, LPARAM)
+LRESULT CMainFrame::OnRasterPass(WPARAM wParam, LPARAM /* nothing more is carried */)
 {
-    Hint(SHELL_HINT_RASTER_PASS, 0);
+    // The pass's number: each map acts only on its own pass.
+    Hint(SHELL_HINT_RASTER_PASS, static_cast<LPARAM>(wParam));
     return 0;
 }
 

@@ -404,6 +404,9 @@ private:
 // The application's basemap object: made with the application, gone before it.
 void CreateProgramBasemap(COrvaFieldApp& app);
 void DestroyProgramBasemap(COrvaFieldApp& app);
+// Ends the drawing and image passes for good before the main window goes: their workers post to
+// it and read which window it is.
+void EndProgramPasses(COrvaFieldApp& app);
 // The application's script host.
 void CreateProgramScriptHost(COrvaFieldApp& app);
 void DestroyProgramScriptHost(COrvaFieldApp& app);

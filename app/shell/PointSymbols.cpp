@@ -7,6 +7,7 @@
 #include "mapcontrol/MapApp.h"
 
 #include "core/Library.h"
+#include "core/PassOwner.h"
 #include "geometry/draw/CCADElement.h"
 #include "ui/ControlDefs.h"
 #include "ui/IconResource.h"
@@ -49,6 +50,9 @@ void COrvaFieldApp::LoadPointSymbols()
 
 void COrvaFieldApp::FreePointSymbols()
 {
+    // The drawing pass draws the icons of the list: the caller has stopped it (LoadSettings takes
+    // a pause; at the end the basemap is gone).
+    CheckPassUse(kBasemapPasses, "the point symbols");
     std::vector<HICON>& icons = GetMapApp().m_SymbolIcons;
     CCADElement::SetIconSymbols(nullptr, 0);
     for (HICON icon : icons)

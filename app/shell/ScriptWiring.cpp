@@ -29,6 +29,7 @@
 #include "scripthost/CScriptHost.h"
 #include "scripthost/ProjectScriptServices.h"
 #include "scripthost/ScriptMapAccess.h"
+#include "core/PassOwner.h"
 #include "ui/Menu.h"
 
 #include <memory>
@@ -267,6 +268,8 @@ public:
     }
     void SetDisplayOptions(const SScriptDisplayOptions& o) override
     {
+        // The drawing pass reads the icon-symbol option.
+        CPassPause pause(kBasemapPasses);
         CUdfDisplayOptions& d = GetMapApp().UdfDisplayOptions();
         d.m_bPointNames = o.bNames;
         d.m_bPointNumbers = o.bNums;

@@ -6,6 +6,7 @@
 #include "geodetic/Geodetic.h"
 #include "gps/CGPSEngine.h"
 #include "foundation/NumberHelpers.h"
+#include "core/PassOwner.h"
 #include "core/Registry.h"
 
 #include <cwchar>
@@ -226,6 +227,10 @@ bool COrvaFieldApp::PublishDataFolder(const CString& folder)
 
 void COrvaFieldApp::LoadSettings()
 {
+    // The drawing passes read some of these settings (the navigator tiles, the icon symbols), the
+    // point symbols and the basemap's fonts: none runs while they are read anew (a script's
+    // orva_loadsettings comes at any time).
+    CPassPause pause;
     // "Persist", up to the folders.
     m_FeatureFile = GetProfileString(kPersist, L"F.File", L"");
     m_WaypointFile = GetProfileString(kPersist, L"W.File", L"");

@@ -28,7 +28,6 @@ class IShellBasemap
 {
 public:
     virtual ~IShellBasemap() = default;
-    virtual void StopDrawThread() = 0;
     // Reads the configuration file into the basemap and the image list (which it empties first).
     virtual bool ReadConfig(const CString& name, CImageSequence& images) = 0;
     virtual void SetVisible(bool visible) = 0;

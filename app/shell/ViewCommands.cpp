@@ -28,6 +28,7 @@
 #include "res/ShellRes.h"
 
 #include "core/Collections.h"
+#include "core/PassOwner.h"
 #include "geometry/CPolyline.h"
 #include "geometry/draw/CCADBlock.h"
 #include "geometry/draw/CCADElement.h"
@@ -943,15 +944,16 @@ void COrvaFieldView::OnMapLayers()
     COrvaFieldApp& app = App();
     if (!Hooks().showMapLayers)
         return;
-    // The drawing thread stops while the dialog changes the layers; the reload below hands it
-    // back to the map it drew for. The dialog's changes act at once, so the reload and the hints
-    // follow every close, Cancel too: a layer added or shown there is loaded and drawn.
-    if (IMapBasemap* drawing = GetMapApp().m_pBasemap)
-        drawing->StopDrawThread();
-    if (app.m_pBasemap)
-        app.m_pBasemap->StopDrawThread();
+    // The dialog changes the layers, their order, fonts and files at once: no drawing pass runs
+    // while it is open, not even one that a paint of the map under it (a Legend Help that opened
+    // Map Layers again and reloaded) would start. The reload below hands the thread back to the
+    // map it drew for; it follows every close, Cancel too: a layer added or shown there is loaded
+    // and drawn.
     CShellServices::CMapLayersResult result;
-    Hooks().showMapLayers(result);
+    {
+        CPassPause pause(kBasemapPasses);
+        Hooks().showMapLayers(result);
+    }
     if (result.reinitExtents)
         ShellHint(10, 0);
     else

@@ -95,15 +95,21 @@ bool CImage::OpenFrom(const CImage& other)
     if (!other.IsOpen())
         return false;
     CImage& src = const_cast<CImage&>(other);
-    Open(src.GetFilePath(), false);
+    if (!Open(src.GetFilePath(), false))
+        return false;
     m_Histogram = other.m_Histogram;
+    m_nHistogramStep = other.m_nHistogramStep;
+    CopyDisplayParameters(other);
+    return true;
+}
+
+void CImage::CopyDisplayParameters(const CImage& other)
+{
     m_nContrast = other.m_nContrast.load();
     m_nBrightness = other.m_nBrightness.load();
     m_nMaxPixelValue = other.m_nMaxPixelValue.load();
-    m_nHistogramStep = other.m_nHistogramStep;
     m_DisplayType = other.m_DisplayType.load();
     SwapTable(other.TableSnapshot());
-    return true;
 }
 
 CString CImage::RequestedName() const
@@ -552,6 +558,7 @@ bool CImage::ContrastTableAutoLinear()
 
 bool CImage::ComputeHistogram(int step)
 {
+    CheckPassUse(m_pPassOwner.get(), "an image's decoder and caches (histogram)");
     WaitCursor wait;
     if (GetBitsPerPixel() != 8 || HasColorMap() || step < 1)
         return false;

@@ -5,9 +5,17 @@
 //
 // Images created by the library for a caller (OpenImage) belong to the caller and are deleted
 // through the virtual destructor.
+//
+// A reader keeps the state of its last read (the decoder, line caches, tile pools, the cancel
+// event of the running read): one image is read by one thread at a time. An image that a worker
+// draws (the raster thread's) knows the worker's owner record (SetPassOwner): while a pass runs,
+// only the worker's thread reads its pixels or changes what the pass reads (checked in test
+// builds, core/PassOwner.h); a window that shows the image itself reads it through a reader of its
+// own (OpenFrom). The display parameters are the exception: they may be changed at any time.
 #pragma once
 
 #include "core/CString.h"
+#include "core/PassOwner.h"
 #include "geodetic/Geodetic.h"
 #include "geometry/CAffine.h"
 #include "geometry/CBoundingBox.h"
@@ -104,7 +112,12 @@ public:
         return *this;
     }
     bool OpenFrom(const CImage& other);
+    // Takes the other image's display parameters (contrast, brightness, contrast type and table).
+    void CopyDisplayParameters(const CImage& other);
     void SetDefaultParameters();
+    // The owner record of the worker whose passes read this image (null: none).
+    void SetPassOwner(std::shared_ptr<CPassOwner> owner) { m_pPassOwner = std::move(owner); }
+    const CPassOwner* GetPassOwner() const { return m_pPassOwner.get(); }
 
     // ---- The readers' operations --------------------------------------------------------------
     virtual CString GetMapDescription() { return CString(); }
@@ -156,7 +169,11 @@ public:
     void SetBrigthness(int brightness);
     DISPLAY_TYPE GetDisplayContrastType() const { return m_DisplayType.load(); }
     void SetDisplayContrastType(DISPLAY_TYPE type);
-    void SetShow(bool show) { m_bShow = show; }
+    void SetShow(bool show)
+    {
+        CheckPassUse(m_pPassOwner.get(), "an image's shown flag");
+        m_bShow = show;
+    }
     bool IsShown() const { return IsOpen() && m_bShow; }
     LINEAR_UNITS GetLinearUnits() const { return m_LinearUnits; }
     void SetLinearUnits(LINEAR_UNITS units) { m_LinearUnits = units; }
@@ -301,6 +318,7 @@ protected:
     void* m_hCancelEvent = nullptr;
     std::atomic<bool> m_bTerminated{false};
     CString m_strRequestedPath;
+    std::shared_ptr<CPassOwner> m_pPassOwner;
 
 private:
     // The contrast table is replaced whole: a reader on another thread keeps the table it took

@@ -114,6 +114,9 @@ bool PrepareRead(HBITMAP bitmap, unsigned long bits, unsigned long columns, unsi
 
 bool CImage::CheckCancelled()
 {
+    // A row of the read: where a test holds a worker's pass.
+    if (m_pPassOwner)
+        m_pPassOwner->Checkpoint(kPassMiddle);
     if (m_hCancelEvent && ::WaitForSingleObject(static_cast<HANDLE>(m_hCancelEvent), 0) == WAIT_OBJECT_0)
     {
         m_bTerminated = true;
@@ -215,6 +218,7 @@ bool CImage::ReadRectToDIB(HBITMAP bitmap, unsigned R0, unsigned C0, unsigned NR
 bool CImage::ReadRectToDIB(HBITMAP bitmap, unsigned R0, unsigned C0, unsigned NR, unsigned NC, double y0,
                            double x0, double h, double w, double sx, double sy, void* cancelEvent)
 {
+    CheckPassUse(m_pPassOwner.get(), "an image's decoder and caches");
     m_hCancelEvent = cancelEvent;
     m_bTerminated = false;
     const unsigned long bits = GetBitsPerPixel();

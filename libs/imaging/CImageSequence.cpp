@@ -32,6 +32,8 @@ int CImageSequence::AddImage(const CString& path, Input_Trans_Params forward, In
 
 int CImageSequence::AddImage(CImage* image)
 {
+    CheckOwned("the image list");
+    image->SetPassOwner(m_pPassOwner);
     const CString path = image->GetFilePath();
     if (CImage::IsNavigatorPath(path))
     {
@@ -59,6 +61,7 @@ bool CImageSequence::RemoveImage(unsigned long i)
 {
     if (i >= m_Images.size())
         return false;
+    CheckOwned("the image list");
     CImage* image = m_Images[i];
     m_Images.erase(m_Images.begin() + static_cast<long>(i));
     delete image;
@@ -77,6 +80,7 @@ CImage* CImageSequence::GetLastImage() const
 
 void CImageSequence::RemoveAll()
 {
+    CheckOwned("the image list");
     std::vector<CImage*> images;
     images.swap(m_Images);
     for (CImage* image : images)
@@ -87,6 +91,7 @@ bool CImageSequence::SwapImages(unsigned long i, unsigned long j)
 {
     if (i >= m_Images.size() || j >= m_Images.size())
         return false;
+    CheckOwned("the image list");
     std::swap(m_Images[i], m_Images[j]);
     return true;
 }
@@ -100,6 +105,13 @@ bool CImageSequence::SetDisplayParameters(unsigned long i, int contrast, int bri
     image->SetBrigthness(brightness);
     image->SetDisplayContrastType(type);
     return true;
+}
+
+void CImageSequence::SetPassOwner(std::shared_ptr<CPassOwner> owner)
+{
+    m_pPassOwner = std::move(owner);
+    for (CImage* image : m_Images)
+        image->SetPassOwner(m_pPassOwner);
 }
 
 bool CImageSequence::HasVisibleImages() const

@@ -24,13 +24,24 @@ public:
     CImage* GetLastImage() const;
     void RemoveAll();
     // Empties the list without deleting the images.
-    void MessyRemoveAll() { m_Images.clear(); }
+    void MessyRemoveAll()
+    {
+        CheckOwned("the image list");
+        m_Images.clear();
+    }
     bool SwapImages(unsigned long i, unsigned long j);
     bool SetDisplayParameters(unsigned long i, int contrast, int brightness, DISPLAY_TYPE type);
+    // The owner record of the worker whose passes read the list: its images, those added later
+    // too, learn it, and every change of the list is checked against it (test builds).
+    void SetPassOwner(std::shared_ptr<CPassOwner> owner);
     int GetNumImages() const { return static_cast<int>(m_Images.size()); }
     bool HasImages() const { return !m_Images.empty(); }
     bool IsVisible() const { return m_bVisible; }
-    void SetVisibility(bool visible) { m_bVisible = visible; }
+    void SetVisibility(bool visible)
+    {
+        CheckOwned("the image list's visibility");
+        m_bVisible = visible;
+    }
     bool HasVisibleImages() const;
     CImage* GetImageWithMapProjInfo() const;
     bool GetProjectionInfo(CMapProjection& projection) const;
@@ -41,6 +52,9 @@ public:
 private:
     bool Extents(CBoundingBox& box, bool shownOnly) const;
 
+    void CheckOwned(const char* what) const { CheckPassUse(m_pPassOwner.get(), what); }
+
     std::vector<CImage*> m_Images;
     bool m_bVisible = true;
+    std::shared_ptr<CPassOwner> m_pPassOwner;
 };

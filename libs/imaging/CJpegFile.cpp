@@ -69,17 +69,17 @@ template <typename F> bool CJpegFile::Guard(F&& step)
 
 unsigned long CJpegFile::GetNumColumns() const
 {
-    return m_Mode == JPEG_DECOMPRESSING ? m_Decompressor.output_width : 0;
+    return m_Mode == JPEG_DECOMPRESSING ? m_nColumns : 0;
 }
 
 unsigned long CJpegFile::GetNumRows() const
 {
-    return m_Mode == JPEG_DECOMPRESSING ? m_Decompressor.output_height : 0;
+    return m_Mode == JPEG_DECOMPRESSING ? m_nRows : 0;
 }
 
 unsigned long CJpegFile::GetNumComponents() const
 {
-    return m_Mode == JPEG_DECOMPRESSING ? static_cast<unsigned long>(m_Decompressor.output_components) : 0;
+    return m_Mode == JPEG_DECOMPRESSING ? m_nComponents : 0;
 }
 
 bool CJpegFile::Open(const CString& path, bool /*computeHistogram*/)
@@ -110,6 +110,9 @@ bool CJpegFile::Open(const CString& path, bool /*computeHistogram*/)
         m_File.Close();
         return false;
     }
+    m_nColumns = m_Decompressor.output_width;
+    m_nRows = m_Decompressor.output_height;
+    m_nComponents = static_cast<unsigned long>(m_Decompressor.output_components);
     m_Mode = JPEG_DECOMPRESSING;
     m_bBroken = false;
     ++m_nRestarts;

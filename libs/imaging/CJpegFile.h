@@ -93,4 +93,7 @@ private:
     CLineCache m_LineCache{64};
     int m_nRestarts = 0;
     bool m_bBroken = false; // a fatal library error left the decompressor unusable
+    // The size as opened: a restart rewrites the decompressor's own fields while a pass reads,
+    // and other threads ask for the size meanwhile.
+    unsigned long m_nColumns = 0, m_nRows = 0, m_nComponents = 0;
 };

@@ -3,6 +3,8 @@
 // runs, random stop/restart timings, and the published picture against a single-threaded draw.
 #include "BasemapObjectUtil.h"
 
+#include "core/PassOwner.h"
+
 #include <atomic>
 #include <chrono>
 #include <random>
@@ -342,6 +344,57 @@ TEST_F(ThreadFixture, RandomStopRetargetRestartTimings)
     ASSERT_TRUE(host.WaitCompletions(1));
     basemap.StopDrawThread();
     ExpectPictureEqualsReference();
+}
+
+// While a pause lives the thread does not start, not even for a map that a reload made its target
+// again (a Legend Help that opened Map Layers a second time): the map starts it once the last pause
+// has ended. A pause stops a running thread and lets it start again afterwards.
+TEST_F(ThreadFixture, NoRestartWhileAPauseLives)
+{
+    AddGrid(100);
+    Start();
+    {
+        CPassPause outer(kBasemapPasses);
+        EXPECT_FALSE(basemap.IsThreadRunning());
+        {
+            CPassPause inner(kBasemapPasses);
+            basemap.ReloadLayers();
+        }
+        EXPECT_FALSE(basemap.RestartDrawing(window.get())) << "the outer pause still lives";
+        EXPECT_FALSE(basemap.StartDrawThread(window.get()));
+        EXPECT_FALSE(basemap.IsThreadRunning());
+    }
+    EXPECT_TRUE(basemap.RestartDrawing(window.get()));
+    host.ResetCounts();
+    basemap.RequestDraw();
+    ASSERT_TRUE(host.WaitCompletions(1));
+}
+
+// The layers are the thread's while it runs: the user-interface thread's own box query of a layer,
+// or an unload, breaks the owner rule and stops a test build; inside a pause both are sound.
+TEST_F(ThreadFixture, ALayerUsedWhileThePassRunsStopsATestBuild)
+{
+    if (!g_PassChecks)
+        GTEST_SKIP() << "the owner rule is checked in builds with ORVA_PASS_CHECKS";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    CVectorLayer* layer = AddGrid(2000);
+    Start();
+    basemap.PassOwner().HoldAt(kPassMiddle);
+    basemap.RequestDraw();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!basemap.PassOwner().IsHeld() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_TRUE(basemap.PassOwner().IsHeld()) << "the pass did not reach an element";
+    EXPECT_DEATH(layer->BeginQuery(layer->GetExtents()),
+                 "Pass owner rule broken: a layer's box query used by thread");
+    EXPECT_DEATH(layer->Unload(), "a layer's elements, label cache and fonts");
+    {
+        CPassPause pause(kBasemapPasses);
+        EXPECT_FALSE(basemap.IsThreadRunning());
+        layer->BeginQuery(layer->GetExtents());
+        EXPECT_NE(layer->GetNextQueryElement(), nullptr);
+    }
+    EXPECT_TRUE(basemap.RestartDrawing(window.get())) << "the pause stopped a running thread";
 }
 
 // An edit of a shapefile layer while a pass runs stops the thread first; drawing resumes after.

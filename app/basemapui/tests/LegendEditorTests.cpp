@@ -254,7 +254,6 @@ struct HelpHost : IBasemapUiHost
     bool SwapLayerOrder(CVectorLayer*, CVectorLayer*) override { return false; }
     void RefreshLayerState() override {}
     void LoadLayers(CVectorLayer*) override { calls.push_back("load"); }
-    void StopDrawThread() override { calls.push_back("stop"); }
     void SetVisible(bool) override {}
     void ChangeLoadedCount(int) override {}
     bool GetSelectFromMap() override { return fromMap; }
@@ -311,7 +310,7 @@ TEST_F(LegendEditorFixture, LegendHelpTurnsThemesOnAndOpensTheEditor)
     EXPECT_TRUE(layer->IsThemeEnabled());
     EXPECT_TRUE(layer->m_Shown);
     EXPECT_EQ(theme(*layer).GetClassCount(), 5);
-    EXPECT_EQ(host.calls, (std::vector<std::string>{"hint 10", "stop", "hint 19", "reload", "layout"}));
+    EXPECT_EQ(host.calls, (std::vector<std::string>{"hint 10", "hint 19", "reload", "layout"}));
 
     host.calls.clear();
     CTestDriver::OnDialog(IDD_LEGEND_HELP, [](CWnd* w) { CTestDriver::PressButton(w, IDC_LH_GO_TO_LAYERS); });

@@ -157,7 +157,6 @@ struct Host : IBasemapUiHost, IRasterThreadHost, ILayerSettingsRunner
         bool cancelled = false;
         layer->Load(cancelled);
     }
-    void StopDrawThread() override {}
     void SetVisible(bool) override { calls.push_back("visible"); }
     void ChangeLoadedCount(int) override {}
     bool GetSelectFromMap() override { return fromMap; }

@@ -18,6 +18,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <memory>
 #include <random>
@@ -521,6 +522,153 @@ TEST(RasterThread, ReducedGeoTiffKeepsItsRightAndBottomEdges)
     EXPECT_EQ(t.At(110, 94), RGB(0, 0, 255)) << "the last row";
     EXPECT_EQ(t.At(120, 85), kBackground);
     EXPECT_EQ(t.At(110, 95), kBackground);
+}
+
+// The pass numbers of the messages WM_APP+103 waiting for the window.
+std::vector<int> PostedPasses(HWND wnd)
+{
+    std::vector<int> passes;
+    MSG msg;
+    while (::PeekMessage(&msg, wnd, WM_RASTER_PASS_DONE, WM_RASTER_PASS_DONE, PM_REMOVE))
+        passes.push_back(static_cast<int>(msg.wParam));
+    return passes;
+}
+
+bool WaitHeld(CRasterThread& thread)
+{
+    for (int i = 0; i < 30000 && !thread.PassOwner().IsHeld(); ++i)
+        ::Sleep(2);
+    return thread.PassOwner().IsHeld();
+}
+
+// A thread drawing one grey image of a side of size pixels, whose first pass is held at a
+// checkpoint: the test acts while it surely runs.
+struct HeldPass
+{
+    TestHost host;
+    Window wnd;
+    Target t;
+    std::unique_ptr<CRasterThread> thread;
+    int pass = 0;
+    HeldPass(const std::string& file, int size, PassPoint at)
+    {
+        host.main = wnd.Get();
+        host.list.AddImage(GreyImage(file, size, size, 1, 100, 400), kNone, kNone);
+        thread = std::make_unique<CRasterThread>(host);
+        thread->PassOwner().HoldAt(at);
+    }
+    // Asks for the pass and waits until it is held.
+    bool Start()
+    {
+        if (!thread->Request(&t.dc, OneToOne(), kRect, false))
+            return false;
+        pass = thread->GetLastPass();
+        return WaitHeld(*thread);
+    }
+};
+
+// A pass reports under its own number, and only when it drew all its images: a cancel that comes
+// after its last read (held there, so that the cancel surely comes then) still cancels it, and
+// its news, had any been posted, would not count. A pass drawn whole counts until the next one is
+// asked for.
+TEST(RasterThread, OnlyAPassDrawnWholeReportsAndCounts)
+{
+    HeldPass held("outcome/a.tif", 64, kPassEnd);
+    ASSERT_TRUE(held.Start());
+    CRasterThread& thread = *held.thread;
+    Target& t = held.t;
+    Window& wnd = held.wnd;
+    const int cancelled = held.pass;
+    EXPECT_NE(t.At(110, 100), kBackground) << "held after its last image";
+    thread.Cancel();
+    EXPECT_EQ(PostedPasses(wnd.Get()), std::vector<int>{});
+    EXPECT_EQ(thread.GetPassOutcome(cancelled), RASTER_PASS_NONE);
+
+    ASSERT_TRUE(thread.Request(&t.dc, OneToOne(), kRect, false));
+    const int drawn = thread.GetLastPass();
+    EXPECT_NE(drawn, cancelled);
+    std::vector<int> posted;
+    for (int i = 0; i < 6000 && posted.empty(); ++i)
+    {
+        posted = PostedPasses(wnd.Get());
+        ::Sleep(5);
+    }
+    EXPECT_EQ(posted, std::vector<int>{drawn});
+    EXPECT_EQ(thread.GetPassOutcome(drawn), RASTER_PASS_DRAWN);
+    ASSERT_TRUE(thread.Request(&t.dc, OneToOne(), kRect, true));
+    EXPECT_EQ(thread.GetPassOutcome(drawn), RASTER_PASS_NONE) << "another pass was asked for";
+}
+
+// A pause stops the pass on its way (a change of the images, held mid-read so that it surely
+// runs) and, once the pause ends, tells the main window under the pass's number: the pass counts
+// as interrupted, and its map paints again. A pass that had already drawn all its images is left
+// as drawn.
+TEST(RasterThread, APauseInterruptsAPassAndTellsOfIt)
+{
+    HeldPass held("pause/a.tif", 256, kPassMiddle);
+    ASSERT_TRUE(held.Start());
+    CRasterThread& thread = *held.thread;
+    Target& t = held.t;
+    Window& wnd = held.wnd;
+    const int pass = held.pass;
+    thread.ChangeImages([](CImageSequence& list) { list.GetImage(0)->SetContrast(80); });
+    EXPECT_EQ(PostedPasses(wnd.Get()), std::vector<int>{pass});
+    EXPECT_EQ(thread.GetPassOutcome(pass), RASTER_PASS_INTERRUPTED);
+
+    ASSERT_TRUE(thread.Request(&t.dc, OneToOne(), kRect, true));
+    const int waited = thread.GetLastPass();
+    thread.ChangeImages([](CImageSequence&) {});
+    EXPECT_EQ(PostedPasses(wnd.Get()), std::vector<int>{});
+    EXPECT_EQ(thread.GetPassOutcome(waited), RASTER_PASS_DRAWN);
+}
+
+// While a pass runs, the list, its images' decoders and caches and the target are the worker's:
+// the user-interface thread reading an image's pixels, changing the list or an image's shown flag,
+// or drawing into the target breaks the owner rule and stops a test build. Inside a change of the
+// images the same is sound, and a reader of its own reads the file meanwhile.
+TEST(RasterThread, AnImageUsedWhileAPassRunsStopsATestBuild)
+{
+    if (!g_PassChecks)
+        GTEST_SKIP() << "the owner rule is checked in builds with ORVA_PASS_CHECKS";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    HeldPass held("owned/a.tif", 256, kPassMiddle);
+    ASSERT_TRUE(held.Start());
+    CRasterThread& thread = *held.thread;
+    Target& t = held.t;
+    TestHost& host = held.host;
+    CImage* image = host.list.GetImage(0);
+    Target other;
+    HBITMAP bitmap = image->CreateDIB(other.dc.GetSafeHdc(), 16, 16, true);
+    struct Misuse
+    {
+        const char* what;
+        std::function<void()> use;
+        const char* message;
+    };
+    const Misuse misuses[] = {
+        {"pixels", [&] { image->ReadRectToDIB(bitmap, 0, 0, 16, 16, 0u, 0u, 16u, 16u, nullptr); },
+         "an image's decoder and caches used by thread"},
+        {"list", [&] { host.list.AddImage(GreyImage("owned/b.tif", 8, 8, 1, 0, 8), kNone, kNone); },
+         "the image list used by thread"},
+        {"shown flag", [&] { image->SetShow(false); }, "an image's shown flag"},
+        {"target", [&] { thread.CheckTargetFree(&t.dc); }, "a map's off-screen picture"},
+    };
+    for (const Misuse& m : misuses)
+    {
+        SCOPED_TRACE(m.what);
+        EXPECT_DEATH(m.use(), m.message);
+    }
+    std::unique_ptr<CImage> own(CImage::CreateReader(image->GetFilePath(), kNone, kNone, nullptr));
+    ASSERT_TRUE(own && own->OpenFrom(*image));
+    EXPECT_TRUE(own->ReadRectToDIB(bitmap, 0, 0, 16, 16, 0u, 0u, 16u, 16u, nullptr));
+    thread.ChangeImages(
+        [&](CImageSequence& list)
+        {
+            EXPECT_TRUE(image->ReadRectToDIB(bitmap, 0, 0, 16, 16, 0u, 0u, 16u, 16u, nullptr));
+            list.GetImage(0)->SetShow(true);
+            thread.CheckTargetFree(&t.dc);
+        });
+    ::DeleteObject(bitmap);
 }
 
 TEST(RasterThread, StressChangesListAndContrastDuringPasses)

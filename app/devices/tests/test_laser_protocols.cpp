@@ -304,7 +304,9 @@ TEST_F(LaserProtocol, EveryLineOfABurstGivesItsShot)
     EXPECT_FALSE(m_device.ReadMeasurement(m_pending, none, nullptr));
 }
 
-TEST_F(LaserProtocol, ModelEightReadsCodesAndLeavesOtherFlags)
+// Each line is a shot of its own: what an earlier line measured (or what the caller's record held)
+// never stands for a value the line does not carry.
+TEST_F(LaserProtocol, ModelEightGivesEveryLineAFreshShot)
 {
     // The armed driver closes each line's message box at once (and records it).
     CTestDriver::Reset();
@@ -314,16 +316,22 @@ TEST_F(LaserProtocol, ModelEightReadsCodesAndLeavesOtherFlags)
     shot.m_AzimuthValid = true;
     shot.m_InclinationValid = true;
     shot.m_Inclination = 0.25;
+    ASSERT_TRUE(Feed({"5,20\r"}, shot));
+    EXPECT_FALSE(shot.m_DistanceValid);
+    EXPECT_FALSE(shot.m_AzimuthValid) << "never measured by this model";
+    EXPECT_TRUE(shot.m_InclinationValid);
+    EXPECT_DOUBLE_EQ(shot.m_Inclination, 2.0 / 400.0 * 2 * std::numbers::pi);
+    // A distance alone: the earlier line's inclination is not this shot's.
     ASSERT_TRUE(Feed({"9,1,4,100\r"}, shot));
     EXPECT_EQ(shot.m_Distance, 10.0);
     EXPECT_TRUE(shot.m_DistanceValid);
-    EXPECT_TRUE(shot.m_AzimuthValid) << "never touched by this model";
-    EXPECT_EQ(shot.m_Inclination, 0.25) << "no code 5: carried over";
-    // A line with no code 4 is accepted and keeps the previous distance and its flag.
+    EXPECT_FALSE(shot.m_InclinationValid);
+    EXPECT_EQ(shot.m_Inclination, 0.0);
+    // A line with no code 4 measures no distance, whatever came before.
     ASSERT_TRUE(Feed({"7 x 9\r"}, shot));
-    EXPECT_EQ(shot.m_Distance, 10.0);
-    EXPECT_TRUE(shot.m_DistanceValid);
-    EXPECT_EQ(CTestDriver::Unanswered().size(), 2u) << "one box for each line";
+    EXPECT_FALSE(shot.m_DistanceValid);
+    EXPECT_EQ(shot.m_Distance, 0.0);
+    EXPECT_EQ(CTestDriver::Unanswered().size(), 3u) << "one box for each line";
     CTestDriver::Reset();
 }
 

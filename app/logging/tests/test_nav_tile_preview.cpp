@@ -270,7 +270,6 @@ struct PreviewHost : IBasemapUiHost, IRasterThreadHost
     bool SwapLayerOrder(CVectorLayer*, CVectorLayer*) override { return false; }
     void RefreshLayerState() override {}
     void LoadLayers(CVectorLayer*) override {}
-    void StopDrawThread() override {}
     void SetVisible(bool) override {}
     void ChangeLoadedCount(int) override {}
     bool GetSelectFromMap() override { return false; }

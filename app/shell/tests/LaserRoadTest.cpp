@@ -23,6 +23,8 @@
 #include "res/LoggingRes.h"
 #include "res/NavigationRes.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cwchar>
 #include <functional>
 #include <deque>
@@ -419,5 +421,71 @@ TEST_F(LaserRoad, FeatureButtonCancelledKeepsTheFeatureAndAnEmptiedPointNameBeco
         {L"Plot", {L"P#1"}}, {L"Generic Point", {L"PT"}}};
     EXPECT_EQ(FeaturesFrom(first), expected);
     EXPECT_TRUE(m_Messages.empty());
+    EXPECT_TRUE(CTestDriver::Unanswered().empty());
+}
+
+// A Haglof instrument (model 8) sends its distance and its inclination in lines of their own, each
+// shown to the user before it is read: only the line that measured a distance is a shot.
+// Continuous logging fed "4,100" and then "5,20" logs one point, 10 m from the reference, and its
+// map shows that one point: the inclination line does not bring the earlier distance back as a
+// second shot.
+TEST_F(LaserRoad, AHaglofInclinationLineIsNoSecondShot)
+{
+    constexpr int kPort = 49;
+    devtest::PtyPeer instrument(kPort);
+    ASSERT_TRUE(instrument.Ok());
+    app->m_LaserPort = kPort;
+    app->m_LaserBrand = 8;
+    app->WriteProfileInt(L"Persist", L"LsrAzimuthLsr", 2); // continuous azimuth: every shot logs
+    CUdfPointRecord* ref = LogReference();
+    ASSERT_NE(ref, nullptr);
+    const Grid r = ToGrid(*ref);
+    COrvaFieldDoc* doc = app->GetActiveDoc();
+    const std::uint32_t points = doc->GetPointCount();
+    const std::uint32_t feature = doc->GetNextFeatureId();
+    KeepMessages();
+    // Each received line's box (the device's plain message box), answered with OK.
+    std::vector<std::wstring> lines;
+    for (const wchar_t* line : {L"4,100", L"5,20", L"9,1"})
+        CTestDriver::OnText(
+            line,
+            [&lines, line](CWnd* box)
+            {
+                lines.push_back(line);
+                CTestDriver::PressButton(box, IDOK);
+            },
+            0);
+    auto shown = [&](const wchar_t* line) { return std::count(lines.begin(), lines.end(), line); };
+    std::uint32_t afterLines = 0;
+    size_t shownOnMap = 0;
+    CTestDriver::OnDialog(
+        IDD_LASER_AUTO_CONTINUOUS,
+        [&](CWnd* dlg)
+        {
+            instrument.Send("4,100\r\n");
+            ASSERT_TRUE(PumpUntil([&] { return doc->GetPointCount() > points; }, std::chrono::seconds(20)));
+            instrument.Send("5,20\r\n");
+            // A line that measures nothing after it: once its box is up, whatever
+            // the inclination line gave the dialog has reached it (the reader
+            // handles the lines in turn, and its messages come in that order).
+            instrument.Send("9,1\r\n");
+            ASSERT_TRUE(PumpUntil([&] { return shown(L"9,1") == 1; }, std::chrono::seconds(20)));
+            CTestDriver::DispatchPending();
+            afterLines = doc->GetPointCount();
+            // The points the maps draw of the features logged since.
+            for (const auto& [id, entry] : CMapControl::GetDrawEntries())
+                if (id >= feature && entry)
+                    shownOnMap += entry->m_positions.size();
+            dlg->SendMessage(WM_COMMAND, IDCANCEL, 0);
+        });
+    Command(ID_LOG_POINT);
+    EXPECT_EQ(shown(L"4,100"), 1) << "each line is shown once";
+    EXPECT_EQ(shown(L"5,20"), 1);
+    EXPECT_EQ(afterLines, points + 1) << "one point for the one distance";
+    EXPECT_EQ(shownOnMap, 1u) << "the dialog's map shows one logged point";
+    const CUdfPointRecord* last = doc->GetLastPoint();
+    ASSERT_NE(last, ref);
+    const Grid g = ToGrid(*last);
+    EXPECT_NEAR(std::hypot(g.x - r.x, g.y - r.y), 10.0, 1e-3) << "4,100 is 100 decimetres";
     EXPECT_TRUE(CTestDriver::Unanswered().empty());
 }

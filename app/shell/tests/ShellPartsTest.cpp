@@ -41,6 +41,18 @@ void WriteLines(const CString& path, const std::vector<const wchar_t*>& lines)
     f.Close();
 }
 
+// The program reads "startup.stg" at every start: a case that writes one removes it at its end, so
+// that the next case of the process does not start in view-only mode or with its menus changed.
+struct StartupFileRemoved
+{
+    CString path;
+    ~StartupFileRemoved()
+    {
+        std::error_code ec;
+        std::filesystem::remove(HostPath(path), ec);
+    }
+};
+
 class PartsHintRecorder : public CBroadcastListener
 {
 public:
@@ -81,7 +93,8 @@ TEST_F(ShellFixture, StartupFileRemovesRenamesAndSetsTheTextMode)
     StartFrame();
     HMENU menu = app->GetModeBar()->GetMenu();
     ASSERT_NE(menu, nullptr);
-    WriteLines(app->m_ProgramFolder + L"startup.stg",
+    const StartupFileRemoved removed{app->m_ProgramFolder + L"startup.stg"};
+    WriteLines(removed.path,
                {L"NOTE,a comment", L"menu,32781,off", L"MENU,32800,TITLE,Log &Again", L"LANGUAGE,UNICODE",
                 L"language,ascii", L"MENU,32846,off", L"MENU,32847,off", L"MENU,32848,off", L"BOGUS,1"});
     app->ApplyStartupFile();
@@ -368,7 +381,8 @@ TEST_F(ShellFixture, ViewOnlyModeRemovesDataChangingCommands)
 {
     StartFrame();
     HMENU menu = app->GetModeBar()->GetMenu();
-    WriteLines(app->m_ProgramFolder + L"startup.stg", {L"OrvaViewMode"});
+    const StartupFileRemoved removed{app->m_ProgramFolder + L"startup.stg"};
+    WriteLines(removed.path, {L"OrvaViewMode"});
     app->m_LargeButtons = true;
     app->ApplyStartupFile();
     EXPECT_TRUE(app->m_ViewOnly);

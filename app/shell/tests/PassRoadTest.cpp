@@ -1,0 +1,563 @@
+// User actions that meet a running drawing or image pass, through the program. Each road holds a
+// pass at a checkpoint of its worker thread (so that it surely runs when the action comes, held
+// by the test and not by a sleep), takes the action as the user takes it, lets the pass go and
+// waits until the map is drawn whole again. In test builds an object used against the pass owner
+// rule stops the program (core/PassOwner.h); the thread sanitizer build runs the same roads. After
+// Compact, GDAL's ogrinfo reads every record with its own values.
+#include "BasemapRoad.h"
+
+#include "basemapui/BasemapHost.h"
+#include "basemapui/CActiveLayerDlg.h"
+#include "basemapui/CImageDialogs.h"
+#include "basemapui/CRasterThread.h"
+#include "imaging/CImage.h"
+#include "imaging/CImageSequence.h"
+#include "mapcontrol/MapApp.h"
+#include "project/COrvaFieldDoc.h"
+#include "shell/ShellHints.h"
+
+#include "core/Library.h"
+#include "core/PassOwner.h"
+#include "ui/WinApp.h"
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <regex>
+#include <set>
+#include <sstream>
+
+namespace
+{
+// The layer: 60 x 50 points 5 m apart from (601000, 5339000) in grid metres of UTM zone 33, point i
+// (from 0, west to east, then south to north) with VAL i + 1 and NAME "R<i + 1>". The image: a grey
+// GeoTIFF of 2400 x 2400 pixels over 601000..601600 x 5339000..5339600.
+constexpr int kColumns = 60, kRows = 50, kPoints = kColumns * kRows;
+constexpr double kWest = 601000.0, kSouth = 5339000.0, kSpacing = 5.0;
+
+std::string PointsJson()
+{
+    std::string json = R"({"type":"FeatureCollection","features":[)";
+    for (int i = 0; i < kPoints; ++i)
+    {
+        char feature[256];
+        std::snprintf(feature, sizeof feature,
+                      R"(%s{"type":"Feature","properties":{"VAL":%d,"NAME":"R%d"},)"
+                      R"("geometry":{"type":"Point","coordinates":[%.1f,%.1f]}})",
+                      i ? "," : "", i + 1, i + 1, kWest + kSpacing * (i % kColumns),
+                      kSouth + kSpacing * (i / kColumns));
+        json += feature;
+    }
+    return json + "]}";
+}
+
+std::string Output(const std::string& command)
+{
+    std::string out;
+    if (FILE* p = ::popen((command + " 2>/dev/null").c_str(), "r"))
+    {
+        char buffer[512];
+        while (std::fgets(buffer, sizeof buffer, p))
+            out += buffer;
+        ::pclose(p);
+    }
+    return out;
+}
+
+// The records of a shapefile as ogrinfo reads them: VAL, NAME and the point of each.
+struct Record
+{
+    long long val = -1;
+    std::string name;
+    double x = NAN, y = NAN;
+};
+std::vector<Record> ReadRecords(const std::string& shp)
+{
+    std::vector<Record> records;
+    std::istringstream in(Output("ogrinfo -ro -q -al '" + shp + "'"));
+    const std::regex val(R"(^\s*VAL \([A-Za-z0-9]+\) = (-?\d+))"), name(R"(^\s*NAME \(String\) = (.*)$)"),
+        point(R"(^\s*POINT \(([-0-9.e+]+) ([-0-9.e+]+)\))");
+    for (std::string line; std::getline(in, line);)
+    {
+        std::smatch m;
+        if (line.rfind("OGRFeature", 0) == 0)
+            records.emplace_back();
+        else if (records.empty())
+            continue;
+        else if (std::regex_search(line, m, val))
+            records.back().val = std::stoll(m[1]);
+        else if (std::regex_search(line, m, name))
+            records.back().name = m[1];
+        else if (std::regex_search(line, m, point))
+            records.back().x = std::stod(m[1]), records.back().y = std::stod(m[2]);
+    }
+    return records;
+}
+
+// Latitude and longitude (degrees) of a grid point of UTM zone 33 on WGS 84, by PROJ's cs2cs.
+bool ToGeographic(double x, double y, double& lat, double& lon)
+{
+    char command[160];
+    std::snprintf(command, sizeof command,
+                  "echo %.3f %.3f | cs2cs -f %%.10f +proj=utm +zone=33 +datum=WGS84 +to +proj=longlat "
+                  "+datum=WGS84",
+                  x, y);
+    return std::sscanf(Output(command).c_str(), "%lf %lf", &lon, &lat) == 2;
+}
+
+class PassRoad : public BasemapRoad
+{
+protected:
+    void TearDown() override
+    {
+        // A failed road may leave a pass held: it goes before the program does.
+        if (m_Basemap)
+            Drawing().Release();
+        if (IBasemapUiHost* host = BasemapUiHost(); host && host->GetRasterThread())
+            Images().Release();
+        BasemapRoad::TearDown();
+        AfxSetLibraryFolders({});
+    }
+
+    // The program with the points as the active shapefile layer, labelled with NAME and drawn with
+    // icon symbol 1, the image under them, a second layer (the two squares) to choose in Active
+    // Layer Selection, and the map showing the image's area.
+    void StartScene()
+    {
+        AfxSetLibraryFolders({ORVA_SYMBOLS_DIR});
+        // No receiver: its "no data" notice would come in the middle of a road on a slow machine.
+        app->WriteProfileInt(L"Persist", L"NoGps", 1);
+        // The icon symbols of logged data and layers, as the Logged Data Display Options set them.
+        app->WriteProfileInt(L"UdfDisplay", L"Sym", 1);
+        m_YesTo = {L"compact operation", L"start compating", L"adjust current display"};
+        const std::string json = PointsJson();
+        ASSERT_NO_FATAL_FAILURE(StartWithLayer(L"passroad.udf", json.c_str(), L"points.shp"));
+        // The roads answer the Legend Help themselves: only the message boxes keep their answers.
+        CTestDriver::Reset();
+        CTestDriver::Arm();
+        RoadAnswerMessagesNo(m_Messages, &m_YesTo);
+        ASSERT_TRUE(MakeShapefile(app->m_DataFolder + L"squares.shp", kRoadSquares));
+        const std::string tif = HostPath(app->m_DataFolder) + "/field.tif";
+        ASSERT_EQ(std::system(("gdal_create -of GTiff -outsize 2400 2400 -bands 1 -ot Byte -burn 100 -a_srs "
+                               "EPSG:32633 -a_ullr 601000 5339600 601600 5339000 '" +
+                               tif + "' > /dev/null 2>&1")
+                                  .c_str()),
+                  0);
+        OpenMapLayers(
+            [](CMapLayersDlg* d)
+            {
+                RoadChooseFile(d, IDC_ML_ADD, L"squares.shp");
+                RoadChooseFile(d, IDC_ML_ADD, L"field.tif");
+            });
+        ASSERT_EQ(app->m_Images.GetNumImages(), 1);
+        m_Image = app->m_Images.GetImage(0);
+        ASSERT_TRUE(m_Image->IsOpen());
+        {
+            // What Layer Properties and the display options set, under the pause the dialogs take.
+            CPassPause pause(kBasemapPasses);
+            m_Layer->m_ShowLabel = true;
+            m_Layer->m_LabelField = L"NAME";
+            m_Layer->m_SymbolStyle = 1;
+            m_Layer->m_SymbolSize = 0;
+            GetMapApp().UdfDisplayOptions().m_bIconSymbols = true;
+        }
+        m_Basemap->SetActiveLayer(m_Layer, false);
+        ASSERT_GT(GetMapApp().m_SymbolIcons.size(), 1u) << "the symbol library did not load";
+        app->SetStylusMode(1);
+        ASSERT_NO_FATAL_FAILURE(ShowBox(CBoundingBox(kWest, kWest + 600.0, kSouth, kSouth + 600.0)));
+        ASSERT_TRUE(MapDrawnWhole());
+    }
+
+    CPassOwner& Drawing() { return m_Basemap->PassOwner(); }
+    CRasterThread& Raster() { return *BasemapUiHost()->GetRasterThread(); }
+    CPassOwner& Images() { return Raster().PassOwner(); }
+
+    // The map drawn again for its view: as a hint of the program asks for (the view changed).
+    void Redraw()
+    {
+        app->GetActiveDoc()->UpdateAll(SHELL_HINT_REDRAW, 0);
+        m_Map->UpdateWindow();
+    }
+    // Has the map draw its view again and waits for the basemap's pass of it (which lays out what
+    // a tap picks).
+    void DrawPassForTheMap()
+    {
+        const int before = m_Basemap->m_CompletionsPosted.load();
+        Redraw();
+        ASSERT_TRUE(BasemapPassEnded(*m_Basemap, before, std::chrono::seconds(60)));
+        CTestDriver::DispatchPending();
+    }
+    // Holds the next drawing pass at an element and has the map start one; false when no pass
+    // reached an element.
+    bool HoldDrawingPass()
+    {
+        Drawing().HoldAt(kPassMiddle);
+        Redraw();
+        if (m_Basemap->IsThreadRunning())
+            m_Basemap->RequestDraw();
+        return PumpUntil([&] { return Drawing().IsHeld(); }, std::chrono::seconds(60));
+    }
+    // Holds the next image pass at a row (or after its last image) and has the map ask for one.
+    bool HoldImagePass(PassPoint at = kPassMiddle)
+    {
+        Images().HoldAt(at);
+        Redraw();
+        return PumpUntil([&] { return Images().IsHeld(); }, std::chrono::seconds(60));
+    }
+    // Lets every held pass go, and waits until no image pass runs and the basemap's picture is
+    // the one of the map's view.
+    bool MapDrawnWhole()
+    {
+        Drawing().Release();
+        Images().Release();
+        // Quiet over a few rounds of messages: the last pass's news has been handled, and the
+        // basemap's pass that the composition asks for has ended too.
+        int quiet = 0;
+        return PumpUntil(
+            [&]
+            {
+                m_Map->UpdateWindow();
+                const bool idle = !Raster().IsBusy() && !Images().IsHeld() && !Drawing().IsHeld() &&
+                                  (!m_Basemap->IsThreadRunning() || m_Basemap->IsPictureCurrent());
+                quiet = idle ? quiet + 1 : 0;
+                return quiet >= 5;
+            },
+            std::chrono::seconds(60));
+    }
+
+    // Opens Image Selection for the image from Map Layers (the image row's properties), lets the
+    // step work in it and closes it with OK.
+    void OnImageSelection(const std::function<void(CImageSelectionDlg*)>& step)
+    {
+        OpenMapLayers(
+            [&](CMapLayersDlg* d)
+            {
+                bool opened = false;
+                CTestDriver::OnDialog(IDD_IMAGE_SELECTION,
+                                      [&](CWnd* w)
+                                      {
+                                          opened = true;
+                                          step(static_cast<CImageSelectionDlg*>(w));
+                                          RoadPress(w, IDOK);
+                                      });
+                ASSERT_TRUE(RoadTapRow(d, RoadRowOfKind(d, LAYER_ROW_IMAGE)));
+                CTestDriver::PressButton(d, IDC_ML_PROPERTIES);
+                CTestDriver::DispatchPending();
+                EXPECT_TRUE(opened) << "Image Selection did not open";
+            });
+    }
+    // Image Preview from Image Selection: the preview painted while the image pass is held, and
+    // the colour it shows at its centre (the image's grey).
+    void PreviewWhileHeld(CImageSelectionDlg* selection)
+    {
+        bool painted = false;
+        CTestDriver::OnDialog(IDD_IMAGE_PREVIEW,
+                              [&](CWnd* w)
+                              {
+                                  auto* preview = static_cast<CImagePreviewDlg*>(w);
+                                  preview->m_Preview.Invalidate();
+                                  preview->m_Preview.UpdateWindow();
+                                  painted = Images().IsHeld();
+                                  CRect shown;
+                                  ASSERT_TRUE(preview->m_Preview.GetImageDeviceRect(shown));
+                                  const COLORREF centre =
+                                      CTestDriver::GetPixel(&preview->m_Preview, shown.CenterPoint());
+                                  EXPECT_NE(centre, RGB(255, 255, 255)) << "the preview shows no image";
+                                  EXPECT_EQ(GetRValue(centre), GetBValue(centre)) << "a grey image";
+                                  RoadPress(w, IDCANCEL);
+                              });
+        CTestDriver::PressButton(selection, IDC_IS_PREVIEW);
+        CTestDriver::DispatchPending();
+        EXPECT_TRUE(painted) << "the preview painted while the image pass was held";
+    }
+
+    // Tool > Run OrvaBasic Script on a script of these lines, picked in the file dialog.
+    void RunScript(const std::wstring& lines)
+    {
+        const CString script = app->m_DataFolder + L"passroad.bas";
+        {
+            std::ofstream out(HostPath(script), std::ios::binary);
+            for (wchar_t c : lines)
+                out << static_cast<char>(c);
+        }
+        bool picked = false;
+        CTestDriver::OnText(L"Open OrvaBasic file",
+                            [&](CWnd* w)
+                            {
+                                picked = true;
+                                CTestDriver::SetText(w, IDC_FILE_NAME, L"\\");
+                                CTestDriver::PressButton(w, IDC_FILE_OK);
+                                CTestDriver::SetText(w, IDC_FILE_NAME, script.Mid(1));
+                                CTestDriver::PressButton(w, IDC_FILE_OK);
+                            });
+        app->GetMainFrame()->SendMessage(WM_COMMAND, ID_RUN_SCRIPT, 0);
+        CTestDriver::DispatchPending();
+        EXPECT_TRUE(picked) << "Run Script showed no file dialog";
+    }
+
+    // The map's Edit menu on the selected element, then its "Compact File..." item.
+    void CompactFromTheEditMenu()
+    {
+        int menus = 0;
+        CTestDriver::OnText(L"Compact File...",
+                            [&](CWnd* menu)
+                            {
+                                ++menus;
+                                EXPECT_TRUE(CTestDriver::TapMenuItem(menu, L"Compact File..."));
+                            });
+        m_Map->SendMessage(WM_COMMAND, 33127, 0);
+        CTestDriver::DispatchPending();
+        EXPECT_EQ(menus, 1);
+    }
+
+    CImage* m_Image = nullptr;
+};
+} // namespace
+
+TEST_F(PassRoad, UserActionsWhileAPassRuns)
+{
+    if (!RoadHaveTool("ogr2ogr") || !RoadHaveTool("ogrinfo") || !RoadHaveTool("gdal_create") ||
+        !RoadHaveTool("cs2cs"))
+        GTEST_SKIP() << "GDAL's ogr2ogr, ogrinfo and gdal_create and PROJ's cs2cs are needed";
+    ASSERT_NO_FATAL_FAILURE(StartScene());
+    const std::string shp = HostPath(app->m_DataFolder + L"points.shp");
+
+    struct Road
+    {
+        const char* name;
+        std::function<void()> take;
+    };
+    const Road roads[] = {
+        {"Compact",
+         [&]
+         {
+             // Three records deleted on the map (their numbers in the file then change at the
+             // compaction), the first point picked, and its file compacted from the map's Edit
+             // menu while a drawing pass reads the labels from the table.
+             for (uint32_t number : {2u, 5u, 100u})
+                 ASSERT_TRUE(m_Layer->DeleteElement(number));
+             ASSERT_NO_FATAL_FAILURE(DrawPassForTheMap());
+             CTestDriver::Tap(m_Map, m_Map->GetTransformer().WorldToDevice(kWest, kSouth));
+             CTestDriver::DispatchPending();
+             ASSERT_NE(m_Basemap->m_SelElement, nullptr);
+             ASSERT_TRUE(HoldDrawingPass());
+             m_Messages.clear();
+             CompactFromTheEditMenu();
+             EXPECT_TRUE(RoadToldOf(m_Messages, L"successfully compacted"));
+             const std::vector<Record> records = ReadRecords(shp);
+             EXPECT_EQ(records.size(), static_cast<size_t>(kPoints - 3));
+             std::set<long long> seen;
+             for (const Record& r : records)
+             {
+                 const long long column = std::llround((r.x - kWest) / kSpacing);
+                 const long long row = std::llround((r.y - kSouth) / kSpacing);
+                 const long long own = row * kColumns + column + 1;
+                 EXPECT_EQ(r.val, own) << "the record at " << r.x << " " << r.y;
+                 EXPECT_EQ(r.name, "R" + std::to_string(own));
+                 seen.insert(r.val);
+             }
+             for (long long deleted : {2, 5, 100})
+                 EXPECT_EQ(seen.count(deleted), 0u) << "deleted record " << deleted;
+             EXPECT_EQ(seen.size(), records.size()) << "a record twice";
+         }},
+        {"orva_loadsettings",
+         [&]
+         {
+             const size_t symbols = GetMapApp().m_SymbolIcons.size();
+             ASSERT_TRUE(HoldDrawingPass());
+             RunScript(L"x = orva_loadsettings()\n");
+             EXPECT_FALSE(Drawing().IsHeld()) << "the reload stopped the pass";
+             EXPECT_EQ(GetMapApp().m_SymbolIcons.size(), symbols) << "the symbols were loaded again";
+             EXPECT_TRUE(GetMapApp().UdfDisplayOptions().GetIconSymbols());
+         }},
+        {"Image Preview",
+         [&]
+         {
+             OnImageSelection(
+                 [&](CImageSelectionDlg* selection)
+                 {
+                     ASSERT_TRUE(HoldImagePass());
+                     PreviewWhileHeld(selection);
+                 });
+         }},
+        {"Image Enhancements",
+         [&]
+         {
+             bool painted = false, stopped = false;
+             OnImageSelection(
+                 [&](CImageSelectionDlg* selection)
+                 {
+                     // Adjust first hands the kept parameters to the image (a pause of the image
+                     // passes): the pass is held once the dialog is open.
+                     CTestDriver::OnDialog(IDD_IMAGE_ENHANCE,
+                                           [&](CWnd* w)
+                                           {
+                                               ASSERT_TRUE(HoldImagePass());
+                                               auto* d = static_cast<CImageEnhanceDlg*>(w);
+                                               d->m_Preview.Invalidate();
+                                               d->m_Preview.UpdateWindow();
+                                               painted = Images().IsHeld();
+                                               d->m_Brightness.SetPos(70);
+                                               CTestDriver::PressButton(w, IDC_IMG_APPLY);
+                                               stopped = !Images().IsHeld();
+                                               RoadPress(w, IDOK);
+                                           });
+                     CTestDriver::PressButton(selection, IDC_IS_ADJUST);
+                     CTestDriver::DispatchPending();
+                 });
+             EXPECT_TRUE(painted) << "the preview painted while the image pass was held";
+             EXPECT_TRUE(stopped) << "Apply stopped the pass before it changed the image";
+             EXPECT_EQ(m_Image->GetBrigthness(), 70);
+         }},
+        {"Set Display then Preview",
+         [&]
+         {
+             OnImageSelection(
+                 [&](CImageSelectionDlg* selection)
+                 {
+                     ASSERT_TRUE(selection->GetDlgItem(IDC_IS_SET_DISPLAY)->IsWindowEnabled());
+                     // The pass that Set Display starts under the dialog is the one held.
+                     Images().HoldAt(kPassMiddle);
+                     m_Messages.clear();
+                     CTestDriver::PressButton(selection, IDC_IS_SET_DISPLAY);
+                     EXPECT_TRUE(RoadToldOf(m_Messages, L"adjust current display"));
+                     ASSERT_TRUE(PumpUntil(
+                         [&]
+                         {
+                             m_Map->UpdateWindow();
+                             return Images().IsHeld();
+                         },
+                         std::chrono::seconds(60)))
+                         << "Set Display started no image pass";
+                     PreviewWhileHeld(selection);
+                 });
+         }},
+        {"a pan cancelling an image pass",
+         [&]
+         {
+             // A logged point over the image, away from the layer's points and labels.
+             double lat = 0, lon = 0;
+             ASSERT_TRUE(ToGeographic(kWest + 500.0, kSouth + 450.0, lat, lon));
+             COrvaFieldDoc* doc = app->GetActiveDoc();
+             ASSERT_TRUE(LogPointInto(*doc, app->CreateLogFeature(), lat, lon, 1000));
+             ASSERT_TRUE(MapDrawnWhole());
+             // A pass held after its last image, cancelled there by the pan; the pass the pan's
+             // paint asks for held at its first rows, while the messages go round.
+             ASSERT_TRUE(HoldImagePass(kPassEnd));
+             Images().HoldAt(kPassMiddle);
+             const CPoint from = m_Map->GetTransformer().WorldToDevice(kWest + 300.0, kSouth + 300.0);
+             CTestDriver::StylusDown(m_Map, from);
+             for (int step = 1; step <= 4; ++step)
+                 CTestDriver::StylusMove(m_Map, CPoint(from.x + 5 * step, from.y));
+             CTestDriver::StylusUp(m_Map, CPoint(from.x + 20, from.y));
+             CTestDriver::DispatchPending();
+             m_Map->UpdateWindow();
+             ASSERT_TRUE(PumpUntil([&] { return Images().IsHeld(); }, std::chrono::seconds(60)))
+                 << "the pan's paint asked for no image pass";
+             for (int i = 0; i < 5; ++i)
+                 CTestDriver::DispatchPending();
+             ASSERT_TRUE(MapDrawnWhole());
+             // The logged point lies over the image: some pixel around it is neither the image's
+             // grey nor white.
+             const CPoint image = m_Map->GetTransformer().WorldToDevice(kWest + 450.0, kSouth + 520.0);
+             const COLORREF grey = CTestDriver::GetPixel(m_Map, image);
+             ASSERT_NE(grey, RGB(255, 255, 255)) << "the image is not drawn";
+             const CPoint at = m_Map->GetTransformer().WorldToDevice(kWest + 500.0, kSouth + 450.0);
+             int marked = 0;
+             for (int dx = -4; dx <= 4; ++dx)
+                 for (int dy = -4; dy <= 4; ++dy)
+                 {
+                     const COLORREF c = CTestDriver::GetPixel(m_Map, CPoint(at.x + dx, at.y + dy));
+                     marked += c != grey && c != RGB(255, 255, 255);
+                 }
+             EXPECT_GT(marked, 0) << "the logged point is hidden under the image";
+             RoadSnapshot(m_Map, "pass_road_pan.png");
+         }},
+        {"Legend Help from Map Layers then Unload",
+         [&]
+         {
+             app->m_ShowLegend = true;
+             app->m_ShowSatellites = false;
+             app->m_DockedAttr = false;
+             View()->m_bShowLegendHelp = true;
+             m_Basemap->ClearSelection();
+             int helps = 0, opened = 0;
+             bool restarted = true, unloaded = false;
+             // The first Legend Help goes to Map Layers; the one that Map Layers' close offers again
+             // for the layer that became active in it is closed.
+             CTestDriver::OnDialog(
+                 IDD_LEGEND_HELP,
+                 [&](CWnd* w)
+                 {
+                     if (++helps == 1)
+                         CTestDriver::PressButton(w, IDC_LH_GO_TO_LAYERS);
+                     else
+                         EndModal(w, IDOK);
+                 },
+                 0);
+             CTestDriver::OnDialog(IDD_ACTIVE_LAYER,
+                                   [&](CWnd* w)
+                                   {
+                                       auto* d = static_cast<CActiveLayerDlg*>(w);
+                                       d->m_cbLayer.SetCurSel(
+                                           d->m_cbLayer.FindStringExact(-1, L"squares.shp"));
+                                       d->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_AL_LAYER, CBN_SELCHANGE),
+                                                      reinterpret_cast<LPARAM>(d->m_cbLayer.m_hWnd));
+                                       RoadPress(w, IDOK);
+                                   });
+             ASSERT_TRUE(HoldDrawingPass());
+             CTestDriver::OnDialog(
+                 IDD_MAP_LAYERS,
+                 [&](CWnd* w)
+                 {
+                     auto* d = static_cast<CMapLayersDlg*>(w);
+                     if (++opened == 2)
+                     {
+                         // Opened again from the Legend Help: closed at once.
+                         PressOk(w);
+                         return;
+                     }
+                     // Active Layer Selection from the list: another layer becomes active, and the
+                     // Legend Help that comes opens Map Layers again.
+                     d->DoubleTapCell(RoadVectorRow(d, L"points.shp"), 3);
+                     CTestDriver::DispatchPending();
+                     // The map paints under the dialog (its images too); a drawing pass would read
+                     // what the dialog changes.
+                     Drawing().HoldAt(kPassMiddle);
+                     m_Map->Invalidate();
+                     PumpUntil(
+                         [&]
+                         {
+                             m_Map->UpdateWindow();
+                             return !Raster().IsBusy();
+                         },
+                         std::chrono::seconds(60));
+                     CTestDriver::DispatchPending();
+                     restarted = m_Basemap->IsThreadRunning();
+                     Drawing().Release();
+                     ASSERT_TRUE(RoadTapRow(d, RoadVectorRow(d, L"points.shp")));
+                     CTestDriver::PressButton(d, IDC_ML_LOAD);
+                     CTestDriver::DispatchPending();
+                     unloaded = !m_Layer->m_Loaded;
+                     PressOk(w);
+                 },
+                 2);
+             app->GetMainFrame()->SendMessage(WM_COMMAND, ID_MAP_LAYERS, 0);
+             CTestDriver::DispatchPending();
+             EXPECT_GE(helps, 1);
+             EXPECT_EQ(opened, 2) << "Map Layers, then once more from the Legend Help";
+             EXPECT_FALSE(restarted) << "the drawing thread ran again under Map Layers";
+             EXPECT_TRUE(unloaded) << "Unload";
+         }},
+    };
+    for (const Road& road : roads)
+    {
+        SCOPED_TRACE(road.name);
+        road.take();
+        EXPECT_TRUE(MapDrawnWhole()) << "the map was not drawn again";
+        if (HasFatalFailure())
+            return;
+    }
+    EXPECT_TRUE(CTestDriver::Unanswered().empty());
+}
