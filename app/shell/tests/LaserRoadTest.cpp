@@ -442,7 +442,7 @@ TEST_F(LaserRoad, AHaglofInclinationLineIsNoSecondShot)
     const Grid r = ToGrid(*ref);
     COrvaFieldDoc* doc = app->GetActiveDoc();
     const std::uint32_t points = doc->GetPointCount();
-    const std::uint32_t feature = doc->GetNextFeatureId();
+    const CFeatureId feature = doc->GetNextFeatureId();
     KeepMessages();
     // Each received line's box (the device's plain message box), answered with OK.
     std::vector<std::wstring> lines;

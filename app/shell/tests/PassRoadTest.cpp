@@ -440,7 +440,8 @@ TEST_F(PassRoad, UserActionsWhileAPassRuns)
              double lat = 0, lon = 0;
              ASSERT_TRUE(ToGeographic(kWest + 500.0, kSouth + 450.0, lat, lon));
              COrvaFieldDoc* doc = app->GetActiveDoc();
-             ASSERT_TRUE(LogPointInto(*doc, app->CreateLogFeature(), lat, lon, 1000));
+             CLogFeature point = app->CreateLogFeature();
+             ASSERT_TRUE(LogPointInto(*doc, point, lat, lon, 1000));
              ASSERT_TRUE(MapDrawnWhole());
              // A pass held after its last image, cancelled there by the pan; the pass the pan's
              // paint asks for held at its first rows, while the messages go round.
