@@ -71,14 +71,25 @@ void CBroadcastListener::OnUpdate(UINT, LPARAM) {}
 
 void BroadcastUpdate(UINT hint, LPARAM data)
 {
+    // The listeners are called without the registry's lock: a listener takes locks of its own
+    // (the script engine's, to raise a script event), and code that holds those broadcasts too
+    // (a script that deletes a feature), so holding the registry across the call would take the
+    // two in both orders. Listeners join and leave on the user-interface thread that broadcasts,
+    // so one still registered at its check lives through its call.
     Registry& r = TheRegistry();
-    Lock lock(r);
-    // A snapshot, so that listeners joining or leaving during a call do not disturb the walk.
-    const std::vector<Entry> snapshot = r.listeners;
+    std::vector<Entry> snapshot;
+    {
+        Lock lock(r);
+        // A snapshot, so that listeners joining or leaving during a call do not disturb the walk.
+        snapshot = r.listeners;
+    }
     for (const Entry& entry : snapshot)
     {
-        if (std::find(r.listeners.begin(), r.listeners.end(), entry) == r.listeners.end())
-            continue; // left during this broadcast
+        {
+            Lock lock(r);
+            if (std::find(r.listeners.begin(), r.listeners.end(), entry) == r.listeners.end())
+                continue; // left during this broadcast
+        }
         CBroadcastListener* listener = entry.listener;
         if (listener->m_pOwnerWnd && !::IsWindow(listener->m_pOwnerWnd->GetSafeHwnd()))
             continue;
