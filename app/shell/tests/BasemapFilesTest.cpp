@@ -54,19 +54,6 @@ std::string Quote(const std::string& text)
     return "'" + text + "'";
 }
 
-std::string Output(const std::string& command)
-{
-    std::string out;
-    if (FILE* p = ::popen((command + " 2>/dev/null").c_str(), "r"))
-    {
-        char buffer[512];
-        while (std::fgets(buffer, sizeof buffer, p))
-            out += buffer;
-        ::pclose(p);
-    }
-    return out;
-}
-
 std::string ReadAll(const std::string& host)
 {
     std::ifstream in(host, std::ios::binary);
@@ -320,7 +307,7 @@ TEST_F(BasemapFiles, DrawingWithoutAHeaderHasTheExtentsOfItsData)
            "0\nLWPOLYLINE\n8\n0\n90\n3\n70\n0\n"
            "10\n550300\n20\n5271296\n10\n550500\n20\n5271500\n10\n550700\n20\n5271350\n"
            "0\nENDSEC\n0\nEOF\n";
-    const std::string info = Output("ogrinfo -so -al " + Quote(Host(L"bare.dxf")));
+    const std::string info = HostCommandOutput("ogrinfo -so -al " + Quote(Host(L"bare.dxf")));
     double minX = 0, minY = 0, maxX = 0, maxY = 0;
     const size_t at = info.find("Extent: ");
     ASSERT_NE(at, std::string::npos) << info;

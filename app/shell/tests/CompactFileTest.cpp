@@ -19,19 +19,6 @@ namespace
 {
 namespace fs = std::filesystem;
 
-std::string CommandOutput(const std::string& command)
-{
-    std::string out;
-    if (FILE* p = ::popen((command + " 2>/dev/null").c_str(), "r"))
-    {
-        char buffer[512];
-        while (std::fgets(buffer, sizeof buffer, p))
-            out += buffer;
-        ::pclose(p);
-    }
-    return out;
-}
-
 bool HaveGdal()
 {
     return std::system("command -v ogr2ogr > /dev/null 2>&1") == 0 &&
@@ -129,7 +116,7 @@ protected:
     }
     int FeatureCount() const
     {
-        const std::string info = CommandOutput("ogrinfo -so -al '" + HostPath(shp) + "'");
+        const std::string info = HostCommandOutput("ogrinfo -so -al '" + HostPath(shp) + "'");
         const size_t at = info.find("Feature Count: ");
         return at == std::string::npos ? -1 : std::atoi(info.c_str() + at + 15);
     }
@@ -206,7 +193,7 @@ TEST_F(CompactFileRoad, CompactedTableIsDatedTodayAndKeepsItsCodePage)
     const std::string dbf = host.substr(0, host.size() - 4) + ".dbf";
     auto metadata = [&](const std::string& key)
     {
-        const std::string info = CommandOutput("ogrinfo -ro -so -al -mdd all '" + dbf + "'");
+        const std::string info = HostCommandOutput("ogrinfo -ro -so -al -mdd all '" + dbf + "'");
         const size_t at = info.find(key + "=");
         return at == std::string::npos
                    ? std::string()

@@ -31,19 +31,6 @@ namespace
 {
 namespace fs = std::filesystem;
 
-std::string Output(const std::string& command)
-{
-    std::string out;
-    if (FILE* p = ::popen((command + " 2>/dev/null").c_str(), "r"))
-    {
-        char buffer[512];
-        while (std::fgets(buffer, sizeof buffer, p))
-            out += buffer;
-        ::pclose(p);
-    }
-    return out;
-}
-
 std::string Upper(std::string text)
 {
     for (char& c : text)
@@ -140,7 +127,7 @@ TEST_F(ExportFiles, ThePondIsARingClosedOnceWithProjectionFilesOnlyBesideItsShap
     ASSERT_FALSE(folder.IsEmpty());
     const fs::path exported = HostPath(folder);
 
-    const std::string pond = Output("ogrinfo -ro -al -q '" + (exported / "Demo_Pond000.SHP").string() + "'");
+    const std::string pond = HostCommandOutput("ogrinfo -ro -al -q '" + (exported / "Demo_Pond000.SHP").string() + "'");
     std::smatch ring;
     ASSERT_TRUE(std::regex_search(pond, ring, std::regex(R"(POLYGON \(\(([^)]*)\)\))"))) << pond;
     std::vector<std::string> vertices;

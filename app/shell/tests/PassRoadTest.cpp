@@ -52,19 +52,6 @@ std::string PointsJson()
     return json + "]}";
 }
 
-std::string Output(const std::string& command)
-{
-    std::string out;
-    if (FILE* p = ::popen((command + " 2>/dev/null").c_str(), "r"))
-    {
-        char buffer[512];
-        while (std::fgets(buffer, sizeof buffer, p))
-            out += buffer;
-        ::pclose(p);
-    }
-    return out;
-}
-
 // The records of a shapefile as ogrinfo reads them: VAL, NAME and the point of each.
 struct Record
 {
@@ -75,7 +62,7 @@ struct Record
 std::vector<Record> ReadRecords(const std::string& shp)
 {
     std::vector<Record> records;
-    std::istringstream in(Output("ogrinfo -ro -q -al '" + shp + "'"));
+    std::istringstream in(HostCommandOutput("ogrinfo -ro -q -al '" + shp + "'"));
     const std::regex val(R"(^\s*VAL \([A-Za-z0-9]+\) = (-?\d+))"), name(R"(^\s*NAME \(String\) = (.*)$)"),
         point(R"(^\s*POINT \(([-0-9.e+]+) ([-0-9.e+]+)\))");
     for (std::string line; std::getline(in, line);)
@@ -103,7 +90,7 @@ bool ToGeographic(double x, double y, double& lat, double& lon)
                   "echo %.3f %.3f | cs2cs -f %%.10f +proj=utm +zone=33 +datum=WGS84 +to +proj=longlat "
                   "+datum=WGS84",
                   x, y);
-    return std::sscanf(Output(command).c_str(), "%lf %lf", &lon, &lat) == 2;
+    return std::sscanf(HostCommandOutput(command).c_str(), "%lf %lf", &lon, &lat) == 2;
 }
 
 class PassRoad : public BasemapRoad
