@@ -262,7 +262,7 @@ TEST_F(BlueZStandIn, PortNinetyNineIsCarriedOverTheConnectionToTheDevice)
     ::close(listener);
 }
 
-// Every failure of the registration is said: a specification without an address and channel,
+// Every failure of the registration is said: a device text without an address and channel,
 // a device that does not answer on its channel.
 TEST_F(BlueZStandIn, AFailedRegistrationSaysWhy)
 {

@@ -1,5 +1,6 @@
-// The Bluetooth device specification, the Bluetooth-or-serial port's fallback to the device named
-// for COM99 and its open attempts, and the foundation's single shot read from a fake instrument.
+// The Bluetooth device text (address and channel), the Bluetooth-or-serial port's fallback to the
+// device named for COM99 and its open attempts, and the foundation's single shot read from a fake
+// instrument.
 #include "devices/BluetoothComPort.h"
 #include "devices/LaserDevice.h"
 #include "devices/LaserShotServices.h"
