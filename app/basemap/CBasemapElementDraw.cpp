@@ -348,14 +348,19 @@ uint32_t CBasemapText::Draw(CDC* /*dc: the caller draws the text at the corners 
 {
     if (!transformer || !buffer || capacity < 4)
         return 0;
-    ExtentsFromOutline();
+    // Drawing changes nothing of the text: the drawing thread and a tap on the map (the pick
+    // finds the areas under it by drawing them) draw the same element at once. The box is taken
+    // from the outline here, as every change of the outline also sets the text's extents.
+    CBoundingBox box;
+    for (int i = 0; i < m_Outline.GetNumPoints(); ++i)
+        box.Include(m_Outline[i]);
     CPoint2D corners[4];
     if (m_dAngle == 0.0)
     {
-        corners[0].Set(m_Extents.MinX(), m_Extents.MinY());
-        corners[1].Set(m_Extents.MaxX(), m_Extents.MinY());
-        corners[2].Set(m_Extents.MaxX(), m_Extents.MaxY());
-        corners[3].Set(m_Extents.MinX(), m_Extents.MaxY());
+        corners[0].Set(box.MinX(), box.MinY());
+        corners[1].Set(box.MaxX(), box.MinY());
+        corners[2].Set(box.MaxX(), box.MaxY());
+        corners[3].Set(box.MinX(), box.MaxY());
     }
     else
     {

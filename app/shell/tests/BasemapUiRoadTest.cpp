@@ -41,6 +41,7 @@
 
 #include "core/DevicePath.h"
 #include "core/FileFaults.h"
+#include "core/PassOwner.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -1727,8 +1728,13 @@ TEST_F(BasemapUiRoad, LegendHelpTurnsThemesOnAndTheLayerStaysShown)
         0);
     for (const bool ok : {true, false})
     {
-        m_Layer->EnableTheme(false);
-        m_Layer->m_Shown = false;
+        {
+            // The layer hidden and its theme off as a pass-owned change is made: no drawing pass
+            // runs meanwhile.
+            CPassPause pause(kBasemapPasses);
+            m_Layer->EnableTheme(false);
+            m_Layer->m_Shown = false;
+        }
         CTestDriver::OnDialog(IDD_LEGEND_HELP, [](CWnd* w) { CTestDriver::PressButton(w, IDC_LH_TURN_ON); });
         CTestDriver::OnDialog(IDD_LEGEND_EDITOR,
                               [&](CWnd* e)

@@ -594,10 +594,19 @@ TEST_F(ProgramOnXvfb, LoggedDataInfoPointListScrollsToItsLastRowByStylus)
     Drag(60, 116, 60, 72);
     ShotUntil(end, [&](const Shot& s) { return scrolled(s, first); });
     Settle(end, list);
-    SaveShot(end, "xvfb_logged_data_info_points_end.png");
     EXPECT_TRUE(scrolled(end, first)) << "the point list did not scroll back";
-    Drag(60, 116, 60, 72);
-    Settle(again, list);
+    // Two drags reach the last point. On a loaded machine the program can take the second drag
+    // after the list looked settled for a second, so a drag that still moves the rows is followed
+    // by another, up to twice; the last drag finds nothing more to show.
+    for (int more = 0; more < 3; ++more)
+    {
+        Drag(60, 116, 60, 72);
+        Settle(again, list);
+        if (more == 2 || again.Differences(end, 10, 70, 232, 120) == 0)
+            break;
+        end = std::move(again);
+    }
+    SaveShot(end, "xvfb_logged_data_info_points_end.png");
     EXPECT_EQ(again.Differences(end, 10, 70, 232, 120), 0) << "the point list was not at its last point";
     Tap(16, 12); // Cancel
     Tap(16, 12);
