@@ -15,6 +15,7 @@
 
 #include "basemap/CBasemapElement.h"
 #include "foundation/tests/TestServiceDefaults.h"
+#include "ui/TestDriver.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -70,8 +71,9 @@ void FuzzWayFile(const FreshRoot& root, const uint8_t* data, size_t size)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     // The way-point reader converts grid coordinates through the foundation's services, which the
-    // program would install: the test defaults stand in for them here.
-    static const bool installed = (InstallTestServiceDefaults(), true);
+    // program would install: the test defaults stand in for them here. A file that does not read
+    // whole is said in a box, which the test driver closes at once.
+    static const bool installed = (CTestDriver::Arm(), InstallTestServiceDefaults(), true);
     (void)installed;
     if (size < 1)
         return 0;
