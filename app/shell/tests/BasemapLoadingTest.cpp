@@ -74,10 +74,16 @@ TEST_F(ShellFixture, EveryLatLonImageIsReplacedByItsOwnFormatCopy)
     ASSERT_TRUE(MakeImage("ll_a", "0.0005\n0\n0\n-0.0004\n16.30025\n48.2098\n"));
     ASSERT_TRUE(MakeImage("grid_m", "2\n0\n0\n-2\n601001\n5339999\n"));
     ASSERT_TRUE(MakeImage("ll_b", "0.0005\n0\n0\n-0.0004\n16.32025\n48.2098\n"));
-    CImageSequence& images = app->m_Images;
-    images.RemoveAll();
-    for (const char* name : {"ll_a", "ll_b", "grid_m"})
-        images.AddImage(HandheldPath(std::string(name) + ".tif"), Input_Trans_Params{}, Input_Trans_Params{});
+    // The images change as the program changes them: with the raster pass stopped.
+    app->ChangeImages(
+        [](CImageSequence& list)
+        {
+            list.RemoveAll();
+            for (const char* name : {"ll_a", "ll_b", "grid_m"})
+                list.AddImage(HandheldPath(std::string(name) + ".tif"), Input_Trans_Params{},
+                              Input_Trans_Params{});
+        });
+    const CImageSequence& images = app->m_Images;
     ASSERT_EQ(images.GetNumImages(), 3);
 
     app->ConvertLatLonImages();
@@ -91,7 +97,7 @@ TEST_F(ShellFixture, EveryLatLonImageIsReplacedByItsOwnFormatCopy)
     // A second pass finds nothing left to convert.
     app->ConvertLatLonImages();
     EXPECT_EQ(images.GetImage(1)->GetFileName(), CString(L"ll_a.OIF"));
-    images.RemoveAll();
+    app->ChangeImages([](CImageSequence& list) { list.RemoveAll(); });
 }
 
 namespace
@@ -258,7 +264,7 @@ TEST_F(ShellFixture, ProjectionWarningCountsAndNamesTheLayers)
 {
     StartFrame();
     ASSERT_TRUE(NewProject(L"layers.udf"));
-    app->m_Images.RemoveAll();
+    app->ChangeImages([](CImageSequence& list) { list.RemoveAll(); });
     CBasemap* basemap = CBasemap::GetApp();
     ASSERT_NE(basemap, nullptr);
     const std::string point =
