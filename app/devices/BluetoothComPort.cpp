@@ -60,9 +60,9 @@ bool CBtComPort::EnsureRadioOn()
     return false;
 }
 
-bool CBtComPort::ParseDeviceSpec(const CString& spec, std::uint64_t& address, int& channel)
+bool CBtComPort::ParseDeviceText(const CString& device, std::uint64_t& address, int& channel)
 {
-    const std::wstring& text = spec.Str();
+    const std::wstring& text = device.Str();
     size_t open = text.find(L'(');
     if (open == std::wstring::npos)
         open = 0;
@@ -100,7 +100,7 @@ bool CBtComPort::ParseDeviceSpec(const CString& spec, std::uint64_t& address, in
     return true;
 }
 
-bool CBtComPort::Register(const CString& deviceSpec)
+bool CBtComPort::Register(const CString& deviceText)
 {
     if (g_link)
     {
@@ -114,9 +114,9 @@ bool CBtComPort::Register(const CString& deviceSpec)
         return false;
     std::uint64_t address = 0;
     int channel = 0;
-    if (!ParseDeviceSpec(deviceSpec, address, channel))
+    if (!ParseDeviceText(deviceText, address, channel))
     {
-        Remember("the laser's Bluetooth device \"" + DevicePath::WideToUtf8(deviceSpec.Str()) +
+        Remember("the laser's Bluetooth device \"" + DevicePath::WideToUtf8(deviceText.Str()) +
                  "\" does not name an address and a channel as \"name (001122AABBCC):1\"");
         return false;
     }
@@ -167,7 +167,7 @@ bool CBluetoothComPort::Open()
     {
         number = CBtComPort::GetPortNumber();
         if (number != -1 && !CBtComPort::IsRegistered())
-            CBtComPort::Register(m_DeviceSpec);
+            CBtComPort::Register(m_DeviceText);
         // Without an adapter, or without a registration, the device named for COM99 is the port;
         // without one the reason of the Bluetooth road is kept for the user.
         if (number == -1 || !CBtComPort::IsRegistered())

@@ -23,11 +23,11 @@ public:
     // The COM port number of the virtual port (4); -1 without built-in Bluetooth.
     static int GetPortNumber();
     static bool IsRegistered();
-    static bool Register(const CString& deviceSpec);
+    static bool Register(const CString& deviceText);
     static bool Deregister();
     static bool EnsureRadioOn();
     // "... (<12 hex digits>):<channel>"; false when the address or the channel is malformed.
-    static bool ParseDeviceSpec(const CString& spec, std::uint64_t& address, int& channel);
+    static bool ParseDeviceText(const CString& device, std::uint64_t& address, int& channel);
     // Why the last query, radio switch or registration failed (empty after a success).
     static CString GetLastRegisterError();
 };
@@ -48,8 +48,8 @@ public:
 
     void SetIgnoreInputCount(bool on) { m_IgnoreInputCount = on; }
     // The remote device that opening port 99 registers ("name (<12 hex digits>):<channel>").
-    void SetDeviceSpec(const CString& spec) { m_DeviceSpec = spec; }
-    const CString& GetDeviceSpec() const { return m_DeviceSpec; }
+    void SetDeviceText(const CString& device) { m_DeviceText = device; }
+    const CString& GetDeviceText() const { return m_DeviceText; }
     // Why the last Open of port 99 failed on the Bluetooth road (empty when it did not).
     const CString& GetBluetoothFailure() const { return m_BluetoothFailure; }
     void SetOpenAttempts(int attempts) { m_OpenAttempts = attempts; }
@@ -60,7 +60,7 @@ protected:
     template <class WRITE> bool Retry(WRITE write);
 
     bool m_IgnoreInputCount = false;
-    CString m_DeviceSpec;
+    CString m_DeviceText;
     CString m_BluetoothFailure;
     bool m_Reopened = false;
     int m_OpenAttempts = 5;

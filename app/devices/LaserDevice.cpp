@@ -215,7 +215,7 @@ bool CLaserDevice::Open(int model, int baudRate, int port, bool useBluetooth, CS
     m_Model = model;
     m_SerialPort.SetBaudRate(baudRate);
     m_SerialPort.SetPort(port);
-    m_SerialPort.SetDeviceSpec(useBluetooth ? bluetoothText : CString());
+    m_SerialPort.SetDeviceText(useBluetooth ? bluetoothText : CString());
     const LaserModel* entry = FindLaserModel(model);
     m_SerialPort.SetParity(entry ? entry->parity : 0);
     if (m_SerialPort.IsOpen())

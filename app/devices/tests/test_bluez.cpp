@@ -200,7 +200,7 @@ TEST_F(BlueZStandIn, WithoutAnAdapterThereIsNoBuiltInBluetooth)
     EXPECT_EQ(CBtComPort::GetLastRegisterError(), CString(L"BlueZ has no Bluetooth adapter"));
     CBluetoothComPort port;
     port.SetPort(99);
-    port.SetDeviceSpec(L"Laser (0012ABCDEF34):1");
+    port.SetDeviceText(L"Laser (0012ABCDEF34):1");
     EXPECT_FALSE(port.Open());
     EXPECT_EQ(port.GetBluetoothFailure(), CString(L"BlueZ has no Bluetooth adapter"));
 }
@@ -227,7 +227,7 @@ TEST_F(BlueZStandIn, PortNinetyNineIsCarriedOverTheConnectionToTheDevice)
     {
         CBluetoothComPort port;
         port.SetPort(99);
-        port.SetDeviceSpec(L"Rangefinder (0012abcdef34):3");
+        port.SetDeviceText(L"Rangefinder (0012abcdef34):3");
         ASSERT_TRUE(port.Open()) << CBtComPort::GetLastRegisterError().Str().size();
         EXPECT_TRUE(CBtComPort::IsRegistered());
         EXPECT_EQ(port.GetPort(), 99);
@@ -269,7 +269,7 @@ TEST_F(BlueZStandIn, AFailedRegistrationSaysWhy)
     ASSERT_NO_FATAL_FAILURE(AddAdapter(true));
     const struct
     {
-        const wchar_t* spec;
+        const wchar_t* device;
         const wchar_t* reason;
     } cases[] = {{L"Rangefinder 0012ABCDEF34:3", L"does not name an address and a channel"},
                  {L"Rangefinder (0012ABCDEF35):3", L"the device does not answer on its channel"}};
@@ -277,9 +277,9 @@ TEST_F(BlueZStandIn, AFailedRegistrationSaysWhy)
     {
         CBluetoothComPort port;
         port.SetPort(99);
-        port.SetDeviceSpec(c.spec);
-        EXPECT_FALSE(port.Open()) << c.spec;
-        EXPECT_NE(port.GetBluetoothFailure().Find(c.reason), -1) << c.spec;
+        port.SetDeviceText(c.device);
+        EXPECT_FALSE(port.Open()) << c.device;
+        EXPECT_NE(port.GetBluetoothFailure().Find(c.reason), -1) << c.device;
         EXPECT_FALSE(CBtComPort::IsRegistered());
     }
     // With a device named for COM99, that device is the port instead.
@@ -287,7 +287,7 @@ TEST_F(BlueZStandIn, AFailedRegistrationSaysWhy)
     ASSERT_TRUE(named.Ok());
     CBluetoothComPort port;
     port.SetPort(99);
-    port.SetDeviceSpec(L"Rangefinder (0012ABCDEF35):3");
+    port.SetDeviceText(L"Rangefinder (0012ABCDEF35):3");
     ASSERT_TRUE(port.Open());
     EXPECT_EQ(port.GetPortName(), CString(L"COM99:"));
     EXPECT_TRUE(port.WriteString(L"hi"));

@@ -19,7 +19,7 @@
 
 using namespace devtest;
 
-TEST(BtComPort, DeviceSpecification)
+TEST(BtComPort, DeviceText)
 {
     struct Case
     {
@@ -42,7 +42,7 @@ TEST(BtComPort, DeviceSpecification)
         SCOPED_TRACE(testing::Message() << CString(c.text).Str().size());
         std::uint64_t address = 0;
         int channel = 0;
-        EXPECT_EQ(CBtComPort::ParseDeviceSpec(c.text, address, channel), c.ok);
+        EXPECT_EQ(CBtComPort::ParseDeviceText(c.text, address, channel), c.ok);
         if (c.ok)
         {
             EXPECT_EQ(address, c.address);
@@ -92,7 +92,7 @@ TEST(BtComPort, WithoutBlueZPortNinetyNineIsTheDeviceNamedForIt)
 // The laser settings' Bluetooth text names the remote device that the built-in Bluetooth port
 // registers when "Using Socket or Internal Bluetooth" is on; a laser on a serial port registers
 // nothing, whatever text the settings keep.
-TEST(LaserDevice, BluetoothTextBecomesThePortsDeviceSpecOnlyWithBluetoothOn)
+TEST(LaserDevice, BluetoothTextBecomesThePortsDeviceTextOnlyWithBluetoothOn)
 {
     PtyPeer builtIn(99), serial(44);
     ASSERT_TRUE(builtIn.Ok() && serial.Ok());
@@ -110,7 +110,7 @@ TEST(LaserDevice, BluetoothTextBecomesThePortsDeviceSpecOnlyWithBluetoothOn)
         ASSERT_TRUE(laser.Open(0, 4800, c.port, c.bluetooth, text));
         EXPECT_EQ(laser.m_SerialPort.GetPort(), c.port);
         EXPECT_EQ(laser.m_SerialPort.GetBaudRate(), 4800);
-        EXPECT_EQ(laser.m_SerialPort.GetDeviceSpec(), CString(c.address));
+        EXPECT_EQ(laser.m_SerialPort.GetDeviceText(), CString(c.address));
         laser.Close();
     }
 }
