@@ -740,13 +740,18 @@ void CSplitFeatureDlg::Commit()
     // its deletion are one edit of the layer's file: should one of them fail, the file is as it was.
     const bool keep = IsDlgButtonChecked(IDC_MT_KEEP_ORIGINAL) == BST_CHECKED;
     int written = 0, wanted = 0;
+    // The outline of the i-th piece drawn in the preview; false for one without an area.
+    const auto previewPiece = [&](size_t i, CPolyline& piece)
+    {
+        CCADElement* element = layer->GetElement(m_PreviewIds[i]);
+        return element && element->GetPoints(piece) && piece.GetNumPoints() >= 4;
+    };
     const auto splitElement = [&]
     {
         for (size_t i = 0; i < m_PreviewIds.size(); ++i)
         {
-            CCADElement* element = layer->GetElement(m_PreviewIds[i]);
             CPolyline piece;
-            if (!element || !element->GetPoints(piece) || piece.GetNumPoints() < 4)
+            if (!previewPiece(i, piece))
                 continue;
             ++wanted;
             const double f = m_pElement->GetUnitsFactor();
@@ -773,9 +778,8 @@ void CSplitFeatureDlg::Commit()
     }
     for (size_t i = 0; i < m_PreviewIds.size(); ++i)
     {
-        CCADElement* element = layer->GetElement(m_PreviewIds[i]);
         CPolyline piece;
-        if (!element || !element->GetPoints(piece) || piece.GetNumPoints() < 4)
+        if (!previewPiece(i, piece))
             continue;
         ++wanted;
         if (IsClosed(piece))
