@@ -71,6 +71,28 @@ bool OpenWithSystemDefault(const CString& path)
     return env.openWithShell ? env.openWithShell(path) : RunAndWait(path, true);
 }
 
+// The profile section that keeps the user's answer for each program a link asked to start
+// (1 agreed, 0 refused), by the program's path.
+constexpr wchar_t kLinkPrograms[] = L"Link Programs";
+
+// A feature library may come from anyone and name any program as a link's viewer: the program
+// runs only once the user has agreed to it. The answer is kept, so each program is asked about
+// once.
+bool UserAgreesToProgram(const CString& program)
+{
+    CWinApp* app = AfxGetApp();
+    const int kept = app ? static_cast<int>(app->GetProfileInt(kLinkPrograms, program, -1)) : -1;
+    if (kept == 0 || kept == 1)
+        return kept == 1;
+    CString question;
+    question.Format(L"The feature library opens this link with the program:\n%s\nStart this program?",
+                    static_cast<LPCTSTR>(program));
+    const bool yes = ShowMessage(question, MB_YESNO | MB_ICONQUESTION) == IDYES;
+    if (app)
+        app->WriteProfileInt(kLinkPrograms, program, yes ? 1 : 0);
+    return yes;
+}
+
 bool OpenWithOtherProgram(const CHyperlinkSettings& settings, const CString& path)
 {
     const CString program = settings.GetOtherProgram();
@@ -163,7 +185,13 @@ bool OpenHyperlink(const CHyperlinkSettings& settings, CString& link, bool brows
     bool opened = false;
     const int viewer = settings.GetViewer();
     if (viewer == CHyperlinkSettings::ViewerOther)
+    {
+        // A program the user refused runs nothing, nor any other viewer in its place.
+        const CString program = settings.GetOtherProgram();
+        if (!program.IsEmpty() && !UserAgreesToProgram(program))
+            return false;
         opened = OpenWithOtherProgram(settings, path);
+    }
     if (!opened && viewer == CHyperlinkSettings::ViewerInternal)
         opened = OpenWithInternalViewer(path) || OpenWithSystemDefault(path);
     if (!opened && viewer != CHyperlinkSettings::ViewerInternal)

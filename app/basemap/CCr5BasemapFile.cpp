@@ -255,7 +255,13 @@ CBasemapElement* CCr5BasemapFile::ReadNextElement()
     }
     catch (CException* e)
     {
+        // A file that cannot be read on (a card pulled) is not the end of the data: the layer is
+        // told, so that it does not show the first part as the whole.
         e->Delete();
+        CString text;
+        text.Format(L"The file could not be read after point record %u.",
+                    offset >= CR5_HEADER_SIZE ? (offset - CR5_HEADER_SIZE) / CR5_RECORD_SIZE : 0u);
+        SetReadError(text);
         return BasemapEndMarker();
     }
     auto* point = new CBasemapPoint;

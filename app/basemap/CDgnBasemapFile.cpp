@@ -2,6 +2,7 @@
 
 #include "basemap/CBasemapElement.h"
 
+#include "dgn/CDgnColorTable.h"
 #include "dgn/CDgnElement.h"
 #include "dgn/CDgnElementIterator.h"
 #include "dgn/DgnMessage.h"
@@ -10,7 +11,7 @@
 
 namespace
 {
-// Colour numbers 0 to 8; 9 to 255 take the last of them until the file's table is read.
+// Colour numbers 0 to 8; 9 to 255 take the last of them, for a file without a colour table.
 const uint32_t kDefaultColours[9] = {0x000000, 0xFF0000, 0x00FF00, 0x0000FF, 0x00FFFF,
                                      0xFF00FF, 0x0080FF, 0xFFFF00, 0x808080};
 } // namespace
@@ -48,6 +49,13 @@ bool CDgnBasemapFile::Open(const CString& path)
                      L"loaded as basemap layers.");
         return false;
     }
+    // The file's colour table, read with the file, colours every element, also those stored
+    // ahead of it; without one the default colours are used.
+    for (int i = 0; i < 256; ++i)
+        m_colorTable[i] = kDefaultColours[i < 9 ? i : 8];
+    if (CDgnColorTable* colours = m_dgnFile.GetColorTable())
+        for (unsigned i = 0; i < 256; ++i)
+            m_colorTable[i] = colours->GetRGB(i);
     m_fileSize = m_dgnFile.GetFileSize();
     // The extents grow from the elements as they are read. The design range of the file's header
     // is not taken: programs leave it stale or far wider than the drawing, and the layer's

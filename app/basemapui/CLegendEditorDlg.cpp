@@ -14,6 +14,7 @@
 #include "ui/WinApp.h"
 
 #include <algorithm>
+#include <cmath>
 
 const LegendRamp kLegendRamps[15] = {
     {0xC0FFC0, 0x20E820, 0x005C00}, {0xC0C0FF, 0x2020FF, 0x00005C}, {0xFFC0C0, 0xE82020, 0x5C0000},
@@ -232,7 +233,7 @@ void CLegendEditorDlg::OnCompute()
     ComputeClasses();
 }
 
-void CLegendEditorDlg::ComputeClasses()
+void CLegendEditorDlg::ComputeClasses(const CTheme* keepColoursOf)
 {
     if (!m_pLayer)
         return;
@@ -260,6 +261,8 @@ void CLegendEditorDlg::ComputeClasses()
     m_Theme.SetStyle(IndexToStyle(m_btnStyle.m_nIndex));
     m_Theme.SetClassBreaks(m_nClasses + 2);
     m_Theme.ComputeClasses(*m_pLayer, m_nMethod);
+    if (keepColoursOf)
+        KeepClassColours(*keepColoursOf);
     m_Theme.WriteProfile();
     UpdateFields();
     CTheme* theme = LayerTheme();
@@ -272,13 +275,38 @@ void CLegendEditorDlg::ComputeClasses()
     m_bChanged = false;
 }
 
+void CLegendEditorDlg::KeepClassColours(const CTheme& before)
+{
+    const int count = m_Theme.GetClassCount();
+    if (count != before.GetClassCount())
+        return;
+    const auto same = [](double a, double b)
+    { return std::fabs(a - b) <= 1e-9 * std::max(1.0, std::fabs(a)); };
+    for (int i = 0; i < count; ++i)
+    {
+        const CThemeClass* now = m_Theme.GetClass(i);
+        const CThemeClass* was = before.GetClass(i);
+        if (!now || !was || now->m_strValue != was->m_strValue || !same(now->m_dLow, was->m_dLow) ||
+            !same(now->m_dHigh, was->m_dHigh))
+            return;
+    }
+    for (int i = 0; i < count; ++i)
+        m_Theme.GetClass(i)->m_crColor = before.GetClass(i)->m_crColor;
+}
+
 void CLegendEditorDlg::OnOK()
 {
     UpdateData(TRUE);
     if (m_nClasses + 2 != m_Theme.GetClassBreaks())
         m_bChanged = true;
     if (m_bEditable && (m_bChanged || m_btnRamp.m_bChosen || !m_Theme.m_bComputed))
-        ComputeClasses();
+    {
+        // With nothing chosen anew the classes are computed as they were: the colours the user
+        // gave them (in the legend) stay.
+        const bool asBefore = !m_bChanged && !m_btnRamp.m_bChosen;
+        const CTheme before(m_Theme);
+        ComputeClasses(asBefore ? &before : nullptr);
+    }
     PopDialogStack(this);
     CStackDialog::OnOK();
 }

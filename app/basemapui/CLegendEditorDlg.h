@@ -56,7 +56,10 @@ public:
     CColorRampButton m_btnRamp;
 
     // Computes the classes into the copy and commits it to the layer's theme.
-    void ComputeClasses();
+    // keepColoursOf: the classes before; when the computed classes are the same ones, each keeps
+    // its colour.
+    void ComputeClasses(const CTheme* keepColoursOf = nullptr);
+    void KeepClassColours(const CTheme& before);
 
 protected:
     void OnCompute();

@@ -217,8 +217,21 @@ void CUnpackFilesDlg::SetTarget(CUnpackRecord& r, const CString& folder)
         !IsAllowedTarget(r.m_TargetPath))
         r.m_Refused = 1;
     r.m_Exists = !r.m_Refused && FileExists(r.m_TargetPath);
-    r.m_NeedsConsent = r.m_Kind == 2 || IsProgramFile(r.m_FileName) ||
-                       GetFolderFromPath(r.m_TargetPath).CompareNoCase(m_Shell.GetProgramFolder()) == 0;
+    r.m_NeedsConsent = 0;
+    if (r.m_Kind == 2 || IsProgramFile(r.m_FileName) ||
+        GetFolderFromPath(r.m_TargetPath).CompareNoCase(m_Shell.GetProgramFolder()) == 0)
+        r.m_NeedsConsent = CUnpackRecord::ConsentProgram;
+    else if (IsGeodeticDataTarget(r.m_TargetPath))
+        r.m_NeedsConsent = CUnpackRecord::ConsentGeodeticData;
+}
+
+bool CUnpackFilesDlg::IsGeodeticDataTarget(const CString& path) const
+{
+    // The coordinate library looks in this folder ahead of its own: a database, a grid or a
+    // settings file written there changes every conversion.
+    const CString folder = TargetFolder(3, CString());
+    return folder.GetLength() > 1 && path.GetLength() > folder.GetLength() &&
+           path.Left(folder.GetLength()).CompareNoCase(folder) == 0;
 }
 
 void CUnpackFilesDlg::BuildRecord(CUnpackRecord& r, const CPackEntry& e)
@@ -382,8 +395,12 @@ void CUnpackFilesDlg::OnExtract()
             {
                 // Asked for every such file, whatever the prompt setting.
                 CString ask;
-                ask.Format(LoadResString(IDS_UNPACK_ASK_PROGRAM).GetString(), folder.GetString(),
-                           name.GetString());
+                ask.Format(r.m_NeedsConsent == CUnpackRecord::ConsentGeodeticData
+                               ? L"The pack wants to add or replace coordinate conversion data (the "
+                                 L"projection database, datum grids or their settings):\n %s\n%s\n"
+                                 L"These files change every coordinate conversion. Write it?"
+                               : LoadResString(IDS_UNPACK_ASK_PROGRAM).GetString(),
+                           folder.GetString(), name.GetString());
                 if (Answer(ask, kQuestionYesNo) != IDYES)
                     continue;
             }

@@ -32,7 +32,13 @@ struct CUnpackRecord
     BYTE m_IsSavedViews = 0;
     // Set when the target lies outside the allowed folders; the entry is never written.
     BYTE m_Refused = 0;
-    // Set for scripts, libraries and program-folder files: written only on an explicit Yes.
+    // Written only on an explicit Yes: scripts, libraries and program-folder files
+    // (ConsentProgram), and files for the geodetic data folder (ConsentGeodeticData).
+    enum
+    {
+        ConsentProgram = 1,
+        ConsentGeodeticData = 2
+    };
     BYTE m_NeedsConsent = 0;
 };
 
@@ -59,6 +65,8 @@ public:
     CString TargetFolder(int kind, const CString& destination) const;
     // Whether a target path lies inside one of the allowed folders.
     bool IsAllowedTarget(const CString& path) const;
+    // Whether a target path lies in the geodetic data folder.
+    bool IsGeodeticDataTarget(const CString& path) const;
 
     void OnSelectPack();
     void OnList();

@@ -779,7 +779,7 @@ BOOL CPointLayoutDlg::OnInitDialog()
     return TRUE;
 }
 
-void CPointLayoutDlg::ShowIcon()
+void CPointLayoutDlg::ShowIcon(bool picked)
 {
     auto* button = static_cast<CButton*>(GetDlgItem(IDC_PL_ICON));
     CString text;
@@ -791,7 +791,9 @@ void CPointLayoutDlg::ShowIcon()
         button->EnableWindow(FALSE);
         return;
     }
-    int index = (m_pRules && !m_pRules->empty()) ? m_Working.m_nIcon : 0;
+    // On opening, the first rule ever made shows the first image; once a symbol is picked the
+    // button shows the rule's own.
+    int index = (picked || (m_pRules && !m_pRules->empty())) ? m_Working.m_nIcon : 0;
     if (index < 0 || index >= count)
         index = 0;
     button->SetIcon(MT_HOOK(symbolIcon)(index));
@@ -803,7 +805,7 @@ void CPointLayoutDlg::OnIcon()
     int symbol = m_Working.m_nIcon;
     if (MT_HOOK(selectSymbol)(this, symbol))
         m_Working.m_nIcon = symbol;
-    ShowIcon();
+    ShowIcon(true);
 }
 
 void CPointLayoutDlg::OnSetPattern()

@@ -160,7 +160,8 @@ protected:
     void OnOK() override;
     void OnIcon();
     void OnSetPattern();
-    void ShowIcon();
+    // picked: after Select Symbol (the rule's symbol is shown whatever the rule list holds).
+    void ShowIcon(bool picked = false);
     DECLARE_MESSAGE_MAP()
 
 private:

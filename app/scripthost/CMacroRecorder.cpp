@@ -23,6 +23,7 @@ CMacroRecorder::CMacroRecorder(IScriptHostApp* pApp) : m_pApp(pApp)
 
 CMacroRecorder::~CMacroRecorder()
 {
+    m_nSkippedLines = 0; // no box while the program ends
     Stop();
     if (g_pRecorder == this)
         g_pRecorder = nullptr;
@@ -115,32 +116,74 @@ bool CMacroRecorder::StartPlayback(const CString& name)
     if (!m_hHook)
         return false;
     m_Event = EVENTMSG{};
+    m_nSkippedLines = 0;
     ReadNextEvent();
     return true;
+}
+
+bool CMacroRecorder::IsPlayableEvent(const EVENTMSG& event)
+{
+    switch (event.message)
+    {
+    case WM_KEYDOWN:
+    case WM_KEYUP:
+    case WM_CHAR:
+    case WM_SYSKEYDOWN:
+    case WM_SYSKEYUP:
+    case WM_SYSCHAR:
+        // The key (or character) with its scan code above it, and the repeat count.
+        return event.paramL <= 0xFFFF && event.paramH <= 0x7FFF;
+    default:
+        break;
+    }
+    if (event.message >= WM_MOUSEFIRST && event.message <= WM_MOUSELAST)
+    {
+        // Screen coordinates, posted as two 16-bit words.
+        const auto inWord = [](UINT value)
+        {
+            const int v = static_cast<int>(value);
+            return v >= -32768 && v <= 32767;
+        };
+        return inWord(event.paramL) && inWord(event.paramH);
+    }
+    return false;
 }
 
 bool CMacroRecorder::ReadNextEvent()
 {
     if (m_State != STATE_PLAYING || !m_File.IsOpen())
         return false;
-    CString line;
-    if (!m_File.ReadString(line))
+    // A macro file may come from anywhere: only key, character and stylus events are played;
+    // any other line (a window message, a value out of its range) is skipped and counted.
+    for (;;)
     {
-        EndPlayback();
-        return false;
+        CString line;
+        if (!m_File.ReadString(line))
+        {
+            EndPlayback();
+            return false;
+        }
+        int hwnd = static_cast<int>(reinterpret_cast<INT_PTR>(m_Event.hwnd));
+        int message = static_cast<int>(m_Event.message);
+        int paramL = static_cast<int>(m_Event.paramL);
+        int paramH = static_cast<int>(m_Event.paramH);
+        int time = static_cast<int>(m_Event.time);
+        std::swscanf(line, L"%d,%d,%d,%d,%d", &hwnd, &message, &paramL, &paramH, &time);
+        EVENTMSG event{};
+        event.hwnd = reinterpret_cast<HWND>(static_cast<INT_PTR>(hwnd));
+        event.message = static_cast<UINT>(message);
+        event.paramL = static_cast<UINT>(paramL);
+        event.paramH = static_cast<UINT>(paramH);
+        event.time = static_cast<DWORD>(time);
+        if (!IsPlayableEvent(event))
+        {
+            if (!line.IsEmpty())
+                ++m_nSkippedLines;
+            continue;
+        }
+        m_Event = event;
+        return true;
     }
-    int hwnd = static_cast<int>(reinterpret_cast<INT_PTR>(m_Event.hwnd));
-    int message = static_cast<int>(m_Event.message);
-    int paramL = static_cast<int>(m_Event.paramL);
-    int paramH = static_cast<int>(m_Event.paramH);
-    int time = static_cast<int>(m_Event.time);
-    std::swscanf(line, L"%d,%d,%d,%d,%d", &hwnd, &message, &paramL, &paramH, &time);
-    m_Event.hwnd = reinterpret_cast<HWND>(static_cast<INT_PTR>(hwnd));
-    m_Event.message = static_cast<UINT>(message);
-    m_Event.paramL = static_cast<UINT>(paramL);
-    m_Event.paramH = static_cast<UINT>(paramH);
-    m_Event.time = static_cast<DWORD>(time);
-    return true;
 }
 
 LRESULT CMacroRecorder::JournalPlaybackProc(int code, WPARAM, LPARAM lParam)
@@ -178,10 +221,25 @@ void CMacroRecorder::EndPlayback()
         ::UnhookWindowsHookEx(m_hHook);
         m_hHook = nullptr;
     }
+    SaySkippedLines();
+}
+
+void CMacroRecorder::SaySkippedLines()
+{
+    const int skipped = m_nSkippedLines;
+    m_nSkippedLines = 0;
+    if (skipped <= 0 || !m_pApp)
+        return;
+    CString text;
+    text.Format(L"%d line(s) of the macro file were not played: only keys, characters and stylus "
+                L"events are.",
+                skipped);
+    m_pApp->ShowMessage(text);
 }
 
 bool CMacroRecorder::Stop()
 {
+    const bool wasPlaying = m_State == STATE_PLAYING;
     m_State = STATE_IDLE;
     bool saved = true;
     if (m_File.IsOpen())
@@ -217,6 +275,8 @@ bool CMacroRecorder::Stop()
             m_pApp->RequestMapRedraw();
     }
     // Said once the hooks are off, so that the box is no part of any recording.
+    if (wasPlaying)
+        SaySkippedLines();
     if (!saved && m_pApp)
         m_pApp->ShowMessage(CString(L"The macro could not be written to ") + m_strFileName +
                             L"; the file is as it was.");

@@ -42,6 +42,10 @@ public:
     // The tick count at which the recording or playback started.
     DWORD GetStartTime() const { return m_nStartTime; }
 
+    // Whether playback may post the event: a key, character or stylus event with its values in
+    // their ranges.
+    static bool IsPlayableEvent(const EVENTMSG& event);
+
     static LRESULT JournalRecordProc(int code, WPARAM wParam, LPARAM lParam);
     static LRESULT JournalPlaybackProc(int code, WPARAM wParam, LPARAM lParam);
 
@@ -49,6 +53,8 @@ private:
     bool ReadNextEvent();
     void EndPlayback();
     void Beep();
+    // Tells the user, once, how many lines of the playback were not played.
+    void SaySkippedLines();
 
     IScriptHostApp* m_pApp;
     CString m_strFileName;
@@ -60,4 +66,6 @@ private:
     EVENTMSG m_Event{};
     HHOOK m_hHook = nullptr;
     int m_State = STATE_IDLE;
+    // Lines of the current playback skipped because they are not input events.
+    int m_nSkippedLines = 0;
 };

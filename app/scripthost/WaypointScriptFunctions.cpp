@@ -6,18 +6,21 @@
 //
 // The files that scripts open are read and written in geographic coordinates (packed degrees,
 // minutes and seconds times 100) whatever the program's own point-file format, so that a line a
-// script appends reads back as written at the next open.
+// script appends reads back as written at the next open; the program's own way-point file is read
+// and written in the user's way-point format, as the program itself reads and writes it.
 #include "scripthost/ScriptFunctionTable.h"
 #include "scripthost/ScriptHandleTables.h"
 #include "scripthost/ScriptValues.h"
 
 #include "core/CObject.h"
+#include "core/DevicePath.h"
 #include "logging/CPointTextFile.h"
 #include "logging/LoggingApp.h"
 #include "project/COrvaFieldDoc.h"
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <vector>
 
 using scriptvalues::ArgLong;
@@ -101,6 +104,17 @@ CBasicVariable Position(const CWaypoint& waypoint)
     return result;
 }
 
+// Whether a path names the program's own way-point file (the data folder's file of that name).
+bool IsProgramWaypointFile(const CString& path)
+{
+    CLoggingApp& app = LoggingApp();
+    const CString own = app.GetDataFolder() + app.GetWaypointFileName();
+    std::filesystem::path a, b;
+    if (!DevicePath::ToHost(path.GetString(), a) || !DevicePath::ToHost(own.GetString(), b))
+        return path.CompareNoCase(own) == 0;
+    return a.lexically_normal() == b.lexically_normal();
+}
+
 CBasicVariable OpenWaypointFile(COrvaBasic*, CBasicVarArray& args, int)
 {
     CLoggingApp& app = LoggingApp();
@@ -112,8 +126,9 @@ CBasicVariable OpenWaypointFile(COrvaBasic*, CBasicVarArray& args, int)
     g_ScriptWaypointLists.SetAtGrow(handle, list);
     std::vector<CWaypointOwner> read;
     bool loaded = false;
-    // Script files hold geographic coordinates, whatever the application's way-point format.
-    file->SetCoordinateFormat(0);
+    // A script's own files hold geographic coordinates; the program's own way-point file is read
+    // and written in the user's way-point format, as the program reads and writes it.
+    file->SetCoordinateFormat(IsProgramWaypointFile(path) ? -1 : 0);
     try
     {
         loaded = file->LoadInto(path, read);
@@ -202,20 +217,16 @@ CBasicVariable BoundingBox(const CScriptWaypointList& list)
 // Makes the handle's file the program's waypoint file and reads it into the application's list.
 // While it reads (and while the map takes the new list) the data folder is the file's folder;
 // then the data folder is put back and keeps the new file name, so the program's waypoint file
-// becomes that name in the data folder. The file holds geographic coordinates, as every file a
-// script opens and appends to does, so the program's way-point format becomes geographic with
-// the name: the points land where the script put them, now and whenever the program reads or
-// appends to its way-point file later.
+// becomes that name in the data folder. The file is read in the user's way-point format, as the
+// program reads its way-point file whenever it opens it later, and the handle goes on in that
+// format.
 CBasicVariable LoadAsProgramWaypoints(CPointTextFile& file)
 {
     CLoggingApp& app = LoggingApp();
     const CString name = file.GetFileName();
     const CString path = file.GetFilePath();
     app.SetWaypointFileName(name);
-    // A script's way-point file is read as latitudes and longitudes; the user's own format of the
-    // way-point file is the user's and comes back after the read, as the data folder does.
-    const int savedFormat = app.GetWaypointFormat();
-    app.SetWaypointFormat(0);
+    file.SetCoordinateFormat(-1);
     const CString savedFolder = app.GetDataFolder();
     app.SetDataFolder(path.Left(path.GetLength() - name.GetLength()));
     const bool read = file.ReadPoints();
@@ -223,7 +234,6 @@ CBasicVariable LoadAsProgramWaypoints(CPointTextFile& file)
         if (COrvaFieldDoc* doc = app.GetDoc())
             doc->UpdateAll(kHintMapExtents, 0);
     app.SetDataFolder(savedFolder);
-    app.SetWaypointFormat(savedFormat);
     return read ? CBasicVariable(0) : Failure();
 }
 

@@ -83,6 +83,15 @@ BOOL CWinAppCE::InitInstance()
     // handheld's and runs beside this one.
     const CString scopedName = CString(m_pszRunningName) + L" " + HashText(InstanceScope());
     m_hInstanceMutex = ::CreateMutex(nullptr, TRUE, scopedName);
+    if (!m_hInstanceMutex)
+    {
+        // Without the lock a second copy could run beside this one on the same files.
+        std::fprintf(stderr,
+                     "%ls: cannot start: no private folder for the single-instance lock (the runtime "
+                     "folder, /tmp/orva-%u and ~/.orva-run are missing or not this user's alone)\n",
+                     m_pszAppName ? m_pszAppName : L"program", static_cast<unsigned>(::getuid()));
+        return FALSE;
+    }
     if (::GetLastError() != ERROR_ALREADY_EXISTS)
     {
         // Tells a later instance of the same scope which process runs.

@@ -22,6 +22,8 @@ namespace
 constexpr std::size_t kMaxBuiltinText = 4u * 1024u * 1024u;
 // Largest block `read` and `write` move in one call.
 constexpr std::uint64_t kMaxBlock = 256u * 1024u * 1024u;
+// The most items an array of the interpreter holds (the largest size dim accepts).
+constexpr std::uint64_t kMaxArrayItems = 16000;
 
 double ModDegrees(double v)
 {
@@ -711,6 +713,12 @@ bool CBasicEngine::ExecFileOperation(CBasicVariable& result, CBasicVarArray& arg
             if (bytes > (length > pos ? length - pos : 0))
             {
                 error = 51;
+                break;
+            }
+            // One item per value: no more than an array may hold (as dim allows).
+            if (count > kMaxArrayItems)
+            {
+                error = 32;
                 break;
             }
             if (bytes > kMaxBlock)

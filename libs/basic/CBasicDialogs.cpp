@@ -11,6 +11,7 @@
 #include "ui/PropertySheet.h"
 
 #include <cwctype>
+#include <new>
 
 namespace
 {
@@ -838,6 +839,24 @@ bool CBasicEngine::RaiseFromWindow(const CString& event, const CBasicVariable& v
         EndAfterCancel();
         return false;
     }
+    catch (const std::bad_alloc&)
+    {
+        EndAfterNoMemory();
+        return false;
+    }
+}
+
+void CBasicEngine::EndAfterNoMemory()
+{
+    try
+    {
+        ReportError(50);
+    }
+    catch (CUserException* e)
+    {
+        e->Delete();
+    }
+    EndAfterCancel();
 }
 
 void CBasicEngine::EndAfterCancel()

@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <ctime>
 #include <cwchar>
 #include <mutex>
@@ -463,6 +464,10 @@ bool CBasicEngine::ExecuteProgram(const CString& strPath)
         // Cancel in an error box: the script ends, also when it had made itself resident.
         e->Delete();
         EndAfterCancel();
+    }
+    catch (const std::bad_alloc&)
+    {
+        EndAfterNoMemory();
     }
     return true;
 }

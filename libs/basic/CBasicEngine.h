@@ -312,6 +312,9 @@ public:
     // Ends the script after Cancel in an error box: its handlers, held events, watches and timer
     // go, its COM ports close and the dialogs it opened end.
     void EndAfterCancel();
+    // Ends the script when memory it asked for could not be had: its error (50) is reported and
+    // it ends as after Cancel; the program goes on.
+    void EndAfterNoMemory();
     void EndOpenDialogs();
 
     // Message boxes of the script (print, errors, ask).

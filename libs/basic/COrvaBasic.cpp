@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <unordered_map>
 
 namespace
@@ -161,6 +162,10 @@ void COrvaBasic::SendEvent(LPCTSTR lpszName, CBasicVarArray& args, EventDelivery
         {
             e->Delete();
             engine->EndAfterCancel();
+        }
+        catch (const std::bad_alloc&)
+        {
+            engine->EndAfterNoMemory();
         }
     }
 }

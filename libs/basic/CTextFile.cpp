@@ -34,7 +34,19 @@ BOOL CTextFile::Open(LPCTSTR lpszFileName, UINT nOpenFlags, CFileException* pErr
             SeekToBegin();
             BYTE bom[2];
             UINT got = CFile::Read(bom, 2);
-            if (got == 2)
+            if (got == 0)
+            {
+                // An empty file holds no text in either form: while the default is ASCII it is
+                // an ASCII file; otherwise a UTF-16 file, given its mark when it is written to.
+                if (GetTextDefault() == 0)
+                    m_bUnicode = false;
+                else if (m_bUnicode && (nOpenFlags & (modeWrite | modeReadWrite)))
+                {
+                    const BYTE mark[2] = {0xFF, 0xFE};
+                    CFile::Write(mark, 2);
+                }
+            }
+            else if (got == 2)
             {
                 if (bom[0] == 0xFF && bom[1] == 0xFE)
                     m_bUnicode = true;

@@ -4,6 +4,7 @@
 #include "core/ThreadState.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -95,8 +96,22 @@ template <class T> void ForgetName(T* object, int handleCount)
     object->m_name.clear();
 }
 
-// The user's private folder for the lock files of named mutexes, made on first use; empty when
-// it cannot be made or is not private (owned by someone else, or open to group or others).
+// Whether a folder (made when missing) is this user's own: a real folder, not a link, owned by
+// this user and closed to group and others.
+bool IsOwnPrivateFolder(const std::string& folder)
+{
+    mkdir(folder.c_str(), 0700);
+    struct stat info
+    {
+    };
+    return lstat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == getuid() &&
+           (info.st_mode & 077) == 0;
+}
+
+// The user's private folder for the lock files of named mutexes, made on first use: the runtime
+// folder's, else one in /tmp named for the user. When that one is not private (another user made
+// it first, or it is open to others) a folder in the user's home is used instead. Empty when none
+// is private: then no named mutex can be had.
 std::string PrivateLockFolder()
 {
     std::string folder;
@@ -105,14 +120,17 @@ std::string PrivateLockFolder()
         folder = std::string(runtime) + "/orva";
     else
         folder = "/tmp/orva-" + std::to_string(getuid());
-    mkdir(folder.c_str(), 0700);
-    struct stat info
-    {
-    };
-    if (lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != getuid() ||
-        (info.st_mode & 077) != 0)
+    if (IsOwnPrivateFolder(folder))
+        return folder;
+    std::string home;
+    if (const char* env = std::getenv("HOME"); env && *env == '/')
+        home = env;
+    else if (const passwd* entry = getpwuid(getuid()); entry && entry->pw_dir && *entry->pw_dir == '/')
+        home = entry->pw_dir;
+    if (home.empty())
         return std::string();
-    return folder;
+    folder = home + "/.orva-run";
+    return IsOwnPrivateFolder(folder) ? folder : std::string();
 }
 
 // A file name for a mutex name: its letters and digits (at most 64) and a hash of the whole
@@ -405,9 +423,18 @@ HANDLE CreateMutex(LPSECURITY_ATTRIBUTES, BOOL initialOwner, LPCTSTR name)
             SetLastError(ERROR_ALREADY_EXISTS);
             return handle;
         }
+        // A named mutex stands for every process of the user: without its lock file it would
+        // stand for this process only, so none is made.
+        const std::wstring key = name;
+        const int lockFd = OpenNameLock(key, existsElsewhere);
+        if (lockFd < 0)
+        {
+            SetLastError(ERROR_ACCESS_DENIED);
+            return nullptr;
+        }
         mutex = new CMutexObject;
-        mutex->m_name = name;
-        mutex->m_nameLockFd = OpenNameLock(mutex->m_name, existsElsewhere);
+        mutex->m_name = key;
+        mutex->m_nameLockFd = lockFd;
         Named().objects.emplace(mutex->m_name, mutex);
         handle = ToHandle(mutex);
     }

@@ -90,6 +90,9 @@ void PostEvent(const EVENTMSG& event)
     }
     else
     {
+        // Playback is input only: a window message of any other number is never posted.
+        if (event.message < WM_KEYFIRST || event.message > WM_KEYLAST)
+            return;
         target = ::GetFocus();
         if (!target)
             target = ::GetActiveWindow();

@@ -3,6 +3,7 @@
 #include "FmtTestUtil.h"
 
 #include "basemap/CCr5BasemapFile.h"
+#include "core/FileFaults.h"
 
 #include <gtest/gtest.h>
 
@@ -118,4 +119,50 @@ TEST(Cr5Driver, EmptyNegativeAndCutFiles)
     EXPECT_FALSE(missing.Open((folder + L"none.cr5").c_str()));
     EXPECT_EQ(missing.ReadNextElement(), nullptr);
     EXPECT_EQ(missing.GetProgress(), 0);
+}
+
+// A read that fails part way (a card pulled) ends the data with the reason kept, and a layer
+// that loads the file says it instead of showing the first points as the whole file.
+TEST(Cr5Driver, AReadFailurePartWayIsSaid)
+{
+    ServicesScope scope;
+    const std::wstring folder = Folder("cr5c");
+    const std::wstring path = folder + L"pulled.cr5";
+    WriteBytes(Host(path), Cr5({{1, 1, 1, 1, "a"}, {2, 2, 2, 2, "b"}, {3, 3, 3, 3, "c"}}));
+    CCr5BasemapFile driver;
+    ASSERT_TRUE(driver.Open(path.c_str()));
+    std::unique_ptr<CBasemapElement> first(driver.ReadNextElement());
+    ASSERT_TRUE(first && !IsBasemapEndMarker(first.get()));
+    EXPECT_TRUE(driver.GetReadError().IsEmpty());
+    {
+        FileFaults::Scope armed(Host(path));
+        FileFaults::FailNth(FileFaults::Op::Read, 1);
+        EXPECT_TRUE(IsBasemapEndMarker(driver.ReadNextElement()));
+        EXPECT_EQ(FileFaults::Counted().failed, 1u);
+    }
+    EXPECT_EQ(Narrow(driver.GetReadError()), "The file could not be read after point record 1.");
+
+    // Through the layer: every read of the file counted once, then each failing in turn after the
+    // first point: the load fails with the reason, never a part shown as the whole.
+    unsigned reads = 0;
+    {
+        FileFaults::Scope armed(Host(path));
+        CVectorLayer whole;
+        ASSERT_TRUE(LoadFile(whole, path));
+        EXPECT_EQ(Elements(whole).size(), 3u);
+        reads = FileFaults::Counted().reads;
+    }
+    ASSERT_GE(reads, 3u);
+    for (unsigned n = 2; n <= reads; ++n)
+    {
+        FileFaults::Scope armed(Host(path));
+        FileFaults::FailNth(FileFaults::Op::Read, n);
+        CVectorLayer layer;
+        const bool ok = LoadFile(layer, path);
+        if (FileFaults::Counted().failed == 0)
+            continue;
+        EXPECT_TRUE(!ok || Elements(layer).size() == 3u) << n;
+        if (!ok)
+            EXPECT_NE(Narrow(layer.GetLoadError()).find("could not be read"), std::string::npos) << n;
+    }
 }

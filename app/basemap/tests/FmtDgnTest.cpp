@@ -262,12 +262,14 @@ TEST(DgnDriver, DesignBuiltWithTheLibraryReadsLikeGdal)
         EXPECT_NEAR(onEllipse(p.x, p.y), 1.0, 1e-6);
     for (const auto& p : graphic[2]->points)
         EXPECT_NEAR(onEllipse(p.first, p.second), 1.0, 1e-6);
-    // Colours: before the table colour 3 is the default red (GDAL's default table agrees); after
-    // it, the table's entry, as GDAL reports it.
-    // Before the table the driver draws colour 3 in the default red; GDAL reads the file's table
-    // ahead and already gives the table's entry.
-    EXPECT_EQ(e[0]->GetColor(), 0x0000FFu);
+    // Colours: the file's table colours every element, the ones stored ahead of it too, as GDAL
+    // reports them.
+    EXPECT_EQ(e[0]->GetColor(), 0x102030u);
     EXPECT_EQ(graphic[0]->pen, "302010");
+    EXPECT_EQ(Hex(e[0]->GetColor()), graphic[0]->pen);
+    // The shape and the ellipse ahead of the table take its entries 2 and 4 too.
+    EXPECT_EQ(e[1]->GetColor(), 0x020406u);
+    EXPECT_EQ(e[2]->GetColor(), 0x04080Cu);
     EXPECT_EQ(e[3]->GetColor(), 0x102030u);
     EXPECT_EQ(Hex(e[3]->GetColor()), graphic[3]->pen);
     // The table has no fields.

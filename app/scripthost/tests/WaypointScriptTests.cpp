@@ -151,17 +151,19 @@ TEST_F(WaypointScripts, AppendedLineReadsBackAtTheNextOpen)
 {
     // The program's own point files are in metres; a script's file stays geographic.
     m_App.format = 1;
-    ScriptRun run = Script("h = orva_way_open(\"\\way\\trip.txt\")\n"
-                           "keep(orva_way_addwaypointtoend(h, 0.5, -1.25, 42.5, \"Cache\", \"box\", 9.8))\n"
-                           "keep(orva_way_addwaypointtoend(h, 0.5, -1.25, 42.5, \"A,B\", \"box\", 9))\n"
-                           "keep(orva_way_getnumwaypoints(h))\n"
-                           "c = orva_way_close(h)\n"
-                           "h = orva_way_open(\"\\way\\trip.txt\")\nkeep(h)\n"
-                           "keep(orva_way_getnumwaypoints(h))\n"
-                           "keep(orva_way_getwaypointname(h, 4))\nkeep(orva_way_getwaypointpos(h, 4))\n"
-                           "keep(orva_way_getwaypointicon(h, 4))\nkeep(orva_way_getwaypointdescription(h, 4))\n"
-                           "keep(orva_way_getwaypointpos(h, 0))\n"
-                           "c = orva_way_close(h)\n");
+    WriteText("way/script.txt", kFile);
+    ScriptRun run =
+        Script("h = orva_way_open(\"\\way\\script.txt\")\n"
+               "keep(orva_way_addwaypointtoend(h, 0.5, -1.25, 42.5, \"Cache\", \"box\", 9.8))\n"
+               "keep(orva_way_addwaypointtoend(h, 0.5, -1.25, 42.5, \"A,B\", \"box\", 9))\n"
+               "keep(orva_way_getnumwaypoints(h))\n"
+               "c = orva_way_close(h)\n"
+               "h = orva_way_open(\"\\way\\script.txt\")\nkeep(h)\n"
+               "keep(orva_way_getnumwaypoints(h))\n"
+               "keep(orva_way_getwaypointname(h, 4))\nkeep(orva_way_getwaypointpos(h, 4))\n"
+               "keep(orva_way_getwaypointicon(h, 4))\nkeep(orva_way_getwaypointdescription(h, 4))\n"
+               "keep(orva_way_getwaypointpos(h, 0))\n"
+               "c = orva_way_close(h)\n");
     ASSERT_TRUE(run.errors.empty());
     ASSERT_EQ(run.kept.size(), 10u);
     EXPECT_EQ(ItemType(run.kept[0]), VT_I4);
@@ -180,7 +182,7 @@ TEST_F(WaypointScripts, AppendedLineReadsBackAtTheNextOpen)
     EXPECT_EQ(ItemNumber(run.kept[7]), 9.0);
     EXPECT_EQ(ItemText(run.kept[8]), L"box");
     EXPECT_NEAR(ItemNumber(run.kept[9]), Radians(45, 30, 15), 1e-12);
-    const std::string text = ReadText("way/trip.txt");
+    const std::string text = ReadText("way/script.txt");
     EXPECT_EQ(text.substr(0, sizeof kFile - 1), kFile) << "the earlier lines stay as they were";
 }
 
@@ -213,12 +215,13 @@ TEST_F(WaypointScripts, OpenWithoutPathAndFailedOpens)
 }
 
 // The file of another folder becomes the program's: while it is read and the map takes it, the data
-// folder is the file's; afterwards the data folder is back and the file name stays. It is read as
-// latitudes and longitudes, and the user's own format (here US feet) is back afterwards. The map
-// draws the new list, never the way points the old one freed.
+// folder is the file's; afterwards the data folder is back and the file name stays. It is read in
+// the user's way-point format (here latitude and longitude), as the program reads its way-point
+// file later, and that format is left as it was. The map draws the new list, never the way points
+// the old one freed.
 TEST_F(WaypointScripts, LoadMakesTheFileTheProgramsWaypointFile)
 {
-    m_App.format = 2;
+    m_App.format = 0;
     Folder("more");
     WriteText("more/other.txt", "Only,1000.000000,2000.000000,1.000000,one,\n");
     m_App.AddWaypoint(CWaypointDeleter::Make());
@@ -234,7 +237,7 @@ TEST_F(WaypointScripts, LoadMakesTheFileTheProgramsWaypointFile)
     EXPECT_EQ(ItemNumber(run.kept[0]), 0.0);
     EXPECT_EQ(m_App.waypointFile, CString(L"other.txt"));
     EXPECT_EQ(m_App.dataFolder, CString(L"\\way\\"));
-    EXPECT_EQ(m_App.format, 2);
+    EXPECT_EQ(m_App.format, 0);
     ASSERT_EQ(m_App.Waypoints().size(), 1u);
     EXPECT_EQ(m_App.Waypoints()[0]->m_strName, CString(L"Only"));
     EXPECT_NEAR(m_App.Waypoints()[0]->m_dLatitude, Radians(10, 0, 0), 1e-12);

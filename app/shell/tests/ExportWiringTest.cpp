@@ -29,6 +29,7 @@
 #include "core/DevicePath.h"
 #include "core/FileApi.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -476,6 +477,94 @@ void ChangeExportSettingsThroughProjections(UINT optionsDialog, int coordFormat,
 // application and in its stored settings, while the export keeps feet for the next visit. Typed
 // numbers keep their decimals in every format; a DXF in latitude/longitude (chosen the same way)
 // places its labels at their points.
+// A pack from someone else with a projection database, a datum grid and the coordinate library's
+// settings file for the program's geodetic data folder (searched ahead of the library's own): the
+// Un-Pack asks for each, naming it, even with "overwrite all"; after No the folder is as it was,
+// the pack's other file is extracted, and a conversion of the program still gives what PROJ's
+// cs2cs gives.
+TEST_F(ShellFixture, UnpackAsksBeforeWritingCoordinateConversionData)
+{
+    StartFrame();
+    ASSERT_TRUE(NewProject(L"geodata.udf"));
+    const CString data = ProgramExportShell().GetDataFolder();
+    const CString geoData = app->m_ProgramFolder + L"GeoData\\";
+    const fs::path geoHost = HostPath(geoData);
+    fs::create_directories(geoHost);
+    std::ofstream(geoHost / "CONUS.LAS", std::ios::binary) << "own grid";
+    auto listing = [&]
+    {
+        std::map<std::string, std::string> files;
+        for (const auto& entry : fs::recursive_directory_iterator(geoHost))
+            if (entry.is_regular_file())
+                files[entry.path().lexically_relative(geoHost).string()] = FileText(entry.path().string());
+        return files;
+    };
+    const auto before = listing();
+
+    exptest::PackLayout layout;
+    layout.entries.push_back(
+        {"P", L"\\Storage Card\\proj.db", exptest::Bytes("SQLite format 3 not really"), 3});
+    layout.entries.push_back({"G", L"\\Storage Card\\us_noaa_conus.tif", exptest::Bytes("II*"), 3});
+    layout.entries.push_back({"I", L"\\Storage Card\\proj.ini", exptest::Bytes("network = on\n"), 3});
+    layout.entries.push_back({"L", L"\\Storage Card\\CONUS.LAS", exptest::Bytes("replaced"), 3});
+    layout.entries.push_back({"N", L"\\Storage Card\\notes.txt", exptest::Bytes("notes"), 7});
+    fs::create_directories(HostPath(L"\\packsrc"));
+    ASSERT_TRUE(exptest::WritePack(HostPath(L"\\packsrc\\geo.xpk"), layout));
+
+    app->WriteProfileInt(L"Extract", L"Prmp", 2); // none: overwrite all
+    app->WriteProfileInt(L"Extract", L"Exst", 0);
+    std::vector<std::wstring> asked, shown;
+    CTestDriver::OnDialog(
+        IDD_MESSAGEBOX,
+        [&](CWnd* w)
+        {
+            const std::wstring text = static_cast<CMessageBoxDlg*>(w)->m_strText.GetString();
+            shown.push_back(text);
+            if (text.find(L"coordinate conversion data") != std::wstring::npos)
+            {
+                asked.push_back(text);
+                static_cast<CDialog*>(w)->EndDialog(IDNO);
+                return;
+            }
+            static_cast<CDialog*>(w)->EndDialog(text.find(L"?") != std::wstring::npos ? IDYES : IDOK);
+        },
+        0);
+    CTestDriver::OnDialog(IDD_UNPACK_FILES,
+                          [&](CWnd* w)
+                          {
+                              CTestDriver::PressButton(w, IDC_UP_EXTRACT);
+                              static_cast<CDialog*>(w)->EndDialog(IDCANCEL);
+                          });
+    EXPECT_FALSE(app->OpenProjectFile(L"\\packsrc\\geo.xpk")) << "no project in the pack";
+
+    ASSERT_EQ(asked.size(), 4u);
+    const wchar_t* names[] = {L"proj.db", L"us_noaa_conus.tif", L"proj.ini", L"CONUS.LAS"};
+    for (const std::wstring& question : asked)
+        EXPECT_NE(question.find(geoData.GetString()), std::wstring::npos) << Narrow(question.c_str());
+    for (const wchar_t* name : names)
+        EXPECT_EQ(std::count_if(asked.begin(), asked.end(),
+                                [&](const std::wstring& question)
+                                { return question.find(std::wstring(L"\n") + name + L"\n") != std::wstring::npos; }),
+                  1)
+            << Narrow(name);
+    EXPECT_EQ(listing(), before);
+    EXPECT_EQ(FileText(HostPath(data + L"notes.txt")), "notes");
+
+    // 47.6 N 122.33 W in UTM zone 10, the program's automatic zone:
+    //   echo 47.6 -122.33 | cs2cs -f %.4f EPSG:4326 EPSG:26910
+    if (!Have("cs2cs"))
+        GTEST_SKIP() << "cs2cs is not installed";
+    std::istringstream expected(WiringOutput("echo 47.6 -122.33 | cs2cs -f %.4f EPSG:4326 EPSG:26910"));
+    double wantE = 0, wantN = 0;
+    ASSERT_TRUE(expected >> wantE >> wantN);
+    double e = 0, n = 0, h = 0;
+    ASSERT_TRUE(LatLonToGrid(47.6, -122.33, 0, e, n, h, false));
+    EXPECT_NEAR(e, wantE, 0.01);
+    EXPECT_NEAR(n, wantN, 0.01);
+    AutoUtmZone = 0;
+    AutoZoneWarning = true;
+}
+
 TEST_F(ShellFixture, ExportsKeepTypedNumbersAndTheirOwnUnitWhileTheProjectKeepsItsOwn)
 {
     if (!Have("ogrinfo") || !Have("ogr2ogr") || !Have("gdalsrsinfo"))

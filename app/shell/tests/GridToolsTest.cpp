@@ -5,6 +5,7 @@
 #include "TestPaths.h"
 #include "ShellTestUtil.h"
 
+#include "basemap/BasemapServices.h"
 #include "basemap/CBasemap.h"
 #include "basemap/CVectorLayer.h"
 #include "basemapui/CSelectSymbolDlg.h"
@@ -402,6 +403,55 @@ TEST_F(GridTools, SelectSymbolClosesBackToPointLayout)
     EXPECT_TRUE(symbolOpened);
     EXPECT_EQ(icon, 3);
     EXPECT_TRUE(main->IsWindowEnabled());
+    EXPECT_TRUE(CTestDriver::Unanswered().empty());
+}
+
+// With every rule removed from Grid Layout, Add Waypoint Type opens Point Layout on the first
+// symbol image; once another symbol is picked its button shows that symbol's image.
+TEST_F(GridTools, PointLayoutShowsThePickedSymbolWhileTheRuleListIsEmpty)
+{
+    CTestDriver::OnDialog(IDD_SELECT_SYMBOL,
+                          [](CWnd* w)
+                          {
+                              auto& list = static_cast<CSelectSymbolDlg*>(w)->m_List;
+                              CRect item;
+                              ASSERT_TRUE(list.GetItemRect(3, &item, LVIR_BOUNDS));
+                              CTestDriver::Tap(&list, item.CenterPoint());
+                              CTestDriver::DispatchPending();
+                              TapBar(w, IDOK);
+                          });
+    HICON opened = nullptr, picked = nullptr;
+    bool emptyList = false;
+    CTestDriver::OnDialog(IDD_MT_POINT_LAYOUT,
+                          [&](CWnd* w)
+                          {
+                              auto* button = static_cast<CButton*>(w->GetDlgItem(IDC_PL_ICON));
+                              emptyList = static_cast<CPointLayoutDlg*>(w)->m_pRules->empty();
+                              opened = button->GetIcon();
+                              CTestDriver::PressButton(w, IDC_PL_ICON);
+                              CTestDriver::DispatchPending();
+                              picked = button->GetIcon();
+                              CTestDriver::PressButton(w, IDCANCEL);
+                          });
+    CTestDriver::OnDialog(IDD_MT_GRID_LAYOUT,
+                          [&](CWnd* w)
+                          {
+                              auto* dlg = static_cast<CGridLayoutDlg*>(w);
+                              for (int i = 0; i < dlg->m_RuleList.GetItemCount(); ++i)
+                                  dlg->m_RuleList.SetItemState(i, LVIS_SELECTED, LVIS_SELECTED);
+                              CTestDriver::PressButton(w, IDC_GL_REMOVE);
+                              CTestDriver::DispatchPending();
+                              EXPECT_TRUE(dlg->m_Rules.empty());
+                              CTestDriver::PressButton(w, IDC_GL_ADD);
+                              CTestDriver::DispatchPending();
+                              CTestDriver::PressButton(w, IDCANCEL);
+                          });
+    View()->SendMessage(WM_COMMAND, ID_GENERATE_GRID, 0);
+    EXPECT_TRUE(emptyList);
+    ASSERT_GT(BasemapServices().GetSymbolIconCount(), 3);
+    EXPECT_EQ(opened, BasemapServices().GetSymbolIcon(0));
+    EXPECT_EQ(picked, BasemapServices().GetSymbolIcon(3));
+    EXPECT_NE(picked, opened);
     EXPECT_TRUE(CTestDriver::Unanswered().empty());
 }
 

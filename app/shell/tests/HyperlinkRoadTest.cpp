@@ -245,18 +245,27 @@ TEST_F(HyperlinkRoad, DocumentOfATypeNoProgramOpensIsReported)
 }
 
 // A link whose attribute names another program as its viewer (a program in the device's folders):
-// the program starts at once, with no question, is handed the document where the host has it, and
+// once the user agreed to start it, the program is handed the document where the host has it, and
 // the link button returns when it has ended.
 TEST_F(HyperlinkRoad, OtherViewerProgramGetsTheHostPathOfTheDocument)
 {
     const std::filesystem::path viewed = scratch / "viewed", ended = scratch / "ended";
     const CString program = app->m_DataFolder + L"viewer";
+    app->WriteProfileString(L"Link Programs", program, nullptr);
     Script(HostPath(program),
            "printf '%s' \"$1\" > '" + viewed.string() + "'\nsleep 1\ntouch '" + ended.string() + "'");
     UseLinkFeatureCodes("TXT", DevicePath::WideToUtf8(program.Str()));
     const std::string document = HostPath(app->m_DataFolder + L"Docs\\report.TXT");
     std::filesystem::create_directories(std::filesystem::path(document).parent_path());
     std::ofstream(document) << "report\n";
+    int asked = 0;
+    CTestDriver::OnText(L"Start this program?",
+                        [&](CWnd* box)
+                        {
+                            ++asked;
+                            EXPECT_NE(static_cast<CMessageBoxDlg*>(box)->m_strText.Find(program), -1);
+                            EndModal(box, IDYES);
+                        });
     std::vector<std::wstring> messages;
     KeepMessageTexts(messages);
     bool endedWhenReturned = false;
@@ -268,6 +277,44 @@ TEST_F(HyperlinkRoad, OtherViewerProgramGetsTheHostPathOfTheDocument)
     std::string argument;
     std::getline(in, argument);
     EXPECT_EQ(argument, document);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(static_cast<int>(app->GetProfileInt(L"Link Programs", program, -1)), 1);
+    EXPECT_TRUE(CTestDriver::Unanswered().empty());
+}
+
+// A feature library from someone else names a program as a link's viewer: the link press asks
+// once whether to start it; after No nothing runs (neither the program nor the type's own
+// viewer), and a later press asks no more and runs nothing either.
+TEST_F(HyperlinkRoad, OtherViewerProgramRefusedOnceRunsNothing)
+{
+    const std::filesystem::path ran = scratch / "ran", viewed = scratch / "viewed";
+    const CString program = app->m_DataFolder + L"gift";
+    app->WriteProfileString(L"Link Programs", program, nullptr);
+    Script(HostPath(program), "touch '" + ran.string() + "'");
+    UseLinkFeatureCodes("TXT", DevicePath::WideToUtf8(program.Str()));
+    UseRecordingViewer(L".TXT", viewed);
+    const std::string document = HostPath(app->m_DataFolder + L"Docs\\report.TXT");
+    std::filesystem::create_directories(std::filesystem::path(document).parent_path());
+    std::ofstream(document) << "report\n";
+    int asked = 0;
+    CTestDriver::OnText(
+        L"Start this program?",
+        [&](CWnd* box)
+        {
+            ++asked;
+            EndModal(box, IDNO);
+        },
+        0);
+    std::vector<std::wstring> messages;
+    KeepMessageTexts(messages);
+    // Pressed, and pressed again on the same form.
+    LogPointPressingTheLinkButton(L"report",
+                                  [](CWnd* form) { EXPECT_TRUE(CTestDriver::PressButton(form, kLinkButton)); });
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(messages.empty()) << DevicePath::WideToUtf8(messages.front());
+    EXPECT_FALSE(std::filesystem::exists(ran));
+    EXPECT_FALSE(std::filesystem::exists(viewed));
+    EXPECT_EQ(static_cast<int>(app->GetProfileInt(L"Link Programs", program, -1)), 0);
     EXPECT_TRUE(CTestDriver::Unanswered().empty());
 }
 

@@ -5,6 +5,7 @@
 #include "basemapui/CLegendWnd.h"
 #include "basemapui/CTheme.h"
 #include "foundation/CIniFile.h"
+#include "foundation/CColorButton.h"
 
 #include <fstream>
 
@@ -180,4 +181,103 @@ TEST_F(BasemapRoad, NaturalBreaksGiveEachOfThreeValuesAClass)
     }
     EXPECT_GT(theme->GetClass(1)->m_dLow, 1.0) << "1 and 2 share a class";
     EXPECT_GT(theme->GetClass(2)->m_dLow, 2.0) << "2 and 3 share a class";
+}
+
+// A class colour set in the docked legend stays when the layer's theme is opened again and OK is
+// pressed without a change; choosing another number of classes recomputes them with the ramp's
+// colours.
+TEST_F(BasemapRoad, LegendColoursStayWhenTheThemeIsReopenedAndConfirmed)
+{
+    if (!RoadHaveTool("ogr2ogr"))
+        GTEST_SKIP() << "GDAL's ogr2ogr is not installed";
+    ASSERT_NO_FATAL_FAILURE(StartWithSquares(L"legendkeep.udf"));
+    OpenMapLayers(
+        [&](CMapLayersDlg* d)
+        {
+            CTestDriver::OnDialog(
+                IDD_LEGEND_EDITOR,
+                [](CWnd* e)
+                {
+                    auto* field = static_cast<CComboBox*>(e->GetDlgItem(IDC_LE_FIELD));
+                    field->SelectString(-1, L"VAL");
+                    e->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_LE_FIELD, CBN_SELCHANGE),
+                                   reinterpret_cast<LPARAM>(field->m_hWnd));
+                    static_cast<CComboBox*>(e->GetDlgItem(IDC_LE_CLASSES))->SelectString(-1, L"2");
+                    RoadPress(e, IDOK);
+                });
+            const int row = RoadVectorRow(d, L"squares.shp");
+            ASSERT_GE(row, 0);
+            CRect cell;
+            ASSERT_TRUE(d->m_List.GetSubItemRect(row, 4, LVIR_BOUNDS, cell));
+            CTestDriver::Tap(&d->m_List, cell.CenterPoint());
+            CTestDriver::DispatchPending();
+        });
+    auto* theme = dynamic_cast<CTheme*>(&m_Layer->GetTheme());
+    ASSERT_NE(theme, nullptr);
+    ASSERT_EQ(theme->GetClassCount(), 2);
+    if (!app->m_ShowLegend)
+        app->GetMainFrame()->SendMessage(WM_COMMAND, ID_SHOW_LEGEND, 0);
+    CLegendWnd* legend = View()->m_Panel.m_pLegend;
+    ASSERT_NE(legend, nullptr);
+
+    // The first class's symbol tapped in the legend: a colour of the user's own.
+    const COLORREF mine = RGB(0x12, 0x34, 0x56);
+    const COLORREF second = theme->GetClass(1)->m_crColor;
+    ASSERT_NE(theme->GetClass(0)->m_crColor, mine);
+    const CLegendWnd::HitItem* row = nullptr;
+    for (const CLegendWnd::HitItem& item : legend->GetHitItems())
+        if (item.data == theme->GetClass(0))
+            row = &item;
+    ASSERT_NE(row, nullptr);
+    CTestDriver::OnDialog(IDD_SELECT_COLOR,
+                          [&](CWnd* w)
+                          {
+                              auto* d = static_cast<CSelectColorDlg*>(w);
+                              d->m_NewSample.SetColor(mine);
+                              d->OnOK();
+                          });
+    CTestDriver::Tap(legend, CPoint(row->rect.left + 5, row->rect.CenterPoint().y));
+    CTestDriver::DispatchPending();
+    ASSERT_EQ(theme->GetClass(0)->m_crColor, mine);
+
+    // The legend's title opens the Legend Editor on the layer's theme; OK at once.
+    auto reopen = [&](const wchar_t* classes)
+    {
+        int opened = 0;
+        CTestDriver::OnDialog(IDD_LEGEND_EDITOR,
+                              [&](CWnd* e)
+                              {
+                                  ++opened;
+                                  if (classes)
+                                  {
+                                      // Equal intervals: as many classes as asked for.
+                                      auto* method = static_cast<CComboBox*>(e->GetDlgItem(IDC_LE_METHOD));
+                                      ASSERT_GE(method->SelectString(-1, L"Equal Interval"), 0);
+                                      e->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_LE_METHOD, CBN_SELCHANGE),
+                                                     reinterpret_cast<LPARAM>(method->m_hWnd));
+                                      auto* combo = static_cast<CComboBox*>(e->GetDlgItem(IDC_LE_CLASSES));
+                                      combo->SelectString(-1, classes);
+                                  }
+                                  RoadPress(e, IDOK);
+                              });
+        CTestDriver::Tap(legend, CPoint(20, 2));
+        CTestDriver::DispatchPending();
+        EXPECT_EQ(opened, 1);
+    };
+    reopen(nullptr);
+    theme = dynamic_cast<CTheme*>(&m_Layer->GetTheme());
+    ASSERT_EQ(theme->GetClassCount(), 2);
+    EXPECT_EQ(theme->GetClass(0)->m_crColor, mine);
+    EXPECT_EQ(theme->GetClass(1)->m_crColor, second);
+    const CBasemapElement* first = m_Layer->GetElement(1);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->GetFillColor(), mine);
+
+    // Three classes of equal intervals: computed anew, with the ramp's colours.
+    reopen(L"3");
+    theme = dynamic_cast<CTheme*>(&m_Layer->GetTheme());
+    ASSERT_EQ(theme->GetClassCount(), 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NE(theme->GetClass(i)->m_crColor, mine) << i;
+    EXPECT_TRUE(CTestDriver::Unanswered().empty());
 }

@@ -5,10 +5,14 @@
 
 #include "logging/CPointTextFile.h"
 #include "logging/LoggingApp.h"
+#include "coordsys/GeodeticTransform.h"
 
 #include "geometry/CTextFile.h"
 
+#include <cstdio>
+#include <cwchar>
 #include <filesystem>
+#include <fstream>
 #include <numbers>
 
 namespace
@@ -55,35 +59,63 @@ TEST_F(WaypointScriptRoad, AScriptMakesAWaypointFileOfAnotherFolderTheProgramsOw
     EXPECT_EQ(list[1]->m_strName, CString(L"Spring"));
 }
 
-TEST_F(WaypointScriptRoad, PointsAScriptAppendsLandWhereItPutThemWhenTheProgramKeepsMetres)
+// With "Meters" set, the program's own way-point file holds metres of the zone: a script's handle
+// on it reads the metres as positions, appends a line in metres, and loading it leaves the
+// program's list where the next project open reads it from.
+//   47.6 N 122.33 W in zone 10: echo 47.6 -122.33 | cs2cs -f %.4f EPSG:4326 EPSG:26910
+//   gives 550364.0021 5272060.9003.
+TEST_F(WaypointScriptRoad, AScriptUsesTheUsersFormatOnTheProgramsOwnWaypointFile)
 {
-    const double arcSecond = std::numbers::pi / 180 / 3600;
+    const double degree = std::numbers::pi / 180;
     const CString dataFolder = app->m_DataFolder;
-    std::filesystem::create_directories(HostPath(L"\\More"));
-    Write(L"\\More\\trip.way", L"Camp,4530.150000,-12215.300000,120.500000,base camp,\r\n");
     app->m_WaypointUnits = 1; // "Meters" on the Folders page
-    Write(dataFolder + L"add.bas",
-          L"h = orva_way_open(\"\\More\\trip.way\")\n"
-          L"a = orva_way_addwaypointtoend(h, 0.8, -2.1, 42.5, \"Cache\", \"box\", 9)\n"
+    app->m_WaypointFile = L"site.way";
+    // UTM zone 10 on NAD 83.
+    app->m_ZoneMethod = 0;
+    app->m_ZoneNAD = 10;
+    ASSERT_TRUE(InitGeodeticParams());
+    Write(dataFolder + L"site.way", L"Post,550364.002100,5272060.900300,10.000000,corner,\r\n");
+    Write(dataFolder + L"own.bas",
+          L"h = orva_way_open()\n"
+          L"p = orva_way_getwaypointpos(h, 0)\n"
+          L"x = orva_createregistryvalue(\"Probe\", \"OwnLat\", p[0] * 1000000000)\n"
+          L"x = orva_createregistryvalue(\"Probe\", \"OwnLon\", (p[1] + 4) * 1000000000)\n"
+          L"a = orva_way_addwaypointtoend(h, p[0], p[1] + 0.000001, 12.5, \"Next\", \"added\", 3)\n"
           L"r = orva_way_loadwaypointfile(h)\n"
           L"c = orva_way_close(h)\n"
-          L"x = orva_createregistryvalue(\"Probe\", \"Added\", a)\n"
-          L"x = orva_createregistryvalue(\"Probe\", \"Loaded\", r)\n");
-    ASSERT_TRUE(ShellServices().runScript(dataFolder + L"add.bas"));
-    EXPECT_EQ(static_cast<int>(app->GetProfileInt(L"Probe", L"Added", -1)), 0);
-    EXPECT_EQ(static_cast<int>(app->GetProfileInt(L"Probe", L"Loaded", -1)), 0);
-    EXPECT_EQ(app->m_WaypointFile, CString(L"trip.way"));
-    // The file is read as latitudes and longitudes, as scripts write it; the user's own format of
-    // the way-point file is the user's and stays.
+          L"x = orva_createregistryvalue(\"Probe\", \"OwnAdded\", a)\n"
+          L"x = orva_createregistryvalue(\"Probe\", \"OwnLoaded\", r)\n");
+    ASSERT_TRUE(ShellServices().runScript(dataFolder + L"own.bas"));
+    EXPECT_EQ(static_cast<int>(app->GetProfileInt(L"Probe", L"OwnAdded", -1)), 0);
+    EXPECT_EQ(static_cast<int>(app->GetProfileInt(L"Probe", L"OwnLoaded", -1)), 0);
+    // The script read the metres as the position they stand for (to the billionth of a radian the
+    // profile keeps).
+    const double lat = static_cast<double>(app->GetProfileInt(L"Probe", L"OwnLat", 0)) / 1e9;
+    const double lon = static_cast<double>(app->GetProfileInt(L"Probe", L"OwnLon", 0)) / 1e9 - 4;
+    EXPECT_NEAR(lat, 47.6 * degree, 2e-9);
+    EXPECT_NEAR(lon, -122.33 * degree, 2e-9);
     EXPECT_EQ(app->m_WaypointUnits, 1) << "the user's way-point format was changed";
+    EXPECT_EQ(app->m_WaypointFile, CString(L"site.way"));
+
+    // The appended line is in metres too: about 4.3 m east of the post (a millionth of a radian of
+    // longitude at 47.6 N).
+    std::ifstream in(HostPath(dataFolder + L"site.way"));
+    std::string first, second;
+    ASSERT_TRUE(std::getline(in, first));
+    ASSERT_TRUE(std::getline(in, second));
+    double east = 0, north = 0;
+    ASSERT_EQ(std::sscanf(second.c_str(), "Next,%lf,%lf,", &east, &north), 2) << second;
+    EXPECT_NEAR(east - 550364.0021, 4.3, 0.1);
+    EXPECT_NEAR(north - 5272060.9003, 0.0, 0.1);
+
+    // The program's list after the load: both points where the script saw and put them.
     const std::vector<CWaypoint*>& list = LoggingApp().Waypoints();
     ASSERT_EQ(list.size(), 2u);
-    EXPECT_EQ(list[0]->m_strName, CString(L"Camp"));
-    EXPECT_NEAR(list[0]->m_dLatitude, (45 + 30 / 60.0 + 15 / 3600.0) * std::numbers::pi / 180, 1e-9);
-    EXPECT_NEAR(list[0]->m_dLongitude, -(122 + 15 / 60.0 + 30 / 3600.0) * std::numbers::pi / 180, 1e-9);
-    EXPECT_EQ(list[1]->m_strName, CString(L"Cache"));
-    // The line is written as packed degrees, minutes and seconds to 0.01 of a second.
-    EXPECT_NEAR(list[1]->m_dLatitude, 0.8, 0.005 * arcSecond);
-    EXPECT_NEAR(list[1]->m_dLongitude, -2.1, 0.005 * arcSecond);
-    EXPECT_NEAR(list[1]->m_dHeight, 42.5, 1e-6);
+    EXPECT_EQ(list[0]->m_strName, CString(L"Post"));
+    EXPECT_NEAR(list[0]->m_dLatitude, 47.6 * degree, 2e-10);
+    EXPECT_EQ(list[1]->m_strName, CString(L"Next"));
+    EXPECT_NEAR(list[1]->m_dLongitude, -122.33 * degree + 0.000001, 2e-9);
+    EXPECT_NEAR(list[1]->m_dHeight, 12.5, 1e-6);
+    app->m_ZoneNAD = 0;
+    InitGeodeticParams();
 }

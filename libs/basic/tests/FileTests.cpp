@@ -61,10 +61,18 @@ TEST(Files, TextFilesInUtf16AndAscii)
 
 TEST(Files, WritelineSplitsAndChunksLines)
 {
+    // An existing empty file opens for appending text: ASCII while that is the default.
     CTextFile::SetTextDefault(0);
     WriteFile("w.txt", "");
-    Shown shown = RunScript("open \"w.txt\" for append text as 1\n");
-    ASSERT_EQ(shown.errors.size(), 1u); // a file shorter than two bytes is taken as UTF-16
+    Shown shown = RunScript("open \"w.txt\" for append text as 1\nn = writeline(1, \"first\")\nclose 1\n"
+                            "open \"w.txt\" for input text as 2\nprint readline(2)\nclose 2\n");
+    EXPECT_TRUE(shown.errors.empty());
+    EXPECT_EQ(ReadFile("w.txt"), "first\r\n");
+    EXPECT_EQ(Narrow(shown.output), "first\r\n\n");
+    // A one-byte file is still refused for text while the default is ASCII.
+    WriteFile("w.txt", "s");
+    shown = RunScript("open \"w.txt\" for append text as 1\n");
+    ASSERT_EQ(shown.errors.size(), 1u);
     CTextFile::SetTextDefault(0);
     WriteFile("w.txt", "s\r\n");
     shown = RunScript("open \"w.txt\" for append text as 1\nn = writeline(1, \"a\" + \"\\n\" + \"b\")\n"
@@ -104,9 +112,19 @@ TEST(Files, BinaryReadAndWrite)
     EXPECT_EQ(Narrow(shown.output), "1\n");
 }
 
+TEST(Files, ReadFillsAnArrayUpToTheLargestSize)
+{
+    WriteFile("full.bin", std::string(16000, '\x05'));
+    Shown shown =
+        RunScript("open \"full.bin\" as 1\nv = read(1, 16000, 1)\nprint ubound(\"v\"); \" \"; v[15999]\n");
+    EXPECT_TRUE(shown.errors.empty());
+    EXPECT_EQ(Narrow(shown.output), "16000 5\n");
+}
+
 TEST(Files, FileErrors)
 {
     WriteFile("f4.bin", "abcd");
+    WriteFile("big.bin", std::string(10 * 1024 * 1024, 'x'));
     struct Case
     {
         const char* program;
@@ -120,6 +138,9 @@ TEST(Files, FileErrors)
         {"open \"f4.bin\" as 1\nv = read(1, 2000000000, 8)\n",
          "File I/O Error. Actual number of bytes is different than requested."},
         {"open \"f4.bin\" as 1\nv = read(1, 3)\n", "Incorrect number of function parameters"},
+        // One item per value: a count beyond the largest array is refused before anything is read.
+        {"open \"big.bin\" as 1\nv = read(1, 16001, 1)\n", "Incorrect array size"},
+        {"open \"big.bin\" as 1\nv = read(1, filesize(1), 1)\n", "Incorrect array size"},
         {"open \"f4.bin\" as 1\nv = readline(1)\n", "File is not open in text mode."},
         {"v = read(9, 1, 1)\n", "Invalid file handle"},
         {"open \"f4.bin\" as 0\n", "File number is out of valid range"},

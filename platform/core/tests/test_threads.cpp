@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -385,16 +386,47 @@ TEST_F(PrivateRuntimeFolder, NamedMutexHeldByAnotherProcessIsReported)
         close(fd);
 }
 
+// The lock folder someone else could have made (here: one open to others) is never used: the
+// locks go to a private folder in the user's home, where other processes of the user find them;
+// when that is not private either, no named mutex is made at all (a program that needs one
+// to run alone does not start).
 TEST_F(PrivateRuntimeFolder, AFolderOpenToOthersIsNotUsed)
 {
     const std::string folder = m_folder + "/orva";
     ASSERT_EQ(mkdir(folder.c_str(), 0777), 0);
     ASSERT_EQ(chmod(folder.c_str(), 0777), 0);
-    HANDLE mine = CreateMutex(nullptr, TRUE, L"Orva Open Folder");
-    EXPECT_NE(mine, nullptr);
-    // The mutex works in this process, but no lock file was made in the unsafe folder.
+    const std::string home = m_folder + "/home";
+    ASSERT_EQ(mkdir(home.c_str(), 0700), 0);
+    const char* previousHome = std::getenv("HOME");
+    const std::string savedHome = previousHome ? previousHome : "";
+    setenv("HOME", home.c_str(), 1);
+
+    const wchar_t* name = L"Orva Open Folder";
+    HANDLE mine = CreateMutex(nullptr, TRUE, name);
+    ASSERT_NE(mine, nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SUCCESS));
+    EXPECT_EQ(LastErrorInChild(name), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+    // No lock file was made in the unsafe folder; the private one in the home holds it.
     EXPECT_EQ(std::system(("test -z \"$(ls -A '" + folder + "')\"").c_str()), 0);
+    struct stat info
+    {
+    };
+    ASSERT_EQ(lstat((home + "/.orva-run").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
     CloseHandle(mine);
+
+    ASSERT_EQ(chmod((home + "/.orva-run").c_str(), 0755), 0);
+    SetLastError(ERROR_SUCCESS);
+    EXPECT_EQ(CreateMutex(nullptr, TRUE, L"Orva No Private Folder"), nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    // An unnamed mutex needs no folder.
+    HANDLE unnamed = CreateMutex(nullptr, TRUE, nullptr);
+    EXPECT_NE(unnamed, nullptr);
+    CloseHandle(unnamed);
+    if (previousHome)
+        setenv("HOME", savedHome.c_str(), 1);
+    else
+        unsetenv("HOME");
 }
 
 TEST(CriticalSections, SingleLockSerialisesThreads)
