@@ -716,13 +716,18 @@ void CAttributeForm::AddNumberRow(CAttributeDef* def, bool builtIn, bool showAut
         entry->control->GetWindowText(entry->shownText);
         return;
     }
+    // The number a new feature's row offers, when it offers one.
+    double offered = 0.0;
+    CString offeredText;
     switch (target.m_nMode)
     {
     case 0:
-        def->m_strDefault = FormatPlain(def->m_dIncrement != 0.0 ? def->m_dLast : def->m_dDefault, decimals);
+        offered = def->m_dIncrement != 0.0 ? def->m_dLast : def->m_dDefault;
+        offeredText = def->m_strDefault = FormatPlain(offered, decimals);
         break;
     case 1:
-        def->m_strCurrent = FormatPlain(def->m_dLast, decimals);
+        offered = def->m_dLast;
+        offeredText = def->m_strCurrent = FormatPlain(offered, decimals);
         break;
     case 2:
     case 3:
@@ -742,6 +747,21 @@ void CAttributeForm::AddNumberRow(CAttributeDef* def, bool builtIn, bool showAut
         break;
     }
     AddTextRow(def, builtIn, showAuto);
+    // An offered number left as shown is saved as the number, not as its text rounded to the
+    // attribute's decimals. A row that shows another text (empty for a required value, "Auto")
+    // reads what it shows.
+    CAttrFormEntry* entry = m_Controls.back();
+    if (!offeredText.IsEmpty() && !IsAutomatic(def->m_strName) && !m_bLayoutMode && entry->control)
+    {
+        CString shown;
+        entry->control->GetWindowText(shown);
+        if (shown == offeredText)
+        {
+            entry->hasShownValue = true;
+            entry->shownValue = offered;
+            entry->shownText = shown;
+        }
+    }
 }
 
 void CAttributeForm::AddMenuRow(CAttributeDef* def, bool sub)

@@ -103,6 +103,25 @@ TEST_F(FormFixture, TitlesOfLinesAndOpenFeatures)
     doc->m_LogTarget.m_pFeature = nullptr;
 }
 
+// A new feature's number offered with more decimals than the attribute shows (1.25 as "1.2"):
+// left as shown it is saved as the number; typed over, as typed.
+TEST_F(FormFixture, AnOfferedNumberLeftAsShownIsSavedAsTheNumber)
+{
+    height->m_dDefault = 1.25;
+    FormHost h;
+    CAttributeForm& f = h.form;
+    f.BuildControls(nullptr, true);
+    EXPECT_EQ(Text(f.FindControl(L"Height")), CString(L"1.2"));
+    CUdfFeatureRecord feature;
+    ASSERT_TRUE(f.SaveValues(&feature, false));
+    ASSERT_NE(feature.FindAttribute(L"Height"), nullptr);
+    EXPECT_EQ(feature.FindAttribute(L"Height")->m_dValue, 1.25);
+    f.FindControl(L"Height")->SetWindowText(L"1.3");
+    CUdfFeatureRecord typed;
+    ASSERT_TRUE(f.SaveValues(&typed, false));
+    EXPECT_EQ(typed.FindAttribute(L"Height")->m_dValue, 1.3);
+}
+
 TEST_F(FormFixture, SaveValuesRefusals)
 {
     FormHost h;
