@@ -53,14 +53,6 @@ bool ReadNumber(const CString& text, double& value)
     return ParseDouble(field, value, left) && left == 0;
 }
 
-// Whether a number needs more decimals than an attribute holds: stored with fewer, it would be
-// shown and exported rounded, no longer what the user typed.
-bool HasMoreDecimals(double value, unsigned decimals)
-{
-    const double scaled = value * std::pow(10.0, static_cast<double>(decimals));
-    return std::fabs(scaled - std::round(scaled)) > 1e-9 * std::max(1.0, std::fabs(scaled));
-}
-
 CString UnitName(int index)
 {
     const std::vector<CString>& units = GetProjectApp().m_Units;
@@ -713,35 +705,63 @@ void CAttributeForm::AddNumberRow(CAttributeDef* def, bool builtIn, bool showAut
     const CLogTarget& target = LogTarget();
     const int decimals = static_cast<int>(def->m_nDecimals);
     if (builtIn)
+    {
+        // The depth offset in metres, shown in the display unit with the row's decimals: a text
+        // left as shown gives back the number itself, not its rounded text ("0.00" km for 1.5 m).
         def->m_strCurrent = FormatDistance(def->m_dCurrent, decimals, true);
-    else
-        switch (target.m_nMode)
+        AddTextRow(def, builtIn, showAuto);
+        CAttrFormEntry* entry = m_Controls.back();
+        entry->hasShownValue = true;
+        entry->shownValue = def->m_dCurrent;
+        entry->control->GetWindowText(entry->shownText);
+        return;
+    }
+    // The number a new feature's row offers, when it offers one.
+    double offered = 0.0;
+    CString offeredText;
+    switch (target.m_nMode)
+    {
+    case 0:
+        offered = def->m_dIncrement != 0.0 ? def->m_dLast : def->m_dDefault;
+        offeredText = def->m_strDefault = FormatPlain(offered, decimals);
+        break;
+    case 1:
+        offered = def->m_dLast;
+        offeredText = def->m_strCurrent = FormatPlain(offered, decimals);
+        break;
+    case 2:
+    case 3:
+        if (const CUdfAttributeRecord* r = FindValueRecord(def))
         {
-        case 0:
-            def->m_strDefault =
-                FormatPlain(def->m_dIncrement != 0.0 ? def->m_dLast : def->m_dDefault, decimals);
-            break;
-        case 1:
-            def->m_strCurrent = FormatPlain(def->m_dLast, decimals);
-            break;
-        case 2:
-        case 3:
-            if (const CUdfAttributeRecord* r = FindValueRecord(def))
-            {
-                def->m_strCurrent = IsAutomatic(r->m_strName) ? Catalog().FormatValue(r, true)
-                                                              : FormatPlain(r->m_dValue, r->m_nDecimals);
-                AddTextRow(def, builtIn, showAuto);
-                CAttrFormEntry* entry = m_Controls.back();
-                entry->hasShownValue = true;
-                entry->shownValue = r->m_dValue;
-                entry->control->GetWindowText(entry->shownText);
-                return;
-            }
-            break;
-        default:
-            break;
+            def->m_strCurrent = IsAutomatic(r->m_strName) ? Catalog().FormatValue(r, true)
+                                                          : FormatPlain(r->m_dValue, r->m_nDecimals);
+            AddTextRow(def, builtIn, showAuto);
+            CAttrFormEntry* entry = m_Controls.back();
+            entry->hasShownValue = true;
+            entry->shownValue = r->m_dValue;
+            entry->control->GetWindowText(entry->shownText);
+            return;
         }
+        break;
+    default:
+        break;
+    }
     AddTextRow(def, builtIn, showAuto);
+    // An offered number left as shown is saved as the number, not as its text rounded to the
+    // attribute's decimals. A row that shows another text (empty for a required value, "Auto")
+    // reads what it shows.
+    CAttrFormEntry* entry = m_Controls.back();
+    if (!offeredText.IsEmpty() && !IsAutomatic(def->m_strName) && !m_bLayoutMode && entry->control)
+    {
+        CString shown;
+        entry->control->GetWindowText(shown);
+        if (shown == offeredText)
+        {
+            entry->hasShownValue = true;
+            entry->shownValue = offered;
+            entry->shownText = shown;
+        }
+    }
 }
 
 void CAttributeForm::AddMenuRow(CAttributeDef* def, bool sub)
@@ -1362,6 +1382,11 @@ bool CAttributeForm::GetDepthOffset()
             e->control->SetFocus();
             return false;
         };
+        if (e->hasShownValue && text == e->shownText)
+        {
+            e->definition->m_dCurrent = e->definition->m_dLast = e->shownValue;
+            return true;
+        }
         double value = 0.0;
         int left = 0;
         if (!ParseDouble(text, value, left))
@@ -1522,10 +1547,9 @@ bool CAttributeForm::SaveValues(CUdfFeatureRecord* feature, bool check)
                     ReportRequiredField(e);
                     return false;
                 }
-                // A stored value left as it was keeps its own precision (a reading from a
-                // receiver or a serial device may have more decimals than the attribute shows).
-                if (!ok || value < def->m_dMin || value > def->m_dMax ||
-                    (!untouched && !IsAutomatic(def->m_strName) && HasMoreDecimals(value, def->m_nDecimals)))
+                // A value in range is taken as typed, whatever its decimals: the attribute's
+                // decimals are how it is shown, and the record keeps the number itself.
+                if (!ok || value < def->m_dMin || value > def->m_dMax)
                 {
                     CString message;
                     message.Format(Str(IDS_ATTR_RANGE), def->m_dMin, def->m_dMax);

@@ -6,6 +6,7 @@
 
 #include "foundation/FileHelpers.h"
 #include "foundation/MessageDialogs.h"
+#include "foundation/UnitsDDX.h"
 
 #include "ui/DDX.h"
 #include "ui/MessageBox.h"
@@ -24,15 +25,12 @@ struct ColumnDef
 // The five column headers, made once for the process.
 const ColumnDef kColumns[5] = {{L"#", 25}, {L"Value", 60}, {L"", 40}, {L"Size", 32}, {L"Symbol", 48}};
 
-// Exchanges a double shown with 2 decimals; false when the text is no number.
+// Exchanges a double shown with 2 decimals; false when the text is no number. A text left as it
+// was shown gives back the number itself, not its rounded text.
 bool ExchangeDouble(CDataExchange* pDX, int id, CString& text, double& value)
 {
-    if (!pDX->m_bSaveAndValidate)
-    {
-        text.Format(L"%.2f", value);
-        DDX_Text(pDX, id, text);
-        return true;
-    }
+    if (!pDX->m_bSaveAndValidate || DDX_IsUntouched(pDX, id))
+        return DDX_Number(pDX, id, value, 2);
     DDX_Text(pDX, id, text);
     const wchar_t* s = static_cast<LPCTSTR>(text);
     wchar_t* end = nullptr;
@@ -276,8 +274,12 @@ void CThemeClassesDlg::OnUpdate()
     }
     else
         c->SetValue(m_strValue);
-    c->m_nSize = static_cast<WORD>(m_nSize + 1);
-    c->m_nStyle = static_cast<WORD>(IndexToStyle(m_btnStyle.m_nIndex));
+    // Size and style are shown by their place in a list (sizes 1 to 40, one shape for several
+    // style codes): the class keeps its own unless another place was chosen.
+    if (m_nSize != std::clamp<int>(c->m_nSize - 1, 0, 39))
+        c->m_nSize = static_cast<WORD>(m_nSize + 1);
+    if (m_btnStyle.m_nIndex != StyleToIndex(c->m_nStyle))
+        c->m_nStyle = static_cast<WORD>(IndexToStyle(m_btnStyle.m_nIndex));
     m_Theme.ResortClass(c);
     m_Theme.SetModified(true);
     SelectClass(c);
@@ -399,8 +401,6 @@ void CThemeSettingsDlg::UpdateFields()
     m_bVarySize = m_Theme.m_bVarySize;
     m_bRecompute = m_Theme.m_bRecompute;
     m_bManual = m_Theme.m_bManualRange;
-    m_strMin.Format(L"%.2f", m_Theme.m_dMin);
-    m_strMax.Format(L"%.2f", m_Theme.m_dMax);
     CString count;
     count.Format(L"%d", m_Theme.GetClassCount());
     SetDlgItemText(IDC_TS_COUNT, count);
@@ -420,18 +420,30 @@ void CThemeSettingsDlg::DoDataExchange(CDataExchange* pDX)
     DDX_Check(pDX, IDC_TS_VARY_SIZE, m_bVarySize);
     DDX_Check(pDX, IDC_TS_RECOMPUTE, m_bRecompute);
     DDX_Check(pDX, IDC_TS_RANGE, m_bManual);
-    DDX_Text(pDX, IDC_TS_MIN, m_strMin);
-    DDX_Text(pDX, IDC_TS_MAX, m_strMax);
+    // The range is kept as the numbers it holds unless its texts were changed.
+    double low = m_Theme.m_dMin, high = m_Theme.m_dMax;
+    CString lowText, highText;
+    if (!ExchangeDouble(pDX, IDC_TS_MIN, lowText, low) || !ExchangeDouble(pDX, IDC_TS_MAX, highText, high))
+    {
+        ShowMessageId(IDS_THM_NUMBER_EXPECTED);
+        pDX->Fail();
+    }
     if (!pDX->m_bSaveAndValidate)
         return;
     m_Theme.m_crStart = m_btnStart.m_crColor;
     m_Theme.m_crEnd = m_btnEnd.m_crColor;
-    m_Theme.m_nSizeStart = m_nSizeStart + 1;
-    m_Theme.m_nSizeEnd = m_nSizeEnd + 1;
-    m_Theme.SetStyle(IndexToStyle(m_btnStyle.m_nIndex));
-    m_Theme.m_nClassBreaks = m_nBreaks + 1;
-    m_Theme.m_dMin = std::wcstod(static_cast<LPCTSTR>(m_strMin), nullptr);
-    m_Theme.m_dMax = std::wcstod(static_cast<LPCTSTR>(m_strMax), nullptr);
+    // Sizes, style and breaks are shown by their place in a list: the theme keeps its own unless
+    // another place was chosen.
+    if (m_nSizeStart != std::clamp(m_Theme.GetSizeStart() - 1, 0, 39))
+        m_Theme.m_nSizeStart = m_nSizeStart + 1;
+    if (m_nSizeEnd != std::clamp(m_Theme.GetSizeEnd() - 1, 0, 39))
+        m_Theme.m_nSizeEnd = m_nSizeEnd + 1;
+    if (m_btnStyle.m_nIndex != StyleToIndex(m_Theme.GetStyle()))
+        m_Theme.SetStyle(IndexToStyle(m_btnStyle.m_nIndex));
+    if (m_nBreaks != std::clamp(m_Theme.GetClassBreaks() - 1, 0, 9))
+        m_Theme.m_nClassBreaks = m_nBreaks + 1;
+    m_Theme.m_dMin = low;
+    m_Theme.m_dMax = high;
     m_Theme.m_bUseRamp = m_bUseRamp != 0;
     m_Theme.m_bEndColorEnabled = m_bEndColor != 0;
     m_Theme.m_bVarySize = m_bVarySize != 0;

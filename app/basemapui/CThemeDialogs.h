@@ -83,7 +83,6 @@ public:
     CString m_strName;
     int m_nSizeStart = 0, m_nSizeEnd = 0, m_nBreaks = 0;
     int m_bUseRamp = 0, m_bEndColor = 0, m_bVarySize = 0, m_bRecompute = 0, m_bManual = 0;
-    CString m_strMin, m_strMax;
     CComboBox m_cbSizeStart, m_cbSizeEnd, m_cbBreaks, m_cbField;
     CColorButton m_btnStart, m_btnEnd;
     CStyleButton m_btnStyle;

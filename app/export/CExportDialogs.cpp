@@ -3,6 +3,7 @@
 #include "export/ExportShell.h"
 #include "foundation/CSettingsDlg.h"
 #include "foundation/NumberHelpers.h"
+#include "foundation/UnitsDDX.h"
 #include "res/ExportRes.h"
 #include "res/OrvaResources.h"
 #include "ui/DDX.h"
@@ -197,15 +198,8 @@ void CDxfExportOptionsDlg::DoDataExchange(CDataExchange* pDX)
     DDX_Check(pDX, IDC_DXF_ATTRIBUTES, m_Attributes);
     DDX_Check(pDX, IDC_DXF_ELEVATIONS, m_Elevations);
     DDX_Check(pDX, IDC_DXF_ANNOTATION, m_AnnotationLayers);
-    if (pDX->m_bSaveAndValidate)
-        DDX_Text(pDX, IDC_DXF_TEXT_HEIGHT, m_TextHeight);
-    else
-    {
-        wchar_t text[64];
-        std::swprintf(text, 64, L"%.6f", m_TextHeight);
-        CString shown(text);
-        DDX_Text(pDX, IDC_DXF_TEXT_HEIGHT, shown);
-    }
+    // Shown with 6 decimals; left as shown, the stored height keeps all of its own.
+    DDX_Number(pDX, IDC_DXF_TEXT_HEIGHT, m_TextHeight, 6);
     DDX_Radio(pDX, IDC_DXF_PZD, m_PointStyle);
     if (pDX->m_bSaveAndValidate)
         m_Pnezd = m_PointStyle == 1;

@@ -23,6 +23,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
+#include <cwchar>
 #include <filesystem>
 #include <new>
 
@@ -49,23 +50,34 @@ void WriteProfileNumber(const CString& key, int value)
 // last export file.
 const wchar_t kLastExportFile[] = L"Op_FileExport";
 
-// Turns a projected system defined in metres into the same system in a display unit of the given
-// length in metres: the linear unit is replaced and the false easting and northing, which are
-// given in the system's linear unit, are divided by its length. False for a tree without a unit.
-bool InLinearUnit(CWktProjCs& tree, int displayUnit, double metres)
+// Turns a projected system of the catalogue, defined in its own linear unit, into the same system
+// in a display unit: the linear unit is replaced by the display unit's name and length, and the
+// false easting and northing, which are given in the system's linear unit, are restated in the
+// new one. False for a tree without a unit or a display unit that is not one of the eight.
+bool InLinearUnit(CWktProjCs& tree, int displayUnit)
 {
-    if (!tree.m_pUnit || !tree.m_pUnit->m_pName || !tree.m_pUnit->m_pFactor || metres <= 0.0)
-        return false;
-    CString name;
-    double length = metres;
-    if (!LinearUnitFromCode(LinearUnitCodeFromFactor(metres), name, length))
+    // The display units by their index, with their names in projection files and their exact
+    // lengths in metres.
+    static const struct
     {
-        // Units the catalogue's table does not name: the international chain and statute mile.
-        static const wchar_t* const kNames[8] = {L"Meter",     L"Foot_US",      L"Foot",    L"Chain",
-                                                 L"Kilometer", L"Statute_Mile", L"Mile_US", L"Nautical_Mile"};
-        name = displayUnit >= 0 && displayUnit < 8 ? kNames[displayUnit] : L"Unit";
-        length = metres;
-    }
+        const wchar_t* name;
+        double metres;
+    } kUnits[8] = {{L"Meter", 1.0},
+                   {L"Foot_US", 1200.0 / 3937.0},
+                   {L"Foot", 0.3048},
+                   {L"Chain", 20.1168},
+                   {L"Kilometer", 1000.0},
+                   {L"Statute_Mile", 1609.344},
+                   {L"Mile_US", 5280.0 * 1200.0 / 3937.0},
+                   {L"Nautical_Mile", 1852.0}};
+    if (!tree.m_pUnit || !tree.m_pUnit->m_pName || !tree.m_pUnit->m_pFactor || displayUnit < 0 ||
+        displayUnit >= 8)
+        return false;
+    const double from = tree.m_pUnit->m_pFactor->m_dValue;
+    if (!(from > 0.0))
+        return false;
+    const CString name = kUnits[displayUnit].name;
+    const double length = kUnits[displayUnit].metres;
     if (tree.m_pParameters)
         for (POSITION p = tree.m_pParameters->GetHeadPosition(); p;)
         {
@@ -74,12 +86,25 @@ bool InLinearUnit(CWktProjCs& tree, int displayUnit, double metres)
                 continue;
             const CString& key = parameter->m_pName->m_strValue;
             if (key.CompareNoCase(L"False_Easting") == 0 || key.CompareNoCase(L"False_Northing") == 0)
-                parameter->m_pValue->m_dValue /= length;
+                parameter->m_pValue->m_dValue = parameter->m_pValue->m_dValue * from / length;
         }
     tree.m_pUnit->m_pName->m_strValue = name;
     tree.m_pUnit->m_pFactor->m_dValue = length;
     if (tree.m_pName)
-        tree.m_pName->m_strValue += L"_" + name;
+    {
+        // The catalogue's names end with their unit ("_Feet") or with none (metres).
+        CString& system = tree.m_pName->m_strValue;
+        for (const wchar_t* suffix : {L"_FeetIntl", L"_Feet", L"_Meters"})
+        {
+            const int n = static_cast<int>(std::wcslen(suffix));
+            if (system.GetLength() > n && system.Right(n).CompareNoCase(suffix) == 0)
+            {
+                system = system.Left(system.GetLength() - n);
+                break;
+            }
+        }
+        system += L"_" + name;
+    }
     return true;
 }
 
@@ -165,7 +190,6 @@ int WriteProjectionFiles(const std::vector<CString>& files, const CExportSetting
     CCoordSysInfo info;
     bool southern = false;
     char unit = 0;
-    double unitMetres = 1.0;
     if (geographic)
     {
         // Latitudes and longitudes are WGS 84 degrees whatever the zone settings: the file gets
@@ -191,19 +215,27 @@ int WriteProjectionFiles(const std::vector<CString>& files, const CExportSetting
             info.m_nZone = std::abs(autoZone);
             southern = autoZone < 0;
         }
-        unitMetres = DisplayUnitsToMeters(1.0, s.nUnits);
-        unit = LinearUnitCodeFromFactor(unitMetres);
+        unit = LinearUnitCodeFromFactor(DisplayUnitsToMeters(1.0, s.nUnits));
     }
     CWktProjCs* tree = nullptr;
     bool built = unit != 0 && WritePrjText(catalog, info, unit, tree, southern) && tree;
-    if (!built && !geographic && unit != LinearUnitCodeFromFactor(1.0))
+    if (!built && !geographic)
     {
-        // The catalogue holds most zones in metres only. The same zone in another unit is the
-        // metre definition with its linear unit and its false easting and northing in that unit.
-        delete tree;
-        tree = nullptr;
-        built = WritePrjText(catalog, info, LinearUnitCodeFromFactor(1.0), tree, southern) && tree &&
-                InLinearUnit(*tree, s.nUnits, unitMetres);
+        // The catalogue holds each zone in one unit or two (most in metres, the State Plane
+        // zones of 1927 in US survey feet). The same zone in another unit is such a definition
+        // with its linear unit and its false easting and northing restated in that unit.
+        for (const double from : {1.0, 1200.0 / 3937.0, 0.3048})
+        {
+            const char fromCode = LinearUnitCodeFromFactor(from);
+            if (fromCode == 0 || fromCode == unit)
+                continue;
+            delete tree;
+            tree = nullptr;
+            built = WritePrjText(catalog, info, fromCode, tree, southern) && tree &&
+                    InLinearUnit(*tree, s.nUnits);
+            if (built)
+                break;
+        }
     }
     if (!built)
     {

@@ -84,9 +84,13 @@ bool CGeoPosition::FromProjected(double x, double y, double z, CGeoPosition& pos
     CGeoPosition p;
     if (!FoundationServices().GridToLatLon(x, y, z, p.m_Latitude, p.m_Longitude, p.m_Height))
         return false;
+    // The grid coordinates it was made from are its projection: converted back from the
+    // geographic ones they would move by the conversions' round-off (a vertex would no longer
+    // be the vertex).
     p.m_X = x;
     p.m_Y = y;
     p.m_Z = z;
+    p.m_bProjected = true;
     position = p;
     return true;
 }

@@ -185,7 +185,9 @@ CRect CNavDisplayBase::DrawCloseView(CDC& dc, const CRect& client, const CPoint2
     CGdiObject* oldPen = dc.SelectStockObject(BLACK_PEN);
     dc.Rectangle(&square);
     square.DeflateRect(1, 1);
-    m_Transformer.Reset(square, target.x - 6, target.x + 6, target.y - 6, target.y + 6);
+    // 6 m on each side of the target (the scale text says 12 m), in the zone's grid unit.
+    const double half = MetresToGrid(6.0);
+    m_Transformer.Reset(square, target.x - half, target.x + half, target.y - half, target.y + half);
     const CPoint p = m_Transformer.WorldToDevice(target);
     dc.Ellipse(p.x - 3, p.y - 3, p.x + 4, p.y + 4);
     const CPoint q = m_Transformer.WorldToDevice(position);

@@ -3,6 +3,7 @@
 #include "logging/LoggingApp.h"
 
 #include "foundation/FoundationServices.h"
+#include "foundation/Formatting.h"
 #include "foundation/MessageDialogs.h"
 #include "foundation/NumberHelpers.h"
 #include "foundation/UnitsDDX.h"
@@ -401,7 +402,8 @@ BEGIN_MESSAGE_MAP(CNavAreaPage, CNavPageBase)
 ON_BN_CLICKED(IDC_AREA_SET_START, &CNavAreaPage::OnSetStart)
 ON_BN_CLICKED(IDC_AREA_SET_END, &CNavAreaPage::OnSetEnd)
 ON_BN_CLICKED(IDC_AREA_SELECT, &CNavAreaPage::OnSelectArea)
-ON_EN_CHANGE(IDC_AREA_SPACING, &CNavAreaPage::OnChange)
+ON_EN_CHANGE(IDC_AREA_SPACING, &CNavAreaPage::OnSpacingTyped)
+ON_EN_KILLFOCUS(IDC_AREA_SPACING, &CNavAreaPage::OnSpacingLeft)
 ON_BN_CLICKED(IDC_AREA_LEFT, &CNavAreaPage::OnChange)
 ON_BN_CLICKED(IDC_AREA_RIGHT, &CNavAreaPage::OnChange)
 END_MESSAGE_MAP()
@@ -434,8 +436,9 @@ void CNavAreaPage::RemoveMarkers()
 
 void CNavAreaPage::OnPageShown()
 {
+    // Shown again (also when a message box of this page closes): nothing is asked here.
     ShowMarkers();
-    Rebuild();
+    Rebuild(false);
 }
 
 void CNavAreaPage::OnSetStart()
@@ -482,38 +485,122 @@ void CNavAreaPage::OnChange()
         Rebuild();
 }
 
-void CNavAreaPage::Rebuild()
+void CNavAreaPage::OnSpacingTyped()
+{
+    // Every key builds the transects of what the field holds, but no message box opens while
+    // the user types: a box would take the keys that follow.
+    if (GetSafeHwnd())
+        Rebuild(false);
+}
+
+void CNavAreaPage::OnSpacingLeft()
+{
+    if (GetSafeHwnd() && m_bSpacingPending)
+        CheckSpacing();
+}
+
+bool CNavAreaPage::CheckSpacing()
+{
+    if (!m_bSpacingPending || !(m_bStartSet && m_bEndSet && m_bAreaSet))
+        return true;
+    const bool built = BuildTransects(true);
+    ShowTransects();
+    return built;
+}
+
+bool CNavAreaPage::TypedSpacing(double& metres)
+{
+    CDataExchange dx(this, TRUE);
+    if (DDX_IsUntouched(&dx, IDC_AREA_SPACING))
+    {
+        metres = m_dSpacing; // the number shown, not its rounded text
+        return true;
+    }
+    CString text;
+    GetDlgItemText(IDC_AREA_SPACING, text);
+    text.Trim();
+    double number = 0.0;
+    int left = 0;
+    if (!ParseDouble(text, number, left) || left != 0)
+        return false;
+    const double perMetre =
+        MetresToDistanceUnit(1.0, FoundationServices().GetDisplaySettings().nDistanceUnit);
+    metres = perMetre > 0.0 ? number / perMetre : number;
+    return true;
+}
+
+void CNavAreaPage::Rebuild(bool messages)
 {
     if (m_bStartSet && m_bEndSet && m_bAreaSet)
     {
-        BuildTransects();
+        BuildTransects(messages);
         ShowTransects();
     }
     else
         m_Route.Clear();
 }
 
-bool CNavAreaPage::BuildTransects()
+bool CNavAreaPage::BuildTransects(bool messages)
 {
-    UpdateData(TRUE);
-    if (m_dSpacing < 1.0)
+    // The spacing is a distance on the ground in metres; the area, its ends and the transects
+    // are in the zone's grid unit.
+    double spacing = m_dSpacing;
+    if (messages)
     {
-        if (m_dSpacing >= 0.001)
-            ShowMessageId(IDS_NAV_OFFSET_TOO_SMALL, 0);
+        if (!UpdateData(TRUE))
+        {
+            m_bSpacingPending = true;
+            return false;
+        }
+        spacing = m_dSpacing;
+    }
+    else if (!TypedSpacing(spacing))
+    {
+        m_bSpacingPending = true;
         return false;
     }
-    const double area = m_Area.GetArea();
-    if (0.01 * std::sqrt(area) > std::fabs(m_dSpacing) &&
-        ShowMessageId(IDS_NAV_OFFSET_TOO_MANY, 0x34) != IDYES)
+    if (spacing < 1.0)
+    {
+        if (spacing < 0.001)
+        {
+            m_bSpacingPending = false; // a typed 0 builds nothing and says nothing
+            return false;
+        }
+        if (!messages)
+        {
+            m_bSpacingPending = true;
+            return false;
+        }
+        ShowMessageId(IDS_NAV_OFFSET_TOO_SMALL, 0);
+        m_bSpacingPending = true; // OK asks again
         return false;
-    const double offset = IsDlgButtonChecked(IDC_AREA_LEFT) ? -m_dSpacing : m_dSpacing;
-    CPolyline grid;
-    if (!BuildLinearGrid(m_Start, m_End, m_Area, grid, offset))
+    }
+    const double squareMetres = GridAreaToSquareMetres(std::fabs(m_Area.GetArea()));
+    if (0.01 * std::sqrt(squareMetres) > spacing && spacing != m_dAgreedSpacing)
+    {
+        if (!messages)
+        {
+            m_bSpacingPending = true;
+            return false;
+        }
+        if (ShowMessageId(IDS_NAV_OFFSET_TOO_MANY, 0x34) != IDYES)
+        {
+            m_bSpacingPending = true; // OK asks again
+            return false;
+        }
+        m_dAgreedSpacing = spacing;
+    }
+    m_bSpacingPending = false;
+    m_dSpacing = spacing;
+    const double grid = MetresToGrid(spacing);
+    const double offset = IsDlgButtonChecked(IDC_AREA_LEFT) ? -grid : grid;
+    CPolyline transects;
+    if (!BuildLinearGrid(m_Start, m_End, m_Area, transects, offset))
     {
         navmarks::Delete({3});
         return false;
     }
-    m_Route.AssignPolyline(std::move(grid));
+    m_Route.AssignPolyline(std::move(transects));
     return true;
 }
 
@@ -671,6 +758,8 @@ void CNavigateDlg::OnOK()
         m_RoutePage.Apply();
         break;
     case 4:
+        if (!m_AreaPage.CheckSpacing())
+            return;
         if (m_AreaPage.m_Route.GetNodeCount() < 2)
         {
             ShowMessageId(IDS_NAV_ROUTE_NOT_SET, 0);

@@ -133,11 +133,17 @@ public:
     void DoDataExchange(CDataExchange* pDX) override;
     void Apply();
     void ShowMarkers() override;
-    void Rebuild();
-    bool BuildTransects();
+    // Lays the transects out again from the page's start, end, area, spacing and side. With
+    // messages off (while the spacing is being typed, or the page is shown again) a spacing that
+    // needs a message builds nothing and waits for CheckSpacing.
+    void Rebuild(bool messages = true);
+    bool BuildTransects(bool messages);
     void ShowTransects();
+    // The checks and the question that were put off while the spacing was typed, asked once the
+    // field is left or OK is tapped; false when the spacing is refused.
+    bool CheckSpacing();
 
-    double m_dSpacing = 20.0;
+    double m_dSpacing = 20.0; // metres
     CDistanceUnitCaption m_Unit;
     int m_nTurn = 1915; // the checked radio button: 1914 Left, 1915 Right
     bool m_bStartSet = false;
@@ -147,6 +153,10 @@ public:
     CPoint2D m_Start;
     CPoint2D m_End;
     CPolyline m_Area;
+    // A typed spacing not yet checked: it needs a message or the question of a large area.
+    bool m_bSpacingPending = false;
+    // The spacing (metres) for which the user agreed to the many transects of a large area.
+    double m_dAgreedSpacing = -1.0;
 
 protected:
     void RemoveMarkers() override;
@@ -155,7 +165,11 @@ protected:
     void OnSetEnd();
     void OnSelectArea();
     void OnChange();
-    void OnRebuildShown();
+    void OnSpacingTyped();
+    void OnSpacingLeft();
+    // The spacing as typed, in metres, read without a message; false when it is not a plain
+    // number of the display unit (the exchange on leaving the field or on OK reads it then).
+    bool TypedSpacing(double& metres);
     DECLARE_MESSAGE_MAP()
 };
 

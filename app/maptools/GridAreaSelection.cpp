@@ -8,6 +8,8 @@
 #include "project/CUdfPointRecord.h"
 #include "ui/MessageBox.h"
 
+#include <cmath>
+
 namespace
 {
 IMapToolsElement* SelectedRegion()
@@ -99,10 +101,12 @@ bool GetHighlightedAreaOutline(CPolyline& outline)
 
 bool GetHighlightedAreaSize(double& area)
 {
-    const CUdfFeatureRecord* f = HighlightedArea();
-    if (!f)
+    // In the zone's grid unit squared, as a basemap region's size and the cells counted on the
+    // outline: the area of the outline the grid is laid on, not the feature's square metres.
+    CPolyline outline;
+    if (!GetHighlightedAreaOutline(outline))
         return false;
-    area = f->GetArea();
+    area = std::fabs(outline.GetArea());
     return true;
 }
 

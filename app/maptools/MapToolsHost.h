@@ -34,7 +34,7 @@ public:
     // Parts of a multi-region (one part for other kinds).
     virtual int GetPartCount() const = 0;
     virtual void GetPart(int index, CPolyline& part) const = 0;
-    // Enclosed area in square metres.
+    // Enclosed area in the map's grid unit squared (the zone's unit).
     virtual double GetArea() const = 0;
     // The layer: units factor (map = layer x factor), appending a copy of this element's record
     // with new geometry in layer coordinates, deleting this element, reloading the layer.

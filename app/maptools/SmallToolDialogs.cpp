@@ -55,9 +55,10 @@ BOOL CSnapSettingsDlg::OnInitDialog()
     CheckDlgButton(IDC_SN_LOGGED, m_Settings.snapToLoggedPoints ? BST_CHECKED : BST_UNCHECKED);
     CheckDlgButton(IDC_SN_WAYPOINTS, m_Settings.snapToWaypoints ? BST_CHECKED : BST_UNCHECKED);
     CheckDlgButton(IDC_SN_SAME, m_Settings.snapToSameFeature ? BST_CHECKED : BST_UNCHECKED);
-    // The first entry that begins with the stored distance.
+    // The entry of the stored distance itself; a distance the list does not hold selects none,
+    // and OK then keeps it (a prefix would turn a stored 3 into 30).
     text.Format(L"%d", m_Settings.snapDistance);
-    distance->SetCurSel(distance->FindString(-1, text));
+    distance->SetCurSel(distance->FindStringExact(-1, text));
     dragging->SetCurSel(m_Settings.movesVertex ? 0 : 1);
     return TRUE;
 }

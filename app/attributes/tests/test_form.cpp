@@ -103,6 +103,25 @@ TEST_F(FormFixture, TitlesOfLinesAndOpenFeatures)
     doc->m_LogTarget.m_pFeature = nullptr;
 }
 
+// A new feature's number offered with more decimals than the attribute shows (1.25 as "1.2"):
+// left as shown it is saved as the number; typed over, as typed.
+TEST_F(FormFixture, AnOfferedNumberLeftAsShownIsSavedAsTheNumber)
+{
+    height->m_dDefault = 1.25;
+    FormHost h;
+    CAttributeForm& f = h.form;
+    f.BuildControls(nullptr, true);
+    EXPECT_EQ(Text(f.FindControl(L"Height")), CString(L"1.2"));
+    CUdfFeatureRecord feature;
+    ASSERT_TRUE(f.SaveValues(&feature, false));
+    ASSERT_NE(feature.FindAttribute(L"Height"), nullptr);
+    EXPECT_EQ(feature.FindAttribute(L"Height")->m_dValue, 1.25);
+    f.FindControl(L"Height")->SetWindowText(L"1.3");
+    CUdfFeatureRecord typed;
+    ASSERT_TRUE(f.SaveValues(&typed, false));
+    EXPECT_EQ(typed.FindAttribute(L"Height")->m_dValue, 1.3);
+}
+
 TEST_F(FormFixture, SaveValuesRefusals)
 {
     FormHost h;
@@ -130,6 +149,9 @@ TEST_F(FormFixture, SaveValuesRefusals)
         {"hexadecimal", L"T1", L"0x10", 0, 0, L"Please enter a value between"},
         {"a unit after the number", L"T1", L"5 m", 0, 0, L"Please enter a value between"},
         {"blanks around the number", L"T1", L" 12 ", 0, 0, nullptr},
+        // Height shows one decimal; a value in range is taken whatever its decimals.
+        {"more decimals than shown", L"T1", L"1.25", 0, 0, nullptr},
+        {"more decimals above the maximum", L"T1", L"50.01", 0, 0, L"Please enter a value between"},
         {"no menu item", L"T1", L"5", -1, 0, L"Please select a menu item."},
         {"no sub-item", L"T1", L"5", 0, -1, L"Please select a menu item."},
         {"maximum accepted", L"T1", L"50", 0, 0, nullptr},
@@ -148,6 +170,12 @@ TEST_F(FormFixture, SaveValuesRefusals)
             Answer(c.message, IDOK);
         EXPECT_EQ(f.SaveValues(&feature, true), c.message == nullptr) << c.what;
         CTestDriver::DispatchPending();
+        if (c.message == nullptr && std::wstring(c.heightText) == L"1.25")
+        {
+            ASSERT_NE(feature.FindAttribute(L"Height"), nullptr);
+            EXPECT_EQ(feature.FindAttribute(L"Height")->m_dValue, 1.25);
+            EXPECT_EQ(feature.FindAttribute(L"Height")->m_nDecimals, 1);
+        }
     }
     // The last case: Steel saved as its hidden value, the automatic value "Auto" as 0.
     ASSERT_NE(feature.FindAttribute(L"Material"), nullptr);

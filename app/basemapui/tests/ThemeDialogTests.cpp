@@ -8,6 +8,9 @@
 #include "project/CUdfFeatureRecord.h"
 #include "res/BasemapUiRes.h"
 
+#include <algorithm>
+#include <sstream>
+
 namespace
 {
 using namespace bmui;
@@ -155,5 +158,92 @@ TEST(ThemeDialogs, SettingsComputeFromFeaturesAndCommitOnOk)
     ASSERT_EQ(owner.GetClassCount(), 2);
     EXPECT_EQ(owner.GetClass(1)->m_dLow, 7);
     EXPECT_TRUE(owner.m_bModified);
+}
+// A theme whose bounds and range have more decimals than the dialogs show (two): the colour of
+// one class alone changed in Theme Classes (opened from Theme Settings' View/Edit), both closed
+// with OK. The bounds and the range keep the numbers they held, and the theme file written after
+// is the one written before, byte for byte, but for that class's colour.
+TEST(ThemeDialogs, AClassColourChangedAloneKeepsTheStoredNumbers)
+{
+    TestMainWindow();
+    CMessages messages;
+    CTheme owner = NumberTheme(THEME_FEATURE_POINT);
+    owner.GetClass(0)->m_dLow = 0.1234567;
+    owner.GetClass(0)->m_dHigh = 10.005;
+    owner.GetClass(1)->m_dLow = 10.005;
+    owner.GetClass(1)->m_dHigh = 20.98765;
+    // A style code the style list shows as the shape of another code, and a size above the
+    // list's.
+    owner.GetClass(0)->m_nStyle = 38;
+    owner.GetClass(0)->m_nSize = 45;
+    owner.SetStyle(38);
+    owner.m_dMin = 0.1234567;
+    owner.m_dMax = 20.98765;
+    owner.m_bManualRange = true;
+    const std::wstring folder = Folder("thm_colour");
+    ASSERT_TRUE(owner.WriteThmFile((folder + L"before.thm").c_str()));
+    CThemeFeatureData data;
+    data.nAttributeType = 2;
+    CThemeSettingsDlg dlg(owner, data, L"Height", &TestMainWindow());
+    CTestDriver::OnDialog(IDD_THEME_SETTINGS,
+                          [&](CWnd* w)
+                          {
+                              EXPECT_EQ(CTestDriver::GetText(w, IDC_TS_MIN), CString(L"0.12"));
+                              CTestDriver::OnDialog(
+                                  IDD_THEME_CLASSES,
+                                  [](CWnd* c)
+                                  {
+                                      auto* d = static_cast<CThemeClassesDlg*>(c);
+                                      // The first class tapped in the list.
+                                      d->m_List.SetItemState(0, LVIS_SELECTED | LVIS_FOCUSED,
+                                                             LVIS_SELECTED | LVIS_FOCUSED);
+                                      CTestDriver::DispatchPending();
+                                      ASSERT_EQ(d->m_pSelected, d->m_Theme.GetClass(0));
+                                      EXPECT_EQ(CTestDriver::GetText(c, IDC_TC_HIGH), CString(L"10.01"));
+                                      d->m_btnColor.SetColor(0x123456);
+                                      Press(c, IDC_TC_UPDATE);
+                                      Close(c, IDOK);
+                                  });
+                              Press(w, IDC_TS_VIEW_EDIT);
+                              Close(w, IDOK);
+                          });
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_TRUE(messages.shown.empty());
+    ASSERT_EQ(owner.GetClassCount(), 2);
+    EXPECT_EQ(owner.GetClass(0)->m_crColor, 0x123456u);
+    EXPECT_EQ(owner.GetClass(0)->m_dLow, 0.1234567);
+    EXPECT_EQ(owner.GetClass(0)->m_dHigh, 10.005);
+    EXPECT_EQ(owner.GetClass(1)->m_dLow, 10.005);
+    EXPECT_EQ(owner.GetClass(1)->m_dHigh, 20.98765);
+    EXPECT_EQ(owner.m_dMin, 0.1234567);
+    EXPECT_EQ(owner.m_dMax, 20.98765);
+    EXPECT_EQ(owner.GetClass(0)->m_nStyle, 38);
+    EXPECT_EQ(owner.GetClass(0)->m_nSize, 45);
+    EXPECT_EQ(owner.GetStyle(), 38);
+    ASSERT_TRUE(owner.WriteThmFile((folder + L"after.thm").c_str()));
+    // The file is UTF-16 text of ASCII characters: compared as its characters.
+    const auto characters = [](std::string bytes)
+    {
+        bytes.erase(std::remove(bytes.begin(), bytes.end(), '\0'), bytes.end());
+        return bytes;
+    };
+    const std::string before = characters(ReadText(Host(folder + L"before.thm")));
+    const std::string after = characters(ReadText(Host(folder + L"after.thm")));
+    EXPECT_NE(before.find("THM_LOW_000=0.1234567"), std::string::npos) << before;
+    ASSERT_FALSE(before.empty());
+    // Line by line: only a colour line may differ.
+    std::istringstream a(before), b(after);
+    std::string la, lb;
+    int colourLines = 0;
+    while (std::getline(a, la))
+    {
+        ASSERT_TRUE(static_cast<bool>(std::getline(b, lb))) << la;
+        if (la == lb)
+            continue;
+        EXPECT_NE(la.find("COLOR"), std::string::npos) << la << " became " << lb;
+        ++colourLines;
+    }
+    EXPECT_FALSE(static_cast<bool>(std::getline(b, lb))) << lb;
+    EXPECT_EQ(colourLines, 1);
 }
 } // namespace

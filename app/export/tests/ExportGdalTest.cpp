@@ -5,10 +5,14 @@
 
 #include "export/CFileExportDlg.h"
 #include "export/CFormatExporters.h"
+#include "geodetic/Geodetic.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <sstream>
+#include <map>
 #include <set>
 
 using namespace exptest;
@@ -463,5 +467,150 @@ TEST_F(GdalExport, ProjectionFilesInFeetAreTheZoneInFeet)
         proj4.erase(0, proj4.find_first_not_of(" \n"));
         proj4.erase(proj4.find_last_not_of(" \n") + 1);
         EXPECT_EQ(proj4, c.proj4);
+    }
+}
+
+namespace
+{
+// The "+key=value" terms of a PROJ.4 string, without +units, +to_meter and +no_defs.
+std::map<std::string, std::string> ExportProjTerms(const std::string& proj4, std::string& units)
+{
+    std::map<std::string, std::string> terms;
+    std::istringstream in(proj4);
+    for (std::string term; in >> term;)
+    {
+        if (term.empty() || term[0] != '+')
+            continue;
+        const size_t eq = term.find('=');
+        const std::string key = term.substr(1, eq == std::string::npos ? std::string::npos : eq - 1);
+        const std::string value = eq == std::string::npos ? std::string() : term.substr(eq + 1);
+        if (key == "units" || key == "to_meter")
+            units = key + "=" + value;
+        else if (key != "no_defs" && key != "type")
+            terms[key] = value;
+    }
+    // A UTM zone is its transverse Mercator.
+    if (terms["proj"] == "utm" && terms.count("zone"))
+    {
+        const int zone = std::stoi(terms["zone"]);
+        terms = {{"proj", "tmerc"},
+                 {"lat_0", "0"},
+                 {"lon_0", std::to_string(6 * zone - 183)},
+                 {"k", "0.9996"},
+                 {"x_0", "500000"},
+                 {"y_0", terms.count("south") ? "10000000" : "0"},
+                 {"datum", terms.count("datum") ? terms["datum"] : std::string()}};
+    }
+    if (terms.count("k_0"))
+    {
+        terms["k"] = terms["k_0"];
+        terms.erase("k_0");
+    }
+    return terms;
+}
+
+std::string ExportTrimmed(std::string text)
+{
+    text.erase(0, text.find_first_not_of(" \n"));
+    text.erase(text.find_last_not_of(" \n") + 1);
+    return text;
+}
+} // namespace
+
+// Every distance unit File Export offers, in a zone whose unit is the metre (UTM 33 on WGS 84)
+// and in one whose unit is the US survey foot (State Plane 1927 Washington North, EPSG:32048):
+// the projection file names the unit as PROJ reads it (gdalsrsinfo), and apart from the unit it
+// is the zone's own definition as GDAL gives it for the EPSG code. In the UTM zone the exported
+// shapefile's point lies where cs2cs puts it in the system the projection file describes.
+TEST_F(GdalExport, ProjectionFilesNameEveryExportUnitInEveryZone)
+{
+    NEED_TOOL("gdalsrsinfo");
+    NEED_TOOL("cs2cs");
+    NEED_TOOL("ogrinfo");
+    int washingtonNorth = -1;
+    for (int i = 0; i < 200 && washingtonNorth < 0; ++i)
+        if (GetStatePlaneZoneEpsg(0, i) == 32048)
+            washingtonNorth = i;
+    ASSERT_GE(washingtonNorth, 0);
+    // The units by their index in the export settings, as PROJ names them.
+    const struct
+    {
+        int unit;
+        const char* proj;
+        double metres;
+    } units[] = {{0, "units=m", 1.0},
+                 {1, "units=us-ft", 1200.0 / 3937.0},
+                 {2, "units=ft", 0.3048},
+                 {3, "units=ch", 20.1168},
+                 {4, "units=km", 1000.0},
+                 {5, "units=mi", 1609.344},
+                 {6, "units=us-mi", 5280.0 * 1200.0 / 3937.0},
+                 {7, "units=kmi", 1852.0}};
+    const struct
+    {
+        const char* name;
+        const char* epsg;
+        bool statePlane;
+    } zones[] = {{"UTM 33N metres", "EPSG:32633", false},
+                 {"State Plane 1927 WA North US feet", "EPSG:32048", true}};
+    fs::create_directories(Host(L"\\data\\units"));
+    for (const auto& z : zones)
+    {
+        std::string zoneUnits;
+        const auto zoneTerms =
+            ExportProjTerms(exptest::Run(std::string("gdalsrsinfo -o proj4 ") + z.epsg), zoneUnits);
+        ASSERT_FALSE(zoneTerms.empty()) << z.epsg;
+        for (const auto& u : units)
+        {
+            SCOPED_TRACE(std::string(z.name) + " / " + u.proj);
+            CExportSettings s = shell.GetSettings();
+            s.nUnits = u.unit;
+            if (z.statePlane)
+            {
+                s.nZoneMethod = 0;
+                s.nZoneSysNAD = 1; // State Plane 1927
+                s.nZoneHDatumNAD = 0;
+                s.nZoneNAD = washingtonNorth;
+            }
+            const CString shpPath = L"\\data\\units\\a.shp";
+            ASSERT_EQ(WriteProjectionFiles({shpPath}, s, false, 0), 1);
+            const std::string prj = Host(L"\\data\\units\\a.PRJ").string();
+            const std::string proj4 = ExportTrimmed(exptest::Run("gdalsrsinfo -o proj4 '" + prj + "'"));
+            std::string prjUnits;
+            const auto terms = ExportProjTerms(proj4, prjUnits);
+            EXPECT_EQ(prjUnits, u.proj) << proj4;
+            // The same system: every other term as GDAL gives it for the EPSG code (UTM also
+            // written out as its transverse Mercator).
+            EXPECT_EQ(terms.size(), zoneTerms.size()) << proj4;
+            for (const auto& [key, value] : zoneTerms)
+            {
+                ASSERT_TRUE(terms.count(key)) << key << " missing in " << proj4;
+                if (key == "proj" || key == "datum" || key == "ellps")
+                    EXPECT_EQ(terms.at(key), value) << key;
+                else
+                    EXPECT_NEAR(std::stod(terms.at(key)), std::stod(value), 1e-6) << key << " in " << proj4;
+            }
+            if (z.statePlane)
+                continue;
+            // A shapefile exported in the unit: the first tree where cs2cs puts 45.5 N 15.2 E in
+            // the system of the projection file (whose figures come out in its unit).
+            shell.distanceUnit = u.unit;
+            CShpExporter shp(shell);
+            Configure(shp);
+            shp.SetOptions(true, true, true, true, true, true, true, false, true);
+            ASSERT_TRUE(shp.Export());
+            auto trees = OgrInfo(Host(folder + L"survey_Tree000.SHP"));
+            ASSERT_EQ(trees.size(), 1u);
+            ASSERT_FALSE(trees[0].features.empty());
+            const auto c = trees[0].features[0].Coordinates();
+            ASSERT_GE(c.size(), 2u);
+            double x = 0, y = 0;
+            const std::string out =
+                exptest::Run("echo '15.2 45.5' | cs2cs -f %.10f +proj=longlat +datum=WGS84 +to " + proj4);
+            ASSERT_EQ(std::sscanf(out.c_str(), "%lf %lf", &x, &y), 2) << out;
+            EXPECT_NEAR(c[0] * u.metres, x * u.metres, 0.001) << out;
+            EXPECT_NEAR(c[1] * u.metres, y * u.metres, 0.001) << out;
+            shell.distanceUnit = 0;
+        }
     }
 }

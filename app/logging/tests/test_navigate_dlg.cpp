@@ -344,10 +344,22 @@ TEST_F(NavigateDlgTest, RoutePageAndAreaPageBuildTheirRoutes)
             // 20 m to the left (north) of y = 10: y = 10, 30, ..., 990.
             EXPECT_EQ(area.m_Route.GetNodeCount(), 100);
             EXPECT_FALSE(messages.Shown(L"compared to the size")) << "0.01 x 1000 m is 10 m";
+            // No box opens while the spacing is typed; the checks come when the field is left.
+            const auto leaveSpacing = [&]
+            {
+                area.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_AREA_SPACING, EN_KILLFOCUS),
+                                 reinterpret_cast<LPARAM>(area.GetDlgItem(IDC_AREA_SPACING)->GetSafeHwnd()));
+                CTestDriver::DispatchPending();
+            };
             CTestDriver::SetText(&area, IDC_AREA_SPACING, L"0.5");
+            EXPECT_FALSE(messages.Shown(L"Offset value is too small. Please increase it"));
+            EXPECT_EQ(area.m_Route.GetNodeCount(), 100);
+            leaveSpacing();
             EXPECT_TRUE(messages.Shown(L"Offset value is too small. Please increase it"));
             EXPECT_EQ(area.m_Route.GetNodeCount(), 100) << "a refusal keeps the transects";
             CTestDriver::SetText(&area, IDC_AREA_SPACING, L"5");
+            EXPECT_FALSE(messages.Shown(L"compared to the size of the area"));
+            leaveSpacing();
             EXPECT_TRUE(messages.Shown(L"compared to the size of the area"));
             EXPECT_EQ(area.m_Route.GetNodeCount(), 100);
             CTestDriver::SetText(&area, IDC_AREA_SPACING, L"250");

@@ -143,6 +143,11 @@ TEST_F(GridAreaTest, HighlightedFeatureAndTheFailedConversion)
     EXPECT_DOUBLE_EQ(outline[0].x, 200);
     EXPECT_DOUBLE_EQ(outline[0].y, 100);
     EXPECT_EQ(rings.size(), 1u);
+    // The size the count mode divides is in grid units squared, as a basemap region's: the
+    // triangle (200, 100), (300, 100), (300, 200), whatever the zone's unit.
+    double size = 0;
+    EXPECT_TRUE(GetGridAreaSize(size));
+    EXPECT_DOUBLE_EQ(size, 5000.0);
 
     int messages = 0;
     CTestDriver::OnDialog(

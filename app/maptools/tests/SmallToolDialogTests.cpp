@@ -73,10 +73,10 @@ TEST_F(SmallToolTest, SnappingDefaultsStoredDistancesAndOk)
     EXPECT_EQ(ints[L"View/EditSnapSnapDistance"], 40);
     EXPECT_EQ(ints[L"View/EditMovesVertex"], 0);
 
-    // A stored distance not in the list selects the first entry beginning with its digits; one
-    // that matches none leaves the box empty and OK keeps it.
+    // A stored distance selects its own entry; one the list does not hold (not even one that
+    // begins with its digits) leaves the box empty and OK keeps it.
     for (const auto& [stored, shown, after] :
-         {std::tuple{1, L"10", 10}, std::tuple{3, L"30", 30}, std::tuple{7, L"", 7}})
+         {std::tuple{4, L"4", 4}, std::tuple{1, L"", 1}, std::tuple{3, L"", 3}, std::tuple{7, L"", 7}})
     {
         CSnapSettings s;
         s.snapDistance = stored;

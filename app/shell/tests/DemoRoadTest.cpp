@@ -480,6 +480,66 @@ TEST_F(DemoRoad, DepthTypedOnTheLogFormLowersTheLoggedHeight)
     EXPECT_NEAR(surface->m_dHeight - deep->m_dHeight, 2.0, 1e-9);
 }
 
+// With kilometres as the display unit the Log dialog's Depth Offset row shows the 1.5 m entered
+// before as "0.00". Left as it is, the depth is still 1.5 m: the project file holds the same
+// height for that point as for the point logged with "1.5 m" typed, 1.5 m below one logged with
+// a depth of 0.
+TEST_F(DemoRoad, UntouchedDepthOffsetShownInKilometresKeepsItsMetres)
+{
+    ASSERT_NO_FATAL_FAILURE(StartDemo());
+    app->m_AskForAttributes = false;
+    app->m_AskForPointName = false;
+    app->m_AskForLakeDepth = 1;
+    app->m_EpochCount = 2;
+    app->m_Units = 4; // kilometres
+    std::vector<std::uint32_t> ids;
+    std::vector<CString> shown;
+    // Logs one point with the depth typed, or with the row as it opened (null).
+    const auto logWithDepth = [&](const wchar_t* depth)
+    {
+        CTestDriver::OnDialog(IDD_LOG,
+                              [&, depth](CWnd* w)
+                              {
+                                  auto* dlg = static_cast<CLogDlg*>(w);
+                                  CWnd* label = CTestDriver::FindChildByText(w, L"Depth Offset:");
+                                  ASSERT_NE(label, nullptr) << "the form has no Depth Offset row";
+                                  CWnd* edit = label->GetNextWindow();
+                                  ASSERT_NE(edit, nullptr);
+                                  CString text;
+                                  edit->GetWindowText(text);
+                                  shown.push_back(text);
+                                  PumpUntil([&] { return dlg->m_Averager.m_nEpochsAveraged >= 2; },
+                                            std::chrono::seconds(30));
+                                  const std::uint32_t before = m_Doc->GetNextPointId().Value();
+                                  if (depth)
+                                      edit->SetWindowText(depth);
+                                  CTestDriver::PressButton(w, IDC_LOG_NOW);
+                                  if (m_Doc->GetNextPointId().Value() == before)
+                                      CTestDriver::PressButton(w, IDC_LOG_CANCEL);
+                                  else
+                                      ids.push_back(before);
+                              });
+        app->GetMainFrame()->SendMessage(WM_COMMAND, ID_LOG_POINT, 0);
+    };
+    logWithDepth(L"1.5 m");
+    logWithDepth(nullptr);
+    logWithDepth(L"0");
+    EXPECT_TRUE(UnexpectedMessages().empty()) << Narrow(UnexpectedMessages().front());
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_EQ(shown[1], CString(L"0.00")) << "1.5 m in kilometres with two decimals";
+    ASSERT_EQ(ids.size(), 3u);
+    EXPECT_EQ(m_Doc->m_DepthOffsetDef.m_dLast, 0.0);
+    const auto back = ExitAndReadBack();
+    ASSERT_TRUE(back);
+    const CUdfPointRecord* typed = PointWithId(*back, ids[0]);
+    const CUdfPointRecord* untouched = PointWithId(*back, ids[1]);
+    const CUdfPointRecord* surface = PointWithId(*back, ids[2]);
+    ASSERT_TRUE(typed && untouched && surface);
+    // The walk's fixes all stand at the same altitude.
+    EXPECT_EQ(untouched->m_dHeight, typed->m_dHeight);
+    EXPECT_NEAR(surface->m_dHeight - untouched->m_dHeight, 1.5, 1e-9);
+}
+
 TEST_F(DemoRoad, TheDemoOpensWithItsOwnFeatureCodes)
 {
     ASSERT_NO_FATAL_FAILURE(StartDemo());
@@ -3692,10 +3752,11 @@ TEST_F(DemoRoad, TypedDistanceIntervalIsKeptAndTotalDistanceRestsWhilePaused)
     }
 }
 
-// The demo's Pond depths keep two decimals. Changed in the Attributes dialog of Logged Data Info:
-// a depth with three decimals is refused at entry with the range message and the dialog stays;
-// 1.75 is taken, and the project file holds 1.75 with the attribute's two decimals.
-TEST_F(DemoRoad, DepthWithMoreDecimalsThanTheAttributeHoldsIsRefusedAtEntry)
+// The demo's Pond depths show two decimals (range 0 to 100). Changed in the Attributes dialog of
+// Logged Data Info: a depth above the range is refused with the range message and the dialog
+// stays; 1.755, in range with three decimals, is taken, and the project file holds 1.755 with the
+// attribute's two decimals.
+TEST_F(DemoRoad, DepthWithMoreDecimalsThanTheAttributeShowsIsTakenAndOneOutOfRangeRefused)
 {
     ASSERT_NO_FATAL_FAILURE(StartDemo());
     CFeatureType* type = nullptr;
@@ -3728,7 +3789,7 @@ TEST_F(DemoRoad, DepthWithMoreDecimalsThanTheAttributeHoldsIsRefusedAtEntry)
                               CWnd* depth = form.FindControl(L"Depth");
                               ASSERT_NE(depth, nullptr);
                               depth->GetWindowText(shown);
-                              for (const wchar_t* typed : {L"1.755", L"1.75"})
+                              for (const wchar_t* typed : {L"100.5", L"1.755"})
                               {
                                   depth->SetWindowText(typed);
                                   w->SendMessage(WM_COMMAND, IDOK, 0);
@@ -3750,7 +3811,7 @@ TEST_F(DemoRoad, DepthWithMoreDecimalsThanTheAttributeHoldsIsRefusedAtEntry)
     const std::vector<CString> messages = UnexpectedMessages();
     ASSERT_FALSE(messages.empty());
     EXPECT_EQ(messages[0], CString(L"Please enter a value between 0.000000 and 100.000000."));
-    EXPECT_EQ(std::count(messages.begin(), messages.end(), messages[0]), 1) << "1.75 is taken";
+    EXPECT_EQ(std::count(messages.begin(), messages.end(), messages[0]), 1) << "1.755 is taken";
 
     const std::uint32_t id = pond->GetId().Value();
     const auto back = ExitAndReadBack();
@@ -3758,7 +3819,7 @@ TEST_F(DemoRoad, DepthWithMoreDecimalsThanTheAttributeHoldsIsRefusedAtEntry)
     ASSERT_NE(stored, nullptr);
     const CUdfAttributeRecord* depthValue = ValueNamed(stored, L"Depth");
     ASSERT_NE(depthValue, nullptr);
-    EXPECT_EQ(depthValue->m_dValue, 1.75);
+    EXPECT_EQ(depthValue->m_dValue, 1.755);
     EXPECT_EQ(depthValue->m_nDecimals, 2);
 }
 
