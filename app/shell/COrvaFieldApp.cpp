@@ -26,6 +26,7 @@
 #include "core/Resources.h"
 #include "ui/Menu.h"
 #include "ui/MessageBox.h"
+#include "ui/ModalLoops.h"
 
 namespace
 {
@@ -348,6 +349,10 @@ bool COrvaFieldApp::RegisterWindowClass()
 
 BOOL COrvaFieldApp::InitInstance()
 {
+    // The start-up runs outside the message dispatch, yet pumps messages (the first-run Settings
+    // dialog, the start-up script's boxes, document edits): a close request that arrives meanwhile
+    // waits for it as for any handler, and is delivered once the start-up has returned.
+    CHandlerScope startupScope(false);
     if (!CWinAppCE::InitInstance())
         return FALSE;
     ShowSplash();

@@ -261,6 +261,8 @@ CFile* CFileHolder::File() const
 
 CBasicEngine::CBasicEngine(COrvaBasic* pOwner) : m_pOwner(pOwner)
 {
+    // A script started while the program closes runs nothing.
+    m_bClosing = AfxIsClosePending() != FALSE;
     LibraryModule();
     BuildFunctionTable();
     m_nLevel = 1;
@@ -297,9 +299,26 @@ void CBasicEngine::Abandon()
     EndOpenDialogs();
 }
 
+void CBasicEngine::EndForClose()
+{
+    m_bClosing = true;
+    m_bHalt = true;
+    m_bStop = true;
+    for (auto& v : m_Variables)
+        v.second->RemoveChangeEvent();
+    m_Held.clear();
+    ExecTimerStop();
+}
+
 int CBasicEngine::Box(const CString& text, unsigned type)
 {
-    return ::MessageBox(nullptr, text, L"OrvaBasic", type);
+    // While the program closes, a box would end at once as its own Cancel (a Yes/No box as No),
+    // which a script reads as an answer: it answers Cancel instead, and the script ends at its
+    // next statement.
+    if (m_bClosing || AfxIsClosePending())
+        return IDCANCEL;
+    const int answer = ::MessageBox(nullptr, text, L"OrvaBasic", type);
+    return m_bClosing ? IDCANCEL : answer;
 }
 
 bool CBasicEngine::CountStep()
@@ -390,7 +409,7 @@ bool CBasicEngine::ExecuteProgram(const CString& strPath)
 
     // The statement bound counts per run.
     m_nSteps = 0;
-    m_bHalt = m_bAbandoned;
+    m_bHalt = m_bAbandoned || m_bClosing;
     m_strProgram.clear();
     std::string bytes;
     bool loaded = false;

@@ -108,6 +108,10 @@ public:
     bool EventThrow(const CString& strName, CBasicVarArray& args);
     // Called when the interpreter object goes: the script stops at the next statement.
     void Abandon();
+    // Called when the program is closing (a close request is held): the running program and
+    // handlers end at their next statement, a box still asked for answers as Cancel, and no
+    // held event, watch or tick runs any more.
+    void EndForClose();
 
     // Tokenizer.
     BASIC_TOKEN_TYPE get_token();
@@ -376,6 +380,7 @@ public:
     std::vector<void*> m_GdiObjects;          // fonts made by `alter ... font`
     std::vector<std::uint8_t> m_LastTemplate; // the dialog template built last (read by tests)
     bool m_bCancelled = false;                // Cancel in an error box ended the script
+    bool m_bClosing = false;                  // the program is closing: nothing runs, boxes cancel
     // Handlers of events raised from outside the script that are running now, nested ones counted.
     int m_nOutsideHandlers = 0;
     // An event held while a handler ran: its name, a copy of its arguments (values, never

@@ -5,6 +5,7 @@
 #include "core/Registry.h"
 #include "core/Resources.h"
 #include "ui/MessageBox.h"
+#include "ui/ModalLoops.h"
 
 #include <algorithm>
 #include <cstring>
@@ -21,12 +22,24 @@ struct CShared
     std::vector<COrvaBasic*> m_List;
     std::recursive_mutex m_Door;
     int m_nNumberOfCopies = 0;
+    // The key of the listener that tells every interpreter of a held close (0: not added yet).
+    int m_nCloseListener = 0;
 };
 
 CShared& Shared()
 {
     static CShared* s = new CShared; // never destroyed: interpreters may outlive static destruction
     return *s;
+}
+
+// A close request is held: every live interpreter ends its program and handlers.
+void EndAllForClose()
+{
+    CShared& s = Shared();
+    std::lock_guard<std::recursive_mutex> lock(s.m_Door);
+    for (COrvaBasic* p : s.m_List)
+        if (CBasicEngine* engine = p->GetEngine())
+            engine->EndForClose();
 }
 
 // The key that encrypted scripts were enciphered with before it became a setting.
@@ -48,6 +61,8 @@ COrvaBasic::COrvaBasic() : m_pEngine(std::make_shared<CBasicEngine>(this))
     std::lock_guard<std::recursive_mutex> lock(s.m_Door);
     s.m_List.push_back(this);
     ++s.m_nNumberOfCopies;
+    if (!s.m_nCloseListener)
+        s.m_nCloseListener = AfxAddCloseListener(&EndAllForClose);
 }
 
 COrvaBasic::~COrvaBasic()

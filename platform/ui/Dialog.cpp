@@ -6,6 +6,7 @@
 #include "ui/DDX.h"
 #include "ui/DialogTemplate.h"
 #include "ui/Gdi.h"
+#include "ui/ModalLoops.h"
 #include "ui/WinApp.h"
 
 #include <cstdint>
@@ -338,6 +339,10 @@ int CDialog::DoModal()
             ShowWindow(SW_SHOW);
             RunModalLoop(MLF_SHOWONIDLE);
             result = m_nModalResult;
+            // A close request ended the dialog without an answer: it cancels as the user would
+            // have, once every loop above it has returned (its Cancel stops what it started).
+            if (AfxTakeEndedByClose(this) && m_hWnd && ::IsWindow(m_hWnd))
+                OnCancel();
         }
     }
     m_bModalRunning = false;

@@ -9,11 +9,14 @@
 #include "core/CFile.h"
 #include "core/Messages.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <deque>
+#include <map>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -178,6 +181,69 @@ BOOL AfxIsClosePending()
     return ClosePending() ? TRUE : FALSE;
 }
 
+namespace
+{
+// Who is told when a close request is held (any thread may add or remove itself).
+struct CloseListeners
+{
+    std::mutex lock;
+    std::map<int, std::function<void()>> listeners;
+    int next = 1;
+};
+CloseListeners& Listeners()
+{
+    static CloseListeners* l = new CloseListeners; // listeners may go during static destruction
+    return *l;
+}
+
+void TellCloseListeners()
+{
+    std::vector<std::function<void()>> calls;
+    {
+        CloseListeners& l = Listeners();
+        std::lock_guard<std::mutex> guard(l.lock);
+        for (const auto& entry : l.listeners)
+            calls.push_back(entry.second);
+    }
+    for (const std::function<void()>& fn : calls)
+        fn();
+}
+
+// The windows whose modal loop a close request ended before it had an answer.
+thread_local std::vector<const void*> t_endedByClose;
+} // namespace
+
+int AfxAddCloseListener(std::function<void()> fn)
+{
+    CloseListeners& l = Listeners();
+    std::lock_guard<std::mutex> guard(l.lock);
+    const int key = l.next++;
+    l.listeners.emplace(key, std::move(fn));
+    return key;
+}
+
+void AfxRemoveCloseListener(int key)
+{
+    CloseListeners& l = Listeners();
+    std::lock_guard<std::mutex> guard(l.lock);
+    l.listeners.erase(key);
+}
+
+void AfxNoteEndedByClose(const void* wnd)
+{
+    if (std::find(t_endedByClose.begin(), t_endedByClose.end(), wnd) == t_endedByClose.end())
+        t_endedByClose.push_back(wnd);
+}
+
+BOOL AfxTakeEndedByClose(const void* wnd)
+{
+    auto it = std::find(t_endedByClose.begin(), t_endedByClose.end(), wnd);
+    if (it == t_endedByClose.end())
+        return FALSE;
+    t_endedByClose.erase(it);
+    return TRUE;
+}
+
 BOOL AfxHoldCloseRequest(HWND hwnd)
 {
     CWnd* main = AfxGetMainWnd();
@@ -191,6 +257,9 @@ BOOL AfxHoldCloseRequest(HWND hwnd)
         return FALSE;
     }
     t_closeTarget = hwnd;
+    // What runs between the loops learns of the close before the loops end, so that it does not
+    // start the next one.
+    TellCloseListeners();
     // Innermost first: each leaves as its Cancel once the loop inside it has returned.
     const std::vector<CModalLoopScope*> loops = t_loops;
     for (auto it = loops.rbegin(); it != loops.rend(); ++it)

@@ -53,11 +53,24 @@ private:
 // Whether a close request to the main window is held until the running loops and handlers end.
 BOOL AfxIsClosePending();
 // For the window layer's dispatch: whether WM_CLOSE to hwnd is held (it is then not delivered).
+// A held close tells every close listener first, then ends the running loops.
 BOOL AfxHoldCloseRequest(HWND hwnd);
+// Calls fn (on the thread that holds the close) each time a close request is held: code that
+// runs statements of its own between its loops (a script's main program, which would open its
+// next box at once) learns that the program is closing and ends. Returns a key for
+// AfxRemoveCloseListener.
+int AfxAddCloseListener(std::function<void()> fn);
+void AfxRemoveCloseListener(int key);
+// For the window layer's modal loops: the loop of wnd was ended by a close request before it had
+// an answer (Note), and whether it was (Take, which clears the mark). A dialog whose loop the
+// close ended runs its Cancel afterwards, as if the user had cancelled it.
+void AfxNoteEndedByClose(const void* wnd);
+BOOL AfxTakeEndedByClose(const void* wnd);
 
 // For the window layer's dispatch: a window procedure (or a posted call) under way on this
 // thread, a paint when it handles WM_PAINT. When the last one returns, a held close request is
-// delivered.
+// delivered. Code that runs outside dispatch and may pump messages (a program's start-up, with
+// its start-up script and first-run dialogs) holds one too, so that a close waits for it.
 class CHandlerScope
 {
 public:

@@ -2,6 +2,7 @@
 
 #include "ui/DialogTemplate.h"
 #include "ui/Gdi.h"
+#include "ui/ModalLoops.h"
 #include "ui/WinApp.h"
 
 #include "core/Resources.h"
@@ -422,6 +423,11 @@ int CPropertySheet::DoModal()
     {
         ShowWindow(SW_SHOW);
         result = RunModalLoop(MLF_SHOWONIDLE);
+        // A close request ended the sheet without an answer: its pages cancel as on Cancel.
+        if (AfxTakeEndedByClose(this) && m_hWnd && ::IsWindow(m_hWnd))
+            for (CPropertyPage* page : m_pages)
+                if (page->GetSafeHwnd())
+                    page->OnCancel();
     }
     m_bModal = false;
     if (reenable && ::IsWindow(hOwner))

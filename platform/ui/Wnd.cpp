@@ -923,13 +923,19 @@ int CWnd::RunModalLoop(DWORD dwFlags)
     }
     m_nFlags |= kContinueModal;
     ++m_nModalDepth;
+    // A mark left by an earlier window at this address means nothing for this loop.
+    AfxTakeEndedByClose(this);
     // A close request ends the loop as its Cancel (at once when one is already held); a loop
     // already answered keeps its answer.
+    bool endedByClose = false;
     CModalLoopScope scope(
-        [this]
+        [this, &endedByClose]
         {
             if (ContinueModal())
+            {
+                endedByClose = true;
                 EndModalLoop(GetCancelResult());
+            }
         });
     bool idle = true;
     bool announced = scope.Ended();
@@ -996,6 +1002,8 @@ int CWnd::RunModalLoop(DWORD dwFlags)
     // A loop whose window went while a close request was held ends as its Cancel too.
     if (scope.Ended() && m_nModalResult == -1)
         m_nModalResult = GetCancelResult();
+    if (endedByClose)
+        AfxNoteEndedByClose(this);
     return m_nModalResult;
 }
 

@@ -4295,4 +4295,143 @@ TEST_P(CloseRoad, TheProgramEndsAndKeepsItsSettingsAndProject)
 
 INSTANTIATE_TEST_SUITE_P(AnyScreen, CloseRoad, ::testing::ValuesIn(kCloseCases),
                          [](const ::testing::TestParamInfo<CloseCase>& info) { return info.param.name; });
+
+// ---- Closing the program while a script asks in a loop -------------------------------------------
+
+namespace
+{
+// A main program that asks until the answer is Yes.
+constexpr char kAskLoop[] = "quit = 0\ndo while quit = 0\nquit = ask(\"Stop now?\")\nloop\n";
+
+// Where the script runs from: the start-up script of the program folder (run by the start-up,
+// outside the message dispatch), or an entry of the scripts menu.
+// How the close comes: the window's close button, or the end of the desktop session (SIGTERM).
+struct ScriptCloseCase
+{
+    const char* name;
+    bool startup;
+    bool signal;
+};
+
+void PrintTo(const ScriptCloseCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class ScriptCloseRoad : public DemoRoad, public ::testing::WithParamInterface<ScriptCloseCase>
+{
+public:
+    // SIGTERM closes the program as its entry point arranges; the signal ends this test program
+    // again as before once the roads are done.
+    static void SetUpTestSuite() { AfxCloseOnSessionEnd(); }
+    static void TearDownTestSuite() { ::signal(SIGTERM, SIG_DFL); }
+    void SetUp() override
+    {
+        DemoRoad::SetUp();
+        ::setenv("SDL_VIDEODRIVER", "dummy", 1);
+        ASSERT_TRUE(AfxStartDisplay("sdl", 1)) << "SDL's dummy video driver did not start";
+    }
+    void TearDown() override
+    {
+        DemoRoad::TearDown();
+        AfxStopDisplay();
+        ::unsetenv("SDL_VIDEODRIVER");
+    }
+};
+
+const ScriptCloseCase kScriptCloseCases[] = {{"ScriptsMenuWindowClose", false, false},
+                                             {"StartupScriptWindowClose", true, false},
+                                             {"ScriptsMenuSigterm", false, true},
+                                             {"StartupScriptSigterm", true, true}};
+} // namespace
+
+// The desktop closes the program while a script's main program waits in its question, asked in a
+// loop: the question comes up once, the script ends, the program ends, and a setting changed in
+// the run is there after a restart.
+TEST_P(ScriptCloseRoad, TheCloseEndsTheScriptAndTheProgramWithItsSettings)
+{
+    const bool startup = GetParam().startup;
+    const bool signal = GetParam().signal;
+    m_PrepareRoot = [startup]
+    {
+        const std::filesystem::path folder = std::filesystem::path(std::getenv("ORVA_ROOT")) /
+                                             "Program Files" /
+                                             std::filesystem::read_symlink("/proc/self/exe").filename();
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(folder, error))
+            if (entry.path().extension() == ".bas")
+                std::filesystem::remove(entry.path());
+        if (startup)
+            std::ofstream(folder / "startup.bas") << kAskLoop;
+        else
+            std::ofstream(folder / "asker.bas") << "rem toolmenu=Ask\n" << kAskLoop;
+    };
+    int boxes = 0;
+    std::atomic<bool> closeSent{false};
+    CTestDriver::OnText(
+        L"Stop now?",
+        [&](CWnd* box)
+        {
+            ++boxes;
+            if (boxes > 20)
+            {
+                // The close did not end the script: Yes ends it, so that the test ends (and fails).
+                CTestDriver::PressButton(box, IDYES);
+                return;
+            }
+            if (!closeSent)
+            {
+                // A setting changed in this run: the program's exit stores it.
+                if (!startup)
+                    app->m_Operator = L"Closed from a script";
+                closeSent = true;
+                if (signal)
+                    ::kill(::getpid(), SIGTERM);
+                else
+                    CloseRoad::CloseAsTheDesktopDoes();
+            }
+        },
+        0);
+    ASSERT_NO_FATAL_FAILURE(StartDemo());
+    // The start-up script's close waits for the start-up, which opens the project afterwards (with
+    // the project's operator): the setting is changed once the start-up is done.
+    if (startup)
+        app->m_Operator = L"Closed from a script";
+    else
+    {
+        ASSERT_EQ(app->m_ScriptFiles.size(), 1u);
+        app->GetMainFrame()->PostMessage(WM_COMMAND, ID_SCRIPT_FIRST, 0);
+    }
+    // Should the box never come, the desktop closes the program after a minute all the same, so
+    // that the test ends (and fails below).
+    std::atomic<bool> ended{false};
+    std::thread patience(
+        [&]
+        {
+            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (!ended && !closeSent && std::chrono::steady_clock::now() < end)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            if (!ended && !closeSent)
+                CloseRoad::CloseAsTheDesktopDoes();
+        });
+    app->Run();
+    ended = true;
+    patience.join();
+    m_bExited = true;
+    EXPECT_TRUE(closeSent) << "the question did not come up";
+    EXPECT_EQ(boxes, 1) << "the question came up again after the close";
+    EXPECT_EQ(app->m_pMainWnd, nullptr) << "the program did not end";
+
+    CloseProgram();
+    RegReloadStore();
+    app = std::make_unique<COrvaFieldApp>();
+    app->AttachToCurrentThread();
+    app->SetRegistryKey(L"Kelvanestromveldish");
+    app->LoadSettings();
+    EXPECT_EQ(app->m_Operator, CString(L"Closed from a script"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Script, ScriptCloseRoad, ::testing::ValuesIn(kScriptCloseCases),
+                         [](const ::testing::TestParamInfo<ScriptCloseCase>& info)
+                         { return info.param.name; });
 #endif

@@ -191,3 +191,43 @@ TEST(ShellProcessTest, DemoSettingsLieUnderTheProgramsSections)
     EXPECT_EQ(store.find("\"Persist\"\nvalue \"Large Buttons\""), std::string::npos);
     RemoveChildEnv(env);
 }
+
+// The end of the desktop session (SIGTERM) while the start-up script asks a question in a loop:
+// the process ends by itself, and the settings store is written on the way out.
+TEST(ShellProcessTest, SigtermWhileTheStartupScriptAsksInALoopEndsTheProgramWithItsSettingsSaved)
+{
+    namespace fs = std::filesystem;
+    const ChildEnv env = MakeChildEnv("sigterm");
+    ASSERT_TRUE(MakeDemoRoot(env, "sigterm"));
+    const std::string exe = fs::path(ORVAFIELD_EXE).filename().string();
+    const fs::path folder = fs::path(env.root) / "Program Files" / exe;
+    fs::create_directories(folder);
+    const fs::path marker = folder / "asking.txt";
+    // The script says that it is about to ask, then asks until the answer is Yes.
+    std::ofstream(folder / "startup.bas")
+        << "open \"\\Program Files\\" << exe
+        << "\\asking.txt\" for output text as 9\nx = writeline(9, \"asking\")\n"
+           "close 9\nquit = 0\ndo while quit = 0\nquit = ask(\"Stop now?\")\nloop\n";
+    // The store as the demo left it, dated long ago: the program's exit writes it again.
+    const fs::path store = fs::path(env.root) / ".registry";
+    ASSERT_TRUE(fs::exists(store));
+    const auto old = fs::file_time_type::clock::now() - std::chrono::hours(24);
+    fs::last_write_time(store, old);
+    const std::string err = env.root + "/../sigterm.err";
+    Child program(env, {ORVAFIELD_EXE, "--display=headless", "Demo.UDF"}, err);
+    ASSERT_TRUE(program.Started());
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (!fs::exists(marker) && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_TRUE(fs::exists(marker)) << ReadText(err);
+    // The question comes up right after the marker; nobody answers it.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const auto sent = std::chrono::steady_clock::now();
+    ASSERT_EQ(::kill(program.Pid(), SIGTERM), 0);
+    EXPECT_EQ(program.Wait(std::chrono::seconds(60)), 0) << ReadText(err);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count();
+    ::testing::Test::RecordProperty("seconds_to_end", std::to_string(seconds));
+    std::printf("the program ended %.2f s after SIGTERM\n", seconds);
+    EXPECT_GT(fs::last_write_time(store), old) << "the settings store was not written";
+    RemoveChildEnv(env);
+}

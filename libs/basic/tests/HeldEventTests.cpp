@@ -222,3 +222,47 @@ TEST(HeldEvents, AHeldTickOfAStoppedTimerNeverComes)
     EXPECT_TRUE(Notes().empty());
     CTestDriver::Reset();
 }
+
+// The program is asked to close while a script's main program waits in a question it asks in a
+// loop: the question answers as Cancel, the program ends at its next statement (no second box),
+// a resident script's timer ticks no more, and the close goes on to the main window.
+TEST(HeldEvents, AHeldCloseEndsAMainProgramLoopingOnAQuestionAndStopsResidentTicks)
+{
+    Root();
+    Notes().clear();
+    CWnd& main = MainWindow();
+    auto ticker =
+        StartListening("close_ticker.bas", "event create OnTimer tick\ntimerstart 20\nstayresident\nend\n"
+                                           "sub tick(v)\nx = note(\"tick\")\nendsub\n");
+    ASSERT_TRUE(ticker->IsResident());
+    int boxes = 0;
+    CTestDriver::Reset();
+    CTestDriver::OnText(
+        L"Stop now?",
+        [&](CWnd*)
+        {
+            ++boxes;
+            // The window's close button while the question is up (the box is not answered).
+            main.PostMessage(WM_CLOSE);
+        },
+        0);
+    WriteFile("close_loop.bas", "q = 0\ndo while q = 0\nx = note(\"asking\")\nq = ask(\"Stop now?\")\n"
+                                "x = note(\"answered\", q)\nloop\nx = note(\"after the loop\")\n");
+    COrvaBasic basic;
+    basic.AddCustomFunction(L"note", Note, 0);
+    ASSERT_TRUE(basic.ExecuteProgram(L"\\close_loop.bas"));
+    EXPECT_EQ(boxes, 1);
+    ASSERT_FALSE(Notes().empty());
+    EXPECT_EQ(Notes().front(), L"asking");
+    for (const std::wstring& note : Notes())
+        EXPECT_TRUE(note == L"asking" || note == L"tick") << DevicePath::WideToUtf8(note);
+    // The close waited for the program, and goes on now: the main window gets it.
+    EXPECT_TRUE(PumpUntil([&] { return !::IsWindow(main.m_hWnd); }));
+    Notes().clear();
+    // The resident script's timer ticks no more.
+    PumpUntil([] { return false; }, 300);
+    EXPECT_TRUE(Notes().empty());
+    CTestDriver::Reset();
+    // The next tests have their main window again.
+    MainWindow();
+}

@@ -3,6 +3,8 @@
 // (a failure in tests, a posted box in the program); one box per source; a file error that a
 // handler lets through is told once and the program goes on.
 #include "PeerTestUtil.h"
+#include "ui/Dialog.h"
+#include "ui/DialogTemplate.h"
 #include "ui/DocView.h"
 #include "ui/Gdi.h"
 #include "ui/MessageBox.h"
@@ -193,6 +195,75 @@ TEST_F(ModalRules, ALoopThatWaitsForADeviceEndsAtACloseRequest)
     EXPECT_EQ(events,
               (std::vector<std::string>{"handler starts", "wait ended", "handler returns with its document",
                                         "frame closes", "document closed", "exit instance"}));
+}
+
+// A dialog that notes when its Cancel runs and whether the box it opened from a button is still
+// on the stack then.
+class CCancelNotingDlg : public CDialog
+{
+public:
+    static constexpr UINT kId = 9301;
+    CCancelNotingDlg() : CDialog(kId) {}
+    void OnCancel() override
+    {
+        g_ruleEvents.push_back(m_bInBox ? "dialog cancels under its box" : "dialog cancels");
+        CDialog::OnCancel();
+    }
+    // A handler of the dialog that asks a question; the close comes while it is up.
+    void AskWhileUp()
+    {
+        m_bInBox = true;
+        CTestDriver::OnText(L"Stop the interval?", [](CWnd*) { CloseAsTheDesktopDoes(); });
+        const int answer = ::MessageBox(m_hWnd, L"Stop the interval?", L"Interval", MB_YESNO);
+        g_ruleEvents.push_back("dialog's box: " + std::to_string(answer));
+        m_bInBox = false;
+    }
+    bool m_bInBox = false;
+};
+
+void RegisterCancelNotingTemplate()
+{
+    DialogTemplate t;
+    t.cx = 120;
+    t.cy = 80;
+    t.style = WS_POPUP;
+    t.items.push_back(DialogItemTemplate{IDOK, WC_BUTTON, L"OK", 4, 40, 40, 14, WS_VISIBLE, 0});
+    RegisterDialogTemplate(CCancelNotingDlg::kId, t);
+}
+
+// A close request tells its listeners before it ends the loops (so that code running between
+// boxes, such as a script's main program, stops asking), and a dialog whose loop the close ended
+// runs its Cancel once the box above it has returned.
+TEST_F(ModalRules, ACloseTellsItsListenersFirstAndADialogItEndedRunsItsCancelAfterTheLoopsAboveIt)
+{
+    RegisterCancelNotingTemplate();
+    int told = 0;
+    const int key = AfxAddCloseListener(
+        [&told]
+        {
+            ++told;
+            g_ruleEvents.push_back("listener told, loops " + std::to_string(AfxModalLoopDepth()));
+        });
+    const std::vector<std::string> events = RunProgram(
+        []
+        {
+            CTestDriver::OnDialog(CCancelNotingDlg::kId,
+                                  [](CWnd* w) { static_cast<CCancelNotingDlg*>(w)->AskWhileUp(); });
+            CCancelNotingDlg dlg;
+            dlg.m_bFullScreen = FALSE;
+            g_ruleEvents.push_back("dialog: " + std::to_string(dlg.DoModal()));
+            // A dialog opened while the close waits ends at once, and cancels as well.
+            CCancelNotingDlg late;
+            late.m_bFullScreen = FALSE;
+            g_ruleEvents.push_back("late dialog: " + std::to_string(late.DoModal()));
+        });
+    AfxRemoveCloseListener(key);
+    EXPECT_EQ(told, 1);
+    EXPECT_EQ(events, (std::vector<std::string>{
+                          "handler starts", "listener told, loops 2", "dialog's box: " + std::to_string(IDNO),
+                          "dialog cancels", "dialog: " + std::to_string(IDCANCEL), "dialog cancels",
+                          "late dialog: " + std::to_string(IDCANCEL), "handler returns with its document",
+                          "frame closes", "document closed", "exit instance"}));
 }
 
 TEST_F(ModalRules, TheEndOfTheDesktopSessionClosesTheProgramAsItsCloseButtonDoes)
