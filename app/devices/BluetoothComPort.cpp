@@ -157,29 +157,54 @@ int CBluetoothComPort::GetInputCount()
     return m_IgnoreInputCount ? 0 : CSerialPort::GetInputCount();
 }
 
+bool CBluetoothComPort::DeviceToOpen(int& number)
+{
+    number = m_Port;
+    m_BluetoothFailure.Empty();
+    if (number != kBuiltInPort)
+        return true;
+    number = CBtComPort::GetPortNumber();
+    if (number != -1 && !CBtComPort::IsRegistered())
+        CBtComPort::Register(m_DeviceText);
+    // Without an adapter, or without a registration, the device named for COM99 is the port;
+    // without one the reason of the Bluetooth road is kept for the user.
+    if (number == -1 || !CBtComPort::IsRegistered())
+    {
+        if (!HasNamedFallback())
+        {
+            m_BluetoothFailure = CBtComPort::GetLastRegisterError();
+            return false;
+        }
+        number = kBuiltInPort;
+    }
+    return true;
+}
+
+bool CBluetoothComPort::OpenAgain()
+{
+    if (IsOpen())
+        return true;
+    // The built-in Bluetooth link of a device that went away is dropped: the device is connected
+    // anew when it is back.
+    if (m_Port == kBuiltInPort)
+        CBtComPort::Deregister();
+    int number = 0;
+    if (!DeviceToOpen(number))
+        return false;
+    if (OpenDevice(number))
+        return true;
+    if (m_Port == kBuiltInPort)
+        CBtComPort::Deregister();
+    return false;
+}
+
 bool CBluetoothComPort::Open()
 {
     if (IsOpen())
         return true;
-    int number = m_Port;
-    m_BluetoothFailure.Empty();
-    if (number == kBuiltInPort)
-    {
-        number = CBtComPort::GetPortNumber();
-        if (number != -1 && !CBtComPort::IsRegistered())
-            CBtComPort::Register(m_DeviceText);
-        // Without an adapter, or without a registration, the device named for COM99 is the port;
-        // without one the reason of the Bluetooth road is kept for the user.
-        if (number == -1 || !CBtComPort::IsRegistered())
-        {
-            if (!HasNamedFallback())
-            {
-                m_BluetoothFailure = CBtComPort::GetLastRegisterError();
-                return false;
-            }
-            number = kBuiltInPort;
-        }
-    }
+    int number = 0;
+    if (!DeviceToOpen(number))
+        return false;
     {
         // A Bluetooth device may take seconds to answer: the hourglass shows meanwhile.
         CWaitCursor wait;

@@ -45,6 +45,9 @@ public:
     bool WriteByte(signed char byte) override;
     bool Write(const void* buffer, DWORD length) override;
     bool Reopen();
+    // One attempt to open the port of a device that went away, as a reader thread makes it: no
+    // wait cursor and no repeated attempts; the built-in Bluetooth port connects its device anew.
+    bool OpenAgain();
 
     void SetIgnoreInputCount(bool on) { m_IgnoreInputCount = on; }
     // The remote device that opening port 99 registers ("name (<12 hex digits>):<channel>").
@@ -56,6 +59,10 @@ public:
     bool WasReopened() const { return m_Reopened; }
 
 protected:
+    // The device number to open: the port's own, or for the built-in Bluetooth port the virtual
+    // port its registration names (registering it first) or the device named for it; false with
+    // the reason kept when there is none.
+    bool DeviceToOpen(int& number);
     // Runs one write up to five times, reopening the port after the fourth failure.
     template <class WRITE> bool Retry(WRITE write);
 

@@ -2,6 +2,8 @@
 
 #include "devices/LaserModels.h"
 
+#include "res/DevicesRes.h"
+
 #include "core/CodePage.h"
 #include "core/MessageWindow.h"
 #include "core/Thread.h"
@@ -9,6 +11,7 @@
 #include "ui/MessageBox.h"
 
 #include <algorithm>
+#include <cmath>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
@@ -220,6 +223,7 @@ bool CLaserDevice::Open(int model, int baudRate, int port, bool useBluetooth, CS
     m_SerialPort.SetParity(entry ? entry->parity : 0);
     if (m_SerialPort.IsOpen())
         m_SerialPort.Close();
+    m_PortLost = m_SayBack = false;
     const bool opened = m_SerialPort.Open();
     if (opened && model == 5)
         SendCommand("$DSX");
@@ -228,9 +232,15 @@ bool CLaserDevice::Open(int model, int baudRate, int port, bool useBluetooth, CS
 
 bool CLaserDevice::Close()
 {
+    m_PortLost = m_SayBack = false;
     if (m_Model == 5)
         SendCommand("$DOF");
-    return m_SerialPort.Close();
+    const bool closed = m_SerialPort.Close();
+    // The built-in Bluetooth link is made for each opening: a laser switched off and on again
+    // between two shots is connected anew by the next one.
+    if (m_SerialPort.GetPort() == 99)
+        CBtComPort::Deregister();
+    return closed;
 }
 
 bool CLaserDevice::ReadMeasurement(CLaserLineBuffer& pending, CLaserShot& shot, const bool* abort)
@@ -240,14 +250,107 @@ bool CLaserDevice::ReadMeasurement(CLaserLineBuffer& pending, CLaserShot& shot, 
     std::string_view line;
     if (!pending.TakeLine(line))
     {
-        if (!pending.Receive(m_SerialPort, abort) || !pending.TakeLine(line))
+        if (m_PortLost && !OpenLostPort(abort))
+            return false;
+        if (!pending.Receive(m_SerialPort, abort))
+        {
+            if (m_SerialPort.DeviceLost())
+                LosePort();
+            return false;
+        }
+        if (m_SayBack)
+        {
+            m_SayBack = false;
+            Say(IDS_LASER_PORT_BACK);
+        }
+        if (!pending.TakeLine(line))
             return false;
     }
     // Every line is measured into a fresh shot: values and flags of an earlier line (a distance
     // before an angle-only or status line) never stand for this one.
     shot = CLaserShot{};
     const LaserModel* entry = FindLaserModel(m_Model);
-    return entry && entry->parse(*this, line, shot);
+    if (!entry || !entry->parse(*this, line, shot))
+        return false;
+    // A value no instrument can measure (a garbled line, a sign or a unit lost) is said and the
+    // shot is not used: nothing is logged from it.
+    CString refusal;
+    if (!ShotWithinLimits(shot, refusal))
+    {
+        if (!m_Prompt)
+            m_Prompt = std::make_unique<CLaserLinePrompt>();
+        m_Prompt->Show(refusal);
+        return false;
+    }
+    return true;
+}
+
+void CLaserDevice::Say(UINT id)
+{
+    RegisterDevicesResources();
+    CString format, text;
+    format.LoadString(id);
+    text.Format(format, m_SerialPort.GetPort());
+    if (!m_Prompt)
+        m_Prompt = std::make_unique<CLaserLinePrompt>();
+    m_Prompt->Show(text);
+}
+
+void CLaserDevice::LosePort()
+{
+    m_SerialPort.Close();
+    m_PortLost = true;
+    m_SayBack = false;
+    m_NextOpen = GetTickCount() + kReopenEveryMs;
+    Say(IDS_LASER_PORT_LOST);
+}
+
+bool CLaserDevice::OpenLostPort(const bool* abort)
+{
+    // Between two attempts the reader waits here, a little at a time, instead of spinning on the
+    // closed port.
+    const DWORD now = GetTickCount();
+    if (static_cast<int>(m_NextOpen - now) > 0)
+    {
+        const DWORD wait = std::min<DWORD>(m_NextOpen - now, 250);
+        for (DWORD waited = 0; waited < wait && !(abort && *abort); waited += 50)
+            Sleep(50);
+        return false;
+    }
+    if (!m_SerialPort.OpenAgain())
+    {
+        m_NextOpen = GetTickCount() + kReopenEveryMs;
+        return false;
+    }
+    m_PortLost = false;
+    m_SayBack = true;
+    return true;
+}
+
+bool CLaserDevice::ShotWithinLimits(const CLaserShot& shot, CString& refusal)
+{
+    // Every model stores the azimuth as the mathematical angle pi/2 - azimuth and the angles in
+    // radians; the checks are made on the values in the units the user reads.
+    constexpr double kDegrees = 180.0 / 3.14159265358979323846;
+    constexpr double kSlack = 1e-9; // 360 degrees and back again
+    auto refuse = [&refusal](UINT id, double value)
+    {
+        RegisterDevicesResources();
+        CString format, number;
+        format.LoadString(id);
+        number.Format(L"%.2f", value);
+        refusal.Format(format, number.GetString());
+        return false;
+    };
+    if (shot.m_DistanceValid && !(std::isfinite(shot.m_Distance) && shot.m_Distance > 0.0))
+        return refuse(IDS_LASER_BAD_DISTANCE, shot.m_Distance);
+    const double azimuth = (1.5707963267948966 - shot.m_Azimuth) * kDegrees;
+    if (shot.m_AzimuthValid && !(azimuth >= -kSlack && azimuth <= 360.0 + kSlack))
+        return refuse(IDS_LASER_BAD_AZIMUTH, azimuth);
+    const double inclination = shot.m_Inclination * kDegrees;
+    if (shot.m_InclinationValid && !(inclination >= -90.0 - kSlack && inclination <= 90.0 + kSlack))
+        return refuse(IDS_LASER_BAD_INCLINATION, inclination);
+    return true;
 }
 
 bool CLaserDevice::RaiseRts()

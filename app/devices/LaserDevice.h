@@ -100,12 +100,31 @@ public:
     void StopPrompts();
     // The check character of a framed command.
     static char CommandCheck(std::string_view command);
+    // False, with the message that names the value, for a shot with a value outside what an
+    // instrument measures: a distance not above 0, an azimuth outside 0 to 360 degrees, an
+    // inclination outside -90 to 90 degrees, or one that is not a number. Only the values the
+    // shot marks valid are looked at.
+    static bool ShotWithinLimits(const CLaserShot& shot, CString& refusal);
 
     int GetModel() const { return m_Model; }
 
     CBluetoothComPort m_SerialPort;
 
 protected:
+    static constexpr DWORD kReopenEveryMs = 3000;
+    // A message of the port (its number in the text), in the box of the thread that opened it.
+    void Say(UINT id);
+    // The device went away: its port is closed, which is said; reads then try to open it again.
+    void LosePort();
+    // One attempt to open the lost port when its time has come (every few seconds), else a short
+    // wait; true when it is open again.
+    bool OpenLostPort(const bool* abort);
+
     int m_Model = 0;
     std::unique_ptr<CLaserLinePrompt> m_Prompt;
+    // The reads run on one reader thread at a time (the measurement's, the interval's or the
+    // shared laser's): these belong to it while it reads.
+    bool m_PortLost = false;
+    bool m_SayBack = false;
+    DWORD m_NextOpen = 0;
 };

@@ -125,6 +125,7 @@ bool CSerialPort::OpenDevice(int number)
                            FILE_ATTRIBUTE_NORMAL, nullptr);
     if (m_Handle == INVALID_HANDLE_VALUE)
         return false;
+    m_DeviceLost = false;
     ApplySettings();
     SetCommMask(m_Handle, EV_RXCHAR | EV_TXEMPTY);
     SetupComm(m_Handle, kQueueSize, kQueueSize);
@@ -256,7 +257,11 @@ DWORD CSerialPort::ReadRaw(void* buffer, DWORD length)
 {
     DWORD got = 0;
     if (!ReadFile(m_Handle, buffer, length, &got, nullptr))
+    {
+        if (GetLastError() == ERROR_DEVICE_NOT_CONNECTED)
+            m_DeviceLost = true;
         return 0;
+    }
     return got;
 }
 

@@ -69,6 +69,8 @@ public:
     DWORD GetLastDataTime() const { return m_LastDataTime; }
     DWORD GetLastWriteTime() const { return m_LastWriteTime; }
     void SetAutoReopen(bool on) { m_AutoReopen = on; }
+    // The last read found the device gone (a hang-up, a removed device); cleared by an open.
+    bool DeviceLost() const { return m_DeviceLost; }
 
 protected:
     // Creates the device "COM<number>:" and sets it up as Open does; false when it cannot be made.
@@ -94,4 +96,5 @@ protected:
     DWORD m_LastDataTime = 0;
     DWORD m_LastWriteTime = 0;
     bool m_AutoReopen = true;
+    bool m_DeviceLost = false;
 };

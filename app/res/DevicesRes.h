@@ -12,6 +12,11 @@
 #define IDS_LASER_PLUG_GPS_TEXT 434
 #define IDS_LASER_TAKE_SHOT 435
 #define IDS_LASER_NO_CONTINUOUS_TEXT 895
+#define IDS_LASER_BAD_DISTANCE 34970
+#define IDS_LASER_BAD_AZIMUTH 34971
+#define IDS_LASER_BAD_INCLINATION 34972
+#define IDS_LASER_PORT_LOST 34973
+#define IDS_LASER_PORT_BACK 34974
 
 // Registers the devices' dialog templates and strings once; called by the devices' dialogs.
 void RegisterDevicesResources();

@@ -25,6 +25,16 @@ const ORVA_STRING_ENTRY kDevicesStrings[] = {
                           L"shot.  If it does not go away, make sure the laser is connected to port %d. Also "
                           L"check your laser settings."},
     {IDS_LASER_NO_CONTINUOUS_TEXT, L"Cannot log continuous in Manual Entry laser mode."},
+    {IDS_LASER_BAD_DISTANCE,
+     L"The laser sent a distance of %s m. A distance must be greater than 0: the shot is not used."},
+    {IDS_LASER_BAD_AZIMUTH, L"The laser sent an azimuth of %s degrees. An azimuth lies from 0 to 360 "
+                            L"degrees: the shot is not used."},
+    {IDS_LASER_PORT_LOST,
+     L"The laser on COM%d is gone. Its port is closed and opened again as soon as the laser is back."},
+    {IDS_LASER_PORT_BACK, L"The laser on COM%d is back: its shots are read again."},
+    {IDS_LASER_BAD_INCLINATION,
+     L"The laser sent an inclination of %s degrees. An inclination lies from -90 to 90 degrees: the shot is "
+     L"not used."},
     {33527, L"Offset/Traverse Options"},
     {33528, L"GPS Offset Mode"},
     {33529, L"Traverse Mode"},

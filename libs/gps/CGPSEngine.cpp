@@ -9,6 +9,7 @@
 #include "gps/GPSReceiverRegistry.h"
 #include "gps/GPSSupport.h"
 
+#include <chrono>
 #include <ctime>
 
 CComBuffer::CComBuffer(const CComBuffer& other)
@@ -253,12 +254,43 @@ void CGPSEngine::RunPort()
     bool captureOpen = false;
     std::time_t lastData = std::time(nullptr);
     CBinBuffer batch;
+    // A receiver whose device goes away (unplugged, switched off, a Bluetooth link that drops) is
+    // said once; its port is closed and opened again every few seconds until the device is back,
+    // which is said once its data is read again.
+    constexpr auto kReopenEvery = std::chrono::seconds(3);
+    bool portLost = false, sayBack = false;
+    auto nextOpen = std::chrono::steady_clock::now();
+    const auto portText = [this](UINT id)
+    {
+        CString text;
+        text.Format(LoadModuleString(id), m_pReceiver->m_Port.GetPort());
+        return text;
+    };
     for (;;)
     {
         if (std::time(nullptr) - lastData >= 10)
         {
             m_pReceiver->ResetSpeedEngine();
             lastData = std::time(nullptr);
+        }
+        if (portLost)
+        {
+            if (std::chrono::steady_clock::now() >= nextOpen)
+            {
+                if (m_pReceiver->ReopenPort())
+                {
+                    portLost = false;
+                    sayBack = true;
+                }
+                else
+                    nextOpen = std::chrono::steady_clock::now() + kReopenEvery;
+            }
+            if (portLost)
+            {
+                if (WaitForSingleObject(m_hStopEvent, 250) != WAIT_TIMEOUT)
+                    break;
+                continue;
+            }
         }
         // The receiver may have re-opened its port since the last cycle.
         const HANDLE port = m_pReceiver->GetPortHandle();
@@ -269,7 +301,21 @@ void CGPSEngine::RunPort()
         SetCommTimeouts(port, &t);
         DWORD got = 0;
         if (!ReadFile(port, buffer, 1, &got, nullptr))
+        {
             got = 0;
+            if (port != INVALID_HANDLE_VALUE && port != nullptr &&
+                ::GetLastError() == ERROR_DEVICE_NOT_CONNECTED)
+            {
+                Notice(GPS_NOTICE_ERROR, portText(19));
+                m_pReceiver->ClosePort(port);
+                portLost = true;
+                sayBack = false;
+                nextOpen = std::chrono::steady_clock::now() + kReopenEvery;
+                if (WaitForSingleObject(m_hStopEvent, 100) != WAIT_TIMEOUT)
+                    break;
+                continue;
+            }
+        }
         if (got == 0)
             m_pReceiver->KeepAlive();
         else
@@ -312,6 +358,11 @@ void CGPSEngine::RunPort()
             {
                 lastData = std::time(nullptr);
                 m_bGotData = true;
+                if (sayBack)
+                {
+                    Notice(GPS_NOTICE_ERROR, portText(20));
+                    sayBack = false;
+                }
             }
         }
         if (WaitForSingleObject(m_hStopEvent, 100) != WAIT_TIMEOUT)

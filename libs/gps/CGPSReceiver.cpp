@@ -153,6 +153,17 @@ bool CGPSReceiver::OpenPort()
     return m_Port.Open();
 }
 
+void CGPSReceiver::ClosePort(HANDLE lost)
+{
+    if (m_Port.GetHandle() == lost)
+        m_Port.Close();
+}
+
+bool CGPSReceiver::ReopenPort()
+{
+    return m_Port.IsOpen() || m_Port.CGpsSerialPort::Open();
+}
+
 void CGPSReceiver::Suspend()
 {
     EnablePostProcessing(false);

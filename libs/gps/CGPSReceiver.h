@@ -141,6 +141,11 @@ public:
 
     void SetupReceiver(int port, int ggaElevCorrect, double antennaHeight, const CString& folder,
                        bool emulation);
+    // For the receiver thread, whose reads found the device gone: closes the port when it is still
+    // the one read (the program may have opened another meanwhile), and opens the same port
+    // again once, with the settings it had (no wait cursor: the thread has no window).
+    void ClosePort(HANDLE lost);
+    bool ReopenPort();
     void SetProperties();
     bool SaveDifferentSettings(int baud);
     void ResetSpeedEngine();
@@ -181,17 +186,18 @@ public:
     static std::mutex m_StatusMutex;
 
     double m_dRawOutputInterval = 0.0;
-    int m_nPort = 0;
-    double m_dAntennaHeight = 0.0;
-    int m_nGgaElevCorrect = 0;
+    // Set by the user-interface thread (Settings) while the receiver thread reads them.
+    std::atomic<int> m_nPort{0};
+    std::atomic<double> m_dAntennaHeight{0.0};
+    std::atomic<int> m_nGgaElevCorrect{0};
     // Counted by the reading thread, shown by the statistics page of the user-interface thread.
     std::atomic<int> m_nBinaryMessages{0};
     std::atomic<int> m_nBadBinaryMessages{0};
     std::atomic<int> m_nSentences{0};
     std::atomic<int> m_nBadChecksums{0};
     CString m_Folder;
-    bool m_bEmulation = false;
-    int m_nMinSatellites = 4;
+    std::atomic<bool> m_bEmulation{false};
+    std::atomic<int> m_nMinSatellites{4};
     // Words of the last binary message; the posted WM_GPS_BINARY carries its own copy.
     std::vector<WORD> m_BinaryMessage;
     struct Callback

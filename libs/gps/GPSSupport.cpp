@@ -145,6 +145,11 @@ CString LoadModuleString(UINT id)
         return L"Can't Start GPS Thread.";
     case 18:
         return L"Unknown GPS Error Code.";
+    case 19:
+        return L"The GPS receiver on COM%d is gone. Its port is closed and opened again as soon as the "
+               L"receiver is back.";
+    case 20:
+        return L"The GPS receiver on COM%d is back: its data is read again.";
     default:
         return CString();
     }

@@ -34,7 +34,8 @@ template <class Ch> BasicReader<Ch> MakeReader(const Ch* text, int length)
 }
 
 // Reads "value,hemisphere" into radians; the value is negated unless the hemisphere is `pos`.
-template <class Ch> [[gnu::always_inline]] inline bool ReadCoordinate(BasicReader<Ch>& r, double& out, const char* pos)
+template <class Ch>
+[[gnu::always_inline]] inline bool ReadCoordinate(BasicReader<Ch>& r, double& out, const char* pos)
 {
     double v;
     if (!r.Double(v))
@@ -84,7 +85,8 @@ int CGPSReceiver::MapFixQuality(int q, bool deadReckoning)
 namespace
 {
 // Geoid correction of fields 11 and 12 (read without failing the sentence).
-template <class Ch> [[gnu::always_inline]] inline void ApplyGeoidCorrection(BasicReader<Ch>& r, int mode, double& altitude)
+template <class Ch>
+[[gnu::always_inline]] inline void ApplyGeoidCorrection(BasicReader<Ch>& r, int mode, double& altitude)
 {
     if (mode == 0)
         return;
@@ -99,11 +101,44 @@ template <class Ch> [[gnu::always_inline]] inline void ApplyGeoidCorrection(Basi
     else
         altitude -= sep;
 }
+
+// An optional number field: true with `present` false for an empty field, true with the value
+// for a number, false for anything else (the sentence is then not read further).
+template <class Ch>
+[[gnu::always_inline]] inline bool OptionalDouble(BasicReader<Ch>& r, double& v, bool& present)
+{
+    const Ch *b, *e;
+    if (!r.Text(b, e))
+        return false;
+    present = b != e;
+    return !present || gpsfields::ToDouble(b, e, v);
+}
+template <class Ch> [[gnu::always_inline]] inline bool OptionalInt(BasicReader<Ch>& r, int& v, bool& present)
+{
+    const Ch *b, *e;
+    if (!r.Text(b, e))
+        return false;
+    present = b != e;
+    return !present || gpsfields::ToInt(b, e, v);
+}
+// An optional height with its unit: an empty height is no height whatever its unit field holds
+// (receivers send "M" or nothing); a height needs its unit "M".
+template <class Ch>
+[[gnu::always_inline]] inline bool OptionalHeight(BasicReader<Ch>& r, double& v, bool& present)
+{
+    const Ch *b, *e;
+    return OptionalDouble(r, v, present) && r.Text(b, e) &&
+           (!present || BasicReader<Ch>::EqualsNoCase(b, e, "M"));
+}
 } // namespace
 
 // A sentence that does not parse whole is an epoch without a fix (quality 0, pending for the next
 // post) and stores none of its fields: a half-read one would be posted by the next GSA or VTG as
-// a fix, with the last sentence's height or one in feet.
+// a fix, with the last sentence's height or one in feet. The time, the position and the fix
+// quality must read; the satellites, the HDOP and the height may be empty (a 2D fix has no
+// height): an empty satellite count keeps the previous one and skips the minimum-satellite test,
+// an empty HDOP is not valid, and an empty height is an unknown one, stored as 0 without the
+// antenna height or a geoid correction.
 template <class Ch> bool CGPSReceiver::ProcessGGA(const Ch* text, int length)
 {
     m_GPSData.m_nQuality = 0;
@@ -111,21 +146,28 @@ template <class Ch> bool CGPSReceiver::ProcessGGA(const Ch* text, int length)
     BasicReader<Ch> r = MakeReader(text, length);
     double t = 0.0, timeOfDay = 0.0, latitude = 0.0, longitude = 0.0, hdop = 0.0, altitude = 0.0;
     int q = 0, sats = 0;
-    const Ch *b, *e;
+    bool hasSats = false, hasHdop = false, hasAltitude = false;
     if (!r.Skip() || !r.Double(t) || !TimeOfDay(t, timeOfDay) || !ReadCoordinate(r, latitude, "N") ||
-        !ReadCoordinate(r, longitude, "E") || !r.Int(q) || !r.Int(sats) || !r.Double(hdop) ||
-        !r.Double(altitude) || !r.Text(b, e) || !BasicReader<Ch>::EqualsNoCase(b, e, "M"))
+        !ReadCoordinate(r, longitude, "E") || !r.Int(q) || !OptionalInt(r, sats, hasSats) ||
+        !OptionalDouble(r, hdop, hasHdop) || !OptionalHeight(r, altitude, hasAltitude))
         return false;
     CGPSData& d = m_GPSData;
     d.m_dTimeOfDay = timeOfDay;
     d.m_dLatitude = latitude;
     d.m_dLongitude = longitude;
-    d.m_nSatsUsed = sats;
-    d.m_nQuality = sats < m_nMinSatellites ? 0 : MapFixQuality(q, false);
-    d.m_dHDOP = hdop;
-    d.m_bHDOPValid = true;
-    d.m_dAltitude = altitude - m_dAntennaHeight;
-    ApplyGeoidCorrection(r, m_nGgaElevCorrect, d.m_dAltitude);
+    if (hasSats)
+        d.m_nSatsUsed = sats;
+    d.m_nQuality = hasSats && sats < m_nMinSatellites.load() ? 0 : MapFixQuality(q, false);
+    d.m_bHDOPValid = hasHdop;
+    if (hasHdop)
+        d.m_dHDOP = hdop;
+    if (!hasAltitude)
+    {
+        d.m_dAltitude = 0.0;
+        return true;
+    }
+    d.m_dAltitude = altitude - m_dAntennaHeight.load();
+    ApplyGeoidCorrection(r, m_nGgaElevCorrect.load(), d.m_dAltitude);
     return true;
 }
 
@@ -136,21 +178,28 @@ template <class Ch> bool CGPSReceiver::ProcessINGGA(const Ch* text, int length)
     d.m_bNewPosition = true;
     BasicReader<Ch> r = MakeReader(text, length);
     double t = 0.0, timeOfDay = d.m_dTimeOfDay, latitude = 0.0, longitude = 0.0;
-    double hdop = d.m_dHDOP, altitude = d.m_dAltitude + m_dAntennaHeight;
+    const double antennaHeight = m_dAntennaHeight.load();
+    double hdop = d.m_dHDOP, altitude = d.m_dAltitude + antennaHeight;
     int q = 0, sats = d.m_nSatsUsed;
     if (!r.Skip())
         return false;
     // The time is optional here: a missing or impossible one leaves the previous time. So are
-    // the satellites, the HDOP and the height (the previous ones stay).
+    // the satellites, the HDOP and the height (the previous ones stay); an empty height may come
+    // without its unit.
     if (r.Double(t))
         TimeOfDay(t, timeOfDay);
     if (!ReadCoordinate(r, latitude, "N") || !ReadCoordinate(r, longitude, "E") || !r.Int(q))
         return false;
     r.Int(sats);
     const bool hdopValid = r.Double(hdop);
-    r.Double(altitude);
     const Ch *b, *e;
-    if (!r.Text(b, e) || !BasicReader<Ch>::EqualsNoCase(b, e, "M"))
+    if (!r.Text(b, e))
+        return false;
+    const bool emptyHeight = b == e;
+    double height = 0.0;
+    if (!emptyHeight && gpsfields::ToDouble(b, e, height))
+        altitude = height;
+    if (!r.Text(b, e) || !(emptyHeight || BasicReader<Ch>::EqualsNoCase(b, e, "M")))
         return false;
     d.m_dTimeOfDay = timeOfDay;
     d.m_dLatitude = latitude;
@@ -160,8 +209,8 @@ template <class Ch> bool CGPSReceiver::ProcessINGGA(const Ch* text, int length)
     d.m_bHDOPValid = hdopValid;
     if (hdopValid)
         d.m_dHDOP = hdop;
-    d.m_dAltitude = altitude - m_dAntennaHeight;
-    ApplyGeoidCorrection(r, m_nGgaElevCorrect, d.m_dAltitude);
+    d.m_dAltitude = altitude - antennaHeight;
+    ApplyGeoidCorrection(r, m_nGgaElevCorrect.load(), d.m_dAltitude);
     return true;
 }
 
@@ -261,12 +310,18 @@ template <class Ch> bool CGPSReceiver::ProcessGSV(const Ch* text, int length)
     for (int block = 0; block < 4; ++block)
     {
         CGPSSatelliteData scratch;
-        int el, az, snr = 0;
-        if (!r.Int(scratch.m_nPRN) || !r.Int(el) || !r.Int(az))
+        int el = 0, az = 0, snr = 0;
+        if (!r.Int(scratch.m_nPRN))
             break;
+        // A satellite whose place is not known yet (elevation and azimuth empty) is passed over;
+        // the blocks after it are read.
+        const bool hasElevation = r.Int(el);
+        const bool hasAzimuth = r.Int(az);
         // An empty SNR field (satellite not tracked) counts as 0.
         if (!r.Int(snr))
             snr = 0;
+        if (!hasElevation || !hasAzimuth)
+            continue;
         int idx;
         if (!FindSatelliteSlot(scratch.m_nPRN, idx))
             break;
@@ -294,14 +349,21 @@ template <class Ch> bool CGPSReceiver::ProcessVTG(const Ch* text, int length)
 {
     CGPSData& d = m_GPSData;
     BasicReader<Ch> r = MakeReader(text, length);
-    double course, speed;
+    double course = 0.0, speed;
+    bool hasCourse = false;
     const Ch *b, *e;
-    if (!r.Skip() || !r.Double(course) || !r.Text(b, e) || !BasicReader<Ch>::EqualsNoCase(b, e, "T"))
+    // A receiver at rest may leave the course empty: the speed is still read and the previous
+    // heading stays.
+    if (!r.Skip() || !OptionalDouble(r, course, hasCourse) || !r.Text(b, e) ||
+        (hasCourse && !BasicReader<Ch>::EqualsNoCase(b, e, "T")))
         return false;
-    double h = std::fmod((450.0 - course) * kDegToRad, 2 * M_PI);
-    if (h < 0)
-        h += 2 * M_PI;
-    d.m_dHeading = h;
+    if (hasCourse)
+    {
+        double h = std::fmod((450.0 - course) * kDegToRad, 2 * M_PI);
+        if (h < 0)
+            h += 2 * M_PI;
+        d.m_dHeading = h;
+    }
     if (!r.Skip(4) || !r.Double(speed) || !r.Text(b, e) || !BasicReader<Ch>::EqualsNoCase(b, e, "K"))
         return false;
     d.m_dSpeed = speed * 0.2777777777777778;

@@ -52,10 +52,19 @@ bool CGPSReceiver::ProcessPASHR(CString& text)
     for (int i = 0; i < d.m_nSatsInView; ++i)
     {
         CGPSSatelliteData scratch;
-        double az, el;
-        if (!r.Int(scratch.m_nPRN) || !r.Double(az) || !r.Double(el) || !r.Int(scratch.m_nSNR) ||
-            !r.Text(b, e))
+        double az = 0.0, el = 0.0;
+        if (!r.Int(scratch.m_nPRN))
             return false;
+        // A satellite not tracked may leave its place or its SNR empty: an empty SNR counts as
+        // 0, and a satellite whose place is not known is passed over.
+        const bool hasAzimuth = r.Double(az);
+        const bool hasElevation = r.Double(el);
+        if (!r.Int(scratch.m_nSNR))
+            scratch.m_nSNR = 0;
+        if (!r.Text(b, e))
+            return false;
+        if (!hasAzimuth || !hasElevation)
+            continue;
         scratch.m_dAzimuth = az * M_PI * (1.0 / 180.0);
         scratch.m_dElevation = el * M_PI * (1.0 / 180.0);
         scratch.m_bUsed = Reader::EqualsNoCase(b, e, L"U");

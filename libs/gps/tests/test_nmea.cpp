@@ -137,6 +137,80 @@ TEST_F(SentenceTest, GgaUnitsAndUnreadableFields)
     EXPECT_FALSE(Feed(Nmea("GPGGA,,,,,,0,00,,,M,,M,,")));
 }
 
+// Optional fields left empty (a 2D fix without height, a receiver at rest without a course, a
+// satellite not yet placed) leave the rest of the sentence in use.
+TEST_F(SentenceTest, EmptyOptionalFieldsKeepTheRestOfTheSentence)
+{
+    m_Receiver.SetupReceiver(0, 1, 1.5, L"", true);
+    const double lat = 48 + 7.038 / 60, lon = 11 + 31.0 / 60;
+    const struct
+    {
+        const char* body;
+        bool fix;
+        double altitude;
+        int sats;
+        bool hdopValid;
+    } ggas[] = {
+        // Height and separation empty, units kept: a fix of unknown height (0, no antenna height).
+        {"GPGGA,123519,4807.038,N,01131.000,E,1,05,2.1,,M,,M,,", true, 0.0, 5, true},
+        // Height and its unit empty.
+        {"GPGGA,123520,4807.038,N,01131.000,E,1,05,2.1,,,,,,", true, 0.0, 5, true},
+        // Satellites empty: the previous count stays, no minimum-satellite test.
+        {"GPGGA,123521,4807.038,N,01131.000,E,2,,0.9,545.4,M,46.9,M,,", true, 545.4 - 1.5 + 46.9, 5, true},
+        // HDOP empty: not valid.
+        {"GPGGA,123522,4807.038,N,01131.000,E,1,08,,545.4,M,46.9,M,,", true, 545.4 - 1.5 + 46.9, 8, false},
+        // A height without its unit, or not a number, is still refused.
+        {"GPGGA,123523,4807.038,N,01131.000,E,1,08,0.9,545.4,,46.9,M,,", false, 0, 0, false},
+        {"GPGGA,123524,4807.038,N,01131.000,E,1,08,0.9,high,M,46.9,M,,", false, 0, 0, false},
+        // Time or position empty is no fix.
+        {"GPGGA,,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,", false, 0, 0, false},
+        {"GPGGA,123525,,N,01131.000,E,1,08,0.9,,M,,M,,", false, 0, 0, false},
+    };
+    for (const auto& c : ggas)
+    {
+        SCOPED_TRACE(c.body);
+        Posted().clear();
+        EXPECT_EQ(Feed(Nmea(c.body)), c.fix);
+        if (!c.fix)
+        {
+            EXPECT_TRUE(Posted().empty());
+            EXPECT_EQ(Shared().m_nQuality, 0);
+            continue;
+        }
+        ASSERT_EQ(Posted().size(), 1u);
+        const CGPSData& d = Posted()[0];
+        EXPECT_NEAR(d.m_dLatitude / kDeg, lat, 1e-12);
+        EXPECT_NEAR(d.m_dLongitude / kDeg, lon, 1e-12);
+        EXPECT_NE(d.m_nQuality, 0);
+        EXPECT_NEAR(d.m_dAltitude, c.altitude, 1e-9);
+        EXPECT_EQ(d.m_nSatsUsed, c.sats);
+        EXPECT_EQ(d.m_bHDOPValid, c.hdopValid);
+    }
+
+    // A dead-reckoning GGA may leave the height and its unit empty: the previous height stays.
+    Posted().clear();
+    ASSERT_TRUE(Feed(Nmea("INGGA,194124,4807.038,N,01131.000,E,1,02,,12.5,M,,M,,")));
+    ASSERT_TRUE(Feed(Nmea("INGGA,194125,4807.040,N,01131.000,E,1,02,,,,,,,")));
+    ASSERT_EQ(Posted().size(), 2u);
+    EXPECT_NEAR(Posted()[1].m_dAltitude, 12.5 - 1.5 + 0.0, 1e-9);
+
+    // A receiver at rest leaves the course empty: the speed is read, the heading stays.
+    Shared().m_dHeading = 1.0;
+    Feed(Nmea("GPVTG,,T,,M,0.5,N,0.9,K"));
+    EXPECT_EQ(Shared().m_dHeading, 1.0);
+    EXPECT_NEAR(Shared().m_dSpeed, 0.9 / 3.6, 1e-12);
+    EXPECT_TRUE(Shared().m_bNewMotion);
+
+    // A satellite in view without a place yet is passed over; the satellites after it are read.
+    Posted().clear();
+    ASSERT_TRUE(Feed(Nmea("GPGSV,1,1,03,05,,,20,06,15,291,46,07,10,010,30")));
+    std::set<int> inView;
+    for (const auto& s : Posted().back().m_Satellites)
+        if (s.m_bInView)
+            inView.insert(s.m_nPRN);
+    EXPECT_EQ(inView, (std::set<int>{6, 7}));
+}
+
 TEST_F(SentenceTest, SlowMotionIsPostedAsStandingStill)
 {
     Feed(Nmea("GPVTG,45.0,T,,M,0.2,N,0.5,K"));
@@ -319,7 +393,7 @@ TEST(FieldReader, NumbersInSequence)
         EXPECT_EQ(i, 3);
         i = 99;
         d = 99;
-        EXPECT_FALSE(r.Int(i)); // empty
+        EXPECT_FALSE(r.Int(i));    // empty
         EXPECT_FALSE(r.Double(d)); // a sign alone
         EXPECT_FALSE(r.Double(d)); // a point alone
         EXPECT_EQ(i, 99);
@@ -328,7 +402,7 @@ TEST(FieldReader, NumbersInSequence)
         EXPECT_EQ(d, 1000.0);
         EXPECT_TRUE(r.Int(i));
         EXPECT_EQ(i, 2147483647);
-        EXPECT_FALSE(r.Int(i)); // beyond 32 bits
+        EXPECT_FALSE(r.Int(i));   // beyond 32 bits
         EXPECT_TRUE(r.Double(d)); // sixteen digits
         EXPECT_EQ(d, 1234567890123456.0);
         EXPECT_TRUE(r.Double(d)); // ended by the checksum mark
@@ -348,12 +422,14 @@ TEST_F(SentenceTest, GgaTimeOutsideTheDayIsRefused)
 {
     // Refused like any malformed field: no fix and, in the sanitizer build, no report of an
     // out-of-range conversion.
-    const char* const times[] = {"1e20", "1234567890123456789012345678901234567890", "240000", "126000",
-                                 "123561.5", "-000001", "nan", "inf"};
+    const char* const times[] = {
+        "1e20", "1234567890123456789012345678901234567890", "240000", "126000", "123561.5", "-000001", "nan",
+        "inf"};
     for (const char* t : times)
     {
         SCOPED_TRACE(t);
-        EXPECT_FALSE(Feed(Nmea(std::string("GPGGA,") + t + ",4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,")));
+        EXPECT_FALSE(
+            Feed(Nmea(std::string("GPGGA,") + t + ",4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,")));
         EXPECT_TRUE(Posted().empty());
     }
     // The sentence a fuzzer found, framed as the engine frames it.
@@ -370,7 +446,8 @@ TEST_F(SentenceTest, GgaTimeOutsideTheDayIsRefused)
 TEST_F(SentenceTest, SentencesStartingWithTwoDollarSignsGiveTheirFixes)
 {
     // A held-out receiver capture: every sentence starts with "$$".
-    ASSERT_TRUE(FeedBinary("$$GNGGA,135806.000,4723.00484,N,00045.88150,E,1,13,1.7,063.64,M,48.3,M,,*78\r\n"));
+    ASSERT_TRUE(
+        FeedBinary("$$GNGGA,135806.000,4723.00484,N,00045.88150,E,1,13,1.7,063.64,M,48.3,M,,*78\r\n"));
     ASSERT_EQ(Posted().size(), 1u);
     EXPECT_NEAR(Posted()[0].m_dLatitude / kDeg, 47 + 23.00484 / 60, 1e-9);
     EXPECT_NEAR(Posted()[0].m_dLongitude / kDeg, 0 + 45.88150 / 60, 1e-9);
