@@ -1,9 +1,12 @@
 // Custom coordinate-system definitions: the input is the definition file a custom system names
-// (a PROJ string or a WKT text), chosen in the zone settings of either method. For each method the
-// program's transformation records are set up from those settings (InitGeodeticParams), then a
-// position is converted to the grid and back, and the grid unit is asked, as the map and the
-// distance displays do. The definition lies in the zone-file folder of a device root kept for the
-// run (the geodetic library's PROJ context belongs to the data folder), rewritten for each input.
+// (a PROJ string or a WKT text), chosen in the zone settings (the datums related through WGS 84,
+// WGS 84 chosen). The program's transformation records are set up from those settings
+// (InitGeodeticParams), then a position is converted to the grid and back, and the grid unit is
+// asked, as the map and the distance displays do. (The other method reads the definition the same
+// way, on another datum; PROJ's work for each new definition, seconds under the sanitizer, is
+// what bounds the rate of this target.) The definition lies in the zone-file folder of a device
+// root kept for the run (the geodetic library's PROJ context belongs to the data folder),
+// rewritten for each input.
 #include "FreshRoot.h"
 
 #include "coordsys/CoordSysServices.h"
@@ -19,14 +22,14 @@
 
 namespace
 {
-// Zone settings of a custom system on the chosen method, whose definition is "custom.def".
+// Zone settings of a custom system whose definition is "custom.def".
 class CCustomSystemServices : public CTestCoordSysServices
 {
 public:
     CZoneSettings GetZoneSettings() override
     {
         CZoneSettings s;
-        s.nZoneMethod = method;
+        s.nZoneMethod = 1;
         s.nZoneSysNAD = GetCustomIndex(0, true);
         s.nZoneHDatumNAD = 1; // NAD83
         s.nZoneNAD = -1;
@@ -38,7 +41,6 @@ public:
         s.strZoneName = L"custom.def";
         return s;
     }
-    int method = 1;
 };
 } // namespace
 
@@ -56,17 +58,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::ofstream out(root.Path() / "Zones" / "custom.def", std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     }
-    for (int method = 0; method < 2; ++method)
-    {
-        services.method = method;
-        InitGeodeticParams();
-        double e = 0, n = 0, h = 0, lat = 0, lon = 0, height = 0;
-        if (LatLonToGrid(45.25, -75.5, 100.0, e, n, h, false))
-            GridToLatLon(e, n, h, lat, lon, height, false);
-        GridToLatLon(500000.0, 5000000.0, 0.0, lat, lon, height, false);
-        GridUnitMetres();
-        FormatGeodeticParams();
-    }
+    InitGeodeticParams();
+    double e = 0, n = 0, h = 0, lat = 0, lon = 0, height = 0;
+    if (LatLonToGrid(45.25, -75.5, 100.0, e, n, h, false))
+        GridToLatLon(e, n, h, lat, lon, height, false);
+    GridToLatLon(500000.0, 5000000.0, 0.0, lat, lon, height, false);
+    GridUnitMetres();
+    FormatGeodeticParams();
     SetCoordSysServices(nullptr);
     return 0;
 }
