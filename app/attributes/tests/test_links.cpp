@@ -13,6 +13,7 @@
 #include "foundation/MessageDialogs.h"
 #include "res/FoundationRes.h"
 #include "ui/TestDriver.h"
+#include "ui/WinApp.h"
 
 #include "core/Registry.h"
 
@@ -323,10 +324,13 @@ TEST_F(LinkTest, HyperlinkViewersProgramsAndBrowse)
     ASSERT_EQ(opened.shell.size(), 1u);
     EXPECT_EQ(opened.shell[0], CString(L"\\ORVA\\Data\\P1.JPG"));
 
-    // The "Other" viewer is started at once with the file where the host has it, which is what a
-    // program of the host can open.
+    // The "Other" viewer is started, once the user agreed to that program, with the file where the
+    // host has it, which is what a program of the host can open.
     s.SetViewer(CHyperlinkSettings::ViewerOther);
     s.SetOtherProgram(L"\\Programs\\viewer");
+    if (CWinApp* app = AfxGetApp())
+        app->WriteProfileString(L"Link Programs", L"\\Programs\\viewer", nullptr);
+    Answer(L"\\Programs\\viewer\nStart this program?", IDYES);
     link = L"plan.pdf";
     EXPECT_TRUE(OpenHyperlink(s, link, false));
     ASSERT_EQ(opened.programs.size(), 1u);

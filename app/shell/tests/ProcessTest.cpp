@@ -6,6 +6,7 @@
 #include "core/Messages.h"
 #include "ui/Wnd.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <set>
@@ -73,6 +74,36 @@ TEST(ShellProcessTest, SecondInstanceRaisesTheFirstAndEnds)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_NE(ReadText(firstErr).find("brought to the front by another instance"), std::string::npos);
     EXPECT_EQ(first.Wait(std::chrono::seconds(90)), 0) << ReadText(firstErr);
+    RemoveChildEnv(env);
+}
+
+// The lock folder of the user's runtime folder and the one in the home are both open to others
+// (another user could have made them): the program does not start, and says why.
+TEST(ShellProcessTest, NoPrivateLockFolderNoStart)
+{
+    const ChildEnv env = MakeChildEnv("nolock");
+    ASSERT_TRUE(MakeDemoRoot(env, "nolock"));
+    const std::string home = env.root + "/../home";
+    for (const std::string& folder : {env.runtime + "/orva", home, home + "/.orva-run"})
+    {
+        ASSERT_EQ(::mkdir(folder.c_str(), 0777) == 0 || errno == EEXIST, true) << folder;
+        ASSERT_EQ(::chmod(folder.c_str(), 0777), 0) << folder;
+    }
+    // The child takes the home of this process's environment.
+    const char* previous = std::getenv("HOME");
+    const std::string savedHome = previous ? previous : "";
+    ::setenv("HOME", home.c_str(), 1);
+    const std::string err = env.root + "/../nolock.err";
+    Child program(env, {ORVAFIELD_EXE, "--display=headless", "Demo.UDF"}, err);
+    if (previous)
+        ::setenv("HOME", savedHome.c_str(), 1);
+    else
+        ::unsetenv("HOME");
+    ASSERT_TRUE(program.Started());
+    EXPECT_NE(program.Wait(std::chrono::seconds(90)), -1) << "it went on running";
+    EXPECT_NE(ReadText(err).find("cannot start: no private folder for the single-instance lock"),
+              std::string::npos)
+        << ReadText(err);
     RemoveChildEnv(env);
 }
 
