@@ -144,28 +144,28 @@ TEST_F(NavDisplayTest, CloseViewSpansTwelveMetresInAFeetZone)
 {
     const double foot = 1200.0 / 3937.0;
     foundation.m_dGridUnitMetres = foot;
-    CTestDriver::OnDialog(IDD_NAVIGATE_TO_POINT,
-                          [&](CWnd* w)
-                          {
-                              auto* dlg = static_cast<CNavigateToPointDlg*>(w);
-                              CNavPointDisplay& display = dlg->m_Display;
-                              Fix(97, 0, 1.0, kPi / 2); // 3 m west of the target
-                              CRect client;
-                              display.GetClientRect(&client);
-                              CRect square = client;
-                              if (square.Width() > square.Height())
-                                  square.DeflateRect((square.Width() - square.Height()) / 2, 0);
-                              else
-                                  square.DeflateRect(0, (square.Height() - square.Width()) / 2);
-                              square.DeflateRect(1, 1);
-                              const CTransformer t(square, 94 / foot, 106 / foot, -6 / foot, 6 / foot);
-                              const CPoint p = t.WorldToDevice(100 / foot, 0), q = t.WorldToDevice(97 / foot, 0);
-                              EXPECT_EQ(CTestDriver::GetPixel(&display, {p.x - 3, p.y}), kBlack)
-                                  << "target circle's left rim";
-                              EXPECT_EQ(CTestDriver::GetPixel(&display, {q.x, q.y - 10}), kBlack) << "cross top";
-                              EXPECT_EQ(CTestDriver::GetPixel(&display, {q.x + 10, q.y}), kBlack) << "cross right";
-                              w->SendMessage(WM_COMMAND, IDCANCEL, 0);
-                          });
+    CTestDriver::OnDialog(
+        IDD_NAVIGATE_TO_POINT,
+        [&](CWnd* w)
+        {
+            auto* dlg = static_cast<CNavigateToPointDlg*>(w);
+            CNavPointDisplay& display = dlg->m_Display;
+            Fix(97, 0, 1.0, kPi / 2); // 3 m west of the target
+            CRect client;
+            display.GetClientRect(&client);
+            CRect square = client;
+            if (square.Width() > square.Height())
+                square.DeflateRect((square.Width() - square.Height()) / 2, 0);
+            else
+                square.DeflateRect(0, (square.Height() - square.Width()) / 2);
+            square.DeflateRect(1, 1);
+            const CTransformer t(square, 94 / foot, 106 / foot, -6 / foot, 6 / foot);
+            const CPoint p = t.WorldToDevice(100 / foot, 0), q = t.WorldToDevice(97 / foot, 0);
+            EXPECT_EQ(CTestDriver::GetPixel(&display, {p.x - 3, p.y}), kBlack) << "target circle's left rim";
+            EXPECT_EQ(CTestDriver::GetPixel(&display, {q.x, q.y - 10}), kBlack) << "cross top";
+            EXPECT_EQ(CTestDriver::GetPixel(&display, {q.x + 10, q.y}), kBlack) << "cross right";
+            w->SendMessage(WM_COMMAND, IDCANCEL, 0);
+        });
     CNavigateToPointDlg dlg;
     dlg.SetTarget(GridPosition(100 / foot, 0, 0));
     dlg.DoModal();
