@@ -205,8 +205,10 @@ public:
 
     // Selection and picking.
     // A pass's grid: started empty for the pass's view, filled as elements are drawn, and made the
-    // grid taps read when the pass completes.
-    void InitPickGrid(const CRect& rect);
+    // grid taps read when the pass completes. It is tied to the pass's active layer and its choice
+    // of picking all layers: a tap after either changed reads no grid until a pass for the new
+    // choice has filled one.
+    void InitPickGrid(const CRect& rect, const CVectorLayer* activeLayer, bool pickAllLayers);
     void AddToPickGrid(uint32_t number, const POINT* points, uint32_t count, int layerIndex);
     void CommitPickGrid();
     // Enters a drawn element in the pick grid: its drawn points, and for lines and area outlines
@@ -285,6 +287,10 @@ public:
         CRect rect;
         int32_t cols = 0;
         int32_t rows = 0;
+        // What the pass picked from: its active layer (compared, never read) and whether it
+        // entered the elements of all layers.
+        const CVectorLayer* activeLayer = nullptr;
+        bool pickAllLayers = false;
     };
     bool m_PickGridValid = false;
     PickGridCells m_PickGrid;

@@ -335,7 +335,7 @@ bool CBasemap::DrawPass(CDC* dc, int width, int height, const PassView& view, bo
 
     const bool picking = (view.mapMode == 1 || view.mapMode == 6) && (view.activeLayer || view.pickAllLayers);
     if (picking)
-        InitPickGrid(rect);
+        InitPickGrid(rect, view.activeLayer, view.pickAllLayers);
 
     CBasemapHost& host = BasemapHost();
     int64_t progress = 0;

@@ -22,10 +22,12 @@
 #include <algorithm>
 #include <cmath>
 
-void CBasemap::InitPickGrid(const CRect& rect)
+void CBasemap::InitPickGrid(const CRect& rect, const CVectorLayer* activeLayer, bool pickAllLayers)
 {
     std::lock_guard<std::mutex> lock(m_PickLock);
     m_PickBack.rect = rect;
+    m_PickBack.activeLayer = pickAllLayers ? nullptr : activeLayer;
+    m_PickBack.pickAllLayers = pickAllLayers;
     m_PickBack.cols = (rect.right - rect.left + 1) / 8 + 1;
     m_PickBack.rows = (rect.bottom - rect.top + 1) / 8 + 1;
     m_PickBack.cells.assign(static_cast<size_t>(m_PickBack.cols) * static_cast<size_t>(m_PickBack.rows) * 4u,
@@ -47,11 +49,15 @@ void CBasemap::CommitPickGrid()
 
 const CBasemap::PickGridCells* CBasemap::ReadablePickGrid() const
 {
+    // A grid filled for another active layer or pick-all choice names elements of other layers
+    // (by number): it is not read, and the tap waits for the pass the change asked for.
+    auto current = [this](const PickGridCells& g)
+    { return g.pickAllLayers == m_PickAllLayers && (m_PickAllLayers || g.activeLayer == m_ActiveLayer); };
     // The last complete pass's grid; before any pass completed, the one a pass is filling, so a
     // tap while the first picture is drawn picks what has been drawn so far.
     if (m_PickGridValid && !m_PickGrid.cells.empty())
-        return &m_PickGrid;
-    if (m_PickBackFilled && !m_PickBack.cells.empty())
+        return current(m_PickGrid) ? &m_PickGrid : nullptr;
+    if (m_PickBackFilled && !m_PickBack.cells.empty() && current(m_PickBack))
         return &m_PickBack;
     return nullptr;
 }

@@ -20,6 +20,7 @@
 #include "shape/CShapefileObject.h"
 
 #include "core/PassOwner.h"
+#include "ui/MessageBox.h"
 #include "ui/WinApp.h"
 
 namespace
@@ -433,12 +434,37 @@ bool CVectorLayer::Compact(bool& declined)
     CShapefileObject* shp = BeginEdit(*this);
     if (!IsShapefile() || !IsEditable() || !shp)
         return false;
-    if ((!shp->DoesNeedCompact() && ShowMessageId(IDS_BM_COMPACT_NOT_NEEDED, 36) == IDNO) ||
-        (shp->GetNumElements() > 250 && ShowMessageId(IDS_BM_COMPACT_SLOW, 36) == IDNO))
+    // The questions run message loops, in which a script may open another project and free this
+    // layer with its shapefile: after each one the layer is found again by its file, and only
+    // when it is still this one does the compaction go on.
+    const CString path = GetFullPath();
+    const CBasemap* basemap = CBasemap::GetApp();
+    const bool needed = shp->DoesNeedCompact();
+    const bool large = shp->GetNumElements() > 250;
+    auto stillHere = [&]
+    { return basemap && basemap == CBasemap::GetApp() && basemap->FindLayerFile(path) == this; };
+    const std::pair<bool, UINT> questions[] = {{!needed, IDS_BM_COMPACT_NOT_NEEDED},
+                                               {large, IDS_BM_COMPACT_SLOW}};
+    for (const auto& [ask, text] : questions)
     {
-        declined = true;
-        return true;
+        if (!ask)
+            continue;
+        const bool no = ShowMessageId(text, 36) == IDNO;
+        if (!stillHere())
+        {
+            ShowMessageId(IDS_BM_LAYER_GONE, MB_OK | MB_ICONEXCLAMATION);
+            declined = true;
+            return true;
+        }
+        if (no)
+        {
+            declined = true;
+            return true;
+        }
     }
+    shp = BeginEdit(*this);
+    if (!shp)
+        return false;
     // The compaction reads, closes and opens again the files whose labels the pass reads.
     CEditScope scope(*this);
     CheckPassUse(m_PassOwner.get(), "a layer's table and files (compaction)");

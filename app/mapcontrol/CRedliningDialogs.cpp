@@ -180,18 +180,18 @@ BOOL CCadObjectInfoDlg::OnInitDialog()
     m_list.SubclassDlgItem(IDC_CAD_ATTRIBUTES, this);
     m_list.InsertColumn(0, LoadResString(IDS_MAP_COLUMN_NAME), LVCFMT_LEFT, 110);
     m_list.InsertColumn(1, LoadResString(IDS_MAP_COLUMN_VALUE), LVCFMT_LEFT, 110);
-    if (m_pElement)
+    if (CCADElement* element = m_findElement ? m_findElement() : nullptr)
     {
-        CheckDlgButton(IDC_CAD_TRANSPARENT, m_pElement->IsTransparent() ? BST_CHECKED : BST_UNCHECKED);
-        SetDlgItemText(IDC_CAD_TYPE, m_pElement->GetName());
-        SetDlgItemInt(IDC_CAD_WIDTH, static_cast<UINT>(static_cast<int>(m_pElement->GetLineWidth())), TRUE);
-        m_drawColour.SetColor(m_pElement->GetFgColor());
-        m_fillColour.SetColor(m_pElement->GetBgColor());
+        CheckDlgButton(IDC_CAD_TRANSPARENT, element->IsTransparent() ? BST_CHECKED : BST_UNCHECKED);
+        SetDlgItemText(IDC_CAD_TYPE, element->GetName());
+        SetDlgItemInt(IDC_CAD_WIDTH, static_cast<UINT>(static_cast<int>(element->GetLineWidth())), TRUE);
+        m_drawColour.SetColor(element->GetFgColor());
+        m_fillColour.SetColor(element->GetBgColor());
         auto disable = [this](int id) { GetDlgItem(id)->EnableWindow(FALSE); };
-        switch (m_pElement->GetType())
+        switch (element->GetType())
         {
         case CAD_POLYLINE:
-            if (!static_cast<CCADPolyline*>(m_pElement)->IsClosed())
+            if (!static_cast<CCADPolyline*>(element)->IsClosed())
             {
                 disable(IDC_CAD_TRANSPARENT);
                 disable(IDC_CAD_FILL_COLOR);
@@ -212,8 +212,8 @@ BOOL CCadObjectInfoDlg::OnInitDialog()
             break;
         }
         CStringArray names, values;
-        m_pElement->GetAttributeNames(names);
-        m_pElement->GetAttributeList(values);
+        element->GetAttributeNames(names);
+        element->GetAttributeList(values);
         for (int i = 0; i < names.GetSize(); ++i)
         {
             m_list.InsertItem(i, names[i]);
@@ -277,37 +277,45 @@ void CCadObjectInfoDlg::OnDelete()
 
 void CCadObjectInfoDlg::OnOK()
 {
-    // The element changes only when the dialog ends with OK; Cancel leaves it as it was.
-    if (m_pElement)
+    // The element changes only when the dialog ends with OK; Cancel leaves it as it was. The
+    // dialog's loops may have let a script delete it: then nothing is written.
+    CCADElement* element = m_findElement ? m_findElement() : nullptr;
+    if (!element)
+    {
+        Ask(LoadResString(IDS_MAP_MARK_GONE), MB_OK | MB_ICONEXCLAMATION);
+        EndDialog(IDCANCEL);
+        return;
+    }
     {
         const bool transparent = IsDlgButtonChecked(IDC_CAD_TRANSPARENT) == BST_CHECKED;
         BOOL ok = FALSE;
         int width = static_cast<int>(GetDlgItemInt(IDC_CAD_WIDTH, &ok, TRUE));
         if (!ok)
-            width = static_cast<int>(m_pElement->GetLineWidth());
+            width = static_cast<int>(element->GetLineWidth());
         const COLORREF draw = m_drawColour.m_crColor, fill = m_fillColour.m_crColor;
-        if (transparent != m_pElement->IsTransparent() || static_cast<double>(width) != m_pElement->GetLineWidth() ||
-            draw != m_pElement->GetFgColor() || fill != m_pElement->GetBgColor())
+        if (transparent != element->IsTransparent() ||
+            static_cast<double>(width) != element->GetLineWidth() || draw != element->GetFgColor() ||
+            fill != element->GetBgColor())
             m_bChanged = true;
-        m_pElement->SetFgColor(draw);
-        m_pElement->SetBgColor(fill);
-        m_pElement->SetTransparent(transparent);
-        m_pElement->SetLineWidth(width == 0 ? 1 : width);
-        m_pElement->RemoveAllAttributes();
+        element->SetFgColor(draw);
+        element->SetBgColor(fill);
+        element->SetTransparent(transparent);
+        element->SetLineWidth(width == 0 ? 1 : width);
+        element->RemoveAllAttributes();
         for (int i = 0; i < m_list.GetItemCount(); ++i)
         {
             const CString name = m_list.GetItemText(i, 0);
             if (!name.IsEmpty())
-                m_pElement->SetAttribute(name, m_list.GetItemText(i, 1));
+                element->SetAttribute(name, m_list.GetItemText(i, 1));
         }
     }
     CStackDialog::OnOK();
 }
 
-bool EditCadObjectInDialog(CCADElement* element)
+bool EditCadObjectInDialog(std::function<CCADElement*()> find)
 {
     CCadObjectInfoDlg dialog(AfxGetMainWnd());
-    dialog.m_pElement = element;
+    dialog.m_findElement = std::move(find);
     return dialog.DoModal() == IDOK && dialog.m_bChanged;
 }
 

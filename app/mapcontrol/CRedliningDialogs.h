@@ -4,6 +4,8 @@
 // strokes).
 #pragma once
 
+#include <functional>
+
 #include "foundation/CColorButton.h"
 #include "foundation/CIconButton.h"
 #include "foundation/CReportListCtrl.h"
@@ -49,7 +51,9 @@ class CCadObjectInfoDlg : public CStackDialog
 public:
     explicit CCadObjectInfoDlg(CWnd* parent);
 
-    CCADElement* m_pElement = nullptr;
+    // Finds the element the dialog edits, again each time the dialog reads or writes it (the
+    // dialog's loops let a script delete it): null once it is gone.
+    std::function<CCADElement*()> m_findElement;
     // Set on OK when the colours, transparency or width changed.
     bool m_bChanged = false;
 
@@ -97,4 +101,6 @@ private:
 
 // The dialogs as the map's hooks want them.
 bool EditNoteInDialog(CString& text, BYTE& flag, CStringArray& notes);
-bool EditCadObjectInDialog(CCADElement* element);
+// The object dialog for the element that find gives (looked up again after every loop); true when
+// OK changed it. A mark deleted meanwhile is said to be gone, and nothing is written.
+bool EditCadObjectInDialog(std::function<CCADElement*()> find);

@@ -277,10 +277,17 @@ void CMapControl::OnSelectionCommand(UINT id)
     case 32984:
         if (m_pSelection)
         {
+            // The hyperlink's box ("Did not find link file") runs a loop in which a script may drop
+            // or change the selection: what follows acts only on the point selected before it.
+            const CUdfPointRecord* held = m_pSelection->m_pPointRecord;
             if (app.Settings().m_ShowHyperlinks && doc && doc->OpenPositionHyperlink(m_pSelection))
                 break;
-            CUdfFeatureRecord* feature =
-                doc && m_pSelection->m_pPointRecord ? doc->FindFeatureOfPoint(m_pSelection->m_pPointRecord) : nullptr;
+            doc = app.GetActiveDoc();
+            if (!m_pSelection || m_pSelection->m_pPointRecord != held)
+                break;
+            CUdfFeatureRecord* feature = doc && m_pSelection->m_pPointRecord
+                                             ? doc->FindFeatureOfPoint(m_pSelection->m_pPointRecord)
+                                             : nullptr;
             if (feature && app.showLoggedDataInfo &&
                 app.showLoggedDataInfo(feature, m_pSelection->m_pPointRecord, m_bInfoEditable) != 0)
                 DropSelection();

@@ -3,6 +3,7 @@
 // a logged point, a logged feature or a basemap vertex by dragging it (feature editing).
 #include "mapcontrol/CMapControl.h"
 
+#include "foundation/FileHelpers.h"
 #include "foundation/FoundationServices.h"
 #include "geometry/draw/CCADBlock.h"
 #include "geometry/draw/CCADCircle.h"
@@ -14,6 +15,7 @@
 #include "project/COrvaFieldDoc.h"
 #include "project/CUdfFeatureRecord.h"
 #include "project/CUdfPointRecord.h"
+#include "res/MapControlRes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -200,9 +202,23 @@ void CMapControl::SelectCadAt(const CPoint& point, bool notifyIfSame, int tolera
 void CMapControl::EditSelectedCadElement()
 {
     CMapApp& app = GetMapApp();
+    CCADLayer* selectedLayer = GetSelectedCadLayer();
     CCADElement* element = GetSelectedCadElement();
-    if (!element)
+    if (!selectedLayer || !element)
         return;
+    // The dialogs run message loops, in which a script or a timer may delete the mark or open
+    // another project: the mark is kept by its layer, id and serial, and looked up again after.
+    const bool redlining = selectedLayer == app.m_pRedlineLayer;
+    const auto id = static_cast<uint16_t>(selectedLayer->GetSelection());
+    const uint32_t serial = selectedLayer->GetSerial(id);
+    auto findMark = [redlining, id, serial]() -> CCADElement*
+    {
+        CMapApp& now = GetMapApp();
+        CCADLayer* layer = redlining         ? now.m_pRedlineLayer
+                           : now.m_pCadStack ? now.m_pCadStack->GetLegendLayer()
+                                             : nullptr;
+        return layer ? layer->Lookup(id, serial) : nullptr;
+    };
     if (element->GetType() == CAD_TEXT)
     {
         auto* text = static_cast<CCADText*>(element);
@@ -215,6 +231,14 @@ void CMapControl::EditSelectedCadElement()
             return;
         if (app.m_pRedlineLayer)
             app.m_pRedlineLayer->m_NoteTexts.Copy(notes);
+        text = static_cast<CCADText*>(findMark());
+        if (!text)
+        {
+            if (app.showMessage)
+                app.showMessage(LoadResString(IDS_MAP_MARK_GONE), MB_OK | MB_ICONEXCLAMATION);
+            Redraw();
+            return;
+        }
         const BYTE before = text->m_bIconify;
         text->SetText(value);
         text->m_bIconify = flag != 0 ? 1 : 0;
@@ -222,22 +246,32 @@ void CMapControl::EditSelectedCadElement()
             Redraw();
         return;
     }
+    // Of a block, the dialog edits its last line, polygon, rectangle or ellipse (by its place).
+    int part = -1;
     if (element->GetType() == CAD_BLOCK)
     {
         auto* block = static_cast<CCADBlock*>(element);
-        CCADElement* chosen = nullptr;
-        for (int i = block->GetObjectCount() - 1; i >= 0 && !chosen; --i)
+        for (int i = block->GetObjectCount() - 1; i >= 0 && part < 0; --i)
         {
             CCADElement* e = block->GetObject(i);
             const int type = e ? e->GetType() : -1;
             if (type == 0 || type == 1 || type == 2 || type == 5)
-                chosen = e;
+                part = i;
         }
-        if (!chosen)
+        if (part < 0)
             return;
-        element = chosen;
     }
-    if (EditCadObjectInDialog(element))
+    auto findEdited = [findMark, part]() -> CCADElement*
+    {
+        CCADElement* mark = findMark();
+        if (!mark || part < 0)
+            return mark;
+        auto* block = mark->GetType() == CAD_BLOCK ? static_cast<CCADBlock*>(mark) : nullptr;
+        return block && part < block->GetObjectCount() ? block->GetObject(part) : nullptr;
+    };
+    if (EditCadObjectInDialog(findEdited))
+        Redraw();
+    else if (!findMark())
         Redraw();
 }
 

@@ -28,6 +28,7 @@ const ORVA_STRING_ENTRY kMapControlStrings[] = {
     {IDS_MAP_ACTIVE_LAYER, L"Active Layer:\n"},
     {IDS_MAP_ZOOM_TO_POINT, L"Zoom to Point"},
     {IDS_MAP_CLEAR_MARKS, L"Are you sure you want to\n delete all redlining marks?"},
+    {IDS_MAP_MARK_GONE, L"The redlining mark has been deleted."},
     {IDS_MAP_PICTURE_EXT, L"BMP"},
     {IDS_MAP_PICTURE_FILTER,
      L"Supported Files "

@@ -218,7 +218,13 @@ public:
     {
         (void)images; // the configuration reader fills the application's list through the host
         if (name.IsEmpty())
+        {
+            // A project without a configuration file: the layers from now on belong to no file, so
+            // that hiding them, or an edit in the legend, is never saved over the configuration
+            // of the project opened before.
+            m_Basemap.m_strConfigFile.Empty();
             return false;
+        }
         CBasemapConfigFile file;
         file.Attach(&m_Basemap, name);
         return file.Read(true);

@@ -168,6 +168,7 @@ BOOL COrvaFieldApp::OnIdle(LONG lCount)
         if (COrvaFieldDoc* doc = GetActiveDoc())
             doc->FreeRetired();
         LoggingApp().FreeRetiredWaypoints();
+        m_RedlineLayer.FreeRetired();
     }
     return CWinAppCE::OnIdle(lCount);
 }

@@ -54,6 +54,8 @@ void BindProgramMapSettings(COrvaFieldApp& app)
                                 app.m_ProjectExtents});
     m.m_pCadStack = &app.m_CadStack;
     m.m_pRedlineLayer = &app.m_RedlineLayer;
+    // Marks deleted while a dialog or a tool may hold them are freed at the program's idle turn.
+    app.m_RedlineLayer.SetRetireDeleted(true);
 }
 
 void UnbindProgramMapSettings(COrvaFieldApp& app)

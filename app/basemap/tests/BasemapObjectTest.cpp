@@ -252,7 +252,7 @@ struct PickFixture : ObjectFixture
         basemap.SetActiveLayer(layer, false);
         host.mapMode = 1;
         host.transformer = CTransformer(host.rect, 0.0, 200.0, 0.0, 150.0);
-        basemap.InitPickGrid(host.rect);
+        basemap.InitPickGrid(host.rect, layer, false);
     }
 };
 } // namespace
@@ -321,6 +321,38 @@ TEST_F(PickFixture, AnAreaContainingTheTapComesFirst)
     EXPECT_FALSE(basemap.GetSelectedPointPosition(position));
 }
 
+// The grid names elements by number in the pass's active layer (or by layer and number when the
+// pass picked from all layers): a tap right after the active layer or that choice changed picks
+// nothing from it, and picks again once a pass for the new choice has filled its grid.
+TEST_F(PickFixture, ATapAfterTheActiveLayerChangedWaitsForAPassOfThatLayer)
+{
+    Load(3, Line);
+    CVectorLayer* other = AddFakeLayer(basemap, services, 3, Line);
+    const POINT p{40, 40};
+    basemap.AddToPickGrid(2, &p, 1, 0);
+    basemap.CommitPickGrid();
+    basemap.PickAt(p.x, p.y, host.transformer);
+    ASSERT_NE(basemap.m_SelElement, nullptr);
+    EXPECT_EQ(basemap.m_SelLayer, layer);
+
+    basemap.SetActiveLayer(other, false);
+    basemap.PickAt(p.x, p.y, host.transformer);
+    EXPECT_EQ(basemap.m_SelElement, nullptr) << "element 2 of the other layer, from the old grid";
+    // The pass for the new layer.
+    basemap.InitPickGrid(host.rect, other, false);
+    basemap.AddToPickGrid(3, &p, 1, 1);
+    basemap.CommitPickGrid();
+    basemap.PickAt(p.x + 1, p.y + 1, host.transformer);
+    ASSERT_NE(basemap.m_SelElement, nullptr);
+    EXPECT_EQ(basemap.m_SelLayer, other);
+    EXPECT_EQ(basemap.m_SelElement->GetNumber(), 3u);
+
+    // Pick-all switched on: the single layer's grid is not read either.
+    basemap.m_PickAllLayers = true;
+    basemap.PickAt(p.x, p.y, host.transformer);
+    EXPECT_EQ(basemap.m_SelElement, nullptr);
+}
+
 // The first pass's grid is read as it is filled. A pass that starts again (after an image pass, a
 // fix, a layer change) fills a grid of its own: until it completes, a tap picks what the last
 // complete pass drew, and then what the new one drew.
@@ -334,7 +366,7 @@ TEST_F(PickFixture, ATapWhileThePassIsDrawnAgainPicksWhatTheScreenShows)
     EXPECT_EQ(basemap.m_SelElement->GetNumber(), 1u);
     basemap.CommitPickGrid();
     basemap.PickAt(200, 10, host.transformer);
-    basemap.InitPickGrid(host.rect);
+    basemap.InitPickGrid(host.rect, layer, false);
     basemap.AddToPickGrid(2, &p, 1, 0);
     basemap.PickAt(p.x, p.y, host.transformer);
     ASSERT_NE(basemap.m_SelElement, nullptr);
@@ -395,7 +427,7 @@ TEST_F(PickFixture, TapBeforeAnyPassClearsTheSelection)
 {
     Load(3, Line);
     basemap.SetSelection(layer->GetElement(1), layer, 0);
-    basemap.InitPickGrid(host.rect); // not filled yet
+    basemap.InitPickGrid(host.rect, layer, false); // not filled yet
     basemap.PickAt(10, 10, host.transformer);
     EXPECT_EQ(basemap.m_SelElement, nullptr);
     EXPECT_FALSE(basemap.SetSelection(nullptr, layer, 0));

@@ -151,7 +151,7 @@ TEST_F(RedliningDialogTest, CadObjectInfoAppliesOnlyOnOk)
                               edit(dlg);
                               dlg->SendMessage(WM_COMMAND, IDCANCEL, 0);
                           });
-    EXPECT_FALSE(EditCadObjectInDialog(&rect));
+    EXPECT_FALSE(EditCadObjectInDialog([&rect] { return &rect; }));
     EXPECT_DOUBLE_EQ(rect.GetLineWidth(), 3.0);
     EXPECT_TRUE(rect.IsTransparent());
     EXPECT_EQ(rect.GetAttribute(L"Owner"), CString(L"Smith"));
@@ -163,7 +163,7 @@ TEST_F(RedliningDialogTest, CadObjectInfoAppliesOnlyOnOk)
                               CTestDriver::SaveSnapshot(dlg, SnapshotPath("cad_object_info.png").c_str());
                               dlg->SendMessage(WM_COMMAND, IDOK, 0);
                           });
-    EXPECT_TRUE(EditCadObjectInDialog(&rect));
+    EXPECT_TRUE(EditCadObjectInDialog([&rect] { return &rect; }));
     EXPECT_DOUBLE_EQ(rect.GetLineWidth(), 1.0);
     EXPECT_FALSE(rect.IsTransparent());
     EXPECT_EQ(rect.GetAttribute(L"Owner"), CString(L"Jones"));
@@ -248,4 +248,59 @@ TEST_F(RedliningDialogTest, DropNoteDeleteLastAndEditSelected)
     map->SendMessage(WM_COMMAND, 32982, 0);
     EXPECT_EQ(layer.GetElement(0)->GetText(), CString(L"Note 3"));
     app.editNote = nullptr;
+}
+
+// A mark deleted while its Note dialog or its object dialog is up (a script's timer clears the
+// marks and draws another under the same id): OK says that the mark is gone and writes nothing,
+// neither to the deleted mark nor to the new one.
+TEST_F(RedliningDialogTest, AMarkDeletedWhileItsDialogIsUpIsSaidToBeGoneAndNothingIsWritten)
+{
+    CCADLayer layer;
+    layer.SetRetireDeleted(true);
+    CMapApp& app = GetMapApp();
+    app.m_pRedlineLayer = &layer;
+    auto map = fx.CreateMap();
+    MapFixture::ShowWindow(*map, 0, 238, 0, 318);
+    std::vector<CString> said;
+    app.showMessage = [&](const CString& text, UINT)
+    {
+        said.push_back(text);
+        return IDOK;
+    };
+    auto replaceAll = [&layer]
+    {
+        layer.Clear();
+        layer.Add(0, new CCADText(L"Script's", CPoint2D(50, 50), 8.0, true));
+        layer.Add(1, new CCADRect(20, 20, 30, 30));
+    };
+    layer.Add(0, new CCADText(L"Gate", CPoint2D(50, 50), 8.0, true));
+    app.editNote = [&](CString& text, BYTE&, CStringArray&)
+    {
+        text = L"Changed";
+        replaceAll();
+        return true;
+    };
+    layer.SetSelection(0);
+    map->m_nSelectionIndex = 0;
+    map->SendMessage(WM_COMMAND, 32982, 0);
+    EXPECT_EQ(said, std::vector<CString>{CString(L"The redlining mark has been deleted.")});
+    EXPECT_EQ(layer.GetElement(0)->GetText(), CString(L"Script's"));
+    app.editNote = nullptr;
+
+    said.clear();
+    layer.SetSelection(1);
+    map->m_nSelectionIndex = 1;
+    CTestDriver::OnDialog(IDD_CAD_OBJECT_INFO,
+                          [&](CWnd* dlg)
+                          {
+                              CTestDriver::SetText(dlg, IDC_CAD_WIDTH, L"9");
+                              replaceAll();
+                              dlg->SendMessage(WM_COMMAND, IDOK, 0);
+                          });
+    map->SendMessage(WM_COMMAND, 32982, 0);
+    EXPECT_EQ(said, std::vector<CString>{CString(L"The redlining mark has been deleted.")});
+    EXPECT_DOUBLE_EQ(layer.GetElement(1)->GetLineWidth(), CCADRect().GetLineWidth());
+    layer.FreeRetired();
+    app.showMessage = nullptr;
+    app.m_pRedlineLayer = nullptr;
 }

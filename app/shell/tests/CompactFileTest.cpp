@@ -3,6 +3,7 @@
 // answered Yes it compacts and says so; a compaction that cannot write its files says that it
 // failed; the compacted table is dated today and keeps its code page. The files are read back with
 // GDAL's ogrinfo.
+#include "BasemapRoad.h"
 #include "ShellTestUtil.h"
 
 #include "basemap/CBasemap.h"
@@ -10,10 +11,12 @@
 #include "foundation/MessageDialogs.h"
 #include "mapcontrol/CMapControl.h"
 #include "shell/CMainSettingsDlg.h"
+#include "shell/ShellServices.h"
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 namespace
 {
@@ -47,11 +50,14 @@ class CompactFileRoad : public ShellFixture
 {
 protected:
     // A project in UTM zone 33 with a shapefile layer of two squares, loaded, shown and active, and
-    // the first square picked by a tap in the Basemap Feature mode.
-    void StartWithSquarePicked()
+    // the first square picked by a tap in the Basemap Feature mode. before: what the program does
+    // first (another project made).
+    void StartWithSquarePicked(const std::function<void()>& before = nullptr)
     {
         app->WriteProfileInt(L"Persist", L"NoGps", 1);
         ASSERT_NO_FATAL_FAILURE(StartFrame());
+        if (before)
+            ASSERT_NO_FATAL_FAILURE(before());
         ASSERT_TRUE(NewProject(L"compact.udf"));
         {
             CMainSettingsDlg dlg(app->GetMainFrame());
@@ -92,15 +98,18 @@ protected:
     }
     // The map's Edit menu (the command a tap on the selected vertex posts), then its "Compact
     // File..." item. Every message box is kept and answered with answerQuestion for questions.
-    void CompactFile(int answerQuestion)
+    void CompactFile(int answerQuestion, const std::function<void()>& whileAsked = nullptr)
     {
         CTestDriver::OnDialog(
             IDD_MESSAGEBOX,
-            [this, answerQuestion](CWnd* w)
+            [this, answerQuestion, whileAsked](CWnd* w)
             {
                 auto* box = static_cast<CMessageBoxDlg*>(w);
                 messages.push_back(box->m_strText);
-                box->EndDialog(box->m_strText.Find(L"?") >= 0 ? answerQuestion : IDOK);
+                const bool question = box->m_strText.Find(L"?") >= 0;
+                if (question && whileAsked)
+                    whileAsked();
+                box->EndDialog(question ? answerQuestion : IDOK);
             },
             0);
         int menus = 0;
@@ -227,5 +236,39 @@ TEST_F(CompactFileRoad, CompactedTableIsDatedTodayAndKeepsItsCodePage)
     const std::string date = metadata("DBF_DATE_LAST_UPDATE");
     EXPECT_TRUE(date == before || date == after) << date;
     EXPECT_EQ(metadata("ENCODING_FROM_LDID"), encoding);
+    EXPECT_EQ(FeatureCount(), 2);
+}
+
+// A script opens another project (whose configuration replaces the layers) while Compact File's
+// question is up: the answer Yes then compacts nothing, the program says that the layer is gone,
+// and the layer freed by the other project is never touched (the sanitizer build checks).
+TEST_F(CompactFileRoad, AProjectOpenedWhileTheQuestionIsUpLeavesTheGoneLayerAlone)
+{
+    if (!HaveGdal())
+        GTEST_SKIP() << "GDAL's tools are not installed";
+    ASSERT_NO_FATAL_FAILURE(StartWithSquarePicked(
+        [this]
+        {
+            // Another project with a configuration of its own.
+            ASSERT_TRUE(NewProject(L"other.udf"));
+            CTestDriver::OnDialog(IDD_MAP_LAYERS,
+                                  [](CWnd* w)
+                                  {
+                                      CTestDriver::OnDialog(
+                                          IDD_BASEMAP_OPTIONS_FILE,
+                                          [](CWnd* o) { RoadChooseFile(o, IDC_BOF_SAVE_AS, L"other"); });
+                                      CTestDriver::PressButton(w, IDC_ML_CONFIG);
+                                      RoadPress(w, IDOK);
+                                  });
+            app->GetMainFrame()->SendMessage(WM_COMMAND, ID_MAP_LAYERS, 0);
+            ASSERT_EQ(app->m_BasemapConfigName.CompareNoCase(L"other.BMC"), 0);
+        }));
+    const CString script = app->m_DataFolder + L"switch.bas";
+    std::ofstream(HostPath(script), std::ios::binary) << "x = orva_udf_openproject(\"other.udf\")\n";
+    CompactFile(IDYES, [&] { EXPECT_TRUE(ShellServices().runScript(script)); });
+    EXPECT_NE(app->GetActiveDoc()->m_UdfFile.m_strPath.Find(L"other"), -1) << "the script opened no project";
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_NE(messages[0].Find(kNotNeeded), -1);
+    EXPECT_EQ(messages[1], CString(L"The layer is no longer on the map."));
     EXPECT_EQ(FeatureCount(), 2);
 }

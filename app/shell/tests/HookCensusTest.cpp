@@ -199,6 +199,8 @@ const std::vector<NotAHook>& MembersThatAreNoHooks()
          "logging: set by the navigation dialog that makes the window"},
         {"CSavedViewsFile", "s_showMessage", "mapcontrol: the map application's message box by default"},
         {"CFindLayer", "find", "logging: one layer's search in the Find dialog's list of layers"},
+        {"CCadObjectInfoDlg", "m_findElement",
+         "mapcontrol: the mark the dialog edits, found again by its opener (layer, id and serial)"},
         {"CEmbeddedNmeaStore", "m_Clock", "attributes: the clock of the age rules, replaced by tests"},
         {"CEditFeatureDlg", "m_chooseTable",
          "attributes: a seam for tests; left empty, the dialog asks with the program's own file dialog"},

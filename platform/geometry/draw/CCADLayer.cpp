@@ -5,6 +5,7 @@
 #include "geometry/draw/CTransformer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -18,6 +19,14 @@ constexpr char kMagic[8] = {'O', 'R', 'V', 'A', 'R', 'E', 'D', '1'};
 constexpr uint32_t kVersion = 1;
 // A layer file larger than this is not a layer file.
 constexpr off_t kMaxFileSize = 256 * 1024 * 1024;
+
+// The serials of the elements of every layer of the run, never given twice.
+std::atomic<uint32_t> g_nextSerial{1};
+
+uint32_t NewSerial()
+{
+    return g_nextSerial.fetch_add(1);
+}
 
 bool RectsMeet(const CRect2D& a, const CRect2D& b)
 {
@@ -45,7 +54,40 @@ bool WriteAll(int fd, const unsigned char* data, size_t size)
 
 CCADLayer::~CCADLayer()
 {
+    m_bRetire = false;
     Clear();
+    FreeRetired();
+}
+
+void CCADLayer::Discard(CCADElement* element)
+{
+    if (!element)
+        return;
+    if (m_bRetire)
+        m_Retired.push_back(element);
+    else
+        delete element;
+}
+
+void CCADLayer::FreeRetired()
+{
+    std::vector<CCADElement*> retired;
+    retired.swap(m_Retired);
+    for (CCADElement* element : retired)
+        delete element;
+}
+
+uint32_t CCADLayer::GetSerial(uint16_t id) const
+{
+    auto it = m_Elements.find(id);
+    return it == m_Elements.end() ? 0 : it->second.serial;
+}
+
+CCADElement* CCADLayer::Lookup(uint16_t id, uint32_t serial) const
+{
+    auto it = m_Elements.find(id);
+    return it != m_Elements.end() && serial != 0 && it->second.serial == serial ? it->second.element
+                                                                                : nullptr;
 }
 
 void CCADLayer::Index(Entry& entry) const
@@ -68,13 +110,14 @@ bool CCADLayer::Add(uint16_t id, CCADElement* element, bool index)
             it->second.indexed = false;
             return true;
         }
-        delete it->second.element;
+        Discard(it->second.element);
         m_Elements.erase(it);
         ForgetOrder(id);
     }
     m_AddOrder.push_back(id);
     Entry& e = m_Elements[id];
     e.element = element;
+    e.serial = NewSerial();
     if (index)
         Index(e);
     return true;
@@ -138,7 +181,7 @@ CCADElement* CCADLayer::GetElement(uint16_t id) const
 bool CCADLayer::Delete(uint16_t id)
 {
     CCADElement* e = Detach(id);
-    delete e;
+    Discard(e);
     return e != nullptr;
 }
 
@@ -159,7 +202,7 @@ bool CCADLayer::Clear()
 {
     const bool any = !m_Elements.empty();
     for (auto& [id, entry] : m_Elements)
-        delete entry.element;
+        Discard(entry.element);
     m_Elements.clear();
     m_AddOrder.clear();
     m_nSelection = -1;
@@ -371,6 +414,7 @@ bool CCADLayer::LoadFromBuffer(const unsigned char* data, size_t size)
             break;
         }
         elements[id].element = e;
+        elements[id].serial = NewSerial();
     }
     uint32_t notes = 0;
     CStringArray texts;

@@ -62,6 +62,18 @@ public:
     // element added last is not always the one of the highest id.
     int GetLastAddedID() const;
     CCADElement* GetElement(uint16_t id) const;
+    // A holder that keeps a mark across a message loop (a dialog, a box) keeps its id and the
+    // serial that the layer gave the element when it was added: serials are never given twice in
+    // a run, so the id looked up again with its serial finds the same element or none (deleted,
+    // or replaced by another one under the same id). GetSerial is 0 when the id names none.
+    uint32_t GetSerial(uint16_t id) const;
+    CCADElement* Lookup(uint16_t id, uint32_t serial) const;
+    // A layer that retires what it deletes (Delete, Clear, an element replaced under its id, a
+    // load) keeps the elements in memory until FreeRetired, which the program calls outside any
+    // message loop: a caller that still has one in hand reads it, never freed memory. Off unless
+    // asked for.
+    void SetRetireDeleted(bool retire) { m_bRetire = retire; }
+    void FreeRetired();
     // Deletes the element; false when the id names none. A deleted selection is cleared.
     bool Delete(uint16_t id);
     // Removes the element from the layer without deleting it and returns it (null when none).
@@ -123,12 +135,15 @@ private:
     struct Entry
     {
         CCADElement* element = nullptr;
+        uint32_t serial = 0;
         CRect2D extents;
         bool hasExtents = false;
         bool indexed = false;
     };
     void Index(Entry& entry) const;
     void ForgetOrder(uint16_t id);
+    // Deletes an element that left the layer, or keeps it until FreeRetired.
+    void Discard(CCADElement* element);
 
     // Mutable: the search index (each entry's cached extents) is filled in by const searches.
     mutable std::map<uint16_t, Entry> m_Elements;
@@ -137,4 +152,6 @@ private:
     int m_nSelection = -1;
     bool m_bVisible = true;
     CString m_strFilename;
+    bool m_bRetire = false;
+    std::vector<CCADElement*> m_Retired;
 };

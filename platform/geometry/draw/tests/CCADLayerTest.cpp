@@ -108,6 +108,52 @@ TEST(CCADLayer, IdsAddReplaceDeleteAndClear)
     EXPECT_EQ(layer.GetCount(), 0);
 }
 
+// A holder keeps a mark by id and serial: the same id looked up again finds the mark while it is
+// there, and nothing once it was deleted, replaced under its id, or the layer cleared or loaded.
+// A layer that retires deletes keeps the elements readable until FreeRetired (the sanitizer build
+// checks the reads).
+TEST(CCADLayer, AMarkLookedUpAgainByItsSerialIsGoneOnceReplacedAndRetiredMarksStayReadable)
+{
+    CCADLayer layer;
+    layer.SetRetireDeleted(true);
+    ASSERT_EQ(layer.AppendObject(Line(0, 0, 1, 1)), 0);
+    ASSERT_EQ(layer.AppendObject(Line(0, 0, 2, 2)), 1);
+    const uint32_t first = layer.GetSerial(0), second = layer.GetSerial(1);
+    EXPECT_NE(first, 0u);
+    EXPECT_NE(first, second);
+    EXPECT_EQ(layer.GetSerial(5), 0u);
+    CCADElement* held = layer.Lookup(0, first);
+    ASSERT_EQ(held, layer.GetElement(0));
+    EXPECT_EQ(layer.Lookup(0, second), nullptr);
+    EXPECT_EQ(layer.Lookup(0, 0), nullptr);
+
+    // Deleted and another mark added under the same id: the holder's mark is gone.
+    EXPECT_TRUE(layer.Delete(0));
+    EXPECT_TRUE(layer.Add(0, new CCADPoint(5, 5)));
+    EXPECT_EQ(layer.Lookup(0, first), nullptr);
+    EXPECT_NE(layer.Lookup(0, layer.GetSerial(0)), nullptr);
+    // The retired mark is still readable by the holder that had it in hand.
+    EXPECT_EQ(held->GetType(), CAD_POLYLINE);
+
+    // Replaced under its id, and cleared: gone as well, readable until freed.
+    CCADElement* replaced = layer.GetElement(1);
+    EXPECT_TRUE(layer.Add(1, new CCADCircle(0, 0, 1)));
+    EXPECT_EQ(layer.Lookup(1, second), nullptr);
+    EXPECT_EQ(replaced->GetType(), CAD_POLYLINE);
+    const uint32_t circle = layer.GetSerial(1);
+    // Read again from its stored form: the same ids, other marks.
+    std::vector<unsigned char> bytes;
+    ASSERT_TRUE(layer.SaveToBuffer(bytes));
+    ASSERT_TRUE(layer.LoadFromBuffer(bytes.data(), bytes.size()));
+    ASSERT_NE(layer.GetElement(1), nullptr);
+    EXPECT_EQ(layer.Lookup(1, circle), nullptr);
+    const uint32_t loaded = layer.GetSerial(1);
+    EXPECT_TRUE(layer.Clear());
+    EXPECT_EQ(layer.Lookup(1, loaded), nullptr);
+    layer.FreeRetired();
+    EXPECT_EQ(layer.GetCount(), 0);
+}
+
 TEST(CCADLayer, NextIdAfterTheHighestThenTheLowestFree)
 {
     CCADLayer layer;
