@@ -256,10 +256,11 @@ watch_passes
 
 # The Release build is the one run.sh builds (same folder, compiler and options, so run.sh below
 # rebuilds nothing): the program as a user builds it. Its pass runs the test programs, not the
-# fuzz replays, so it leaves those out.
+# fuzz replays, so it leaves those out. It also builds every benchmark program (bench.sh runs
+# them; nothing here does), so that a benchmark that no longer compiles fails the run.
 if [ "${ORVA_RELEASE:-1}" != 0 ]; then
   build_release() {
-    CC=clang CXX=clang++ cmake -S . -B "$release" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVA_BENCH=OFF \
+    CC=clang CXX=clang++ cmake -S . -B "$release" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVA_BENCH=ON \
       -DORVA_FUZZ_REPLAY=OFF > /dev/null
     builder cmake --build "$release" -j "$jobs"
   }

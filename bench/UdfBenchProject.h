@@ -58,14 +58,14 @@ inline size_t WriteBenchProject(const std::string& host, int features, int point
     for (std::uint32_t feature = 1; feature <= static_cast<std::uint32_t>(features); ++feature)
     {
         CUdfFeatureRecord fr;
-        fr.m_nId = feature;
+        fr.m_nId = CFeatureId(feature);
         fr.m_strName = L"Fence line";
         fr.m_nKind = 2;
         PutUdfRecord(out, fr);
         for (int a = 0; a < values && a < 5; ++a)
         {
             CUdfAttributeRecord value;
-            value.m_nFeatureId = feature;
+            value.m_nFeatureId = CFeatureId(feature);
             value.m_strName = names[a];
             value.m_nValueKind = a == 1 ? 2 : 1;
             value.m_strValue = L"Barbed wire on wooden posts";
@@ -75,8 +75,8 @@ inline size_t WriteBenchProject(const std::string& host, int features, int point
         for (int i = 0; i < pointsPerFeature; ++i)
         {
             CUdfPointRecord p;
-            p.m_nFeatureId = feature;
-            p.m_nPointId = ++pointId;
+            p.m_nFeatureId = CFeatureId(feature);
+            p.m_nPointId = CPointId(++pointId);
             p.m_strName.Format(L"Post %u", pointId);
             p.m_tTime = 1700000000u + pointId;
             p.m_dLatitude = 0.8 + pointId * 1e-9;
@@ -87,7 +87,7 @@ inline size_t WriteBenchProject(const std::string& host, int features, int point
             PutUdfRecord(out, p);
         }
         CUdfFeatureEndRecord end;
-        end.m_nFeatureId = feature;
+        end.m_nFeatureId = CFeatureId(feature);
         PutUdfRecord(out, end);
         if (out.size() > (1u << 22))
         {

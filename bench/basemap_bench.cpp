@@ -16,6 +16,8 @@
 #include "ui/TestDriver.h"
 
 #include <benchmark/benchmark.h>
+
+#include <cstdlib>
 #include <proj.h>
 
 #include <filesystem>
@@ -53,7 +55,8 @@ void WriteSet(const std::wstring& path, bool latLon)
     for (DWORD i = 0; i < kLines; ++i)
     {
         values[0].Format(L"%u", i);
-        set.AppendDBRecord(values);
+        if (!set.AppendDBRecord(values))
+            std::abort(); // the benchmark's data could not be made
         CShapeCoordRecord record(SHAPE_POLYLINE);
         CPolyline part;
         const double x0 = latLon ? 9.0 + (i % 400) * 0.005 : 500000.0 + (i % 400) * 250.0;
@@ -62,7 +65,8 @@ void WriteSet(const std::wstring& path, bool latLon)
         for (int p = 0; p < kLinePoints; ++p)
             part.AddPoint(x0 + p * step, y0 + (p % 2) * step);
         record.AddPart(part);
-        set.AppendElement(record);
+        if (!set.AppendElement(record))
+            std::abort(); // the benchmark's data could not be made
     }
     set.Close();
     if (latLon)

@@ -19,6 +19,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
+
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -48,14 +50,16 @@ void WriteSet()
     for (DWORD i = 0; i < kLines; ++i)
     {
         values[0].Format(L"%u", i);
-        set.AppendDBRecord(values);
+        if (!set.AppendDBRecord(values))
+            std::abort(); // the benchmark's data could not be made
         CShapeCoordRecord record(SHAPE_POLYLINE);
         CPolyline part;
         const double x0 = 500000.0 + (i % 400) * 250.0, y0 = 5400000.0 + (i / 400) * 400.0;
         for (int p = 0; p < kLinePoints; ++p)
             part.AddPoint(x0 + p * 10.0, y0 + (p % 2) * 10.0);
         record.AddPart(part);
-        set.AppendElement(record);
+        if (!set.AppendElement(record))
+            std::abort(); // the benchmark's data could not be made
     }
     set.Close();
 }

@@ -18,6 +18,8 @@
 #include "ui/TestDriver.h"
 
 #include <benchmark/benchmark.h>
+
+#include <cstdlib>
 #include <gdal.h>
 #include <ogr_api.h>
 
@@ -108,7 +110,8 @@ void WriteDgn(const Files& f)
         ellipse.SetOriginY((i / 100) * 10.0);
         ellipse.SetExtents((i % 100) * 10.0 - 7, (i / 100) * 10.0 - 7, (i % 100) * 10.0 + 7,
                            (i / 100) * 10.0 + 7);
-        ellipse.Save();
+        if (!ellipse.Save())
+            std::abort(); // the benchmark's data could not be made
     }
     for (int i = 0; i < kDgnSplines; ++i)
     {
@@ -125,10 +128,13 @@ void WriteDgn(const Files& f)
         }
         header->AddSubElement(pole);
         header->SetExtents((i % 100) * 10.0, (i / 100) * 10.0, (i % 100) * 10.0 + 8, (i / 100) * 10.0 + 3);
-        header->Save();
+        if (!header->Save())
+            std::abort(); // the benchmark's data could not be made
     }
-    dgn.SetExtents(-10, -10, 1010, 2010);
-    dgn.CloseFile();
+    if (!dgn.SetExtents(-10, -10, 1010, 2010))
+        std::abort(); // the benchmark's data could not be made
+    if (!dgn.CloseFile())
+        std::abort(); // the benchmark's data could not be made
 }
 
 void WriteMid(const Files& f)

@@ -18,6 +18,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
+
 #include <filesystem>
 #include <memory>
 
@@ -47,8 +49,10 @@ void WriteSet()
         // Three groups of heights, so natural breaks has something to find.
         const double group = (seed >> 16) % 3 * 100.0;
         values[0].Format(L"%.3f", group + (seed >> 8) % 5000 / 100.0);
-        set.AppendDBRecord(values);
-        set.AppendElement(CPoint2D(500000.0 + (i % 400) * 25.0, 5400000.0 + (i / 400) * 25.0));
+        if (!set.AppendDBRecord(values))
+            std::abort(); // the benchmark's data could not be made
+        if (!set.AppendElement(CPoint2D(500000.0 + (i % 400) * 25.0, 5400000.0 + (i / 400) * 25.0)))
+            std::abort(); // the benchmark's data could not be made
     }
     set.Close();
 }
@@ -114,7 +118,8 @@ void BM_FloorDbfReadField(benchmark::State& state)
             return;
         }
         benchmark::DoNotOptimize(read);
-        table.Close();
+        if (!table.Close())
+            std::abort(); // the benchmark's data could not be made
     }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kRecords);
 }

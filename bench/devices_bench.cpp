@@ -259,8 +259,6 @@ class CNoProject : public CRawLogProject
 {
 public:
     bool HasDocument() override { return false; }
-    std::uint32_t GetNextFeatureId() override { return 0; }
-    std::uint32_t GetNextPointId() override { return 0; }
     void AppendRawDataMark(const CString&, DWORD, DWORD, DWORD, DWORD) override {}
 };
 

@@ -46,15 +46,15 @@ public:
     {
         for (int i = 1; i <= features; ++i)
         {
-            auto* f = new CUdfFeatureRecord;
+            auto* f = MakeUdfRecord<CUdfFeatureRecord>().release();
             f->m_strName.Format(L"Name%02d", i % 50);
             f->m_nKind = 2;
-            f->SetId(static_cast<std::uint32_t>(i));
-            auto* a = new CUdfAttributeRecord;
+            f->SetId(CFeatureId(static_cast<std::uint32_t>(i)));
+            auto* a = MakeUdfRecord<CUdfAttributeRecord>().release();
             a->m_strName = L"Species";
             a->m_strValue.Format(L"Oak %d", i);
             f->m_Attributes.AddTail(a);
-            auto* b = new CUdfAttributeRecord;
+            auto* b = MakeUdfRecord<CUdfAttributeRecord>().release();
             b->m_strName = L"Height";
             b->m_nValueKind = UDF_VALUE_NUMBER;
             b->m_dValue = i * 0.25;
@@ -62,28 +62,30 @@ public:
             f->m_Attributes.AddTail(b);
             for (int k = 0; k < 10; ++k)
             {
-                auto* p = new CUdfPointRecord;
-                p->m_nPointId = static_cast<std::uint32_t>((i - 1) * 10 + k + 1);
+                auto* p = MakeUdfRecord<CUdfPointRecord>().release();
+                p->m_nPointId = CPointId(static_cast<std::uint32_t>((i - 1) * 10 + k + 1));
                 p->m_strName.Format(L"P%d", k);
                 p->m_dLatitude = (45.0 + (i % 500) * 0.001 + k * 0.0001) * M_PI / 180.0;
                 p->m_dLongitude = (15.0 + (i / 500) * 0.001 + k * 0.0001) * M_PI / 180.0;
                 p->m_dHeight = 100.0 + k;
                 f->m_Points.AddTail(p);
             }
-            doc.m_Features[static_cast<std::uint32_t>(i)] = f;
+            doc.m_Features[CFeatureId(static_cast<std::uint32_t>(i))] = f;
         }
         doc.m_nNextFeatureId = static_cast<std::uint32_t>(features + 1);
         selection.assign(static_cast<size_t>(features) + 1, 1);
         selection[0] = 0;
         count = features;
     }
-    ~CBenchProject() override
-    {
-        for (auto& [id, f] : doc.m_Features)
-            delete f;
-        doc.m_Features.clear();
-    }
+    ~CBenchProject() override { doc.DeleteContents(); }
     CExportSettings GetSettings() override { return CExportSettings(); }
+    // The benchmark's exports read the settings only; nothing swaps them.
+    CExportSettingSet GetSettingSet() override { return set; }
+    void SetSettingSet(const CExportSettingSet& given, bool /*store: the bench has no profile*/) override
+    {
+        set = given;
+    }
+    void RaiseSettingsChanged() override {}
     COrvaFieldDoc* GetDocument() override { return &doc; }
     CString GetProjectPath() override { return L"\\bench.udf"; }
     CString GetDataFolder() override { return L"\\"; }
@@ -109,7 +111,7 @@ public:
         for (const auto& [id, f] : doc.m_Features)
         {
             out << (first ? "" : ",\n") << "{\"type\":\"Feature\",\"properties\":{\"Species\":\"Oak " << id
-                << "\",\"Height\":" << id * 0.25
+                << "\",\"Height\":" << id.Value() * 0.25
                 << "},\"geometry\":{\"type\":\"LineString\",\"coordinates\":[";
             first = false;
             bool firstPoint = true;
@@ -127,6 +129,7 @@ public:
     }
 
     COrvaFieldDoc doc;
+    CExportSettingSet set;
     std::vector<BYTE> selection;
     int count = 0;
 };

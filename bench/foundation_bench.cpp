@@ -38,7 +38,11 @@ void IniReadWrite(benchmark::State& state)
         CIniFile ini(path, false);
         ini.Read();
         ini.SetString(L"S", L"KEY_0", L"changed", false);
-        ini.Write();
+        if (!ini.Write())
+        {
+            state.SkipWithError("cannot write the settings file");
+            return;
+        }
         benchmark::DoNotOptimize(ini.GetSectionCount());
     }
     state.SetItemsProcessed(state.iterations() * keys);

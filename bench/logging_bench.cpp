@@ -20,6 +20,7 @@
 #include "logging/LoggingApp.h"
 #include "logging/tests/TestLoggingApp.h"
 
+#include "project/CLogFeature.h"
 #include "project/COrvaFieldDoc.h"
 #include "project/CFeatureType.h"
 #include "project/CUdfAttributeRecord.h"
@@ -59,11 +60,12 @@ public:
     {
         return true;
     }
-    CUdfPointRecord* LogPointToFeature(CUdfFeatureRecord* feature, double lat, double lon, double height,
+    CUdfPointRecord* LogPointToFeature(CLogFeature& feature, double lat, double lon, double height,
                                        double time, const CString& name, double stdDev, int epochs,
                                        int quality, bool, bool flush, double, double) override
     {
-        auto* point = new CUdfPointRecord;
+        CUdfOwner<CUdfPointRecord> made = MakeUdfRecord<CUdfPointRecord>();
+        CUdfPointRecord* point = made.get();
         point->m_strName = name;
         point->m_tTime = static_cast<std::uint32_t>(time);
         point->m_dLatitude = lat;
@@ -72,12 +74,10 @@ public:
         point->m_dStdDev = stdDev;
         point->m_nEpochs = epochs;
         point->m_nQuality = quality;
-        if (!doc->LogPosition(feature, point, flush))
-        {
-            delete point;
+        CUdfFeatureRecord* target = feature.Get();
+        if (!doc->LogPosition(feature, std::move(made), flush))
             return nullptr;
-        }
-        catalog.UpdateFeatureValues(feature, point);
+        catalog.UpdateFeatureValues(target, point);
         return point;
     }
     COrvaFieldDoc* doc = nullptr;
@@ -128,17 +128,18 @@ struct IntervalRun
         COrvaFieldDoc* doc = project.doc.get();
         if (pointsBefore > 0)
         {
-            auto* before = new CUdfFeatureRecord;
+            CLogFeature before(MakeUdfRecord<CUdfFeatureRecord>());
             before->m_strName = L"Before";
             before->m_nKind = UDF_KIND_LINE;
             before->SetId(doc->GetNextFeatureId());
             doc->m_LogTarget.m_nMode = 0;
             for (int i = 0; i < pointsBefore; ++i)
             {
-                project.app.LogPointToFeature(before, 0.69, 0.3 + i / 6371000.0, 0, 1700000000, L"B", 0, 1, 1,
-                                              false, false, 0, 0);
+                if (!project.app.LogPointToFeature(before, 0.69, 0.3 + i / 6371000.0, 0, 1700000000, L"B", 0,
+                                                   1, 1, false, false, 0, 0))
+                    std::abort();
                 doc->m_LogTarget.m_nMode = 2;
-                doc->m_LogTarget.m_pFeature = before;
+                doc->m_LogTarget.m_pFeature = before.Get();
             }
             doc->m_LogTarget.Reset();
         }
@@ -152,17 +153,18 @@ struct IntervalRun
         type->AddAttribute(def);
         GetProjectApp().m_Features.DeleteAll();
         GetProjectApp().m_Features.SetAt(type->m_strName, type);
-        feature = new CUdfFeatureRecord;
+        CLogFeature made(MakeUdfRecord<CUdfFeatureRecord>());
+        feature = made.Get();
         feature->m_strName = L"Track";
         feature->m_nKind = UDF_KIND_LINE;
         feature->SetId(project.doc->GetNextFeatureId());
-        auto* length = new CUdfAttributeRecord;
+        auto* length = MakeUdfRecord<CUdfAttributeRecord>().release();
         length->m_strName = attribute;
         length->m_nValueKind = UDF_VALUE_NUMBER;
         feature->m_Attributes.AddTail(length);
         project.doc->m_LogTarget.m_nMode = 0;
         project.doc->m_LogTarget.m_pFeatureType = type;
-        dlg = std::make_unique<CLogByIntervalDlg>(feature, L"P");
+        dlg = std::make_unique<CLogByIntervalDlg>(std::move(made), L"P");
         dlg->m_bActive = 1;
         dlg->m_bGpsValid = 1;
         dlg->m_nFixQuality = 2;
@@ -245,7 +247,7 @@ struct ListRun
         for (int f = 0; f < 100; ++f)
         {
             doc->m_LogTarget.m_nMode = 0;
-            auto* feature = new CUdfFeatureRecord;
+            CLogFeature feature(MakeUdfRecord<CUdfFeatureRecord>());
             feature->m_strName = L"Line";
             feature->m_nKind = UDF_KIND_LINE;
             feature->SetId(doc->GetNextFeatureId());
@@ -255,10 +257,11 @@ struct ListRun
                 CString name;
                 name.Format(p % 2 ? L"pt%06u" : L"PT%06u", (seed >> 8) % 1000000u);
                 names.push_back(name);
-                project.app.LogPointToFeature(feature, 0.7, 0.3, 0, 1700000000, name, 0, 1, 1, false, false,
-                                              0, 0);
+                if (!project.app.LogPointToFeature(feature, 0.7, 0.3, 0, 1700000000, name, 0, 1, 1, false,
+                                                   false, 0, 0))
+                    std::abort();
                 doc->m_LogTarget.m_nMode = 2;
-                doc->m_LogTarget.m_pFeature = feature;
+                doc->m_LogTarget.m_pFeature = feature.Get();
             }
         }
         doc->m_LogTarget.Reset();

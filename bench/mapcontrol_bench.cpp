@@ -72,17 +72,17 @@ void Fill(Project& project, int features)
     std::uint32_t pointId = 1;
     for (int f = 1; f <= features; ++f)
     {
-        auto* feature = new CUdfFeatureRecord;
-        feature->SetId(static_cast<std::uint32_t>(f));
+        auto* feature = MakeUdfRecord<CUdfFeatureRecord>().release();
+        feature->SetId(CFeatureId(static_cast<std::uint32_t>(f)));
         feature->m_strName = L"Feature";
         feature->m_nKind = f % 2 ? UDF_KIND_LINE : UDF_KIND_AREA;
         double x = start(random), y = start(random);
         std::vector<CPoint2D> line;
         for (int i = 0; i < kPointsPerFeature; ++i)
         {
-            auto* p = new CUdfPointRecord;
+            auto* p = MakeUdfRecord<CUdfPointRecord>().release();
             p->SetFeatureId(feature->GetId());
-            p->m_nPointId = pointId++;
+            p->m_nPointId = CPointId(pointId++);
             p->m_strName = L"P";
             p->m_dLatitude = y / kScale;
             p->m_dLongitude = x / kScale;
@@ -193,7 +193,7 @@ std::vector<std::vector<cairo_glyph_t>> LabelRuns(Setup& s, cairo_scaled_font_t*
                 continue;
             const CPoint d = t.WorldToDevice(p.m_X, p.m_Y);
             const double x = d.x + size + 4, y = d.y - size - extents.descent;
-            std::string text = std::to_string(p.m_pPoint->m_nPointId) + " ";
+            std::string text = std::to_string(p.m_pPoint->m_nPointId.Value()) + " ";
             for (int i = 0; i < p.m_pPoint->m_strName.GetLength(); ++i)
                 text += static_cast<char>(p.m_pPoint->m_strName[i]); // the names are plain ASCII
             text += " ";
@@ -492,20 +492,20 @@ void BM_DragLine(benchmark::State& state)
     Setup& s = TheSetup();
     s.ShowFull();
     Project project;
-    auto* line = new CUdfFeatureRecord;
-    line->SetId(1);
+    auto* line = MakeUdfRecord<CUdfFeatureRecord>().release();
+    line->SetId(CFeatureId(1));
     line->m_nKind = UDF_KIND_LINE;
     const int vertices = static_cast<int>(state.range(0));
     for (int i = 0; i < vertices; ++i)
     {
-        auto* p = new CUdfPointRecord;
-        p->SetFeatureId(1);
-        p->m_nPointId = static_cast<std::uint32_t>(i + 1);
+        auto* p = MakeUdfRecord<CUdfPointRecord>().release();
+        p->SetFeatureId(CFeatureId(1));
+        p->m_nPointId = CPointId(static_cast<std::uint32_t>(i + 1));
         p->m_dLatitude = (4000.0 + i * 2.0) / kScale;
         p->m_dLongitude = 5000.0 / kScale;
         line->m_Points.AddTail(p);
     }
-    project.doc.m_Features[1] = line;
+    project.doc.m_Features[CFeatureId(1)] = line;
     CMapApp& app = GetMapApp();
     app.activeDocument = [&project] { return &project.doc; };
     app.Settings().m_EditMovesVertex = false;

@@ -62,11 +62,17 @@ void ReadRecords(benchmark::State& state, bool reusePoint)
             return;
         }
         records = 0;
-        while (CUdfRecord* r = reusePoint ? udf.ReadNextRecordReusing(true, point) : udf.ReadNextRecord(true))
+        CUdfOwner<CUdfRecord> other;
+        for (;;)
         {
+            if (reusePoint)
+            {
+                if (!udf.ReadNextRecordReusing(true, point, other))
+                    break;
+            }
+            else if (!(other = udf.ReadNextRecord(true)))
+                break;
             ++records;
-            if (r != &point)
-                delete r;
         }
         if (udf.GetError() != 1)
             state.SkipWithError("the project did not read to its end");
@@ -102,16 +108,19 @@ void BM_AppendPoints(benchmark::State& state)
     {
         state.PauseTiming();
         CUdfFile udf;
-        udf.Create(L"\\append.udf");
         CUdfProjectRecord project;
-        udf.AppendRecord(&project, 2);
+        if (!udf.Create(L"\\append.udf") || !udf.AppendRecord(&project, 2))
+        {
+            state.SkipWithError("cannot create the project");
+            return;
+        }
         CUdfPointRecord p;
-        p.m_nFeatureId = 1;
+        p.m_nFeatureId = CFeatureId(1);
         p.m_strName = L"Post";
         state.ResumeTiming();
         for (int i = 0; i < kAppends; ++i)
         {
-            p.m_nPointId = static_cast<std::uint32_t>(i + 1);
+            p.m_nPointId = CPointId(static_cast<std::uint32_t>(i + 1));
             p.m_nStatus = 0;
             if (!udf.AppendRecord(&p, 2))
             {

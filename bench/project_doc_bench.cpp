@@ -15,6 +15,7 @@
 #include "BenchRoot.h"
 #include "UdfBenchProject.h"
 
+#include "project/CLogFeature.h"
 #include "project/COrvaFieldDoc.h"
 #include "project/ProjectApp.h"
 
@@ -229,19 +230,23 @@ void BM_LogPoints(benchmark::State& state)
             state.SkipWithError("open failed");
             break;
         }
-        auto* line = new CUdfFeatureRecord;
+        CLogFeature line(MakeUdfRecord<CUdfFeatureRecord>());
         line->m_strName = L"Fence line";
         line->m_nKind = 2;
         doc.m_LogTarget.m_nMode = 0;
         state.ResumeTiming();
         for (int i = 0; i < kLogged; ++i)
         {
-            auto* p = new CUdfPointRecord;
+            CUdfOwner<CUdfPointRecord> p = MakeUdfRecord<CUdfPointRecord>();
             p->m_strName = L"Logged";
             p->m_tTime = 1800000000u + static_cast<std::uint32_t>(i);
             p->m_dLatitude = 0.81 + i * 1e-9;
             p->m_dLongitude = -2.1;
-            doc.LogPosition(line, p, false);
+            if (!doc.LogPosition(line, std::move(p), false))
+            {
+                state.SkipWithError("log failed");
+                return;
+            }
             doc.m_LogTarget.m_nMode = 2;
         }
         state.PauseTiming();

@@ -51,14 +51,14 @@ void WriteAreaProject(const std::string& host, int features)
     for (std::uint32_t feature = 1; feature <= static_cast<std::uint32_t>(features); ++feature)
     {
         CUdfFeatureRecord fr;
-        fr.m_nId = feature;
+        fr.m_nId = CFeatureId(feature);
         fr.m_strName = L"Stand";
         fr.m_nKind = UDF_KIND_AREA;
         PutUdfRecord(out, fr);
         for (int a = 0; a < 2; ++a)
         {
             CUdfAttributeRecord value;
-            value.m_nFeatureId = feature;
+            value.m_nFeatureId = CFeatureId(feature);
             value.m_strName = a ? L"Age" : L"Species";
             value.m_nValueKind = a ? UDF_VALUE_NUMBER : UDF_VALUE_TEXT;
             value.m_strValue = L"Spruce";
@@ -73,8 +73,8 @@ void WriteAreaProject(const std::string& host, int features)
         for (const auto& c : corners)
         {
             CUdfPointRecord p;
-            p.m_nFeatureId = feature;
-            p.m_nPointId = ++pointId;
+            p.m_nFeatureId = CFeatureId(feature);
+            p.m_nPointId = CPointId(++pointId);
             p.m_tTime = 1700000000u + pointId;
             p.m_dLatitude = lat + c[0];
             p.m_dLongitude = lon + c[1];
@@ -83,7 +83,7 @@ void WriteAreaProject(const std::string& host, int features)
             PutUdfRecord(out, p);
         }
         CUdfFeatureEndRecord end;
-        end.m_nFeatureId = feature;
+        end.m_nFeatureId = CFeatureId(feature);
         PutUdfRecord(out, end);
         if (out.size() > (1u << 22))
         {

@@ -104,8 +104,8 @@ struct CAutoAttributeCatalog::RunningGeometry
         const CUdfFile* file;
         CString path;
         const CUdfAttributeRecord* record;
-        LONG fileLength;
-        LONG offset;
+        LONGLONG fileLength;
+        LONGLONG offset;
     };
     std::vector<StoredCopy> stored;
 
@@ -455,7 +455,7 @@ void CAutoAttributeCatalog::RewriteStoredValue(CUdfFile& file, CUdfAttributeReco
     // the copy found then is still the first one from the start, as long as it still stands at
     // its offset and the file has not been cut shorter (rewritten) since.
     std::vector<RunningGeometry::StoredCopy>& stored = m_pRunning->stored;
-    const LONG length = file.GetLength();
+    const LONGLONG length = file.GetLength();
     for (auto it = stored.begin(); it != stored.end(); ++it)
     {
         if (it->file != &file || it->record != record || it->path != file.m_strPath)
@@ -464,7 +464,7 @@ void CAutoAttributeCatalog::RewriteStoredValue(CUdfFile& file, CUdfAttributeReco
         stored.erase(it);
         if (length < copy.fileLength || !file.Seek(copy.offset))
             break;
-        LONG position = -1;
+        LONGLONG position = -1;
         const CUdfOwner<CUdfRecord> found = file.ReadRecord(position, false);
         const bool same = found && position == copy.offset && record->Equals(*found);
         if (!same || !file.Seek(copy.offset))

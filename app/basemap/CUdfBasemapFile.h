@@ -44,6 +44,6 @@ private:
     CBoundingBox m_Extents;
     CFeatureId m_nFeatureId;
     uint32_t m_nNextNumber = 1;
-    LONG m_nSavedPosition = 0;
-    LONG m_nFileLength = 0;
+    LONGLONG m_nSavedPosition = 0;
+    LONGLONG m_nFileLength = 0;
 };

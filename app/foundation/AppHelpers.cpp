@@ -113,6 +113,17 @@ DWORD GetFreeMemoryKB()
     return kb >= 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<DWORD>(kb);
 }
 
+DWORD LowMemoryWarningKB()
+{
+    constexpr ULONGLONG kFloorKb = 64 * 1024;
+    MEMORYSTATUSEX status{};
+    status.dwLength = sizeof status;
+    if (!GlobalMemoryStatusEx(&status))
+        return static_cast<DWORD>(kFloorKb);
+    return static_cast<DWORD>(
+        std::min<ULONGLONG>(std::max(kFloorKb, status.ullTotalPhys / 1024 / 32), 0xFFFFFFFFull));
+}
+
 void SetBasemapCurrentHeap(HANDLE heap)
 {
     g_currentHeap = heap;

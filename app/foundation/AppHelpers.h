@@ -32,6 +32,11 @@ void PushRecentFeature(std::list<CUdfFeatureRecord*>& recent, CUdfFeatureRecord*
 void PushOpenFeature(std::list<CUdfFeatureRecord*>& open, CUdfFeatureRecord* record);
 
 DWORD GetFreeMemoryKB();
+// The available memory (GetFreeMemoryKB) below which the program warns that memory is low: a
+// thirty-second of the host's memory, and never under 64 MB. Linux reclaims caches, swaps and at
+// last ends a process well before the available figure nears zero, so the warning must come
+// while there is still room to save and close.
+DWORD LowMemoryWarningKB();
 
 // Basemap object memory. The current heap is the layer heap new objects come from (none: the
 // process's local heap); every block goes back to the heap it came from, whatever heap is current

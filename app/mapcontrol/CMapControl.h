@@ -24,6 +24,7 @@
 #include "ui/Gdi.h"
 #include "ui/Wnd.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <list>
 #include <map>
@@ -97,6 +98,14 @@ public:
 private:
     CFeatureId m_nKey;
     bool m_bSet = false;
+};
+
+// Positions added to an entry since the picture was last drawn: the entry of the feature, and the
+// index of its first added position (0: the whole entry is new).
+struct CAddedDraw
+{
+    CFeatureId featureId;
+    size_t from = 0;
 };
 
 // A position whose symbol is to be drawn, with its device point.
@@ -438,6 +447,7 @@ public:
     CRect m_rcMenuButton;
     bool m_bViewChanged = true;
     CUdfPointRecord* m_pPendingFeature = nullptr;
+    std::vector<CAddedDraw> m_addedDraws; // drawn alone at the next paint (main map)
     CPoint m_ptStylusDown;
     CPreciseTimer m_tickTimer;
     bool m_bTickTimerRunning = false;
@@ -575,8 +585,13 @@ private:
                          CFeatureDrawEntry* entry, bool drawLines, bool arrows,
                          std::vector<CSymbolAt>& symbols);
     void DrawLinesClipped(CDC* dc, const CTransformer& transformer, const CRect2D& view,
-                          CFeatureDrawEntry* entry, int width, bool arrows);
-    void RenderLoggedPass(CDC* dc, const CTransformer& transformer, const CRect& client, bool culled);
+                          CFeatureDrawEntry* entry, int width, bool arrows, size_t from = 0);
+    // Draws the logged data; with `added`, only the positions it names (on the kept picture).
+    void RenderLoggedPass(CDC* dc, const CTransformer& transformer, const CRect& client, bool culled,
+                          const std::vector<CAddedDraw>* added = nullptr);
+    // Queues positions added to an entry for the next paint, which draws them alone; past a
+    // bound the paint draws all logged data again instead.
+    void QueueAddedDraw(CFeatureId featureId, size_t from);
     void DrawPendingPair(bool limited);
     void Follow(const CGeoPosition& position, bool invalidate);
     void OnGpsFix(LPARAM data);

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <optional>
 #include <string>
 
 namespace
@@ -502,18 +503,40 @@ void CMapControl::DrawLinesCulled(CDC* dc, const CTransformer& transformer, cons
 }
 
 void CMapControl::DrawLinesClipped(CDC* dc, const CTransformer& transformer, const CRect2D& view,
-                                   CFeatureDrawEntry* entry, int width, bool arrows)
+                                   CFeatureDrawEntry* entry, int width, bool arrows, size_t from)
 {
     const CMapApp& app = GetMapApp();
     CUdfFeatureRecord* feature = entry->m_pFeature;
     const bool area = feature->m_nKind == UDF_KIND_AREA;
-    CPolyline line;
-    line.Reserve(static_cast<int>(entry->m_positions.size()) + 1);
-    for (const CDrawPosition& p : entry->m_positions)
-        line.AddPoint(p.m_X, p.m_Y);
-    if (line.GetNumPoints() == 0)
+    const size_t count = entry->m_positions.size();
+    if (count == 0 || from >= count)
         return;
-    if (area)
+    // Positions added to a drawn line: the line from the last position drawn on; for an area also
+    // its new closing edge, after the old one (from the first position to the one before the
+    // added ones) is wiped out in white as the whole ring's drawing does.
+    const size_t start = from > 0 ? from - 1 : 0;
+    CPolyline line;
+    line.Reserve(static_cast<int>(count - start) + 1);
+    for (size_t i = start; i < count; ++i)
+        line.AddPoint(entry->m_positions[i].m_X, entry->m_positions[i].m_Y);
+    if (area && from > 0)
+    {
+        const CDrawPosition& first = entry->m_positions[0];
+        if (from >= 2 && !m_bIntervalLogMap)
+        {
+            const CDrawPosition& older = entry->m_positions[from - 1];
+            CPen white(PS_SOLID, width, RGB(255, 255, 255));
+            CPen* old = app.UdfDisplayOptions().GetUse()
+                            ? dc->SelectObject(&white)
+                            : static_cast<CPen*>(dc->SelectStockObject(WHITE_PEN));
+            dc->MoveTo(transformer.WorldToDevice(first.m_X, first.m_Y));
+            dc->LineTo(transformer.WorldToDevice(older.m_X, older.m_Y));
+            dc->SelectObject(old);
+        }
+        if (count >= 3)
+            line.AddPoint(first.m_X, first.m_Y);
+    }
+    if (area && from == 0)
         line.ClosePolygon();
     CPolyline clipped;
     if (!line.Clip(view, clipped) || clipped.GetNumPoints() == 0)
@@ -521,7 +544,7 @@ void CMapControl::DrawLinesClipped(CDC* dc, const CTransformer& transformer, con
     std::vector<POINT> points(static_cast<size_t>(clipped.GetNumPoints()));
     transformer.WorldToDevice(clipped.GetPoints(), clipped.GetNumPoints(), points.data());
     const int n = static_cast<int>(points.size());
-    if (area && !m_bIntervalLogMap)
+    if (area && !m_bIntervalLogMap && from == 0)
     {
         COrvaFieldDoc* doc = app.GetActiveDoc();
         const CUdfPointRecord* current = doc ? doc->GetLastPoint() : nullptr;
@@ -571,7 +594,8 @@ void CMapControl::DrawTrail(CDC* dc, const CTransformer& transformer, const CRec
     dc->SelectObject(oldPen);
 }
 
-void CMapControl::RenderLoggedPass(CDC* dc, const CTransformer& transformer, const CRect& client, bool culled)
+void CMapControl::RenderLoggedPass(CDC* dc, const CTransformer& transformer, const CRect& client, bool culled,
+                                   const std::vector<CAddedDraw>* added)
 {
     CMapApp& app = GetMapApp();
     const CUdfDisplayOptions& options = app.UdfDisplayOptions();
@@ -608,15 +632,32 @@ void CMapControl::RenderLoggedPass(CDC* dc, const CTransformer& transformer, con
     const bool arrows = options.GetLineDirections();
     std::vector<CSymbolAt> symbols;
     symbols.reserve(256);
+    // The pixels a point symbol (or an icon) can reach from its position; a label runs rightwards
+    // from the symbol and rises above it, so a labelled symbol left of the view may still show.
+    const int fontHeight = std::max(m_nSmallFontHeight, 8);
+    auto symbolShows = [&](CPoint d, int size, bool labelled)
+    {
+        const int reach = std::max(size, 16) + 2;
+        CRect box = client;
+        box.InflateRect(reach, reach);
+        if (labelled)
+        {
+            box.left = INT_MIN;
+            box.top -= 2 * fontHeight;
+        }
+        return d.x >= box.left && d.x < box.right && d.y >= box.top && d.y < box.bottom;
+    };
 
-    for (auto& [id, entry] : s_drawEntries)
+    // Draws an entry's positions from `from` on (all of them from 0), with the lines that join
+    // them to the positions before.
+    auto drawEntry = [&](CFeatureDrawEntry* entry, size_t from)
     {
         CUdfFeatureRecord* feature = entry->m_pFeature;
         if (!feature)
         {
             // The waypoint entry.
             if (!app.Settings().m_ShowWaypoints)
-                continue;
+                return;
             if (hollow)
                 dc->SelectStockObject(NULL_BRUSH);
             else
@@ -624,11 +665,12 @@ void CMapControl::RenderLoggedPass(CDC* dc, const CTransformer& transformer, con
             dc->SelectStockObject(BLACK_PEN);
             CPoint previous;
             bool havePrevious = false;
-            for (const CDrawPosition& p : entry->m_positions)
+            for (size_t i = from > 0 ? from - 1 : 0; i < entry->m_positions.size(); ++i)
             {
+                const CDrawPosition& p = entry->m_positions[i];
                 const CPoint d = transformer.WorldToDevice(p.m_X, p.m_Y);
                 const int icon = WaypointIcon(p);
-                if (!culled || client.PtInRect(d))
+                if (i >= from && client.PtInRect(d))
                     DrawLoggedPoint(dc, p, d.x, d.y, SymbolIcon(icon, false), options.GetSize(false), icon,
                                     CString());
                 if (p.m_nSourceFlag && havePrevious)
@@ -640,32 +682,32 @@ void CMapControl::RenderLoggedPass(CDC* dc, const CTransformer& transformer, con
                 havePrevious = true;
             }
             dc->SelectObject(oldBrushHandle);
-            continue;
+            return;
         }
         const CFeatureStyle style = ComputeStyle(feature, consultTypes);
         symbols.clear();
         if (feature->m_nKind != UDF_KIND_POINT && app.Settings().m_ShowUdf)
         {
-            CPen typed(PS_SOLID, style.width, style.colour);
+            std::optional<CPen> typed;
             if (style.typed)
-                dc->SelectObject(&typed);
+                dc->SelectObject(&typed.emplace(PS_SOLID, style.width, style.colour));
             else if (options.GetUse())
                 dc->SelectObject(&defaultPen);
             else
                 dc->SelectStockObject(BLACK_PEN);
-            if (culled)
+            if (culled && from == 0)
                 DrawLinesCulled(dc, transformer, view, entry, true, arrows, symbols);
             else
-                DrawLinesClipped(dc, transformer, view, entry, style.width, arrows);
+                DrawLinesClipped(dc, transformer, view, entry, style.width, arrows, from);
             dc->SelectObject(oldPenHandle);
         }
         if (!app.Settings().m_ShowUdf)
-            continue;
-        CBrush typedBrush(style.colour);
+            return;
+        std::optional<CBrush> typedBrush;
         if (!hollow)
         {
             if (style.typed)
-                dc->SelectObject(&typedBrush);
+                dc->SelectObject(&typedBrush.emplace(style.colour));
             else
                 dc->SelectObject(&fill);
         }
@@ -695,10 +737,26 @@ void CMapControl::RenderLoggedPass(CDC* dc, const CTransformer& transformer, con
             lastPen = pen;
             DrawLoggedPoint(dc, p, d.x, d.y, icon, style.size, style.style, feature->m_strLabel);
         };
-        if (feature->m_nKind == UDF_KIND_POINT || !culled)
+        if (feature->m_nKind == UDF_KIND_POINT || !culled || from > 0)
         {
-            for (const CDrawPosition& p : entry->m_positions)
-                drawOne(p, transformer.WorldToDevice(p.m_X, p.m_Y));
+            // Only the symbols the view can show are drawn. Added positions redraw the symbol of
+            // the position their line starts from (the new segment ran over it), and an area's
+            // first position, which its closing edge now reaches.
+            size_t first = from > 0 ? from - 1 : 0;
+            if (from >= 2 && feature->m_nKind == UDF_KIND_AREA)
+            {
+                const CDrawPosition& p = entry->m_positions[0];
+                const CPoint d = transformer.WorldToDevice(p.m_X, p.m_Y);
+                if (symbolShows(d, style.size, labelled))
+                    drawOne(p, d);
+            }
+            for (size_t i = first; i < entry->m_positions.size(); ++i)
+            {
+                const CDrawPosition& p = entry->m_positions[i];
+                const CPoint d = transformer.WorldToDevice(p.m_X, p.m_Y);
+                if (symbolShows(d, style.size, labelled))
+                    drawOne(p, d);
+            }
         }
         else
         {
@@ -707,13 +765,53 @@ void CMapControl::RenderLoggedPass(CDC* dc, const CTransformer& transformer, con
         }
         dc->SelectObject(oldPenHandle);
         dc->SelectObject(oldBrushHandle);
+    };
+
+    if (added)
+    {
+        for (const CAddedDraw& draw : *added)
+        {
+            CFeatureDrawEntry* entry = FindDrawEntry(draw.featureId);
+            if (entry && draw.from < entry->m_positions.size())
+                drawEntry(entry, draw.from);
+        }
     }
-    DrawTrail(dc, transformer, client);
+    else
+    {
+        for (auto& [id, entry] : s_drawEntries)
+            drawEntry(entry, 0);
+        DrawTrail(dc, transformer, client);
+    }
     dc->SelectObject(oldPenHandle);
     dc->SelectObject(oldBrushHandle);
     dc->SelectObject(oldFont);
     dc->SetBkMode(oldMode);
     PopClip(dc);
+}
+
+void CMapControl::QueueAddedDraw(CFeatureId featureId, size_t from)
+{
+    // A full render is pending anyway, or the limited display draws its newest positions again.
+    if (m_bViewChanged || m_bDisplayLimited)
+    {
+        m_bViewChanged = true;
+        m_addedDraws.clear();
+        return;
+    }
+    if (!m_addedDraws.empty() && m_addedDraws.back().featureId == featureId)
+    {
+        m_addedDraws.back().from = std::min(m_addedDraws.back().from, from);
+        return;
+    }
+    // Many features changed before a paint: one pass over all logged data costs less.
+    constexpr size_t kMaxAddedDraws = 64;
+    if (m_addedDraws.size() >= kMaxAddedDraws)
+    {
+        m_addedDraws.clear();
+        m_bViewChanged = true;
+        return;
+    }
+    m_addedDraws.push_back({featureId, from});
 }
 
 void CMapControl::RenderLoggedData(CDC* dc, const CTransformer& transformer, const CRect& client)

@@ -105,9 +105,11 @@ void CMapControl::OnUpdate(UINT hint, LPARAM data)
     case HINT_FEATURE_CHANGED:
         if (IsReady() && !LeftActiveProject(reinterpret_cast<const CUdfFeatureRecord*>(data)))
         {
-            AddFeature(reinterpret_cast<CUdfFeatureRecord*>(data));
+            auto* feature = reinterpret_cast<CUdfFeatureRecord*>(data);
+            AddFeature(feature);
             SetRedrawLevel(1);
-            m_bViewChanged = true;
+            // The feature is drawn over the kept picture, alone.
+            QueueAddedDraw(feature->GetId(), 0);
             if (IsWindow())
                 Invalidate(FALSE);
         }
@@ -115,11 +117,15 @@ void CMapControl::OnUpdate(UINT hint, LPARAM data)
     case HINT_POINT_ADDED:
         if (IsReady())
         {
-            AddPoint(reinterpret_cast<CUdfPointRecord*>(data));
-            if (!m_bIntervalLogMap)
-                m_bViewChanged = true;
+            auto* point = reinterpret_cast<CUdfPointRecord*>(data);
+            const bool added = AddPoint(point);
+            if (m_bIntervalLogMap)
+                m_pPendingFeature = point;
+            else if (const CFeatureDrawEntry* entry = added ? FindDrawEntry(point->GetFeatureId()) : nullptr)
+                // The new point (and its segment) is drawn over the kept picture, alone.
+                QueueAddedDraw(point->GetFeatureId(), entry->m_positions.size() - 1);
             else
-                m_pPendingFeature = reinterpret_cast<CUdfPointRecord*>(data);
+                m_bViewChanged = true;
             SetRedrawLevel(1);
             if (IsWindow())
                 Invalidate(FALSE);
@@ -468,14 +474,23 @@ void CMapControl::ComposeMap(CDC* dc)
         else
             RenderLayers(!IsPartialRedraw());
     }
-    else if (m_bIntervalLogMap && m_pPendingFeature)
+    else
     {
-        if (m_bDisplayLimited)
-            DrawPendingPointLimited();
-        else
-            DrawPendingPoint();
+        if (!m_addedDraws.empty())
+        {
+            RenderLoggedPass(&m_dcMem, m_transformer, m_rcClient, false, &m_addedDraws);
+            DrawRedlining(&m_dcMem, m_transformer);
+        }
+        if (m_bIntervalLogMap && m_pPendingFeature)
+        {
+            if (m_bDisplayLimited)
+                DrawPendingPointLimited();
+            else
+                DrawPendingPoint();
+        }
     }
     m_pPendingFeature = nullptr;
+    m_addedDraws.clear();
     const bool layersShown =
         !m_bDisplayLimited && m_pBasemap && m_pBasemap->IsShownIn(m_bNavDisplay, m_bIntervalLogMap, false);
     if (layersShown && stale)

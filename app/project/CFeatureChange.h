@@ -26,7 +26,7 @@ public:
     CPointId m_nSecondValue;          // word 3: the point of the second feature
     std::uint32_t m_nFlags = 0;       // word 4: status flags merged into the feature's edit flags
     std::uint32_t m_nValue = 0;       // word 5
-    std::uint32_t m_nPosition = 0;    // word 6: offset of the storing record's header; not stored
+    std::uint64_t m_nPosition = 0;    // word 6: offset of the storing record's header; not stored
 };
 
 // A feature's list of links; it holds pointers only.

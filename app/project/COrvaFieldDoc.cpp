@@ -63,7 +63,7 @@ bool SameFolder(const CString& a, const CString& b)
 bool FinishRead(CUdfFile& file)
 {
     const ULONGLONG torn = file.TornTailAt();
-    const LONG length = file.GetLength();
+    const LONGLONG length = file.GetLength();
     if (!file.ReopenForWriting())
         return false;
     if (torn == 0)
@@ -906,7 +906,7 @@ void ScanFileIds(CUdfFile& file, CFeatureId& maxFeature, CPointId& maxPoint)
         return;
     for (;;)
     {
-        LONG position = 0;
+        LONGLONG position = 0;
         const CUdfOwner<CUdfRecord> owner = file.ReadRecord(position, false);
         const CUdfRecord* r = owner.get();
         if (!r)
@@ -945,6 +945,15 @@ CFeatureId COrvaFieldDoc::GetNextFeatureId()
         m = m_Features.rbegin()->first;
     ScanFileIds(m_UdfFile, m, points);
     m_nNextFeatureId = m.Value() + 1;
+    // The same read gave the largest point id the file holds: the first point logged after an
+    // open does not read the whole file a second time for it.
+    if (m_nNextPointId == 0)
+    {
+        for (const auto& entry : m_Features)
+            for (POSITION p = entry.second->m_Points.GetHeadPosition(); p;)
+                points = std::max(points, entry.second->m_Points.GetNext(p)->m_nPointId);
+        m_nNextPointId = points.Value() + 1;
+    }
     return CFeatureId(m_nNextFeatureId);
 }
 
@@ -961,6 +970,13 @@ CPointId COrvaFieldDoc::GetNextPointId()
     // records of the deleted point would otherwise attach to the new one).
     ScanFileIds(m_UdfFile, features, m);
     m_nNextPointId = m.Value() + 1;
+    // The same read gave the largest feature id the file holds (see GetNextFeatureId).
+    if (m_nNextFeatureId == 0)
+    {
+        if (!m_Features.empty())
+            features = std::max(features, m_Features.rbegin()->first);
+        m_nNextFeatureId = features.Value() + 1;
+    }
     return CPointId(m_nNextPointId);
 }
 

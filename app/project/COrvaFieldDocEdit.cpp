@@ -56,7 +56,7 @@ bool COrvaFieldDoc::DeleteStoredRecord(CUdfRecord* record, DWORD flags)
     const bool own = !m_UdfFile.InGroup();
     if (own)
         m_UdfFile.BeginGroup();
-    bool flagged = m_UdfFile.Seek(static_cast<LONG>(record->m_nPosition)) &&
+    bool flagged = m_UdfFile.Seek(static_cast<LONGLONG>(record->m_nPosition)) &&
                    m_UdfFile.UpdateRecordStatus(record, flags, true);
     // Not where it was: looked for from the first record.
     if (!flagged)
@@ -72,7 +72,7 @@ bool COrvaFieldDoc::RewriteRestored(CUdfRecord* record)
     if (own)
         m_UdfFile.BeginGroup();
     bool written =
-        m_UdfFile.Seek(static_cast<LONG>(record->m_nPosition)) && m_UdfFile.WriteRecordHere(record, 0);
+        m_UdfFile.Seek(static_cast<LONGLONG>(record->m_nPosition)) && m_UdfFile.WriteRecordHere(record, 0);
     if (!written)
         written = m_UdfFile.UpdateRecordStatus(record, 0, false);
     return own ? m_UdfFile.EndGroup(written) : written;
@@ -323,14 +323,14 @@ BOOL COrvaFieldDoc::SwapPointRecords(CUdfFeatureRecord* feature, CUdfPointRecord
         return FALSE;
     if (!SameStoredLayout({a, b}))
         return FALSE;
-    const std::uint32_t posA = a->m_nPosition, posB = b->m_nPosition;
+    const std::uint64_t posA = a->m_nPosition, posB = b->m_nPosition;
     // Both rewrites as one: should the second fail, the first is taken back, and neither record is
     // lost (the file says why the swap failed).
     const bool own = !m_UdfFile.InGroup();
     if (own)
         m_UdfFile.BeginGroup();
-    bool ok = m_UdfFile.RewriteRecordAt(a, static_cast<LONG>(posB)) &&
-              m_UdfFile.RewriteRecordAt(b, static_cast<LONG>(posA));
+    bool ok = m_UdfFile.RewriteRecordAt(a, static_cast<LONGLONG>(posB)) &&
+              m_UdfFile.RewriteRecordAt(b, static_cast<LONGLONG>(posA));
     if (own)
         ok = m_UdfFile.EndGroup(ok);
     if (!ok)
@@ -426,17 +426,17 @@ BOOL COrvaFieldDoc::MovePoint(CUdfPointRecord* p, CUdfPointRecord* q)
         // every place is put back, and no point is lost or stored twice.
         CUdfWriteBatch batch(m_UdfFile);
         m_UdfFile.BeginGroup();
-        std::vector<std::pair<CUdfPointRecord*, std::uint32_t>> placed; // records and where they were
+        std::vector<std::pair<CUdfPointRecord*, std::uint64_t>> placed; // records and where they were
         const bool towardsStart = q && q->m_nPosition <= p->m_nPosition;
-        std::uint32_t freePlace = p->m_nPosition;
+        std::uint64_t freePlace = p->m_nPosition;
         bool ok = true;
         long last = iP;
         if (towardsStart)
         {
             for (long i = iP - 1; i >= iQ && ok; --i)
             {
-                const std::uint32_t old = points[i]->m_nPosition;
-                ok = m_UdfFile.RewriteRecordAt(points[i], static_cast<LONG>(freePlace));
+                const std::uint64_t old = points[i]->m_nPosition;
+                ok = m_UdfFile.RewriteRecordAt(points[i], static_cast<LONGLONG>(freePlace));
                 if (ok)
                 {
                     placed.emplace_back(points[i], old);
@@ -451,8 +451,8 @@ BOOL COrvaFieldDoc::MovePoint(CUdfPointRecord* p, CUdfPointRecord* q)
             const long end = q ? iQ : static_cast<long>(points.size()) - 1;
             for (long i = iP + 1; i <= end && ok; ++i)
             {
-                const std::uint32_t old = points[i]->m_nPosition;
-                ok = m_UdfFile.RewriteRecordAt(points[i], static_cast<LONG>(freePlace));
+                const std::uint64_t old = points[i]->m_nPosition;
+                ok = m_UdfFile.RewriteRecordAt(points[i], static_cast<LONGLONG>(freePlace));
                 if (ok)
                 {
                     placed.emplace_back(points[i], old);
@@ -464,7 +464,7 @@ BOOL COrvaFieldDoc::MovePoint(CUdfPointRecord* p, CUdfPointRecord* q)
         }
         // Nothing to move (the point is where it goes already) is no failure.
         const bool stays = ok && last == iP;
-        ok = ok && (stays || m_UdfFile.RewriteRecordAt(p, static_cast<LONG>(freePlace)));
+        ok = ok && (stays || m_UdfFile.RewriteRecordAt(p, static_cast<LONGLONG>(freePlace)));
         moved = m_UdfFile.EndGroup(ok);
         if (moved && !stays)
         {
@@ -597,7 +597,7 @@ BOOL COrvaFieldDoc::RestoreFeature(const CUdfFeatureRecord* deleted)
     {
         for (;;)
         {
-            LONG position = 0;
+            LONGLONG position = 0;
             CUdfRecord* r = m_UdfFile.ReadRecord(position, false).release();
             if (!r)
                 break;
@@ -743,7 +743,7 @@ BOOL COrvaFieldDoc::RestorePoint(const CUdfPointRecord* deleted)
     {
         for (;;)
         {
-            LONG position = 0;
+            LONGLONG position = 0;
             CUdfRecord* r = m_UdfFile.ReadRecord(position, false).release();
             if (!r)
                 break;
@@ -1012,7 +1012,7 @@ BOOL COrvaFieldDoc::RemoveFeatureChange(const CFeatureChange& link)
     // result says whether the file lost it too.
     bool stored = true;
     if (given.m_nPosition >= CUdfFile::kHeaderSize)
-        stored = m_UdfFile.DeleteRecordAt(static_cast<LONG>(given.m_nPosition), UDF_RECORD_BLOB) &&
+        stored = m_UdfFile.DeleteRecordAt(static_cast<LONGLONG>(given.m_nPosition), UDF_RECORD_BLOB) &&
                  m_UdfFile.Flush();
     for (auto it = m_FeatureChanges.begin(); it != m_FeatureChanges.end(); ++it)
     {

@@ -161,7 +161,7 @@ BOOL COrvaFieldDoc::UpdateProjectHeader(BOOL summary)
 {
     if (!m_UdfFile.IsOpen() || !m_UdfFile.SeekFirstRecord())
         return FALSE;
-    LONG position = 0;
+    LONGLONG position = 0;
     const CUdfOwner<CUdfRecord> first = m_UdfFile.ReadRecord(position, true);
     if (!first || first->m_nType != UDF_RECORD_PROJECT)
         return FALSE;
@@ -215,7 +215,7 @@ void COrvaFieldDoc::SetHeaderSummaryFlag(BOOL flag)
 {
     if (!m_UdfFile.IsOpen() || !m_UdfFile.SeekFirstRecord())
         return;
-    LONG position = 0;
+    LONGLONG position = 0;
     const CUdfOwner<CUdfRecord> first = m_UdfFile.ReadRecord(position, true);
     if (first && first->m_nType == UDF_RECORD_PROJECT && first->m_nVersion >= 2)
     {

@@ -249,16 +249,16 @@ bool CUdfFile::Close()
 
 bool CUdfFile::SeekFirstRecord()
 {
-    return Seek(static_cast<LONG>(m_nFirstRecord));
+    return Seek(static_cast<LONGLONG>(m_nFirstRecord));
 }
 
-LONG CUdfFile::GetPosition()
+LONGLONG CUdfFile::GetPosition()
 {
     if (!IsOpen())
         return -1;
     try
     {
-        return static_cast<LONG>(m_File.GetPosition());
+        return static_cast<LONGLONG>(m_File.GetPosition());
     }
     catch (CFileException* e)
     {
@@ -267,13 +267,13 @@ LONG CUdfFile::GetPosition()
     }
 }
 
-LONG CUdfFile::GetLength()
+LONGLONG CUdfFile::GetLength()
 {
     if (!IsOpen())
         return -1;
     try
     {
-        return static_cast<LONG>(m_File.GetLength());
+        return static_cast<LONGLONG>(m_File.GetLength());
     }
     catch (CFileException* e)
     {
@@ -282,7 +282,7 @@ LONG CUdfFile::GetLength()
     }
 }
 
-bool CUdfFile::Seek(LONG offset)
+bool CUdfFile::Seek(LONGLONG offset)
 {
     if (!IsOpen())
         return false;
@@ -356,7 +356,7 @@ bool CUdfFile::ReadRecordHeader(std::uint32_t& type, WORD& version, DWORD& statu
 template <class T>
 CUdfOwner<CUdfRecord> CUdfFile::FinishRecord(CUdfOwner<T> record, std::uint32_t type, WORD version,
                                              DWORD status, std::uint32_t length, ULONGLONG start,
-                                             LONG& position)
+                                             LONGLONG& position)
 {
     try
     {
@@ -377,7 +377,7 @@ CUdfOwner<CUdfRecord> CUdfFile::FinishRecord(CUdfOwner<T> record, std::uint32_t 
             m_nLastRecordStatus = CUdfRecord::NormaliseStatus(status);
         }
         record->m_nStatus = m_nLastRecordStatus;
-        record->m_nPosition = static_cast<std::uint32_t>(start);
+        record->m_nPosition = start;
         const ULONGLONG bodyStart = start + kRecordHeaderSize;
         // A body of fixed size within the record's length is taken from the read buffer without a
         // copy; anything else (including every damaged case) goes through the record's Read.
@@ -400,7 +400,7 @@ CUdfOwner<CUdfRecord> CUdfFile::FinishRecord(CUdfOwner<T> record, std::uint32_t 
         }
         if (used < length)
             m_File.Skip(length - used);
-        position = static_cast<LONG>(start);
+        position = static_cast<LONGLONG>(start);
         return record;
     }
     catch (CFileException* e)
@@ -435,14 +435,14 @@ inline void CUdfFile::TakePoint(const unsigned char* h, CUdfPointRecord& record)
     }
     record.m_nVersion = 2;
     record.m_nStatus = m_nLastRecordStatus;
-    record.m_nPosition = static_cast<std::uint32_t>(m_File.Position());
+    record.m_nPosition = m_File.Position();
     ReadPointBodyV2(record, h + kRecordHeaderSize);
     m_File.Skip(kPointRecordBytes);
     m_nError = UDF_ERROR_NONE;
     m_nBytesAfterDamage = 0;
 }
 
-CUdfOwner<CUdfRecord> CUdfFile::ReadRecord(LONG& position, bool skipDeleted)
+CUdfOwner<CUdfRecord> CUdfFile::ReadRecord(LONGLONG& position, bool skipDeleted)
 {
     m_nError = UDF_ERROR_NONE;
     m_nBytesAfterDamage = 0;
@@ -541,7 +541,7 @@ CUdfOwner<CUdfRecord> CUdfFile::ReadNextRecord(bool skipDeleted)
             TakePoint(h, *point);
             return point;
         }
-    LONG position = 0;
+    LONGLONG position = 0;
     return ReadRecord(position, skipDeleted);
 }
 
@@ -555,7 +555,7 @@ CUdfRecord* CUdfFile::ReadNextRecordReusing(bool skipDeleted, CUdfPointRecord& p
             TakePoint(h, point);
             return &point;
         }
-    LONG position = 0;
+    LONGLONG position = 0;
     other = ReadRecord(position, skipDeleted);
     return other.get();
 }
@@ -660,7 +660,7 @@ bool CUdfFile::AppendRecord(CUdfRecord* record, DWORD flags)
         if (m_pGroup)
             m_pGroup->KeepLength(m_File);
         start = m_File.SeekToEnd();
-        record->m_nPosition = static_cast<std::uint32_t>(start);
+        record->m_nPosition = start;
         record->AddStatusFlags(UDF_STATUS_ADDED | UDF_STATUS_ONCE_ADDED);
         std::vector<unsigned char> bytes;
         if (!BuildRecord(record, record->m_nType, record->m_nVersion, record->m_nStatus, flags, bytes))
@@ -808,7 +808,7 @@ bool CUdfFile::WriteRecordHere(CUdfRecord* record, DWORD flags)
     }
 }
 
-bool CUdfFile::RewriteRecordAt(CUdfRecord* record, LONG offset)
+bool CUdfFile::RewriteRecordAt(CUdfRecord* record, LONGLONG offset)
 {
     if (!IsOpen() || !record)
         return false;
@@ -821,14 +821,28 @@ bool CUdfFile::UpdateRecordStatus(CUdfRecord* record, DWORD flags, bool fromCurr
 {
     if (!IsOpen() || !record)
         return false;
+    // The record read or appended last keeps its place in the file: when the record standing
+    // there is still this one, it is rewritten without a search (which reads the file from the
+    // first record, at a cost that grows with the project).
+    if (record->m_nPosition >= m_nFirstRecord && Seek(static_cast<LONGLONG>(record->m_nPosition)))
+    {
+        LONGLONG position = -1;
+        const CUdfOwner<CUdfRecord> stored = ReadRecord(position, false);
+        if (stored && position == static_cast<LONGLONG>(record->m_nPosition) && record->Equals(*stored))
+        {
+            if (!Seek(position) || !WriteRecordHere(record, flags))
+                return false;
+            return Seek(position);
+        }
+    }
     for (;;)
     {
         if (!fromCurrent && !SeekFirstRecord())
             return false;
-        LONG found = -1;
+        LONGLONG found = -1;
         for (;;)
         {
-            LONG position = 0;
+            LONGLONG position = 0;
             const CUdfOwner<CUdfRecord> stored = ReadRecord(position, false);
             if (!stored)
                 break;
@@ -850,11 +864,11 @@ bool CUdfFile::UpdateRecordStatus(CUdfRecord* record, DWORD flags, bool fromCurr
     }
 }
 
-bool CUdfFile::DeleteRecordAt(LONG offset, std::uint32_t type)
+bool CUdfFile::DeleteRecordAt(LONGLONG offset, std::uint32_t type)
 {
     if (!Seek(offset))
         return false;
-    LONG position = 0;
+    LONGLONG position = 0;
     const CUdfOwner<CUdfRecord> record = ReadRecord(position, true);
     if (!record)
         return false;

@@ -69,14 +69,16 @@ public:
     bool IsDamaged() const;
 
     bool SeekFirstRecord();
-    LONG GetPosition();
-    LONG GetLength();
-    bool Seek(LONG offset);
+    // Positions and lengths in bytes from the start of the file (-1 when it is not open or cannot
+    // be asked); 64-bit, so a project grows past 2 and 4 GB.
+    LONGLONG GetPosition();
+    LONGLONG GetLength();
+    bool Seek(LONGLONG offset);
 
     bool ReadRecordHeader(std::uint32_t& type, WORD& version, DWORD& status, std::uint32_t& length);
     // The next record (a new object the caller owns), or null with the error set; position
     // receives the offset of the record's header.
-    CUdfOwner<CUdfRecord> ReadRecord(LONG& position, bool skipDeleted);
+    CUdfOwner<CUdfRecord> ReadRecord(LONGLONG& position, bool skipDeleted);
     CUdfOwner<CUdfRecord> ReadNextRecord(bool skipDeleted);
     // As ReadNextRecord, for a reader that is done with each record before it reads the next: a
     // point record of the current layout is read into the given record; any other record is a new
@@ -87,9 +89,9 @@ public:
     // in the "Write Error" message).
     [[nodiscard]] bool AppendRecord(CUdfRecord* record, DWORD flags);
     [[nodiscard]] bool WriteRecordHere(CUdfRecord* record, DWORD flags);
-    [[nodiscard]] bool RewriteRecordAt(CUdfRecord* record, LONG offset);
+    [[nodiscard]] bool RewriteRecordAt(CUdfRecord* record, LONGLONG offset);
     [[nodiscard]] bool UpdateRecordStatus(CUdfRecord* record, DWORD flags, bool fromCurrent);
-    [[nodiscard]] bool DeleteRecordAt(LONG offset, std::uint32_t type);
+    [[nodiscard]] bool DeleteRecordAt(LONGLONG offset, std::uint32_t type);
 
     [[nodiscard]] bool Flush();
     // With automatic flushing on (the default) every append and rewrite is put on the storage at
@@ -157,7 +159,7 @@ private:
     // the status and the body; the record, or null with the error set (the record then freed).
     template <class T>
     CUdfOwner<CUdfRecord> FinishRecord(CUdfOwner<T> record, std::uint32_t type, WORD version, DWORD status,
-                                       std::uint32_t length, ULONGLONG start, LONG& position);
+                                       std::uint32_t length, ULONGLONG start, LONGLONG& position);
     // The fields of a record header in memory; false when its length is 0 or runs past the end of
     // the file (SetHeaderError then says which).
     bool TakeRecordHeader(const unsigned char* h, std::uint32_t& type, WORD& version, DWORD& status,

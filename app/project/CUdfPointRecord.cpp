@@ -6,6 +6,7 @@
 #include "project/UdfPointBody.h"
 #include "project/UdfText.h"
 
+#include <algorithm>
 #include <cstring>
 
 using namespace UdfBytes;
@@ -69,7 +70,9 @@ bool CUdfPointRecord::Write(CFile& file, DWORD /*flags: the body does not depend
         PutF64(b + 70, m_dHeight);
         PutF64(b + 78, m_dStdDev);
         PutU16(b + 86, static_cast<std::uint16_t>(m_nQuality));
-        PutU16(b + 88, static_cast<std::uint16_t>(m_nEpochs));
+        // The file keeps the count in 16 bits: a longer averaging is stored as the largest count
+        // the field holds, never wrapped to a small one.
+        PutU16(b + 88, static_cast<std::uint16_t>(std::clamp(m_nEpochs, 0, kMaxStoredEpochs)));
         PutU16(b + 90, m_nOffsetFlag);
         PutF64(b + 92, m_dOffsetBearing);
         PutF64(b + 100, m_dOffsetDistance);

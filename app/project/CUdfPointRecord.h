@@ -79,6 +79,9 @@ public:
     double m_dLongitude = 0.0; // radians
     double m_dHeight = 0.0;    // metres
     double m_dStdDev = 0.0;
+    // Epochs averaged into the position. The file holds up to kMaxStoredEpochs: a longer averaging
+    // is kept (and stored) as that many, which reads as "at least".
+    static constexpr int kMaxStoredEpochs = 65535;
     int m_nEpochs = 0;
     int m_nQuality = 0;
     WORD m_nOffsetFlag = 0;

@@ -157,7 +157,7 @@ public:
     WORD m_nVersion = 0;
     DWORD m_nStatus = 0;
     int m_nError = 0;
-    std::uint32_t m_nPosition = 0;
+    std::uint64_t m_nPosition = 0;
 
 protected:
     // The version to write for a requested one (0: own); 0 when it cannot be written.

@@ -544,7 +544,7 @@ void COrvaFieldView::OnTimer(UINT_PTR id)
     {
         const DWORD kb = GetFreeMemoryKB();
         m_MemoryText.Format(L"   %4luK", static_cast<unsigned long>(kb));
-        if (kb < 300 && app.m_LowMemoryWarning)
+        if (kb < LowMemoryWarningKB() && app.m_LowMemoryWarning)
         {
             // "Do not repeat this message" switches the warning off for this run; otherwise it
             // comes back at the next check below the limit. The check itself goes on either way,

@@ -85,7 +85,8 @@ CUdfPointRecord* COrvaFieldApp::LogPointToFeature(CLogFeature& logged, double la
     point->m_dLongitude = lon;
     point->m_dHeight = height;
     point->m_dStdDev = stdDev;
-    point->m_nEpochs = epochs;
+    // As many as the file can keep, so that the point reads the same after the project is reopened.
+    point->m_nEpochs = std::clamp(epochs, 0, CUdfPointRecord::kMaxStoredEpochs);
     point->m_nQuality = quality;
     // The document appends the records (computing the new feature's automatic values) and takes
     // the feature and the point; nothing of a point that could not be written stays anywhere (the

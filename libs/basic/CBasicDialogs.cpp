@@ -867,7 +867,7 @@ void CBasicEngine::EndAfterCancel()
     // Nothing of the script runs any more: no handler is called, no held event delivered, no
     // watched variable or tick raises anything.
     m_EventTable.clear();
-    m_Held.clear();
+    ClearHeld();
     for (auto& v : m_Variables)
         v.second->RemoveChangeEvent();
     ExecTimerStop();

@@ -292,7 +292,7 @@ void CBasicEngine::Abandon()
     m_bStop = true;
     for (auto& v : m_Variables)
         v.second->RemoveChangeEvent();
-    m_Held.clear();
+    ClearHeld();
     // The interpreter's timer, ports and open dialogs end with it.
     ExecTimerStop();
     COMPortCloseAll();

@@ -6,6 +6,7 @@
 #include "basic/COrvaBasic.h"
 #include "ui/ModalLoops.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -390,8 +391,20 @@ public:
         CString m_strName;
         CBasicVarArray m_Args;
         bool m_bTick = false;
+        std::wstring m_strKey;       // the name in lower case
+        std::uint64_t m_nStream = 0; // of a stream's event, its number (0 for a one-off event)
     };
     std::deque<CHeldEvent> m_Held;
+    // At most this many one-off events are held (see RaiseOutside), and of each stream its newest
+    // event, whose number is kept under the stream's name.
+    static constexpr std::size_t kMaxHeldEvents = 1000;
+    std::size_t m_nHeldOneOffs = 0;
+    std::size_t m_nHeldDropped = 0; // one-off events dropped since the held ones were delivered
+    std::unordered_map<std::wstring, std::uint64_t> m_HeldStreams;
+    std::uint64_t m_nHeldNumber = 0;
+    // A stream's event held before a newer one of its stream.
+    bool IsStaleHeld(const CHeldEvent& held) const;
+    void ClearHeld();
     // The error box of this interpreter: one at a time.
     CBoxSource m_ErrorBox;
     // Variable names of the arguments of the call being made (one per argument, empty for an

@@ -4,6 +4,7 @@
 #include "ui/MessageBox.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <cwchar>
 
@@ -1159,10 +1160,32 @@ bool CBasicEngine::RaiseOutside(const CString& event, CBasicVarArray& args, EHol
     if (hold != EHold::Never && (m_nOutsideHandlers > 0 || m_ErrorBox.IsBusy()))
     {
         // A handler waits in a message loop: the event waits for it instead of running inside it.
+        // The held events are bounded: a stream keeps one (its newest), and one-off events past
+        // kMaxHeldEvents are dropped, which is said once (until the held events are delivered),
+        // so that a box left up for hours neither fills the memory nor slows every new event.
         if (hold == EHold::Newest)
-            for (auto it = m_Held.begin(); it != m_Held.end();)
-                it = LowerOf(it->m_strName.Str()) == name ? m_Held.erase(it) : std::next(it);
-        m_Held.push_back(CHeldEvent{event, args, tick});
+        {
+            // The stream's newest event goes to the back; the one held before stays in place but
+            // is passed over (its number is no longer the stream's), and such stale ones are
+            // swept out once they are as many as the bound: no walk at every event.
+            const std::uint64_t number = ++m_nHeldNumber;
+            m_HeldStreams[name] = number;
+            m_Held.push_back(CHeldEvent{event, args, tick, name, number});
+            if (m_Held.size() >= m_nHeldOneOffs + m_HeldStreams.size() + kMaxHeldEvents)
+                std::erase_if(m_Held, [this](const CHeldEvent& held) { return IsStaleHeld(held); });
+            return true;
+        }
+        if (m_nHeldOneOffs >= kMaxHeldEvents)
+        {
+            if (m_nHeldDropped++ == 0)
+                std::fprintf(stderr,
+                             "orvabasic: %zu events wait for a handler that has not returned; further "
+                             "events such as \"%ls\" are dropped until it returns\n",
+                             m_nHeldOneOffs, static_cast<LPCTSTR>(event));
+            return true;
+        }
+        ++m_nHeldOneOffs;
+        m_Held.push_back(CHeldEvent{event, args, tick, name, 0});
         return true;
     }
     std::shared_ptr<CBasicEngine> keep = shared_from_this();
@@ -1175,15 +1198,38 @@ bool CBasicEngine::RaiseOutside(const CString& event, CBasicVarArray& args, EHol
     return raised;
 }
 
+bool CBasicEngine::IsStaleHeld(const CHeldEvent& held) const
+{
+    if (held.m_nStream == 0)
+        return false;
+    auto it = m_HeldStreams.find(held.m_strKey);
+    return it == m_HeldStreams.end() || it->second != held.m_nStream;
+}
+
+void CBasicEngine::ClearHeld()
+{
+    m_Held.clear();
+    m_HeldStreams.clear();
+    m_nHeldOneOffs = 0;
+    m_nHeldDropped = 0;
+}
+
 void CBasicEngine::DeliverHeld()
 {
     if (m_nOutsideHandlers > 0 || m_ErrorBox.IsBusy())
         return; // the outermost handler delivers them when it returns
     std::shared_ptr<CBasicEngine> keep = shared_from_this();
+    m_nHeldDropped = 0;
     while (!m_Held.empty() && !m_bHalt)
     {
         CHeldEvent held = std::move(m_Held.front());
         m_Held.pop_front();
+        if (held.m_nStream == 0)
+            --m_nHeldOneOffs;
+        else if (IsStaleHeld(held))
+            continue; // a newer event of its stream comes later
+        else
+            m_HeldStreams.erase(held.m_strKey);
         if (held.m_bTick && m_nTimerId == 0)
             continue; // the handler stopped the timer since this tick came
         CNestingGuard handler(m_nOutsideHandlers);

@@ -572,12 +572,20 @@ bool CImage::ComputeHistogram(int step)
     {
         return false;
     }
+    // The statistics come from a sample of bounded size, spread evenly over the image: an image
+    // of any size is opened after reading at most kSampleRows of its rows, and of each at most
+    // kSampleColumns values (an image up to twice those sizes is sampled at the step asked).
+    constexpr unsigned long kSampleRows = 1024, kSampleColumns = 2048;
     const unsigned long rows = GetNumRows(), cols = GetNumColumns();
-    for (unsigned long r = 0; r < rows; r += static_cast<unsigned long>(step))
+    const unsigned long rowStep =
+        std::max(static_cast<unsigned long>(step), (rows + kSampleRows - 1) / kSampleRows);
+    const unsigned long colStep =
+        std::max(static_cast<unsigned long>(step), (cols + kSampleColumns - 1) / kSampleColumns);
+    for (unsigned long r = 0; r < rows; r += rowStep)
     {
         if (!ReadLine(static_cast<std::uint32_t>(r), buffer.data()))
             break;
-        for (unsigned long c = 0; c < cols; c += static_cast<unsigned long>(step))
+        for (unsigned long c = 0; c < cols; c += colStep)
             m_Histogram.Update(buffer[c]);
     }
     m_Histogram.ComputeStatistics();

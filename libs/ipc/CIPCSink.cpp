@@ -7,6 +7,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <cstdio>
@@ -426,7 +427,11 @@ void CIPCSink::Dispatch(COPYDATASTRUCT* pCopyDataStruct)
     if (topic == kClientTopic)
     {
         HWND window = RegistrationWindow(pCopyDataStruct, message);
-        if (window)
+        // A listener registered again (a script run once more) keeps its one row: each message
+        // reaches it once.
+        const auto same = [&](const CIPCTopic& client)
+        { return client.m_hWnd == window && client.GetName() == message.GetName(); };
+        if (window && std::none_of(m_Clients.begin(), m_Clients.end(), same))
             m_Clients.emplace_back(message.GetName(), window);
         return;
     }

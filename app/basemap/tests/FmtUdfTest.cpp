@@ -39,7 +39,7 @@ public:
         EXPECT_TRUE(m_File.AppendRecord(&record, 2));
         if (deleted)
         {
-            EXPECT_TRUE(m_File.DeleteRecordAt(static_cast<LONG>(record.m_nPosition), record.m_nType));
+            EXPECT_TRUE(m_File.DeleteRecordAt(static_cast<LONGLONG>(record.m_nPosition), record.m_nType));
         }
         return record.m_nPosition;
     }

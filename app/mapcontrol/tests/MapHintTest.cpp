@@ -71,6 +71,51 @@ TEST_F(MapHintTest, LoggedPointReachesThePictureWithoutFullRedraw)
         << "the picture was not cleared";
 }
 
+// A feature logged and a point added to it are drawn over the kept picture alone: the rest of
+// the logged data is not drawn again (a mark laid over another line's pixel stays), so that a
+// point logged into a large project costs what the point costs.
+TEST_F(MapHintTest, LoggedFeatureAndPointAreDrawnAloneOverThePicture)
+{
+    auto map = fx.CreateMap();
+    NewProject(fx, L"alone");
+    MapFixture::ShowWindow(*map, 0, 238, 0, 318);
+    CLogFeature first = NewFeature(UDF_KIND_LINE, L"Fence");
+    fx.doc.m_LogTarget.m_nMode = 0;
+    ASSERT_TRUE(fx.doc.LogPosition(first, MakePoint(20, 50, 0, 0), true));
+    fx.doc.m_LogTarget.m_nMode = 2;
+    ASSERT_TRUE(fx.doc.LogPosition(first, MakePoint(200, 50, 0, 0), true));
+    MapFixture::Paint(*map);
+    // A pixel of the first line, overlaid with a mark that drawing that line again would cover.
+    auto blackRow = [&](int x, int from, int to)
+    {
+        for (int y = from; y <= to; ++y)
+            if ((MapFixture::PicturePixel(*map, x, y) & 0xFFFFFF) == 0)
+                return y;
+        return -1;
+    };
+    const int row = blackRow(111, 260, 276);
+    ASSERT_GE(row, 0) << "the first line crosses column 111";
+    map->GetOffscreenDC()->SetPixel(111, row, RGB(0, 255, 0));
+
+    CLogFeature second = NewFeature(UDF_KIND_LINE, L"Hedge");
+    fx.doc.m_LogTarget.m_nMode = 0;
+    ASSERT_TRUE(fx.doc.LogPosition(second, MakePoint(20, 150, 0, 0), true));
+    fx.doc.m_LogTarget.m_nMode = 2;
+    ASSERT_TRUE(fx.doc.LogPosition(second, MakePoint(200, 150, 0, 0), true));
+    EXPECT_FALSE(map->m_bViewChanged) << "no render of all logged data is asked for";
+    MapFixture::Paint(*map);
+    EXPECT_GE(blackRow(111, 160, 176), 0) << "the new segment is drawn";
+    EXPECT_EQ(MapFixture::PicturePixel(*map, 111, row), static_cast<COLORREF>(RGB(0, 255, 0)))
+        << "the first line was not drawn again";
+
+    // A change of the view draws everything again.
+    MapFixture::ShowWindow(*map, 0, 238, 0, 318);
+    map->SetRedrawLevel(0);
+    map->m_bViewChanged = true;
+    MapFixture::Paint(*map);
+    EXPECT_EQ(MapFixture::PicturePixel(*map, 111, row) & 0xFFFFFF, 0u);
+}
+
 // On the Log by Interval map a new point is kept pending and drawn alone at the next paint.
 TEST_F(MapHintTest, IntervalLogMapDrawsOnlyThePendingPoint)
 {

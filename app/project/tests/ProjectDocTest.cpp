@@ -7,9 +7,13 @@
 
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace doctest;
 
@@ -330,6 +334,101 @@ TEST_F(ProjectDocTest, MovePointOrdersInMemoryAndInTheFile)
         Reopen(doc);
         EXPECT_EQ(PointIds(doc->FindFeature(CFeatureId(1))), c.order);
     }
+}
+
+// Adds a record of a type this program passes over, `length` bytes long, at the end of the file
+// on the host: a hole of a sparse file, so that the records logged next lie past it.
+void AddSkippedRecord(const std::string& host, std::uint32_t length)
+{
+    const int fd = ::open(host.c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0) << host;
+    const off_t end = ::lseek(fd, 0, SEEK_END);
+    unsigned char header[14] = {};
+    const std::uint32_t type = 0x70, status = UDF_STATUS_ADDED | UDF_STATUS_ONCE_ADDED;
+    const std::uint16_t version = 1;
+    std::memcpy(header, &type, 4);
+    std::memcpy(header + 4, &version, 2);
+    std::memcpy(header + 6, &status, 4);
+    std::memcpy(header + 10, &length, 4);
+    EXPECT_EQ(::pwrite(fd, header, sizeof header, end), static_cast<ssize_t>(sizeof header));
+    EXPECT_EQ(::ftruncate(fd, end + static_cast<off_t>(sizeof header) + length), 0);
+    ::close(fd);
+}
+
+// A project that has grown past 2 and past 4 GB: a line logged beyond each mark has a point moved
+// in it, and a point feature beyond each is deleted and restored by the undo, and another one
+// deleted for good; every rewrite lands on the record's own place (past 4 GB a place kept in 32
+// bits would wrap onto the start of the file), as the reopen shows.
+TEST_F(ProjectDocTest, RecordsPastTwoAndFourGigabytesAreDeletedRestoredAndMovedInPlace)
+{
+    app.NewProject(*doc, L"season");
+    const std::string host = projtest::HostPath("data/season.UDF");
+    const Logged sample = LogSample(*doc);
+    const Model sampleModel = Snapshot(*doc);
+    constexpr std::uint32_t kSkipped = 0x8C000000u; // 2.19 GiB
+    struct Beyond
+    {
+        std::uint32_t line, kept, gone;
+    };
+    std::vector<Beyond> logged;
+    for (int mark = 1; mark <= 2; ++mark)
+    {
+        SCOPED_TRACE(mark);
+        doc->DeleteContents();
+        AddSkippedRecord(host, kSkipped);
+        Reopen(doc);
+        ASSERT_GT(static_cast<ULONGLONG>(doc->m_UdfFile.GetLength()), mark * 0x80000000ull);
+        Beyond ids{};
+        CLogFeature line = MakeFeature(L"Road", UDF_KIND_LINE);
+        doc->m_LogTarget.m_nMode = 0;
+        for (int i = 1; i <= 5; ++i)
+        {
+            EXPECT_TRUE(doc->LogPosition(line, MakePoint(L"v", kLat + i * 0.001, kLon, i), true));
+            doc->m_LogTarget.m_nMode = 2;
+        }
+        EXPECT_TRUE(doc->EndFeature(line.Get()));
+        ids.line = line->GetId().Value();
+        const std::vector<CUdfPointRecord*> pts = PointsOf(line.Get());
+        EXPECT_GT(pts[0]->m_nPosition, mark * 0x80000000ull);
+        EXPECT_TRUE(doc->MovePoint(pts[3], pts[0]));
+        for (std::uint32_t* id : {&ids.kept, &ids.gone})
+        {
+            CLogFeature post = MakeFeature(L"Post", UDF_KIND_POINT);
+            doc->m_LogTarget.m_nMode = 0;
+            EXPECT_TRUE(doc->LogPosition(post, MakePoint(L"p", kLat, kLon + 0.002, 20), true));
+            *id = post->GetId().Value();
+        }
+        doc->m_LogTarget.m_nMode = 0;
+        CUdfFeatureRecord* kept = doc->FindFeature(CFeatureId(ids.kept));
+        ASSERT_NE(kept, nullptr);
+        doc->m_Undo.m_nKind = UNDO_DELETE_FEATURE;
+        doc->m_Undo.m_DeletedFeature = MakeUdfRecord<CUdfFeatureRecord>(*kept);
+        EXPECT_TRUE(doc->DeleteFeature(kept));
+        EXPECT_EQ(doc->FindFeature(CFeatureId(ids.kept)), nullptr);
+        EXPECT_TRUE(doc->Undo()) << "restored from its records past the mark";
+        EXPECT_NE(doc->FindFeature(CFeatureId(ids.kept)), nullptr);
+        EXPECT_TRUE(doc->DeleteFeature(doc->FindFeature(CFeatureId(ids.gone))));
+        logged.push_back(ids);
+    }
+    Reopen(doc);
+    for (const Beyond& ids : logged)
+    {
+        EXPECT_EQ(PointIds(doc->FindFeature(CFeatureId(ids.line))).size(), 5u);
+        const std::vector<std::uint32_t> order = PointIds(doc->FindFeature(CFeatureId(ids.line)));
+        ASSERT_EQ(order.size(), 5u);
+        const std::uint32_t first = std::min({order[0], order[1], order[2], order[3], order[4]});
+        EXPECT_EQ(order, (std::vector<std::uint32_t>{first + 3, first, first + 1, first + 2, first + 4}));
+        EXPECT_NE(doc->FindFeature(CFeatureId(ids.kept)), nullptr);
+        EXPECT_EQ(doc->FindFeature(CFeatureId(ids.gone)), nullptr);
+    }
+    // The records before the marks are as they were logged.
+    Model front = Snapshot(*doc);
+    for (auto it = front.begin(); it != front.end();)
+        it = sampleModel.count(it->first) ? std::next(it) : front.erase(it);
+    EXPECT_EQ(front, sampleModel);
+    EXPECT_NE(doc->FindFeature(CFeatureId(sample.lineFeature)), nullptr);
+    doc->DeleteContents();
+    std::filesystem::remove(host);
 }
 
 TEST_F(ProjectDocTest, ReverseAndMoveRefuseMixedVersions)

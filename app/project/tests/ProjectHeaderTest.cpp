@@ -385,7 +385,7 @@ TEST_F(ProjectHeaderTest, DamagedProjectIsOfferedForRepair)
     POSITION p = line->m_Points.GetHeadPosition();
     for (int i = 0; i < 3; ++i)
         line->m_Points.GetNext(p);
-    const std::uint32_t fourth = line->m_Points.GetNext(p)->m_nPosition;
+    const std::uint64_t fourth = line->m_Points.GetNext(p)->m_nPosition;
     doc->DeleteContents();
     const std::string host = projtest::HostPath("data/damaged.UDF");
     {
@@ -437,7 +437,7 @@ TEST_F(ProjectHeaderTest, RepairOverACorruptHeaderSaysWhatIsLeftOut)
     POSITION p = line->m_Points.GetHeadPosition();
     line->m_Points.GetNext(p);
     line->m_Points.GetNext(p);
-    const std::uint32_t third = line->m_Points.GetNext(p)->m_nPosition;
+    const std::uint64_t third = line->m_Points.GetNext(p)->m_nPosition;
     doc->DeleteContents();
     const std::string host = projtest::HostPath("data/spoiled.UDF");
     const auto size = fs::file_size(host);

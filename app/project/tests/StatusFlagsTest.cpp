@@ -113,7 +113,7 @@ TEST(StatusFlags, MarksRewrittenInPlace)
         CUdfFile udf;
         ASSERT_TRUE(udf.Open(HandheldPath("flags.udf")));
         ASSERT_TRUE(udf.SeekFirstRecord());
-        LONG at = 0;
+        LONGLONG at = 0;
         CUdfOwner<CUdfRecord> record(udf.ReadRecord(at, false));
         ASSERT_TRUE(record);
         EXPECT_EQ(at, 50);
@@ -125,7 +125,7 @@ TEST(StatusFlags, MarksRewrittenInPlace)
                 record->Undelete();
             ASSERT_TRUE(udf.UpdateRecordStatus(record.get(), c.flags, false));
         }
-        EXPECT_EQ(udf.GetLength(), static_cast<LONG>(file.size()));
+        EXPECT_EQ(udf.GetLength(), static_cast<LONGLONG>(file.size()));
         EXPECT_TRUE(udf.Close());
 
         const std::vector<unsigned char> after = ReadHostFile("flags.udf");

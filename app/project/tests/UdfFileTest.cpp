@@ -123,7 +123,7 @@ TEST(UdfFile, ReadingStartsAtTheFirstRecordAfterALongerApplicationHeader)
     ASSERT_TRUE(udf.Open(HandheldPath("app6.udf")));
     EXPECT_EQ(udf.m_nFirstRecord, 54u);
     EXPECT_EQ(udf.m_nAppHeader, 0);
-    LONG at = 0;
+    LONGLONG at = 0;
     CUdfOwner<CUdfRecord> record(udf.ReadRecord(at, true));
     ASSERT_TRUE(record);
     EXPECT_EQ(at, 54);
@@ -573,8 +573,8 @@ TEST(UdfFile, DeletedRecordsAreSkippedOnlyWhenAsked)
         CUdfFile udf;
         ASSERT_TRUE(udf.Open(HandheldPath("deleted.udf")));
         ASSERT_TRUE(udf.SeekFirstRecord());
-        const LONG liveAt = 50 + static_cast<LONG>(c.deleted.size());
-        LONG at = 0;
+        const LONGLONG liveAt = 50 + static_cast<LONGLONG>(c.deleted.size());
+        LONGLONG at = 0;
         CUdfOwner<CUdfRecord> first(udf.ReadRecord(at, true));
         ASSERT_TRUE(first);
         EXPECT_EQ(at, liveAt);
@@ -616,7 +616,9 @@ TEST(UdfFile, ReadingPointsIntoOneRecordGivesTheSameRecords)
 
     struct Seen
     {
-        std::uint32_t type, position, status, id;
+        std::uint32_t type;
+        std::uint64_t position;
+        std::uint32_t status, id;
         std::wstring name;
         double lat;
         bool operator==(const Seen&) const = default;
@@ -885,6 +887,44 @@ TEST(UdfFile, WriteRecordHereRefusesAnotherRecordOrSize)
     status.u32(0, 0x440);
     std::copy(status.data().begin(), status.data().end(), expected.begin() + 68 + 6);
     EXPECT_EQ(ReadHostFile("here.udf"), expected);
+}
+
+// A record read or appended keeps its place: its rewrite lands there without a search of the file
+// from the first record (which would find the first equal record, here an older copy). A place
+// where the record no longer stands falls back to the search.
+TEST(UdfFile, UpdateRecordStatusRewritesTheRecordAtItsOwnPlace)
+{
+    std::vector<unsigned char> file = FileHeader();
+    const std::vector<unsigned char> body = Bytes(240).u32(0, 3).utf16(4, L"Length").u16(46, 2).data();
+    Append(file, Record(5, 2, 0, body));
+    Append(file, Record(5, 2, 0, body));
+    Append(file, Record(4, 1, 0, EndBody(3)));
+    WriteHostFile("own.udf", file);
+    CUdfFile udf;
+    ASSERT_TRUE(udf.Open(HandheldPath("own.udf")));
+    ASSERT_TRUE(udf.Seek(50 + 254));
+    LONGLONG at = 0;
+    CUdfOwner<CUdfRecord> second = udf.ReadRecord(at, false);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->m_nPosition, 50u + 254u);
+    ASSERT_TRUE(udf.UpdateRecordStatus(second.get(), 0x820, false));
+    EXPECT_EQ(udf.GetPosition(), 50 + 254);
+
+    CUdfAttributeRecord moved;
+    moved.m_nVersion = 2;
+    moved.m_nFeatureId = CFeatureId(3);
+    moved.m_strName = L"Length";
+    moved.m_nValueKind = 2;
+    moved.m_nPosition = 50 + 2 * 254; // the end record stands there
+    ASSERT_TRUE(udf.UpdateRecordStatus(&moved, 0x820, false));
+    EXPECT_EQ(udf.GetPosition(), 50);
+
+    std::vector<std::uint32_t> statuses;
+    ASSERT_TRUE(udf.SeekFirstRecord());
+    for (CUdfOwner<CUdfRecord> r; (r = udf.ReadNextRecord(false), r);)
+        statuses.push_back(r->m_nStatus);
+    EXPECT_EQ(statuses, (std::vector<std::uint32_t>{0x820, 0x820, 0}));
+    EXPECT_TRUE(udf.Close());
 }
 
 TEST(UdfFile, UpdateRecordStatusSearchesAgainFromTheFirstRecord)

@@ -35,7 +35,7 @@ std::vector<std::uint32_t> TypesAfter(COrvaFieldDoc& doc, size_t skip)
         return types;
     for (size_t i = 0;; ++i)
     {
-        LONG pos = 0;
+        LONGLONG pos = 0;
         const CUdfOwner<CUdfRecord> rOwned = f.ReadRecord(pos, false);
         CUdfRecord* r = rOwned.get();
         if (!r)

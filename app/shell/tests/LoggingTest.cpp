@@ -43,7 +43,7 @@ std::vector<std::uint32_t> StoredTypes(COrvaFieldDoc& doc)
         return types;
     for (;;)
     {
-        LONG pos = 0;
+        LONGLONG pos = 0;
         const CUdfOwner<CUdfRecord> rOwned = f.ReadRecord(pos, false);
         CUdfRecord* r = rOwned.get();
         if (!r)
@@ -102,6 +102,48 @@ TEST_F(ShellFixture, LoggedPointWritesFeatureValuesPointAndEndInOrder)
     ASSERT_FALSE(recorder.hints.empty());
     EXPECT_EQ(recorder.hints.back().first, static_cast<UINT>(HINT_POINT_ADDED));
     EXPECT_EQ(recorder.hints.back().second, reinterpret_cast<LPARAM>(second));
+}
+
+// The file keeps a point's averaged epochs in 16 bits: an averaging of 70,000 epochs (nearly two
+// hours at 10 Hz) reads back after a reopen as the largest count the field holds, never wrapped
+// to the 4,464 that 70,000 leaves in 16 bits; the count in memory is the one the file keeps.
+TEST_F(ShellFixture, AveragedEpochsPastTheStoredFieldReadBackUnwrapped)
+{
+    StartFrame();
+    ASSERT_TRUE(NewProject(L"epochs.udf"));
+    COrvaFieldDoc* doc = app->GetActiveDoc();
+    const struct
+    {
+        int averaged;
+        int stored;
+    } cases[] = {{12, 12}, {65535, 65535}, {65536, 65535}, {70000, 65535}};
+    std::vector<std::uint32_t> ids;
+    for (const auto& c : cases)
+    {
+        doc->m_LogTarget.Reset();
+        CLogFeature feature(MakeUdfRecord<CUdfFeatureRecord>());
+        feature->m_strName = L"Control";
+        feature->m_nKind = UDF_KIND_POINT;
+        doc->m_LogTarget.m_nMode = 1;
+        CUdfPointRecord* point =
+            app->LogPointToFeature(feature, 0.8, -2.1, 12.0, 0, L"C", 0.01, c.averaged, 1, true, true, 0, 0);
+        ASSERT_NE(point, nullptr) << c.averaged;
+        EXPECT_EQ(point->m_nEpochs, c.stored) << c.averaged;
+        ids.push_back(point->m_nPointId.Value());
+    }
+    const CString path = doc->m_UdfFile.m_strPath;
+    EXPECT_TRUE(doc->m_UdfFile.Close());
+    const auto back = ReadBack(path);
+    for (size_t i = 0; i < std::size(cases); ++i)
+    {
+        const CUdfPointRecord* read = nullptr;
+        for (const auto& [id, feature] : back->m_Features)
+            for (POSITION p = feature->m_Points.GetHeadPosition(); p;)
+                if (const CUdfPointRecord* q = feature->m_Points.GetNext(p); q->m_nPointId.Value() == ids[i])
+                    read = q;
+        ASSERT_NE(read, nullptr) << cases[i].averaged;
+        EXPECT_EQ(read->m_nEpochs, cases[i].stored) << cases[i].averaged << " epochs averaged";
+    }
 }
 
 TEST_F(ShellFixture, WriteFailureWhileLoggingLeavesMemoryAndFileAsTheyWere)
@@ -196,7 +238,7 @@ TEST_F(ShellFixture, RelocatedPointShowsAtItsNewPlaceAfterReopenAndKeepsTheObser
     ASSERT_TRUE(f.SeekFirstRecord());
     for (;;)
     {
-        LONG pos = 0;
+        LONGLONG pos = 0;
         const CUdfOwner<CUdfRecord> rOwned = f.ReadRecord(pos, false);
         CUdfRecord* r = rOwned.get();
         if (!r)

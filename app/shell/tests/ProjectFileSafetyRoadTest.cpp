@@ -183,7 +183,7 @@ TEST_F(ProjectFileRoad, AProjectThatFailsToOpenIsLeftByteForByteWithEitherAnswer
     const CString path = app->GetActiveDoc()->m_UdfFile.m_strPath;
     const CUdfFeatureRecord* line = app->GetActiveDoc()->FindFeature(m_Line);
     ASSERT_NE(line, nullptr);
-    const std::uint32_t second = line->m_Points.GetAt(line->m_Points.FindIndex(1))->m_nPosition;
+    const std::uint64_t second = line->m_Points.GetAt(line->m_Points.FindIndex(1))->m_nPosition;
     ASSERT_TRUE(NewProject(L"other.udf"));
     std::vector<unsigned char> bytes = Bytes(path);
     // The length of the second point's record header becomes 0: the records after it cannot be

@@ -224,7 +224,8 @@ TEST_F(SettingsEffects, SettingsCommandChecksProjectionsEvenWithTheWarningOff)
         ADD_FAILURE() << "unanswered: " << std::string(w.begin(), w.end());
 }
 
-// Free memory falls below 300K: the view's memory check shows dialog 279. Closed with its box
+// Free memory falls below the warning's threshold (64 MB on this 2 GB device; the host's
+// available memory, MemAvailable): the view's memory check shows dialog 279. Closed with its box
 // clear, the warning stays on and comes back at the next check; closed with "Do not repeat this
 // message" ticked, it stays away. All along the status line's figure follows the memory.
 TEST_F(SettingsEffects, LowMemoryDialogWarnsUntilTheUserTicksDoNotRepeat)
@@ -251,6 +252,11 @@ TEST_F(SettingsEffects, LowMemoryDialogWarnsUntilTheUserTicksDoNotRepeat)
         memory.Set(availableKb);
         view->SendMessage(WM_TIMER, kMemoryTimer, 0);
     };
+    check(70 * 1024);
+    EXPECT_EQ(dialogs, 0) << "70 MB available is above the threshold";
+    check(60 * 1024);
+    EXPECT_EQ(dialogs, 1) << "60 MB available is below it, long before the kernel acts";
+    dialogs = 0;
     check(200);
     EXPECT_EQ(dialogs, 1);
     EXPECT_EQ(view->m_MemoryText, CString(L"    200K"));

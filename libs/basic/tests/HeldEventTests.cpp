@@ -99,6 +99,57 @@ TEST(HeldEvents, EventsThatComeWhileAHandlerWaitsComeAfterItReturns)
     CTestDriver::Reset();
 }
 
+// A box left up for long while events keep coming: the fixes of a whole session are held as
+// their newest one only, and one-off events (one per logged point) up to the bound; the ones
+// past it are dropped, which is said once, and the held ones come in order after the handler.
+TEST(HeldEvents, EventsHeldWhileABoxStaysUpAreBounded)
+{
+    Root();
+    Notes().clear();
+    constexpr int kOneOffs = 1500; // more than the bound of 1,000 held events
+    std::string said;
+    CTestDriver::Reset();
+    CTestDriver::OnText(L"waiting",
+                        [&](CWnd* box)
+                        {
+                            testing::internal::CaptureStderr();
+                            for (int i = 0; i < kOneOffs; ++i)
+                            {
+                                Raise(L"OnFix", CBasicVariable(100 + i), Delivery::Newest);
+                                Raise(L"OnOne", CBasicVariable(i), Delivery::Queued);
+                            }
+                            said = testing::internal::GetCapturedStderr();
+                            CTestDriver::PressButton(box, IDOK);
+                        });
+    auto busy =
+        StartListening("bounded.bas", "event create OnFix fix\nevent create OnOne one\nstayresident\nend\n"
+                                      "sub fix(v)\nx = note(\"fix\", v)\n"
+                                      "if v = 1 then\nprint \"waiting\"\nendif\nendsub\n"
+                                      "sub one(v)\nx = note(\"one\", v)\nendsub\n");
+    Raise(L"OnFix", CBasicVariable(1), Delivery::Newest);
+    const std::vector<std::wstring>& notes = Notes();
+    ASSERT_GE(notes.size(), 2u);
+    EXPECT_EQ(notes.front(), L"fix|1");
+    EXPECT_EQ(notes.back(), L"fix|" + std::to_wstring(100 + kOneOffs - 1)) << "the newest fix, once";
+    EXPECT_EQ(std::count_if(notes.begin(), notes.end(),
+                            [](const std::wstring& n) { return n.rfind(L"fix|", 0) == 0; }),
+              2);
+    std::vector<std::wstring> ones;
+    for (const std::wstring& n : notes)
+        if (n.rfind(L"one|", 0) == 0)
+            ones.push_back(n);
+    ASSERT_EQ(ones.size(), 1000u) << "the bound";
+    EXPECT_EQ(ones.front(), L"one|0");
+    EXPECT_EQ(ones.back(), L"one|999");
+    size_t lines = 0;
+    for (size_t at = said.find("orvabasic:"); at != std::string::npos; at = said.find("orvabasic:", at + 1))
+        ++lines;
+    EXPECT_EQ(lines, 1u) << said;
+    EXPECT_NE(said.find("OnOne"), std::string::npos) << said;
+    EXPECT_TRUE(CTestDriver::Unanswered().empty());
+    CTestDriver::Reset();
+}
+
 // A dialog that a handler opens still hears its own controls: its notifications are the
 // handler's own work, not events that wait for it.
 TEST(HeldEvents, ADialogAHandlerOpensHearsItsControls)

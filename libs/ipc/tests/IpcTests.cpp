@@ -232,6 +232,19 @@ TEST(IpcSink, ServerAndClientInOneProgram)
     EXPECT_TRUE(server.BroadcastMessage(L"later", &m));
     EXPECT_EQ(g_received.size(), 1u);
     EXPECT_EQ(server.m_Clients.size(), before + 1);
+
+    // A listener registered again and again (a script that adds it run five times) has one row,
+    // and each message reaches it once; another sink's listener of the topic has its own row.
+    const std::size_t rows = server.m_Clients.size();
+    for (int run = 0; run < 5; ++run)
+        EXPECT_TRUE(client.RegisterClient(L"again", OnReceived));
+    EXPECT_EQ(server.m_Clients.size(), rows + 1);
+    EXPECT_TRUE(server.RegisterClient(L"again", OnReceived));
+    EXPECT_TRUE(server.RegisterClient(L"again", OnReceived));
+    EXPECT_EQ(server.m_Clients.size(), rows + 2);
+    g_received.clear();
+    EXPECT_TRUE(client.BroadcastMessage(L"again", &m));
+    EXPECT_EQ(g_received.size(), 2u) << "once in each sink";
 }
 
 // When the election files cannot be used the program is the server of its own sinks: its scripts
@@ -356,7 +369,7 @@ TEST(IpcAcrossPrograms, TableOfCases)
              EXPECT_EQ(std::wstring(g_received[0].GetName()), L"hello");
              EXPECT_EQ(g_received[0].m_dValues[3], 7.25);
          }},
-        {"double registration is delivered twice",
+        {"a registration made again is delivered once",
          [&]
          {
              EXPECT_EQ(Command(sink, 2, L"reg dbl"), 1);
@@ -364,7 +377,12 @@ TEST(IpcAcrossPrograms, TableOfCases)
              CIPCMessageData m;
              m.SetName(L"twice");
              ASSERT_TRUE(sink.BroadcastMessage(L"dbl", &m));
-             EXPECT_EQ(CountLines(log2, "msg dbl twice"), 2);
+             ASSERT_TRUE(PumpUntil([&] { return CountLines(log2, "msg dbl twice") >= 1; }));
+             CIPCMessageData after;
+             after.SetName(L"after");
+             ASSERT_TRUE(sink.BroadcastMessage(L"dbl", &after));
+             ASSERT_TRUE(PumpUntil([&] { return CountLines(log2, "msg dbl after") >= 1; }));
+             EXPECT_EQ(CountLines(log2, "msg dbl twice"), 1);
          }},
         {"a topic nobody registered goes nowhere",
          [&]
