@@ -8,6 +8,7 @@
 #include "geometry/CTextFile.h"
 #include "scripthost/CMacroRecorder.h"
 #include "scripthost/CScriptHost.h"
+#include "ui/MessageBox.h"
 
 #include <fstream>
 
