@@ -7,6 +7,8 @@
 #include "BasemapRoad.h"
 
 #include "logging/CNavigateDlg.h"
+#include "project/COrvaFieldDoc.h"
+#include "project/CUdfFeatureRecord.h"
 #include "res/NavigationRes.h"
 
 #include "core/CodePage.h"
@@ -14,6 +16,8 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -200,6 +204,126 @@ TEST_P(NavigateAreaRoad, TransectsOfABasemapPolygonLieTenMetresApart)
         EXPECT_NEAR(NavAreaFromLine(d, a, b) * unit, 10.0, 0.001) << k;
     }
     EXPECT_NEAR(transects[0].y, y0, 1e-6);
+}
+
+// The same on a logged area: a 300 m by 205 m lot logged at the corners cs2cs gives, highlighted
+// on the Navigate dialog's map with the Whole Feature stylus and taken with "Select Area"; the
+// first transect typed on the Location page 1 cm inside its south side. The transects lie 10 m
+// apart.
+TEST_P(NavigateAreaRoad, TransectsOfALoggedAreaLieTenMetresApart)
+{
+    const NavAreaZone& z = GetParam();
+    if (!RoadHaveTool("cs2cs"))
+        GTEST_SKIP() << "PROJ's cs2cs is not installed";
+    RoadAnswerMessagesNo(m_Messages, &m_YesTo);
+    ASSERT_NO_FATAL_FAILURE(PlaceProgramCatalogue());
+    ASSERT_NO_FATAL_FAILURE(StartFrame());
+    ASSERT_TRUE(NewProject(L"navlot.udf"));
+    {
+        CMainSettingsDlg dlg(app->GetMainFrame());
+        ChooseProjection(dlg, z.method, z.system, z.datum, z.zone);
+    }
+    app->m_Units = 0;
+    app->m_CoordSys = 1;
+    app->m_AskForAttributes = false;
+    app->m_AskForPointName = false;
+    COrvaFieldDoc* doc = app->GetActiveDoc();
+    ASSERT_NE(doc, nullptr);
+    // The lot's corners on the zone's grid, and their latitudes and longitudes by cs2cs.
+    double e = 0, n = 0;
+    ASSERT_TRUE(NavAreaCs2cs(z.epsg, 47.65, -122.30, e, n));
+    const double w = 300.0 / z.unitMetres, h = 205.0 / z.unitMetres;
+    CLogFeature lot = NewFeatureToLog(*doc, L"Lot", UDF_KIND_AREA);
+    unsigned time = 1000;
+    for (const auto& [x, y] :
+         std::vector<std::pair<double, double>>{{e, n}, {e + w, n}, {e + w, n + h}, {e, n + h}})
+    {
+        char command[256];
+        std::snprintf(command, sizeof command, "echo '%.6f %.6f' | cs2cs -f %%.12f %s EPSG:4326", x, y,
+                      z.epsg);
+        double lat = 0, lon = 0;
+        ASSERT_EQ(std::sscanf(HostCommandOutput(command).c_str(), "%lf %lf", &lat, &lon), 2);
+        ASSERT_TRUE(LogPointInto(*doc, lot, lat, lon, time++));
+    }
+    CUdfFeatureRecord* feature = lot.Get();
+    ASSERT_TRUE(doc->EndFeature(feature));
+    app->SetStylusMode(2); // Whole Feature
+
+    std::vector<std::wstring> whileTyping;
+    int navigates = 0, routes = 0;
+    CPolyline transects, outline;
+    CTestDriver::OnDialog(
+        IDD_NAVIGATE,
+        [&](CWnd* w)
+        {
+            auto* dlg = static_cast<CNavigateDlg*>(w);
+            if (++navigates > 1)
+            {
+                w->SendMessage(WM_COMMAND, IDCANCEL, 0);
+                return;
+            }
+            CNavAreaPage& area = dlg->m_AreaPage;
+            dlg->m_TypeTabs.SelectPage(4);
+            dlg->m_SelectTabs.SelectPage(dlg->m_nSelectTab[3]);
+            CMapControl& map = dlg->GetMap();
+            map.ZoomToFeature(feature);
+            CTestDriver::DispatchPending();
+            map.UpdateWindow();
+            ASSERT_TRUE(map.HighlightFeature(feature));
+            CTestDriver::PressButton(&area, IDC_AREA_SELECT);
+            ASSERT_TRUE(area.m_bAreaSet);
+            outline = area.m_Area;
+            ASSERT_GE(outline.GetNumPoints(), 4);
+            // The south side: the two corners of the smallest northing, typed 1 cm inside.
+            CBoundingBox box;
+            for (int i = 0; i < outline.GetNumPoints(); ++i)
+                box.Include(outline[i].x, outline[i].y);
+            dlg->m_SelectTabs.SelectPage(dlg->m_nSelectTab[2]);
+            const auto type = [&](double x, double y)
+            {
+                CString east, north;
+                east.Format(L"%.6f", x * z.unitMetres);
+                north.Format(L"%.6f", y * z.unitMetres + 0.01);
+                CTestDriver::SetText(&dlg->m_LocationPage, IDC_SEL_EAST, east);
+                CTestDriver::SetText(&dlg->m_LocationPage, IDC_SEL_NORTH, north);
+            };
+            type(box.MinX(), box.MinY());
+            CTestDriver::PressButton(&area, IDC_AREA_SET_START);
+            type(box.MaxX(), box.MinY());
+            CTestDriver::PressButton(&area, IDC_AREA_SET_END);
+            ASSERT_TRUE(area.m_bStartSet && area.m_bEndSet);
+            CTestDriver::PressButton(&area, IDC_AREA_LEFT);
+            const size_t before = m_Messages.size();
+            for (const wchar_t* text : {L"", L"1", L"10"})
+                CTestDriver::SetText(&area, IDC_AREA_SPACING, text);
+            whileTyping.assign(m_Messages.begin() + static_cast<std::ptrdiff_t>(before), m_Messages.end());
+            transects = dlg->GetAreaRoute().GetPolyline();
+            w->SendMessage(WM_COMMAND, IDOK, 0);
+        },
+        2);
+    CTestDriver::OnDialog(IDD_NAVIGATE_ROUTE,
+                          [&](CWnd* w)
+                          {
+                              ++routes;
+                              w->SendMessage(WM_COMMAND, IDCANCEL, 0);
+                          });
+    app->GetMainFrame()->SendMessage(WM_COMMAND, ID_NAVIGATE, 0);
+    CTestDriver::DispatchPending();
+
+    EXPECT_TRUE(whileTyping.empty()) << NavAreaText(whileTyping.empty() ? L"" : whileTyping.front());
+    EXPECT_EQ(navigates, 2);
+    EXPECT_EQ(routes, 1) << "Navigate Route did not open";
+    EXPECT_FALSE(RoadToldOf(m_Messages, L"Route not set"));
+    // 1 cm to 205 m at 10 m: 21 transects.
+    const double unit = z.unitMetres;
+    ASSERT_EQ(transects.GetNumPoints(), 42);
+    for (int k = 0; k + 1 < 21; ++k)
+    {
+        const CPoint2D a = transects[2 * k], b = transects[2 * k + 1];
+        const CPoint2D c = transects[2 * k + 2], d = transects[2 * k + 3];
+        EXPECT_NEAR(NavAreaFromLine(c, a, b) * unit, 10.0, 0.001) << k;
+        EXPECT_NEAR(NavAreaFromLine(d, a, b) * unit, 10.0, 0.001) << k;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
