@@ -1,0 +1,439 @@
+// What one user action costs as a season's project grows: projects of 1,000, 100,000 and 1,000,000
+// points (lines of up to 50,000 points, the last one still open, a quality tag after every point)
+// opened by the program, which shows them on its map. The actions:
+// - Log Now: a point feature logged at the receiver's position, the map brought up to date;
+// - one fix logged into the open 50,000-point line (as interval logging at 10 Hz does), the map
+//   brought up to date;
+// - the rewrite of an automatic length value of the open line in the project file;
+// - the open of the project into a document, beside a plain read of the same file, with the
+//   heap memory the open project holds per byte of file.
+// After the runs the program prints each action's median at each size and the ratio of the
+// 1,000,000-point median to the 1,000-point one.
+#include "BenchRoot.h"
+#include "UdfBenchProject.h"
+
+#include "project/CLogFeature.h"
+#include "project/COrvaFieldDoc.h"
+#include "project/CUdfBlobRecord.h"
+#include "project/ProjectApp.h"
+#include "shell/CMainFrame.h"
+#include "shell/COrvaFieldApp.h"
+#include "shell/ShellMain.h"
+
+#include "core/Registry.h"
+#include "ui/TestDriver.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <malloc.h>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+constexpr int kLongestLine = 50000;
+const int kSizes[] = {1000, 100000, 1000000};
+
+const std::string& Root()
+{
+    return BenchDeviceRoot("project_scale");
+}
+
+std::filesystem::path DataFolder()
+{
+    return std::filesystem::path(Root()) / "Built-in Storage" / "ORVA";
+}
+
+std::wstring ProjectName(int points)
+{
+    return L"scale" + std::to_wstring(points) + L".udf";
+}
+
+// The lines of the project of that many points; the last one, still open, has the highest id.
+int LineCount(int points)
+{
+    return (points + kLongestLine - 1) / kLongestLine;
+}
+
+// Writes the project of `points` points: lines of up to 50,000 points side by side, each point
+// followed by its quality tag; the last line has no end record (it is still being logged). Its
+// size in bytes.
+size_t MakeProject(int points)
+{
+    static std::map<int, size_t> made;
+    if (auto it = made.find(points); it != made.end())
+        return it->second;
+    std::filesystem::create_directories(DataFolder());
+    const std::filesystem::path path = DataFolder() / ("base" + std::to_string(points) + ".udf");
+    FILE* f = std::fopen(path.string().c_str(), "wb");
+    if (!f)
+        return 0;
+    std::vector<unsigned char> out;
+    out.insert(out.end(), CUdfFile::kSignature, CUdfFile::kSignature + 42);
+    const unsigned char rest[8] = {1, 0, 2, 0, 0, 0, 0, 0};
+    out.insert(out.end(), rest, rest + 8);
+    CUdfProjectRecord project;
+    project.m_strUserName = L"Bench";
+    project.m_strGeodeticParams = L"0,0,1,2,3,4,45.3000,-75.0000,9,10,11,12,5,14,17,16,0";
+    PutUdfRecord(out, project);
+    size_t size = 0;
+    std::uint32_t pointId = 0;
+    const int lines = LineCount(points);
+    for (int l = 1; l <= lines; ++l)
+    {
+        const int count = std::min(kLongestLine, points - (l - 1) * kLongestLine);
+        CUdfFeatureRecord fr;
+        fr.m_nId = CFeatureId(static_cast<std::uint32_t>(l));
+        fr.m_strName = L"Track";
+        fr.m_nKind = UDF_KIND_LINE;
+        PutUdfRecord(out, fr);
+        CUdfAttributeRecord length;
+        length.m_nFeatureId = fr.m_nId;
+        length.m_strName = L"Length";
+        length.m_nValueKind = UDF_VALUE_NUMBER;
+        length.m_dValue = 0.0;
+        length.m_nDecimals = 2;
+        PutUdfRecord(out, length);
+        for (int i = 0; i < count; ++i)
+        {
+            CUdfPointRecord p;
+            p.m_nFeatureId = fr.m_nId;
+            p.m_nPointId = CPointId(++pointId);
+            p.m_strName = L"T";
+            p.m_tTime = 1700000000u + pointId;
+            // Lines 100 m apart, a point a metre along.
+            p.m_dLatitude = 0.7906 + l * 1.6e-5;
+            p.m_dLongitude = -1.309 + i * 2.2e-7;
+            p.m_dHeight = 100.0;
+            p.m_nQuality = 2;
+            p.m_nEpochs = 1;
+            PutUdfRecord(out, p);
+            CUdfBlobRecord tag;
+            tag.SetKind11(p.m_nPointId, 0.8f, 1.1f, 0.9f, 1.4f, 9);
+            PutUdfRecord(out, tag);
+            if (out.size() > (1u << 22))
+            {
+                std::fwrite(out.data(), 1, out.size(), f);
+                size += out.size();
+                out.clear();
+            }
+        }
+        if (l < lines)
+        {
+            CUdfFeatureEndRecord end;
+            end.m_nFeatureId = fr.m_nId;
+            PutUdfRecord(out, end);
+        }
+    }
+    std::fwrite(out.data(), 1, out.size(), f);
+    size += out.size();
+    std::fflush(f);
+    ::fsync(::fileno(f));
+    std::fclose(f);
+    made[points] = size;
+    return size;
+}
+
+// A fresh copy of the project of that many points under its own name (a benchmark that logs
+// into it leaves the next one the project as generated); its size in bytes.
+size_t FreshProject(int points)
+{
+    const size_t size = MakeProject(points);
+    std::filesystem::copy_file(DataFolder() / ("base" + std::to_string(points) + ".udf"),
+                               DataFolder() / std::filesystem::path(ProjectName(points)),
+                               std::filesystem::copy_options::overwrite_existing);
+    return size;
+}
+
+void Prepare()
+{
+    Root();
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    InstallShellServices();
+    CTestDriver::Arm();
+    HKEY key = nullptr;
+    RegCreateKeyEx(HKEY_CURRENT_USER, L"Software\\Kelvanestromveldish\\ORVA Varira\\Persist", 0, nullptr, 0,
+                   KEY_ALL_ACCESS, nullptr, &key, nullptr);
+    const DWORD one = 1;
+    RegSetValueEx(key, L"Been here", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), sizeof one);
+    RegSetValueEx(key, L"NoGps", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), sizeof one);
+    RegCloseKey(key);
+}
+
+// The program started on the project, its first frame painted; null when it did not open it.
+struct Program
+{
+    std::unique_ptr<COrvaFieldApp> app;
+    int points = 0;
+
+    explicit Program(int n) : points(n)
+    {
+        Prepare();
+        FreshProject(n);
+        app = std::make_unique<COrvaFieldApp>();
+        app->AttachToCurrentThread();
+        app->m_arguments = {CString(ProjectName(n).c_str())};
+        if (!app->InitInstance() || !app->GetActiveDoc() ||
+            app->GetActiveDoc()->GetPointCount() != static_cast<std::uint32_t>(n))
+        {
+            app.reset();
+            return;
+        }
+        Paint();
+    }
+    ~Program()
+    {
+        if (!app)
+            return;
+        for (POSITION pos = app->GetFirstDocTemplatePosition(); pos;)
+            app->GetNextDocTemplate(pos)->CloseAllDocuments(TRUE);
+        if (app->m_pMainWnd && ::IsWindow(app->m_pMainWnd->m_hWnd))
+            app->m_pMainWnd->DestroyWindow();
+        app->m_pMainWnd = nullptr;
+        ::UnregisterClass(app->m_WindowClassName, app->m_hInstance);
+        CTestDriver::DispatchPending();
+    }
+    // Everything pending handled and every window that asked for it painted.
+    void Paint()
+    {
+        CTestDriver::DispatchPending();
+        app->m_pMainWnd->RedrawWindow(nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+    }
+    CUdfFeatureRecord* OpenLine() const
+    {
+        return app->GetActiveDoc()->FindFeature(CFeatureId(static_cast<std::uint32_t>(LineCount(points))));
+    }
+};
+
+std::map<std::string, std::map<int, double>>& Medians()
+{
+    static std::map<std::string, std::map<int, double>> medians;
+    return medians;
+}
+
+// Keeps the median of the run's iterations (in milliseconds) for the closing table.
+class Timing
+{
+public:
+    void Add(double ms) { m_times.push_back(ms); }
+    // The first action after the open, which may read what the open left to its first use.
+    double First() const { return m_times.empty() ? 0.0 : m_times.front(); }
+    void Report(benchmark::State& state, const char* action, int points)
+    {
+        if (m_times.empty())
+            return;
+        state.counters["first_ms"] = m_times.front();
+        std::sort(m_times.begin(), m_times.end());
+        const double median = m_times[m_times.size() / 2];
+        state.counters["median_ms"] = median;
+        state.counters["max_ms"] = m_times.back();
+        Medians()[action][points] = median;
+    }
+
+private:
+    std::vector<double> m_times;
+};
+
+double Ms(std::chrono::steady_clock::duration d)
+{
+    return std::chrono::duration<double, std::milli>(d).count();
+}
+
+void BM_LogNowToMap(benchmark::State& state)
+{
+    const int n = static_cast<int>(state.range(0));
+    Program program(n);
+    if (!program.app)
+    {
+        state.SkipWithError("the program did not open the project");
+        return;
+    }
+    COrvaFieldDoc* doc = program.app->GetActiveDoc();
+    Timing timing;
+    int i = 0;
+    for (auto _ : state)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        doc->m_LogTarget.Reset();
+        doc->m_LogTarget.m_nMode = 1;
+        CLogFeature post(MakeUdfRecord<CUdfFeatureRecord>());
+        post->m_strName = L"Post";
+        post->m_nKind = UDF_KIND_POINT;
+        if (!program.app->LogPointToFeature(post, 0.7906 + (i % 40) * 4e-6, -1.309 + (i / 40) * 4e-6, 100.0,
+                                            0, L"P", 0.01, 1, 2, true, true, 0, 0))
+        {
+            state.SkipWithError("the point was not logged");
+            return;
+        }
+        program.Paint();
+        timing.Add(Ms(std::chrono::steady_clock::now() - start));
+        ++i;
+    }
+    timing.Report(state, "Log Now, map updated", n);
+}
+BENCHMARK(BM_LogNowToMap)
+    ->Arg(1000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Iterations(50)
+    ->Unit(benchmark::kMillisecond);
+
+void BM_FixIntoLongLine(benchmark::State& state)
+{
+    const int n = static_cast<int>(state.range(0));
+    Program program(n);
+    CUdfFeatureRecord* line = program.app ? program.OpenLine() : nullptr;
+    if (!line || line->m_pEndRecord)
+    {
+        state.SkipWithError("no open line");
+        return;
+    }
+    COrvaFieldDoc* doc = program.app->GetActiveDoc();
+    Timing timing;
+    int i = 0;
+    for (auto _ : state)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        doc->m_LogTarget.m_nMode = 2;
+        CLogFeature logged = CLogFeature::OfProject(line);
+        const CUdfPointRecord* last = line->m_Points.GetTail();
+        if (!program.app->LogPointToFeature(logged, last->m_dLatitude, last->m_dLongitude + 2.2e-7, 100.0, 0,
+                                            L"T", 0.01, 1, 2, false, true, 0, 0))
+        {
+            state.SkipWithError("the fix was not logged");
+            return;
+        }
+        program.Paint();
+        timing.Add(Ms(std::chrono::steady_clock::now() - start));
+        ++i;
+    }
+    timing.Report(state, "fix into the open line, map updated", n);
+    state.counters["line_points"] = static_cast<double>(line->m_Points.GetCount());
+}
+BENCHMARK(BM_FixIntoLongLine)
+    ->Arg(1000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Iterations(50)
+    ->Unit(benchmark::kMillisecond);
+
+void BM_AutomaticLengthRewrite(benchmark::State& state)
+{
+    const int n = static_cast<int>(state.range(0));
+    Prepare();
+    FreshProject(n);
+    GetProjectApp().m_strDataFolder = L"\\Built-in Storage\\ORVA\\";
+    COrvaFieldDoc doc;
+    const CUdfFeatureRecord* line =
+        doc.OnOpenDocument(CString(L"\\Built-in Storage\\ORVA\\") + ProjectName(n).c_str())
+            ? doc.FindFeature(CFeatureId(static_cast<std::uint32_t>(LineCount(n))))
+            : nullptr;
+    if (!line || line->m_Attributes.IsEmpty())
+    {
+        state.SkipWithError("open failed");
+        return;
+    }
+    CUdfAttributeRecord* length = line->m_Attributes.GetHead();
+    Timing timing;
+    for (auto _ : state)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        length->m_dValue += 1.0;
+        if (!doc.m_UdfFile.UpdateRecordStatus(length, UDF_STATUS_REWRITTEN, false))
+        {
+            state.SkipWithError("the value was not rewritten");
+            break;
+        }
+        timing.Add(Ms(std::chrono::steady_clock::now() - start));
+    }
+    timing.Report(state, "automatic length value rewritten", n);
+    doc.DeleteContents();
+}
+BENCHMARK(BM_AutomaticLengthRewrite)
+    ->Arg(1000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Iterations(20)
+    ->Unit(benchmark::kMillisecond);
+
+// The bytes the heap has handed out and not taken back (the resident memory of the records,
+// without what earlier benchmarks left to the allocator to reuse).
+double HeapInUse()
+{
+    return static_cast<double>(mallinfo2().uordblks);
+}
+
+void BM_Open(benchmark::State& state)
+{
+    const int n = static_cast<int>(state.range(0));
+    Prepare();
+    const size_t size = FreshProject(n);
+    GetProjectApp().m_strDataFolder = L"\\Built-in Storage\\ORVA\\";
+    const std::string host = (DataFolder() / std::filesystem::path(ProjectName(n))).string();
+    Timing timing, plain;
+    double residentPerByte = 0.0;
+    for (auto _ : state)
+    {
+        const auto readStart = std::chrono::steady_clock::now();
+        ReadWithPlainReads(host);
+        plain.Add(Ms(std::chrono::steady_clock::now() - readStart));
+        const double before = HeapInUse();
+        const auto start = std::chrono::steady_clock::now();
+        COrvaFieldDoc doc;
+        if (!doc.OnOpenDocument(CString(L"\\Built-in Storage\\ORVA\\") + ProjectName(n).c_str()) ||
+            doc.GetPointCount() != static_cast<std::uint32_t>(n))
+        {
+            state.SkipWithError("open failed");
+            break;
+        }
+        timing.Add(Ms(std::chrono::steady_clock::now() - start));
+        residentPerByte = (HeapInUse() - before) / static_cast<double>(size);
+        state.PauseTiming();
+        doc.DeleteContents();
+        state.ResumeTiming();
+    }
+    timing.Report(state, "open", n);
+    plain.Report(state, "plain read of the file", n);
+    state.counters["memory_per_file_byte"] = residentPerByte;
+    state.counters["file_MB"] = static_cast<double>(size) / 1e6;
+}
+BENCHMARK(BM_Open)->Arg(1000)->Arg(100000)->Arg(1000000)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+void PrintTable()
+{
+    std::printf("\n%-40s %12s %12s %12s %10s\n", "action (median ms)", "1,000", "100,000", "1,000,000",
+                "1M / 1k");
+    for (const auto& [action, bySize] : Medians())
+    {
+        std::printf("%-40s", action.c_str());
+        for (int n : kSizes)
+        {
+            auto it = bySize.find(n);
+            if (it == bySize.end())
+                std::printf(" %12s", "-");
+            else
+                std::printf(" %12.3f", it->second);
+        }
+        auto small = bySize.find(1000), large = bySize.find(1000000);
+        if (small != bySize.end() && large != bySize.end() && small->second > 0)
+            std::printf(" %10.2f", large->second / small->second);
+        std::printf("\n");
+    }
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const int status = RunBenchmarks(argc, argv);
+    PrintTable();
+    return status;
+}
