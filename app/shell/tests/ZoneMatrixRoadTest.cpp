@@ -5,7 +5,9 @@
 // GeoJP2 box and no world file, MIF/MID with its CoordSys, DXF and DGN with the layer's units set
 // in Layer Properties) a known vertex or pixel corner lands on the map where GDAL's gdaltransform
 // puts it (within half a screen pixel), a known side measures its length in metres and in feet to
-// 1 mm, and the projection note names only the layers that carry no system (the drawings).
+// 1 mm, and the projection note names only the layers that carry no system (the drawings). The
+// datum-grid warnings of the zones name the grids of the project's own country, and no box opens
+// without a text.
 #include "BasemapRoad.h"
 
 #include "basemap/CBasemapElement.h"
