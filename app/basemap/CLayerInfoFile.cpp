@@ -6,6 +6,7 @@
 #include "coordsys/CCoordSysCatalog.h"
 #include "coordsys/CCoordSysInfo.h"
 #include "coordsys/CWktBase.h"
+#include "coordsys/MifCoordSys.h"
 #include "coordsys/PrjText.h"
 #include "coordsys/WktNodes.h"
 #include "foundation/CDistanceUnits.h"
@@ -560,23 +561,93 @@ bool CLayerInfoFile::GetLinearUnits(int32_t& units)
         return true;
     }
     CWktBase* root = ReadPrjFile();
-    bool found = false;
+    double factor = 0.0;
     if (root && root->m_nType == WKT_PROJCS)
     {
         const CWktProjCs* projCs = static_cast<const CWktProjCs*>(root);
         if (projCs->m_pUnit && projCs->m_pUnit->m_pFactor)
-        {
-            const double factor = projCs->m_pUnit->m_pFactor->m_dValue;
-            for (int i = 0; i <= 12 && !found; ++i)
-                if (std::fabs(GetDistanceUnitFactor(i) - factor) < 1e-9)
-                {
-                    units = i;
-                    found = true;
-                }
-        }
+            factor = projCs->m_pUnit->m_pFactor->m_dValue;
     }
     delete root;
+    MifCoordSys mif;
+    if (factor == 0.0 && ReadMifCoordSys(mif) && !mif.latLon)
+        factor = mif.unitMetres;
+    bool found = false;
+    for (int i = 0; i <= 12 && !found && factor > 0.0; ++i)
+        if (std::fabs(GetDistanceUnitFactor(i) - factor) < 1e-9)
+        {
+            units = i;
+            found = true;
+        }
     return found;
+}
+
+bool CLayerInfoFile::ReadMifCoordSys(MifCoordSys& coordSys) const
+{
+    CString drive, folder, title, extension;
+    SplitPath(m_strBasemapPath, drive, folder, title, extension);
+    if (extension.CompareNoCase(L".MIF") != 0)
+        return false;
+    CTextFile mif;
+    if (!mif.Open(m_strBasemapPath, CFile::modeRead | CFile::shareDenyNone))
+        return false;
+    // The clause stands in the header, before the "Data" line that starts the objects.
+    bool read = false;
+    CString line;
+    for (int n = 0; n < 1000 && !read && mif.ReadString(line); ++n)
+    {
+        CString key = line;
+        key.Trim();
+        key.MakeUpper();
+        if (key.Left(4) == L"DATA")
+            break;
+        if (key.Left(8) == L"COORDSYS")
+            read = ParseMifCoordSys(line, coordSys);
+    }
+    mif.Close();
+    return read;
+}
+
+bool CLayerInfoFile::GetCoordSysDefinition(std::string& definition)
+{
+    definition.clear();
+    const auto narrow = [&definition](const CString& text)
+    {
+        for (int i = 0; i < text.GetLength(); ++i)
+            definition += text[i] < 128 ? static_cast<char>(text[i]) : '?';
+    };
+    // A system stored for the layer (chosen for it, or assigned when it was added) is the
+    // layer's: a stored name is its definition when it is one (an interchange file's system kept
+    // by Layer Properties), stored indices say what it is without one.
+    CString name;
+    if (ReadString(BLI_COORD_SYS_NAME, name) && !name.IsEmpty())
+    {
+        narrow(name);
+        return true;
+    }
+    unsigned char bytes[20];
+    uint32_t size = sizeof bytes;
+    if (ReadBlock(BLI_COORD_SYS, bytes, size) && size == sizeof bytes)
+        return false;
+    CString drive, folder, title, extension;
+    SplitPath(m_strBasemapPath, drive, folder, title, extension);
+    CTextFile prj;
+    if (!m_strBasemapPath.IsEmpty() &&
+        prj.Open(drive + folder + title + L".PRJ", CFile::modeRead | CFile::shareDenyWrite))
+    {
+        CString line;
+        if (prj.ReadString(line))
+        {
+            line.Trim();
+            narrow(line);
+        }
+        prj.Close();
+        return !definition.empty();
+    }
+    MifCoordSys mif;
+    if (ReadMifCoordSys(mif))
+        definition = mif.definition;
+    return !definition.empty();
 }
 
 bool CLayerInfoFile::WriteLinearUnits(int32_t units)
@@ -632,6 +703,17 @@ bool CLayerInfoFile::GetCoordSys(CCoordSysRef& setting)
             setting.SetValues(5, values);
             ok = true;
         }
+        else
+        {
+            // A projected system outside the zone lists (a custom one) is named by its own text,
+            // which compares by what it is.
+            std::string text;
+            if (GetCoordSysDefinition(text))
+            {
+                setting.SetName(CString(text.c_str()));
+                ok = true;
+            }
+        }
     }
     else if (root && root->m_nType == WKT_GEOGCS)
     {
@@ -644,6 +726,16 @@ bool CLayerInfoFile::GetCoordSys(CCoordSysRef& setting)
             setting.m_bValid = true;
             ok = true;
         }
+    }
+    else if (MifCoordSys mif; !root && ReadMifCoordSys(mif) && (mif.latLon || !mif.definition.empty()))
+    {
+        // An interchange file names its own system in its header: longitudes and latitudes, or a
+        // projected system, which the layer is named by (its text compares by what it is).
+        setting.m_bValid = true;
+        setting.m_bLatLon = mif.latLon;
+        if (!mif.latLon)
+            setting.SetName(CString(mif.definition.c_str()));
+        ok = true;
     }
     else
     {

@@ -13,10 +13,12 @@
 #include "geometry/CBoundingBox.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 class CVectorLayer;
 class CWktBase;
+struct MifCoordSys;
 
 enum LAYER_INFO_FIELD
 {
@@ -92,6 +94,13 @@ public:
     bool WriteLinearUnits(int32_t units);
     bool GetUnitsFactor(double& factor);
     bool GetCoordSys(CCoordSysRef& setting);
+    // The layer's coordinate system as its own file writes it, for comparing by what it is: the
+    // projection file's text, or the PROJ definition of an interchange file's CoordSys. False
+    // (and empty) when the layer's information file stores a system of its own, or the file names
+    // none this program can read.
+    bool GetCoordSysDefinition(std::string& definition);
+    // The CoordSys clause of the header of a ".MIF" basemap file; false for another file.
+    bool ReadMifCoordSys(MifCoordSys& coordSys) const;
     bool WriteCoordSys(const CCoordSysRef& setting);
     // The parsed projection text beside the basemap file (the caller deletes it), or null.
     CWktBase* ReadPrjFile();

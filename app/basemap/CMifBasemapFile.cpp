@@ -230,8 +230,8 @@ bool CMifBasemapFile::Open(const CString& path)
 bool CMifBasemapFile::ReadHeader()
 {
     return ReadVersion() && ReadCharset() && ReadDelimiter() && ReadUnique() && SkipHeaderLine(L"INDEX") &&
-           SkipHeaderLine(L"COORDSYS") && SkipHeaderLine(L"BOUNDS") && SkipHeaderLine(L"TRANSFORM") &&
-           ReadColumns() && ReadDataKeyword();
+           ReadCoordSys() && SkipHeaderLine(L"BOUNDS") && SkipHeaderLine(L"TRANSFORM") && ReadColumns() &&
+           ReadDataKeyword();
 }
 
 bool CMifBasemapFile::ReadVersion()
@@ -269,6 +269,36 @@ bool CMifBasemapFile::ReadUnique()
         return !end;
     int value = 0;
     return ReadIntToken(value);
+}
+
+bool CMifBasemapFile::ReadCoordSys()
+{
+    m_CoordSys = MifCoordSys();
+    bool end = false;
+    if (!LookFor(L"COORDSYS", end))
+        return !end;
+    CString rest;
+    if (!ReadRestOfLine(rest))
+        return false;
+    // A clause this reader does not know leaves the coordinates as they are.
+    if (!ParseMifCoordSys(L"CoordSys " + rest, m_CoordSys))
+        m_CoordSys = MifCoordSys();
+    return true;
+}
+
+bool CMifBasemapFile::GetUnitsFactor(double& factor)
+{
+    if (CBasemapFile::GetUnitsFactor(factor))
+        return true;
+    if (m_CoordSys.latLon || !(m_CoordSys.unitMetres > 0.0))
+        return false;
+    factor = m_CoordSys.unitMetres;
+    return true;
+}
+
+bool CMifBasemapFile::IsLatLon()
+{
+    return CBasemapFile::IsLatLon() || m_CoordSys.latLon;
 }
 
 bool CMifBasemapFile::SkipHeaderLine(const wchar_t* keyword)

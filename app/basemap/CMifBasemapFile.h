@@ -5,6 +5,7 @@
 
 #include "basemap/CBasemapElement.h"
 #include "basemap/CBasemapFile.h"
+#include "coordsys/MifCoordSys.h"
 
 #include "geometry/CTextFile.h"
 
@@ -29,6 +30,10 @@ public:
     int GetProgress() override;
     CString GetTypeName() override { return L"MIF"; }
     int GetFeatureKind() override { return BM_FEATURES_MIXED; }
+    // The unit and the latitude/longitude state of the header's CoordSys, where the layer's
+    // information names none of its own.
+    bool GetUnitsFactor(double& factor) override;
+    bool IsLatLon() override;
 
     // A MapInfo colour (R x 65536 + G x 256 + B) as a platform colour value.
     static COLORREF MifColorToColorRef(long colour);
@@ -67,6 +72,7 @@ private:
     bool ReadDelimiter();
     bool ReadUnique();
     bool SkipHeaderLine(const wchar_t* keyword);
+    bool ReadCoordSys();
     bool ReadColumns();
     bool ReadDataKeyword();
 
@@ -119,5 +125,6 @@ private:
     CString m_strPending;
     CBoundingBox m_Extents;
     CString m_strDelimiter;
+    MifCoordSys m_CoordSys; // the header's CoordSys clause; the default when it has none
     uint32_t m_nFileLength = 0;
 };

@@ -7,6 +7,7 @@
 #include "basemap/CLabelCache.h"
 #include "basemap/CLayerInfoFile.h"
 #include "basemap/CShpBasemapFile.h"
+#include "coordsys/GeodeticTransform.h"
 
 #include "foundation/AppHelpers.h"
 #include "foundation/FileHelpers.h"
@@ -361,7 +362,12 @@ bool CVectorLayer::Load(bool& cancelled)
     m_Extents.Reset();
     m_RecordMap.clear();
 
-    driver->GetUnitsFactor(m_UnitsFactor);
+    // The layer's own unit (its projection file, its CoordSys, or the unit set for it) turns into
+    // the map's grid unit here, once; a layer whose unit is not known is in the map's unit.
+    double metresPerUnit = 1.0;
+    m_UnitsFactor = driver->GetUnitsFactor(metresPerUnit)
+                        ? Geodetic_SourceUnitToGrid(&ForwardTransParams, metresPerUnit)
+                        : 1.0;
     const bool scaling = m_UnitsFactor != 1.0;
     m_IsLatLon = driver->IsLatLon();
     m_Editable = driver->CanEditAttributes();

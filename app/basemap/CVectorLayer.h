@@ -209,6 +209,7 @@ public:
     static const uint32_t kPreviewBytes = 20 * 150;
 
     CBoundingBox& GetExtents() { return m_Extents; }
+    // Map grid units per unit of the layer's file: map coordinates divided by it are the file's.
     double GetUnitsFactor() const { return m_UnitsFactor; }
     bool IsEditable() const { return m_Editable; }
     bool IsThemeEnabled() const { return m_Theme->IsEnabled(); }

@@ -8,6 +8,7 @@
 #include "ui/MessageBox.h"
 #include "ui/ModalLoops.h"
 #include "ui/MsgMap.h"
+#include "ui/TestDriver.h"
 #include "ui/WinApp.h"
 
 #include <algorithm>
@@ -56,6 +57,13 @@ int RunMessageBox(bool bShowCheck, const CString& text, UINT flags, const CStrin
     // if it had been left without an answer.
     if (AfxPostFromPaint(text, [=] { RunMessageBox(bShowCheck, text, flags, yes, no, bTicked); }))
         return CancelAnswer(flags);
+    // A box without a text (a text id the string table does not hold) says nothing: it does not
+    // open, and the fault is told where faults of the program are told.
+    if (text.IsEmpty())
+    {
+        CTestDriver::ReportFailure(L"a message box was asked for without a text");
+        return CancelAnswer(flags);
+    }
     CModalUIScope scope;
     CMessageBoxDlg dlg(CWnd::GetForegroundWindow(), text, flags, yes, no);
     dlg.m_bShowCheck = bShowCheck;

@@ -12,6 +12,8 @@ const ORVA_STRING_ENTRY kShellStrings[] = {
     {782, L"Map"},
     {1037, L"Toolbars"},
     {32979, L"Other"},
+    // The coordinate systems' warning of a NAD27 zone without the NADCON grids of the data folder.
+    {32987, L"WARNING: Geodata files CONUS.LOS and/or CONUS.LAS not found."},
     {310, L"Zoom"},
     {33526, L"Varirary"},
     {33121, L"Component"},

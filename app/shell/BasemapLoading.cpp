@@ -164,7 +164,17 @@ bool COrvaFieldApp::CheckProjections(bool force)
         const CString name = image->GetFileName();
         bool matches = true;
         CMapProjection projection;
-        if (image->GetProjectionInfo(projection))
+        // A system the file names by its code is compared with the zone by what it is. An image in
+        // latitude/longitude is converted into the zone (below), as a layer in latitude/longitude
+        // is converted when it loads: neither differs.
+        const bool latLon = IsLatLonImage(image);
+        const int same =
+            latLon ? -1 : Geodetic_IsSameSystem(&InverseTransParams, image->GetCoordSysDefinition().c_str());
+        if (latLon)
+            matches = true;
+        else if (same >= 0)
+            matches = same == 1;
+        else if (image->GetProjectionInfo(projection))
         {
             if (projection.GetMethod() != m_ZoneMethod)
                 matches = false;
@@ -185,7 +195,7 @@ bool COrvaFieldApp::CheckProjections(bool force)
                           !(m_ZoneHem == 0 && zone < 0) && !(m_ZoneHem == 1 && zone > 0);
             }
         }
-        else if (!IsLatLonImage(image))
+        else
             unprojected.push_back(name);
         if (!matches)
             different.push_back(name);
@@ -217,9 +227,14 @@ bool COrvaFieldApp::CheckProjections(bool force)
                 continue;
             CCoordSysRef ref;
             const int kind = layer->ReadCoordSys(ref);
+            // The system the layer's file writes compares by what it is; the stored indices where
+            // that cannot be said (a stored system, the automatic zone before its first position).
+            const int same =
+                kind == 2 ? Geodetic_IsSameSystem(&InverseTransParams, layer->GetCoordSysDefinition().c_str())
+                          : -1;
             if (kind == 0)
                 unprojected.push_back(path);
-            else if (kind == 2 && differs(ref))
+            else if (kind == 2 && (same == 0 || (same < 0 && differs(ref))))
                 different.push_back(path);
         }
     }

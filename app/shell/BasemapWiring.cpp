@@ -206,6 +206,16 @@ public:
             return 0;
         return ref.m_bLatLon ? 1 : 2;
     }
+    std::string GetCoordSysDefinition() const override
+    {
+        std::string definition;
+        if (m_pLayer)
+        {
+            CLayerInfoFile info(m_pLayer->GetFullPath(), false);
+            info.GetCoordSysDefinition(definition);
+        }
+        return definition;
+    }
     CVectorLayer* m_pLayer;
 };
 

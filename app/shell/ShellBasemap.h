@@ -5,6 +5,8 @@
 
 #include "core/CString.h"
 
+#include <string>
+
 class CCoordSysRef;
 class CImageSequence;
 
@@ -22,6 +24,9 @@ public:
     // The coordinate system in the layer's information file: 0 none, 1 latitude/longitude, 2 the
     // system given in ref.
     virtual int ReadCoordSys(CCoordSysRef& ref) const = 0;
+    // The system as the layer's own file writes it (a projection file's text, an interchange
+    // file's CoordSys as a PROJ definition); empty when the layer's information file stores one.
+    virtual std::string GetCoordSysDefinition() const = 0;
 };
 
 class IShellBasemap

@@ -175,17 +175,19 @@ bool CDOQImage::Open(const CString& path, bool computeHistogram)
     m_nLineSize = (static_cast<std::uint64_t>(m_nBitsPerPixel) * m_nColumns + 7) / 8;
     m_Photometric = m_nBitsPerPixel >= 24 ? PHOTOMETRIC_RGB_COLOR : PHOTOMETRIC_MIN_IS_BLACK;
 
-    double factor = 1.0;
+    // The header's unit is the image's: its placement turns into the map's unit in the one
+    // conversion every image goes through (GetImageToMapAffine).
+    m_HeaderUnits = UNITS_NOT_SET;
     if (h.units.CompareNoCase(L"international") == 0)
-        factor = 0.3048000000012;
+        m_HeaderUnits = UNITS_INTERNATIONAL_FEET;
     else if (h.units.CompareNoCase(L"feet") == 0)
-        factor = 0.30480060960121924;
+        m_HeaderUnits = UNITS_US_SURVEY_FEET;
 
     // The origin is the upper-left corner of the first pixel and every pixel is one resolution
     // wide, as GDAL reads the same header; pixel (columns, rows) is the lower-right corner.
-    const double pixel = h.resolution * factor;
-    const double x0 = h.originX * factor;
-    const double y0 = h.originY * factor;
+    const double pixel = h.resolution;
+    const double x0 = h.originX;
+    const double y0 = h.originY;
     if (!(pixel > 0.0))
     {
         Reset();
@@ -258,6 +260,10 @@ bool CDOQImage::GetImageToMapAffine(CAffine& affine) const
 {
     if (!IsOpen() || !m_Affine.IsSet())
         return false;
+    // A unit set for the image (its configuration, its properties) stands; else the header's.
+    if (m_LinearUnits == UNITS_NOT_SET)
+        const_cast<CDOQImage&>(*this).m_LinearUnits = m_HeaderUnits;
     affine = m_Affine;
+    ConvertAffineToMap(affine);
     return true;
 }

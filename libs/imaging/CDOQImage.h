@@ -29,5 +29,6 @@ public:
 private:
     CMapProjection m_Projection;
     CAffine m_Affine;
+    LINEAR_UNITS m_HeaderUnits = UNITS_NOT_SET; // the unit the header names ("feet", "international")
     CString m_strDescription;
 };

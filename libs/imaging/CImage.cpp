@@ -295,10 +295,14 @@ double CImage::PixelSize(const CAffine& affine, bool alongColumns) const
     return alongColumns ? affine.GetScaleX() : affine.GetScaleY();
 }
 
-double CImage::GetConversionToMeters(CAffine& affine, bool alongColumns) const
+double CImage::GetConversionToMap(CAffine& affine, bool alongColumns) const
 {
+    // A linear unit converts into the map's grid unit; an image whose unit is not set is taken in
+    // the map's unit, as it always was.
+    if (m_LinearUnits == UNITS_NOT_SET)
+        return 1.0;
     if (m_LinearUnits != UNITS_DEGREES)
-        return UnitFactor(m_LinearUnits);
+        return Geodetic_SourceUnitToGrid(&m_ForwardParams, UnitFactor(m_LinearUnits));
     CImage& self = const_cast<CImage&>(*this);
     const double x0 = affine.GetOffsetX();
     const double y0 = affine.GetOffsetY();
@@ -311,8 +315,8 @@ double CImage::GetConversionToMeters(CAffine& affine, bool alongColumns) const
         const double span = PixelSize(affine, true) * cols;
         if (cols <= 0 || !self.LatLonToMeters(y0, x0 + span, 0.0, e2, n2, h2, false))
             return 1.0;
-        // Metres per degree along the row, from the whole metres the image spans: the factor
-        // multiplies the affine's scale (degrees per pixel) into metres per pixel.
+        // Grid units per degree along the row, from the whole grid units the image spans: the
+        // factor multiplies the affine's scale (degrees per pixel) into grid units per pixel.
         return span != 0.0 ? std::trunc(std::fabs(e2 - e1)) / std::fabs(span) : 1.0;
     }
     const double rows = static_cast<double>(GetNumRows());
@@ -324,17 +328,20 @@ double CImage::GetConversionToMeters(CAffine& affine, bool alongColumns) const
 
 void CImage::ConvertAffineToMap(CAffine& affine) const
 {
-    const double f = GetConversionToMeters(affine, true);
+    if (m_LinearUnits == UNITS_NOT_SET)
+        return;
+    const double fx = GetConversionToMap(affine, true);
+    const double fy = GetConversionToMap(affine, false);
     if (m_LinearUnits == UNITS_DEGREES)
     {
         double e = 0, n = 0, h = 0;
         const_cast<CImage&>(*this).LatLonToMeters(affine.GetOffsetY(), affine.GetOffsetX(), 0, e, n, h,
                                                   false);
-        affine.SetScaleAndOffset(affine.GetScaleX() * f, affine.GetScaleY() * f, e, n);
+        affine.SetScaleAndOffset(affine.GetScaleX() * fx, affine.GetScaleY() * fy, e, n);
     }
     else
-        affine.SetScaleAndOffset(affine.GetScaleX() * f, affine.GetScaleY() * f, affine.GetOffsetX() * f,
-                                 affine.GetOffsetY() * f);
+        affine.SetScaleAndOffset(affine.GetScaleX() * fx, affine.GetScaleY() * fy, affine.GetOffsetX() * fx,
+                                 affine.GetOffsetY() * fy);
 }
 
 namespace

@@ -27,6 +27,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -140,6 +141,9 @@ public:
     virtual unsigned long GetLineSizeInBytes();
     virtual unsigned long GetNumComponents() const = 0;
     virtual bool GetProjectionInfo(CMapProjection& projection) const = 0;
+    // The image's coordinate system as its file names it ("EPSG:32048" from its keys), for
+    // comparing by what it is; empty when the file names none by a code.
+    virtual std::string GetCoordSysDefinition() const { return std::string(); }
     virtual bool GetImageToMapAffine(CAffine& affine) const = 0;
     virtual bool GetMapRect(CBoundingBox& box);
     virtual bool GetMapRect(double& minX, double& minY, double& maxX, double& maxY);
@@ -199,11 +203,14 @@ public:
     // ---- Georeferencing ---------------------------------------------------------------------
     bool LatLonToMeters(double lat, double lon, double height, double& easting, double& northing,
                         double& outHeight, bool radians);
-    double GetConversionToMeters(CAffine& affine, bool alongColumns) const;
+    // Grid units of the map per unit of the image's coordinates, along its columns or its rows:
+    // a linear unit through the geodetic library's one conversion of a source's unit into the
+    // map's grid unit; 1 for an image whose unit is not set (taken in the map's unit).
+    double GetConversionToMap(CAffine& affine, bool alongColumns) const;
     // Turns an image-to-map affine in the image's linear unit into one in map coordinates: the
-    // scale by GetConversionToMeters; the corner multiplied by the unit's length, or, for an image
-    // in degrees, the corner's own position converted (a longitude times metres per degree is no
-    // easting).
+    // scales by GetConversionToMap; the corner multiplied by the same factors, or, for an image
+    // in degrees, the corner's own position converted (a longitude times grid units per degree is
+    // no easting). Every reader places its image through this one conversion.
     void ConvertAffineToMap(CAffine& affine) const;
     static bool GetLong(CString& text, long& value);
     static bool GetInt(CString& text, int& value);

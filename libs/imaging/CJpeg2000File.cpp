@@ -133,6 +133,8 @@ bool CJpeg2000File::Close()
     m_strBoxDatum.clear();
     m_strBoxProjection.clear();
     m_nBoxEpsg = 0;
+    m_bBoxInternationalFeet = false;
+    m_strBoxDefinition.clear();
     m_bCellsInDegrees = false;
     m_pViewInfo = nullptr;
     m_bViewRecorded = false;
@@ -416,6 +418,8 @@ bool CJpeg2000File::ReadGeoJp2(const std::uint8_t* data, std::uint64_t size)
     m_BoxInfo.eCellSizeUnits = geographic                                               ? NCS_UNITS_DEGREES
                                : (g.m_nLinearUnits == 9002 || g.m_nLinearUnits == 9003) ? NCS_UNITS_FEET
                                                                                         : NCS_UNITS_METERS;
+    m_bBoxInternationalFeet = !geographic && g.m_nLinearUnits == 9002;
+    m_strBoxDefinition = geographic ? std::string() : tiff.GetCoordSysDefinition();
     DatumAndProjectionOf(code, geographic, m_strBoxDatum, m_strBoxProjection);
     m_nBoxEpsg = geographic ? 0 : code;
     return true;
@@ -500,6 +504,17 @@ bool CJpeg2000File::GetProjectionInfo(CMapProjection& projection) const
     return true;
 }
 
+std::string CJpeg2000File::GetCoordSysDefinition() const
+{
+    // The projected system its GeoJP2 box names (by its EPSG code, or key by key), or its GMLJP2
+    // box names by its code.
+    if (m_pFileInfoEx != &m_BoxInfo)
+        return std::string();
+    if (!m_strBoxDefinition.empty())
+        return m_strBoxDefinition;
+    return m_nBoxEpsg > 0 && m_nBoxEpsg < 32767 ? "EPSG:" + std::to_string(m_nBoxEpsg) : std::string();
+}
+
 bool CJpeg2000File::GetImageToMapAffine(CAffine& affine) const
 {
     CJpeg2000File& self = const_cast<CJpeg2000File&>(*this);
@@ -514,24 +529,14 @@ bool CJpeg2000File::GetImageToMapAffine(CAffine& affine) const
             m_bCellsInDegrees = true;
         const int units = m_bCellsInDegrees ? NCS_UNITS_DEGREES : m_pFileInfoEx->eCellSizeUnits;
         self.m_LinearUnits = units == NCS_UNITS_DEGREES ? UNITS_DEGREES
-                             : units == NCS_UNITS_FEET  ? UNITS_US_SURVEY_FEET
-                                                        : UNITS_NOT_SET;
+                             : units == NCS_UNITS_FEET
+                                 ? (m_bBoxInternationalFeet ? UNITS_INTERNATIONAL_FEET : UNITS_US_SURVEY_FEET)
+                                 : UNITS_NOT_SET;
     }
     if (affine.GetOffsetX() > -360 && affine.GetOffsetX() < 360 && affine.GetOffsetY() > -90 &&
         affine.GetOffsetY() < 90 && affine.GetScaleX() < 0.1)
         self.m_LinearUnits = UNITS_DEGREES;
-    if (read && m_LinearUnits != UNITS_NOT_SET)
-    {
-        const double f = GetConversionToMeters(affine, true);
-        if (m_LinearUnits == UNITS_DEGREES)
-        {
-            double e = 0, n = 0, h = 0;
-            self.LatLonToMeters(affine.GetOffsetY(), affine.GetOffsetX(), 0, e, n, h, false);
-            affine.SetScaleAndOffset(affine.GetScaleX() * f, affine.GetScaleY() * f, e, n);
-        }
-        else
-            affine.SetScaleAndOffset(affine.GetScaleX() * f, affine.GetScaleY() * f, affine.GetOffsetX() * f,
-                                     affine.GetOffsetY() * f);
-    }
+    if (read)
+        ConvertAffineToMap(affine);
     return read;
 }

@@ -37,6 +37,7 @@ public:
     unsigned long GetBitsPerPixel() const override { return IsOpen() ? 24 : 0; }
     unsigned long GetNumComponents() const override { return m_nBands; }
     bool GetProjectionInfo(CMapProjection& projection) const override;
+    std::string GetCoordSysDefinition() const override;
     bool GetImageToMapAffine(CAffine& affine) const override;
     bool ReadLine(std::uint32_t, std::uint32_t, std::uint32_t, double, int&, void*) override { return false; }
     bool ReadLine(std::uint32_t row, std::uint32_t firstColumn, std::uint32_t count, void* buffer) override;
@@ -94,5 +95,9 @@ private:
     NCSFileViewFileInfoEx m_BoxInfo{};
     std::string m_strBoxDatum, m_strBoxProjection;
     int m_nBoxEpsg = 0;
+    // The GeoJP2 keys name the international foot (9002), not the US survey foot (9003).
+    bool m_bBoxInternationalFeet = false;
+    // The projected system the GeoJP2 box's keys define (empty for none, or a geographic one).
+    std::string m_strBoxDefinition;
     int m_nViewsSet = 0;
 };

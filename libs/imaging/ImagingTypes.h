@@ -14,7 +14,7 @@ enum DISPLAY_TYPE : int
 // Unit of an image's map coordinates.
 enum LINEAR_UNITS : int
 {
-    UNITS_NOT_SET = 0, // map units taken as metres
+    UNITS_NOT_SET = 0, // the coordinates are the map's own (grid units of the project's zone)
     UNITS_US_SURVEY_FEET = 1,
     UNITS_INTERNATIONAL_FEET = 2,
     UNITS_MILES = 3,

@@ -3,6 +3,8 @@
 #include "imaging/TIFFImage.h"
 
 #include <cmath>
+#include <cstdio>
+#include <string>
 
 using namespace ProjectionCodes;
 
@@ -78,6 +80,8 @@ bool TIFFImage::ReadGeoDirectory(const IFDEntry& entry)
                          static_cast<std::uint16_t>(values[at + 2]),
                          static_cast<std::uint16_t>(values[at + 3])};
         m_GeoInfo.Update(key);
+        if (key.TIFFTagLocation == 34736)
+            m_DoubleKeys.push_back(key);
     }
     return true;
 }
@@ -206,6 +210,65 @@ bool TIFFImage::GetProjectionInfo(CMapProjection& projection) const
     return true;
 }
 
+std::string TIFFImage::GetCoordSysDefinition() const
+{
+    // Codes below 32767 are EPSG's; 32767 is a system defined by further keys.
+    const GeoTIFFInfo& g = m_GeoInfo;
+    const int code = g.m_nModelType == 1 ? g.m_nProjectedCS : g.m_nModelType == 2 ? g.m_nGeographicCS : 0;
+    if (code > 0 && code < 32767)
+        return "EPSG:" + std::to_string(code);
+    if (g.m_nModelType != 1 || code != 32767)
+        return std::string();
+    // A projected system defined key by key: transverse Mercator (1) or Lambert conformal conic
+    // with two standard parallels (8) on NAD 1927, NAD 1983 or WGS 1984, in metres or feet.
+    const char* datum = g.m_nGeographicCS == 4267   ? "NAD27"
+                        : g.m_nGeographicCS == 4269 ? "NAD83"
+                        : g.m_nGeographicCS == 4326 ? "WGS84"
+                                                    : nullptr;
+    const char* unit = g.m_nLinearUnits == 9001 || g.m_nLinearUnits == 0 ? "m"
+                       : g.m_nLinearUnits == 9002                        ? "ft"
+                       : g.m_nLinearUnits == 9003                        ? "us-ft"
+                                                                         : nullptr;
+    const double metres = g.m_nLinearUnits == 9002   ? 0.3048
+                          : g.m_nLinearUnits == 9003 ? 1200.0 / 3937.0
+                                                     : 1.0;
+    if (!datum || !unit)
+        return std::string();
+    const auto value = [this](int id, double& v)
+    {
+        for (const GeoKey& key : m_DoubleKeys)
+            if (key.KeyID == id && key.Count == 1 && key.Value_Offset < m_GeoDoubles.size())
+            {
+                v = m_GeoDoubles[key.Value_Offset];
+                return std::isfinite(v);
+            }
+        return false;
+    };
+    const auto text = [](double v)
+    {
+        char buffer[48];
+        std::snprintf(buffer, sizeof buffer, "%.15g", v);
+        return std::string(buffer);
+    };
+    double lon = 0, lat = 0, k = 1, fe = 0, fn = 0, p1 = 0, p2 = 0;
+    std::string p;
+    if (g.m_nCoordTransform == 1 && value(3080, lon) && value(3081, lat) && value(3082, fe) &&
+        value(3083, fn))
+    {
+        value(3092, k);
+        p = "+proj=tmerc +lat_0=" + text(lat) + " +lon_0=" + text(lon) + " +k=" + text(k);
+    }
+    else if (g.m_nCoordTransform == 8 && value(3084, lon) && value(3085, lat) && value(3078, p1) &&
+             value(3079, p2) && value(3086, fe) && value(3087, fn))
+        p = "+proj=lcc +lat_0=" + text(lat) + " +lon_0=" + text(lon) + " +lat_1=" + text(p1) +
+            " +lat_2=" + text(p2);
+    else
+        return std::string();
+    // False eastings and northings are in the system's unit; PROJ takes them in metres.
+    return p + " +x_0=" + text(fe * metres) + " +y_0=" + text(fn * metres) + " +datum=" + datum +
+           " +units=" + unit + " +no_defs +type=crs";
+}
+
 bool TIFFImage::GetImageToMapAffine(CAffine& affine) const
 {
     affine.SetToIdentity();
@@ -255,20 +318,14 @@ bool TIFFImage::GetImageToMapAffine(CAffine& affine) const
         const double ox = affine.GetOffsetX(), oy = affine.GetOffsetY();
         if (-360.0 < ox && ox < 360.0 && -90.0 < oy && oy < 90.0 && affine.GetScaleX() < 0.1)
             self.m_LinearUnits = UNITS_DEGREES;
+        // A projected system's own linear unit, as its keys name it (9002 the foot, 9003 the US
+        // survey foot); a metre system's coordinates stand as they are.
+        else if (m_GeoInfo.m_nModelType == 1 && m_GeoInfo.m_nLinearUnits == 9002)
+            self.m_LinearUnits = UNITS_INTERNATIONAL_FEET;
+        else if (m_GeoInfo.m_nModelType == 1 && m_GeoInfo.m_nLinearUnits == 9003)
+            self.m_LinearUnits = UNITS_US_SURVEY_FEET;
     }
-    if (result && m_LinearUnits != UNITS_NOT_SET)
-    {
-        const double cx = GetConversionToMeters(affine, true);
-        const double cy = GetConversionToMeters(affine, false);
-        if (m_LinearUnits == UNITS_DEGREES)
-        {
-            double e = 0, n = 0, h = 0;
-            self.LatLonToMeters(affine.GetOffsetY(), affine.GetOffsetX(), 0.0, e, n, h, false);
-            affine.SetScaleAndOffset(affine.GetScaleX() * cx, affine.GetScaleY() * cy, e, n);
-        }
-        else
-            affine.SetScaleAndOffset(affine.GetScaleX() * cx, affine.GetScaleY() * cy,
-                                     affine.GetOffsetX() * cx, affine.GetOffsetY() * cy);
-    }
+    if (result)
+        ConvertAffineToMap(affine);
     return result;
 }

@@ -241,6 +241,8 @@ void TIFFImage::Invalidate()
     m_GeoText.clear();
     std::fill(std::begin(m_GeoKeyHeader), std::end(m_GeoKeyHeader), 0);
     m_GeoInfo.Clear();
+    m_DoubleKeys.clear();
+    m_GeoDoubles.clear();
     m_ColorMap.clear();
     m_pG4.reset();
     m_nPosition = 0;
@@ -514,7 +516,12 @@ bool TIFFImage::ParseTIFFTag(const IFDEntry& entry)
     case 325:
     case 338:
     case 33432:
+        return true;
     case 34736:
+        // A file whose parameters do not read is placed all the same; only its own system is
+        // not known.
+        if (!ReadArrayDouble(entry, m_GeoDoubles))
+            m_GeoDoubles.clear();
         return true;
     case 256:
         return ReadSingleInteger(entry, m_nImageWidth);

@@ -161,6 +161,7 @@ public:
     }
     unsigned long GetNumComponents() const override { return m_nSamplesPerPixel; }
     bool GetProjectionInfo(CMapProjection& projection) const override;
+    std::string GetCoordSysDefinition() const override;
     bool GetImageToMapAffine(CAffine& affine) const override;
     using CImage::ReadLine;
     bool ReadLine(std::uint32_t row, std::uint32_t firstColumn, std::uint32_t count, void* buffer) override;
@@ -258,6 +259,10 @@ private:
     std::vector<char> m_GeoText; // with its terminating NUL; empty when none
     std::uint16_t m_GeoKeyHeader[4] = {0, 0, 0, 0};
     GeoTIFFInfo m_GeoInfo;
+    // The keys whose values stand in the double parameters (a system defined key by key), and
+    // those parameters.
+    std::vector<GeoKey> m_DoubleKeys;
+    std::vector<double> m_GeoDoubles;
     std::vector<std::uint8_t> m_Scratch; // compressed input and tile reads
     std::unique_ptr<CG4Decoder> m_pG4;   // Group 4 decoder state, kept while strips share a shape
 };

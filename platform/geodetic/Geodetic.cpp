@@ -624,7 +624,52 @@ PJ* FirstReal(PJ_CONTEXT* ctx, PJ_OBJ_LIST* list)
     return nullptr;
 }
 
-// Records the grids that the most accurate transformation between two systems at a place needs
+// The country an area of use names first ("United States (USA) - Washington - SPCS27 - N"), or
+// an empty text when its name does not start with one.
+std::string CountryOfArea(PJ_CONTEXT* ctx, PJ* object)
+{
+    const char* name = nullptr;
+    if (!object || !proj_get_area_of_use(ctx, object, nullptr, nullptr, nullptr, nullptr, &name) || !name)
+        return std::string();
+    const std::string text = name;
+    const size_t dash = text.find(" - ");
+    return dash == std::string::npos ? std::string() : text.substr(0, dash);
+}
+
+// The operation of a list meant for a place of the project's country: the first (most accurate)
+// that is more than a guess, whose area of use is in that country and whose area holds the
+// place; without one, the first that is more than a guess. PROJ knows areas only as boxes, so a
+// neighbour's grid whose box reaches over the border (Canada's over Seattle) is sorted first by
+// its accuracy, where the operation of the project's own country is the one for the place.
+PJ* ForPlace(PJ_CONTEXT* ctx, PJ_OBJ_LIST* list, double lonDeg, double latDeg, const std::string& country)
+{
+    for (int i = 0; list && !country.empty() && i < proj_list_get_count(list); ++i)
+    {
+        PJ* op = proj_list_get(ctx, list, i);
+        if (!op)
+            continue;
+        double west = 0, south = 0, east = 0, north = 0;
+        bool holds = false;
+        if (!proj_coordoperation_has_ballpark_transformation(ctx, op) && CountryOfArea(ctx, op) == country &&
+            proj_get_area_of_use(ctx, op, &west, &south, &east, &north, nullptr) && west > -1000.0)
+        {
+            double lon = lonDeg;
+            if (east < west) // across the antimeridian
+            {
+                east += 360.0;
+                if (lon < west)
+                    lon += 360.0;
+            }
+            holds = lon >= west && lon <= east && latDeg >= south && latDeg <= north;
+        }
+        if (holds)
+            return op;
+        proj_destroy(op);
+    }
+    return FirstReal(ctx, list);
+}
+
+// Records the grids that the transformation meant for a place between two systems needs
 // and PROJ cannot find in its folders, when what PROJ uses without them is metres worse: no
 // datum shift at all, one of unknown accuracy, or one more than 2.5 m less accurate (between
 // NAD27 and NAD83 a shift of metres in place of the NADCON grids' 0.15 m). A grid that only
@@ -639,7 +684,12 @@ void NoteMissingGrids(Proj& p, const End& from, const End& to, double lonDeg, do
     PJ* b = MakeCrs(p.ctx, to);
     PJ_OBJ_LIST* all = a && b ? OperationsAt(p.ctx, a, b, lonDeg, latDeg, false) : nullptr;
     PJ_OBJ_LIST* usable = a && b ? OperationsAt(p.ctx, a, b, lonDeg, latDeg, true) : nullptr;
-    PJ* best = FirstReal(p.ctx, all);
+    // The project's country: the one the projected end's area of use names.
+    std::string country =
+        a && proj_get_type(a) == PJ_TYPE_PROJECTED_CRS ? CountryOfArea(p.ctx, a) : std::string();
+    if (country.empty() && b && proj_get_type(b) == PJ_TYPE_PROJECTED_CRS)
+        country = CountryOfArea(p.ctx, b);
+    PJ* best = ForPlace(p.ctx, all, lonDeg, latDeg, country);
     PJ* used = FirstReal(p.ctx, usable);
     if (best)
     {
@@ -997,6 +1047,55 @@ int Geodetic_GridUnit(const Input_Trans_Params* params, double* metresPerUnit)
         return 0;
     *metresPerUnit = it->second;
     return 1;
+}
+
+double Geodetic_SourceUnitToGrid(const Input_Trans_Params* params, double metresPerUnit)
+{
+    if (!(metresPerUnit > 0.0) || !std::isfinite(metresPerUnit))
+        return 1.0;
+    double grid = 0.0;
+    if (Geodetic_GridUnit(params, &grid) != 1 || !(grid > 0.0))
+        return metresPerUnit;
+    // The unit tables give the feet to 12 or 15 digits: a source in the grid's own unit keeps its
+    // coordinates exactly.
+    if (std::fabs(metresPerUnit - grid) <= 1e-9 * grid)
+        return 1.0;
+    return metresPerUnit / grid;
+}
+
+int Geodetic_IsSameSystem(const Input_Trans_Params* params, const char* definition)
+{
+    if (!params || !definition || !*definition)
+        return -1;
+    const System* in = InputSystem(params->InMethod, params->InCoordSys);
+    if (!in)
+        return -1;
+    Proj& p = P();
+    std::lock_guard<std::mutex> guard(p.lock);
+    End e;
+    int zoneUsed = 0;
+    if (!Describe(params->InMethod, in, params->InHDatum, params->InZone, params->InFile, true, 0.0, e,
+                  zoneUsed))
+        return -1;
+    PJ* zone = MakeCrs(p.ctx, e);
+    PJ* source = proj_create(p.ctx, definition);
+    // A system bound to WGS 84 by its towgs84 terms is the system it is bound to.
+    if (source && proj_get_type(source) == PJ_TYPE_BOUND_CRS)
+    {
+        PJ* base = proj_get_source_crs(p.ctx, source);
+        proj_destroy(source);
+        source = base;
+    }
+    int result = -1;
+    if (zone && source)
+        result =
+            proj_is_equivalent_to_with_ctx(p.ctx, zone, source, PJ_COMP_EQUIVALENT_EXCEPT_AXIS_ORDER_GEOGCRS)
+                ? 1
+                : 0;
+    for (PJ* crs : {zone, source})
+        if (crs)
+            proj_destroy(crs);
+    return result;
 }
 
 CString Geodetic_TakeMissingGrids()

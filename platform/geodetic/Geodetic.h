@@ -112,6 +112,20 @@ int Geodetic_Transformation(const Input_Trans_Params* params, GeodeticStatus* st
 // whose output system cannot be described or has no grid.
 int Geodetic_GridUnit(const Input_Trans_Params* params, double* metresPerUnit);
 
+// Grid units of the output system per unit of a source (a basemap layer, an image) whose
+// coordinates are in a unit metresPerUnit metres long: the one conversion of every source's unit
+// into the map's space, which is the output system's own grid unit. Exactly 1 for a source in
+// the grid's unit; the metre length itself (the map taken as metres) when the output system has
+// no linear grid unit or cannot be described.
+double Geodetic_SourceUnitToGrid(const Input_Trans_Params* params, double metresPerUnit);
+
+// Whether a source's coordinate system (an "EPSG:n" code, a WKT text such as a projection file
+// holds, or a PROJ string) is the grid of the params' input system (the record that converts
+// grid coordinates to geographic ones, whose input zone carries the hemisphere): compared by
+// what the two systems are, not by how they are written. 1 the same, 0 different, -1 when
+// either cannot be described (the automatic UTM zone before its first position, say).
+int Geodetic_IsSameSystem(const Input_Trans_Params* params, const char* definition);
+
 // PROJ looks for datum grids in the record's data folder before its own folders. When the most
 // accurate transformation between two systems needs a grid that is in neither, PROJ uses a less
 // accurate one (between NAD27 and NAD83 none at all). The names of such grids, separated by ", ",

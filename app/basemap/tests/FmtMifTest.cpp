@@ -181,8 +181,11 @@ TEST(MifReader, GdalWrittenPairMatchesOgrinfo)
     ServicesScope scope;
     const std::wstring mif = Folder("mif1") + L"gdal.mif";
     int status = -1;
-    bmtest::Run("ogr2ogr -f \"MapInfo File\" -dsco FORMAT=MIF -lco ENCODING=CP1252 " + Quote(Host(mif)) +
-                    " " + Quote(fs::path(ORVA_TEST_DATA) / "fmt_mif.geojson"),
+    // Written in a projected system in metres: the coordinates are read as they stand (a file
+    // whose CoordSys is latitude/longitude is converted into the zone, as the shell's zone matrix
+    // shows).
+    bmtest::Run("ogr2ogr -f \"MapInfo File\" -dsco FORMAT=MIF -lco ENCODING=CP1252 -a_srs EPSG:32632 " +
+                    Quote(Host(mif)) + " " + Quote(fs::path(ORVA_TEST_DATA) / "fmt_mif.geojson"),
                 &status);
     ASSERT_EQ(status, 0);
     const std::vector<OgrFeature> gdal = OgrInfoFeatures(mif);

@@ -8,6 +8,7 @@
 
 #include "ui/MessageBox.h"
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -217,7 +218,7 @@ TEST_F(MessageTest, ModalUIFlagIsSetWhileOpenAndRestoredAsFound)
     SetModalUIFlag(false);
 }
 
-TEST_F(MessageTest, ShowMessageIdLoadsTheTextAndUnknownIdsShowAnEmptyBox)
+TEST_F(MessageTest, ShowMessageIdLoadsTheTextAndUnknownIdsOpenNoEmptyBox)
 {
     CString seen = L"?";
     CTestDriver::OnDialog(IDD_MESSAGEBOX,
@@ -228,14 +229,10 @@ TEST_F(MessageTest, ShowMessageIdLoadsTheTextAndUnknownIdsShowAnEmptyBox)
                           });
     EXPECT_EQ(ShowMessageId(IDS_GREATER_THAN_ZERO, 0), IDOK);
     EXPECT_EQ(seen, CString(L"Choose a value greater than zero."));
-    CTestDriver::OnDialog(IDD_MESSAGEBOX,
-                          [&](CWnd* box)
-                          {
-                              seen = static_cast<CMessageBoxDlg*>(box)->m_strText;
-                              CTestDriver::PressButton(box, IDCANCEL);
-                          });
-    EXPECT_EQ(ShowMessageId(65001, 0), IDOK);
-    EXPECT_TRUE(seen.IsEmpty());
+    // An id the string table does not hold would open an empty box: none opens, the fault is
+    // told, and the caller goes on as after a box left without an answer.
+    EXPECT_NONFATAL_FAILURE(ShowMessageId(65001, 0), "without a text");
+    EXPECT_TRUE(CTestDriver::Unanswered().empty());
 }
 
 // The message is drawn by the box, not held by a child: the test driver still finds a box by its

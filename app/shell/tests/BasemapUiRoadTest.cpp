@@ -1080,7 +1080,9 @@ TEST_F(BasemapUiRoad, DecimalLatLonOnTheZoneTabIsKeptBothWays)
         CMainSettingsDlg dlg(app->GetMainFrame());
         ChooseProjection(dlg, 1, L"UTM", L"WGS84", L"Zone 10");
     }
-    // A trail across a park at 47.60 N, 122.33 W, written by GDAL as a MapInfo file.
+    // A trail across a park at 47.60 N, 122.33 W, written by GDAL as a MapInfo file whose header
+    // names no system of the Earth (a plan in metres): a CoordSys of latitude/longitude would
+    // decide the layer's system itself.
     const std::vector<std::pair<double, double>> trail = {{-122.3310, 47.5990}, {-122.3290, 47.6010}};
     {
         const std::string host = HostPath(app->m_DataFolder + L"trail.mif");
@@ -1089,7 +1091,9 @@ TEST_F(BasemapUiRoad, DecimalLatLonOnTheZoneTabIsKeptBothWays)
                                R"("properties":{"NAME":"trail"},"geometry":{"type":"LineString",)"
                                R"("coordinates":[[-122.3310,47.5990],[-122.3290,47.6010]]}}]})";
         ASSERT_EQ(
-            std::system(("ogr2ogr -f 'MapInfo File' '" + host + "' '" + json + "' > /dev/null 2>&1").c_str()),
+            std::system(("ogr2ogr -f 'MapInfo File' -a_srs 'LOCAL_CS[\"plan\",UNIT[\"metre\",1]]' '" + host +
+                         "' '" + json + "' > /dev/null 2>&1")
+                            .c_str()),
             0);
     }
     const auto grid = Utm10(trail);

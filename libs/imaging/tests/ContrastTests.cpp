@@ -229,7 +229,7 @@ TEST(ImageBasics, UnitsScalesAndParsing)
     for (const auto& u : units)
     {
         image->SetLinearUnits(u.units);
-        EXPECT_EQ(image->GetConversionToMeters(a, true), u.factor) << u.units;
+        EXPECT_EQ(image->GetConversionToMap(a, true), u.factor) << u.units;
     }
     image->SetShow(true);
     EXPECT_TRUE(image->IsShown());

@@ -75,20 +75,23 @@ TEST_P(GdalGeoreferencing, AffineIsGdalsGeoTransformAndCodesAreTheTables)
     ASSERT_EQ(gt.size(), 6u);
     CAffine affine;
     ASSERT_TRUE(tiff->GetImageToMapAffine(affine));
+    // Opened without a zone, the map is taken as metres: the one system of the table in US survey
+    // feet (State Plane 1927 California I, by its keys) is placed in metres.
+    const double unit = std::string(c.srs) == "EPSG:26741" ? 1200.0 / 3937.0 : 1.0;
     // x = gt0 + c gt1 + r gt2, y = gt3 + c gt4 + r gt5, at every corner.
     for (double col : {0.0, 37.0})
         for (double row : {0.0, 23.0})
         {
             double x, y;
             ASSERT_TRUE(affine.ForwardTransform(col, row, x, y));
-            EXPECT_NEAR(x, gt[0] + col * gt[1] + row * gt[2], 1e-9) << c.name;
-            EXPECT_NEAR(y, gt[3] + col * gt[4] + row * gt[5], 1e-9) << c.name;
+            EXPECT_NEAR(x, (gt[0] + col * gt[1] + row * gt[2]) * unit, 1e-9) << c.name;
+            EXPECT_NEAR(y, (gt[3] + col * gt[4] + row * gt[5]) * unit, 1e-9) << c.name;
         }
     double minX, minY, maxX, maxY;
     ASSERT_TRUE(tiff->GetMapRect(minX, minY, maxX, maxY));
-    EXPECT_NEAR(minX, gt[0], 1e-9);
-    EXPECT_NEAR(maxY, gt[3], 1e-9);
-    EXPECT_NEAR(tiff->GetScale(), std::fabs(gt[1]), 1e-9);
+    EXPECT_NEAR(minX, gt[0] * unit, 1e-9);
+    EXPECT_NEAR(maxY, gt[3] * unit, 1e-9);
+    EXPECT_NEAR(tiff->GetScale(), std::fabs(gt[1]) * unit, 1e-9);
     CMapProjection p;
     ASSERT_TRUE(tiff->GetProjectionInfo(p)) << c.name;
     EXPECT_EQ(p.GetMethod(), c.codes.method) << c.name;

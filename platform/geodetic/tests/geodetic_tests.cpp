@@ -564,3 +564,78 @@ TEST(GeodeticGrids, MissingGridNamedOnceAndDataFolderSearched)
     EXPECT_NEAR(Degrees(r.Coord2), -97.0 - 2.0 / 3600.0, 1e-9);
     std::filesystem::remove_all(root);
 }
+
+// The grid named for a place is the one of the operation meant for the place's area. At Seattle,
+// WGS 84 to State Plane 1927 Washington North goes, by PROJ's projinfo for that place, through
+// "NAD83 to WGS 84 (41)" and "NAD27 to NAD83 (1)" for Oregon and Washington (us_noaa_WO.tif,
+// us_noaa_conus.tif); Canada's grid (ca_nrc_ntv2_0.tif), whose area's box reaches over the border
+// and which PROJ sorts first by its accuracy, is not the one for Seattle.
+TEST(GeodeticGrids, GridNamedIsTheOneOfThePlacesArea)
+{
+    const std::filesystem::path root =
+        std::filesystem::temp_directory_path() / ("geodetic_area_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(root / "Empty");
+    ::setenv("ORVA_ROOT", root.c_str(), 1);
+    int zone = -1;
+    for (int i = 0; i < GetZoneCount(0, 1) && zone < 0; ++i)
+        if (GetStatePlaneZoneEpsg(0, i) == 32048)
+            zone = i;
+    ASSERT_GE(zone, 0);
+    Input_Trans_Params f = Forward(0, 1, 0, zone);
+    f.InCoord1 = Packed(47.6062);
+    f.InCoord2 = Packed(-122.3321);
+    SetFile(f.DataDir, "\\Empty\\");
+    GeodeticStatus st{};
+    GeodeticResult r{};
+    ASSERT_EQ(Geodetic_Transformation(&f, &st, &r), 1);
+    const CString missing = Geodetic_TakeMissingGrids();
+    EXPECT_GE(missing.Find(L"us_noaa_conus.tif"), 0) << missing.GetString();
+    EXPECT_GE(missing.Find(L"us_noaa_WO.tif"), 0) << missing.GetString();
+    EXPECT_EQ(missing.Find(L"ca_nrc"), -1) << missing.GetString();
+    std::filesystem::remove_all(root);
+}
+
+// A source's unit turns into the grid's unit in one step, and a source's system is the zone's
+// by what it is: the projection file GDAL writes for EPSG:32048 names the same system in other
+// words; another zone differs; text that names no system says nothing.
+TEST(GeodeticSources, UnitToGridAndSameSystem)
+{
+    int wa = -1;
+    for (int i = 0; i < GetZoneCount(0, 1) && wa < 0; ++i)
+        if (GetStatePlaneZoneEpsg(0, i) == 32048)
+            wa = i;
+    ASSERT_GE(wa, 0);
+    const Input_Trans_Params feet = Forward(0, 1, 0, wa);
+    const Input_Trans_Params utm = Forward(1, 1, 1, 10);
+    const double usFoot = 1200.0 / 3937.0;
+    EXPECT_EQ(Geodetic_SourceUnitToGrid(&feet, usFoot), 1.0);
+    EXPECT_DOUBLE_EQ(Geodetic_SourceUnitToGrid(&feet, 1.0), 3937.0 / 1200.0);
+    EXPECT_DOUBLE_EQ(Geodetic_SourceUnitToGrid(&feet, 0.3048), 0.3048 / usFoot);
+    EXPECT_EQ(Geodetic_SourceUnitToGrid(&utm, 1.0), 1.0);
+    EXPECT_DOUBLE_EQ(Geodetic_SourceUnitToGrid(&utm, usFoot), usFoot);
+    const Input_Trans_Params none{}; // geographic output: no grid unit, the map taken as metres
+    EXPECT_DOUBLE_EQ(Geodetic_SourceUnitToGrid(&none, usFoot), usFoot);
+
+    // ogr2ogr -a_srs EPSG:32048 writes this projection file.
+    const char* const prj =
+        "PROJCS[\"NAD_1927_StatePlane_Washington_North_FIPS_4601\",GEOGCS[\"GCS_North_American_1927\","
+        "DATUM[\"D_North_American_1927\",SPHEROID[\"Clarke_1866\",6378206.4,294.978698213898]],"
+        "PRIMEM[\"Greenwich\",0.0],UNIT[\"Degree\",0.0174532925199433]],PROJECTION[\"Lambert_Conformal_"
+        "Conic\"],"
+        "PARAMETER[\"False_Easting\",2000000.0],PARAMETER[\"False_Northing\",0.0],"
+        "PARAMETER[\"Central_Meridian\",-120.833333333333],PARAMETER[\"Standard_Parallel_1\",47.5],"
+        "PARAMETER[\"Standard_Parallel_2\",48.7333333333333],PARAMETER[\"Latitude_Of_Origin\",47.0],"
+        "UNIT[\"US survey foot\",0.304800609601219]]";
+    const Input_Trans_Params feetGrid = Inverse(feet, wa);
+    const Input_Trans_Params utmGrid = Inverse(utm, 10);
+    EXPECT_EQ(Geodetic_IsSameSystem(&feetGrid, "EPSG:32048"), 1);
+    EXPECT_EQ(Geodetic_IsSameSystem(&feetGrid, prj), 1);
+    EXPECT_EQ(Geodetic_IsSameSystem(&feetGrid, "EPSG:32610"), 0);
+    EXPECT_EQ(Geodetic_IsSameSystem(&utmGrid, "EPSG:32610"), 1);
+    EXPECT_EQ(Geodetic_IsSameSystem(&utmGrid, "EPSG:32611"), 0);
+    EXPECT_EQ(Geodetic_IsSameSystem(&utmGrid, "zone.zon"), -1);
+    EXPECT_EQ(Geodetic_IsSameSystem(&utmGrid, ""), -1);
+    // The automatic UTM zone before its first position has no system to compare with.
+    const Input_Trans_Params automatic = Inverse(Forward(1, 1, 1, 0), 0);
+    EXPECT_EQ(Geodetic_IsSameSystem(&automatic, "EPSG:32610"), -1);
+}
