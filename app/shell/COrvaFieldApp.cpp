@@ -169,6 +169,18 @@ BOOL COrvaFieldApp::OnIdle(LONG lCount)
             doc->FreeRetired();
         LoggingApp().FreeRetiredWaypoints();
         m_RedlineLayer.FreeRetired();
+        // A setting reaches the profile shortly after it changed, wherever it was changed (a
+        // menu, a dialog, a script), so that a power cut keeps it: the first idle time after a
+        // burst of messages, at most twice a second, hands all of them over. The store writes
+        // only what changed, and writes it durably a moment later; an exit then finds nothing new.
+        constexpr DWORD kSettingsSaveMs = 500;
+        const DWORD now = GetTickCount();
+        if (m_bSettingsLoaded && now - m_SettingsSavedAt >= kSettingsSaveMs)
+        {
+            m_SettingsSavedAt = now;
+            m_UdfOpen = !m_ProjectPath.IsEmpty();
+            SaveSettings();
+        }
     }
     return CWinAppCE::OnIdle(lCount);
 }
@@ -278,13 +290,15 @@ void COrvaFieldApp::SetAutoConnect(bool on)
             if (!on && value != 0)
             {
                 value = 0;
-                RegSetValueEx(comm, L"AutoCnct", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+                RegSetValueEx(comm, L"AutoCnct", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value),
+                              sizeof value);
                 m_SavedAutoConnect = true;
             }
             else if (on && value == 0)
             {
                 value = 1;
-                RegSetValueEx(comm, L"AutoCnct", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+                RegSetValueEx(comm, L"AutoCnct", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value),
+                              sizeof value);
                 m_SavedAutoConnect = false;
             }
         }
@@ -313,8 +327,9 @@ void COrvaFieldApp::ApplyViewOnlyMode(CMenu* menu)
     {
         menu->RemoveMenu(1, MF_BYPOSITION);
         menu->RemoveMenu(2, MF_BYPOSITION);
-        const UINT commands[] = {ID_EXPORT_MIF, ID_RUN_SCRIPT,    ID_EXPORT,         ID_POST_PROCESSING, ID_BACKUP,
-                                 ID_LOGGED_POINTS, ID_LOGGED_FEATURES, ID_OFFSET_OPTIONS, ID_FEATURE_CODES};
+        const UINT commands[] = {ID_EXPORT_MIF,      ID_RUN_SCRIPT,     ID_EXPORT,
+                                 ID_POST_PROCESSING, ID_BACKUP,         ID_LOGGED_POINTS,
+                                 ID_LOGGED_FEATURES, ID_OFFSET_OPTIONS, ID_FEATURE_CODES};
         for (UINT c : commands)
             menu->RemoveMenu(c, MF_BYCOMMAND);
     }
@@ -370,8 +385,8 @@ BOOL COrvaFieldApp::InitInstance()
     // dialogs open: it is there from the start.
     EnsureStorageFolder();
 
-    AddDocTemplate(new CSingleDocTemplate(IDR_MAINFRAME, RUNTIME_CLASS(COrvaFieldDoc), RUNTIME_CLASS(CMainFrame),
-                                          RUNTIME_CLASS(COrvaFieldView)));
+    AddDocTemplate(new CSingleDocTemplate(IDR_MAINFRAME, RUNTIME_CLASS(COrvaFieldDoc),
+                                          RUNTIME_CLASS(CMainFrame), RUNTIME_CLASS(COrvaFieldView)));
     ::Sleep(0);
     m_InDocumentReset = true;
     GetProjectApp().m_bOpening = true;

@@ -158,8 +158,8 @@ public:
     CString GetCoordSysDescription() const;
 
     // Features made from existing geometry (geographic: x longitude, y latitude, z height).
-    bool CopyToUdfFeature(const CString& featureName, const CPolyline& line, double height, const CStringArray& names,
-                          const CStringArray& values);
+    bool CopyToUdfFeature(const CString& featureName, const CPolyline& line, double height,
+                          const CStringArray& names, const CStringArray& values);
     // The parts of one multi-part element: the first call (first set) may ask, later ones reuse
     // the answer.
     bool CopyToUdfFeatureInSeries(const CString& featureName, const CPolyline& line, double height,
@@ -169,8 +169,9 @@ public:
     // The merged feature, or null when it was cancelled or not logged (or deleted meanwhile).
     CUdfFeatureRecord* CreateFeatureFromMergedPoints(const CPoint3D* points, int count);
     // One buffer ring; later rings pass the feature returned for the one before as the template.
-    CUdfFeatureRecord* CreateBufferFeature(const CString& featureName, const CPolyline& line, CFeatureType* type,
-                                           CString description, const CUdfFeatureRecord* templ);
+    CUdfFeatureRecord* CreateBufferFeature(const CString& featureName, const CPolyline& line,
+                                           CFeatureType* type, CString description,
+                                           const CUdfFeatureRecord* templ);
     // True after the last LogPointToFeature could not write to the project file (interval
     // logging stops on it).
     bool LastLogWriteFailed() const { return m_bLogWriteFailed; }
@@ -223,6 +224,12 @@ public:
     void OpenEventLog(const CString& path);
     void WriteEventLog(const CString& text);
     void CloseEventLog();
+    // One line of the event log. A write that fails (a full card) cannot break what was being
+    // logged: the log is given up (AbandonEventLog) and false returned.
+    bool WriteEventLogLine(const CString& line);
+    // Closes the log without another line and says once, through the main window's notices,
+    // that it could not be written.
+    void AbandonEventLog();
 
     COrvaFieldDoc* GetActiveDoc() const;
     CMainFrame* GetMainFrame() const;
@@ -336,7 +343,8 @@ public:
     int m_GgaElevCorrect = 0;
     std::map<int, CString> m_GpsStatusTexts;
     bool m_ShowUdf = true, m_ShowSatellites = true, m_ShowWaypoints = true, m_ShowCoordBox = true;
-    bool m_ShowBasemapLabels = true, m_FollowLocation = false, m_LargeButtons = false, m_ShowStatusLine = false;
+    bool m_ShowBasemapLabels = true, m_FollowLocation = false, m_LargeButtons = false,
+         m_ShowStatusLine = false;
     bool m_DockedAttr = false, m_ShowCad = true, m_NavTilesTopo = false, m_NavTilesAerial = false;
     bool m_ShowHyperlinks = false;
     bool m_ShowLegend = true;
@@ -374,6 +382,8 @@ public:
 
     // Set once LoadSettings has read the profile.
     bool m_bSettingsLoaded = false;
+    // When the idle time last handed the settings to the profile (GetTickCount).
+    DWORD m_SettingsSavedAt = 0;
 
 private:
     // Replaces a latitude/longitude image at the index by its own-format copy at the end of the

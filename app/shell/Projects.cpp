@@ -13,6 +13,7 @@
 #include "project/COrvaFieldDoc.h"
 #include "project/ProjectApp.h"
 #include "res/ShellRes.h"
+#include "gps/GPSMessages.h"
 #include "core/CFileFind.h"
 
 #include "ui/MessageBox.h"
@@ -28,11 +29,11 @@ CString Res(UINT id)
     return s;
 }
 
-bool RunFileDialog(bool open, const CString& ext, const CString& name, const CString& filter, const CString& folder,
-                   const CString& title, CString& chosen)
+bool RunFileDialog(bool open, const CString& ext, const CString& name, const CString& filter,
+                   const CString& folder, const CString& title, CString& chosen)
 {
-    CFileDialogCE2 dlg(open, ext, name.IsEmpty() ? nullptr : static_cast<LPCTSTR>(name),
-                       open ? 0x1800 : 6, filter);
+    CFileDialogCE2 dlg(open, ext, name.IsEmpty() ? nullptr : static_cast<LPCTSTR>(name), open ? 0x1800 : 6,
+                       filter);
     dlg.m_strInitialDir = folder;
     if (!title.IsEmpty())
         dlg.m_strTitle = title;
@@ -73,7 +74,8 @@ void COrvaFieldApp::OnFileOpen()
     const bool saved = m_ModalUiActive;
     m_ModalUiActive = true;
     CString chosen;
-    if (RunFileDialog(true, Res(IDS_UDF_EXT), CString(), Res(IDS_UDF_FILTER), m_DataFolder, CString(), chosen))
+    if (RunFileDialog(true, Res(IDS_UDF_EXT), CString(), Res(IDS_UDF_FILTER), m_DataFolder, CString(),
+                      chosen))
         OpenProjectFile(chosen);
     m_ModalUiActive = saved;
 }
@@ -104,7 +106,8 @@ void COrvaFieldApp::BackupProject(bool ask)
     else if (ok && ask)
     {
         CString text;
-        text.Format(Res(IDS_BACKUP_DONE), GetFolderFromPath(name).GetString(), GetFileNameFromPath(name).GetString());
+        text.Format(Res(IDS_BACKUP_DONE), GetFolderFromPath(name).GetString(),
+                    GetFileNameFromPath(name).GetString());
         ShowMessage(text, MB_ICONINFORMATION);
     }
     BeginWaitCursor();
@@ -116,8 +119,8 @@ void COrvaFieldApp::BackupProject(bool ask)
 void COrvaFieldApp::OnRunScript()
 {
     CString chosen;
-    if (RunFileDialog(true, Res(IDS_BAS_EXT), CString(), Res(IDS_BAS_FILTER), m_ProgramFolder, Res(IDS_OPEN_BAS),
-                      chosen) &&
+    if (RunFileDialog(true, Res(IDS_BAS_EXT), CString(), Res(IDS_BAS_FILTER), m_ProgramFolder,
+                      Res(IDS_OPEN_BAS), chosen) &&
         ShellServices().runScript)
         ShellServices().runScript(chosen);
 }
@@ -323,8 +326,17 @@ void COrvaFieldApp::OpenEventLog(const CString& path)
     m_pEventLog = new CTextFile;
     if (!m_pEventLog->Open(path, CFile::modeWrite | CFile::modeCreate | CFile::modeNoTruncate))
         return;
-    m_pEventLog->SeekToEnd();
-    m_pEventLog->WriteString(Res(IDS_LOG_OPENED));
+    try
+    {
+        m_pEventLog->SeekToEnd();
+    }
+    catch (CException* e)
+    {
+        e->Delete();
+        AbandonEventLog();
+        return;
+    }
+    WriteEventLogLine(Res(IDS_LOG_OPENED));
 }
 
 void COrvaFieldApp::WriteEventLog(const CString& text)
@@ -332,17 +344,67 @@ void COrvaFieldApp::WriteEventLog(const CString& text)
     if (!m_pEventLog || !m_pEventLog->IsOpen())
         return;
     CTime now = CTime::GetCurrentTime();
-    m_pEventLog->WriteString(text + FormatTimeOfDay(now, true, true) + L" , " + FormatDate(now, L"/"));
+    WriteEventLogLine(text + FormatTimeOfDay(now, true, true) + L" , " + FormatDate(now, L"/"));
+}
+
+bool COrvaFieldApp::WriteEventLogLine(const CString& line)
+{
+    try
+    {
+        m_pEventLog->WriteString(line);
+        return true;
+    }
+    catch (CException* e)
+    {
+        e->Delete();
+    }
+    AbandonEventLog();
+    return false;
+}
+
+void COrvaFieldApp::AbandonEventLog()
+{
+    if (!m_pEventLog)
+        return;
+    const CString path = m_pEventLog->GetFilePath();
+    m_pEventLog->Abort();
+    delete m_pEventLog;
+    m_pEventLog = nullptr;
+    // Said once, after what was being done (a fix being shown, a point being logged) has gone on:
+    // the message waits in the main window's queue of notices.
+    CString text;
+    text.Format(L"The event log \"%s\" cannot be written (the card may be full). It is closed; the "
+                L"program goes on without it.",
+                path.GetString());
+    // Without a main window (the program is ending) there is no one to tell.
+    CMainFrame* frame = GetMainFrame();
+    if (!frame || !::IsWindow(frame->GetSafeHwnd()))
+        return;
+    auto* copy = new CString(text);
+    if (!::PostMessage(frame->GetSafeHwnd(), WM_GPS_NOTICE, reinterpret_cast<WPARAM>(copy),
+                       static_cast<LPARAM>(GPS_NOTICE_ERROR)))
+    {
+        delete copy;
+        ShowMessage(text);
+    }
 }
 
 void COrvaFieldApp::CloseEventLog()
 {
     if (!m_pEventLog)
         return;
-    if (m_pEventLog->IsOpen())
+    if (m_pEventLog->IsOpen() && WriteEventLogLine(Res(IDS_LOG_CLOSED)))
     {
-        m_pEventLog->WriteString(Res(IDS_LOG_CLOSED));
-        m_pEventLog->Close();
+        try
+        {
+            m_pEventLog->Close();
+        }
+        catch (CException* e)
+        {
+            e->Delete();
+            AbandonEventLog();
+            return;
+        }
     }
     delete m_pEventLog;
     m_pEventLog = nullptr;

@@ -1,8 +1,11 @@
 #include "core/FileFaults.h"
 
 #include <atomic>
+#include <cstdlib>
 #include <limits>
 #include <mutex>
+#include <string>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -108,8 +111,51 @@ Tally Counted()
     return g_tally;
 }
 
+namespace
+{
+// A power cut for tests of a whole program: ORVA_POWER_CUT="<n>:<host path prefix>" ends the
+// process at once (as a power cut or SIGKILL would, without unwinding or flushing anything) in
+// place of the nth write, flush, change of length or rename of a file whose host path begins with
+// the prefix. Read once, at the first operation.
+struct PowerCut
+{
+    unsigned at = 0;
+    std::string prefix;
+    std::atomic<unsigned> seen{0};
+};
+PowerCut& ThePowerCut()
+{
+    static PowerCut* const cut = []
+    {
+        auto* c = new PowerCut;
+        const char* text = std::getenv("ORVA_POWER_CUT");
+        if (!text)
+            return c;
+        char* rest = nullptr;
+        const unsigned long n = std::strtoul(text, &rest, 10);
+        if (rest && *rest == ':' && n > 0 && n < 1000000)
+        {
+            c->at = static_cast<unsigned>(n);
+            c->prefix = rest + 1;
+        }
+        return c;
+    }();
+    return *cut;
+}
+void CutPowerAt(const fs::path& file)
+{
+    PowerCut& cut = ThePowerCut();
+    if (cut.at == 0 || file.lexically_normal().native().rfind(cut.prefix, 0) != 0)
+        return;
+    if (++cut.seen == cut.at)
+        ::_exit(137);
+}
+} // namespace
+
 bool Pass(Op op, const fs::path& file)
 {
+    if (op != Op::Read)
+        CutPowerAt(file);
     if (!g_armed.load())
         return true;
     std::lock_guard<std::mutex> lock(g_mutex);
@@ -123,6 +169,7 @@ bool PassWrite(const fs::path& file, std::uint64_t count, std::uint64_t grow, st
 {
     allowed = count;
     diskFull = false;
+    CutPowerAt(file);
     if (!g_armed.load())
         return true;
     std::lock_guard<std::mutex> lock(g_mutex);

@@ -51,7 +51,7 @@ struct RegKey
 {
     std::wstring name;
     std::vector<std::shared_ptr<RegKey>> subkeys; // sorted by name, ignoring case
-    std::vector<Value> values;                 // in the order first set
+    std::vector<Value> values;                    // in the order first set
     bool deleted = false;
 };
 
@@ -753,6 +753,11 @@ LONG RegSetValueEx(HKEY key, LPCTSTR name, DWORD, DWORD type, const BYTE* data, 
         k->values.push_back(Value{valueName, type, {}});
         value = &k->values.back();
     }
+    // A value set to what it holds changes nothing to write: the program sets all its settings
+    // again whenever one of them may have changed.
+    else if (value->type == type && value->data.size() == size &&
+             (size == 0 || std::equal(data, data + size, value->data.begin())))
+        return ERROR_SUCCESS;
     value->type = type;
     value->data.assign(data, data + size);
     store.dirty = true;
