@@ -558,17 +558,19 @@ TEST_F(FileFaultTable, EveryOperationThatWritesAUsersFileIsToldOnceAndLeavesItAs
         [&] { return doc->RestorePoint(deletedPoint) != FALSE; });
     // File > New over the project's file, Yes to "Overwrite it?": the new project is written
     // beside and put in its place, so a create that fails leaves the older project.
+    // The program names a new project's file with the upper-case extension.
+    const CString older = app->m_DataFolder + L"older.UDF";
     RunTable(
-        "File > New over an older project", Told::Box, {projectFile},
+        "File > New over an older project", Told::Box, {{older, Kind::Project}},
         [&]
         {
             ASSERT_TRUE(NewProject(L"other.udf"));
-            PutBytes(HostPath(project), baseBytes);
+            PutBytes(HostPath(older), baseBytes);
         },
         [&]
         {
             yesTo.push_back(L"already exists. Overwrite it?");
-            const CString path = project;
+            const CString path = older;
             CTestDriver::OnDialog(IDD_FILE_DIALOG,
                                   [path](CWnd* w)
                                   {
@@ -589,7 +591,11 @@ TEST_F(FileFaultTable, EveryOperationThatWritesAUsersFileIsToldOnceAndLeavesItAs
             std::erase_if(messages, [](const CString& m) { return m.Find(L"Overwrite it?") >= 0; });
             return app->IsProjectOpen() && app->GetActiveDoc()->m_UdfFile.IsOpen();
         },
-        reopen);
+        [&]
+        {
+            ASSERT_TRUE(NewProject(L"other.udf"));
+            ASSERT_TRUE(app->OpenProjectFile(older));
+        });
     // Post-Processing Update: the corrected positions of two points marked in the raw data,
     // rewritten as one.
     CCorrectedPositions corrected;
