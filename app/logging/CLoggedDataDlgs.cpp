@@ -324,7 +324,7 @@ void CReorderPointsDlg::OnOK()
     }
     if (!chosen)
     {
-        if (doc->MovePoint(m_pPoint, nullptr))
+        if (doc->MovePoint(m_pPoint, nullptr) || m_pPoint->IsDeleted() || !doc->FindFeatureOfPoint(m_pPoint))
             EndDialog(IDOK);
         return;
     }
@@ -348,7 +348,9 @@ void CReorderPointsDlg::OnOK()
     }
     else
         moved = doc->MovePoint(m_pPoint, chosen) != FALSE;
-    if (moved)
+    // A move refused for another reason (a listener deleted the point or its feature meanwhile)
+    // ends the dialog as well.
+    if (moved || !doc->FindFeatureOfPoint(m_pPoint) || m_pPoint->IsDeleted())
         EndDialog(IDOK);
 }
 
@@ -359,7 +361,7 @@ void CReorderPointsDlg::OnToEnd()
     // A move that fails (said once) leaves the points in their order, in the file as here, and
     // the dialog open.
     COrvaFieldDoc* doc = Doc();
-    if (doc && !doc->MovePoint(m_pPoint, nullptr))
+    if (doc && !doc->MovePoint(m_pPoint, nullptr) && !m_pPoint->IsDeleted() && doc->FindFeatureOfPoint(m_pPoint))
         return;
     EndDialog(IDOK);
 }
