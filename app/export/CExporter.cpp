@@ -170,6 +170,7 @@ void CExporter::ReportWriteError(CFileException* e)
     if (!m_Files.empty() && m_Files.back() == path)
         m_Files.pop_back();
     ShowMessage(L"Write Error\n" + path, 0x30);
+    m_bWriteErrorTold = true;
 }
 
 bool CExporter::AskOverwrite(const CString& path, bool grouped, bool& stop, bool& result)
@@ -388,8 +389,9 @@ bool CExporter::Export()
         }
         catch (CFileException* e)
         {
+            // Said with the file's name; the files written before it stay.
             ReportWriteError(e);
-            return true;
+            return false;
         }
         ++m_nFileCount;
         m_nTotalPoints += m_nPointsInFile;
@@ -489,8 +491,10 @@ bool CExporter::ExportToOneFile()
     }
     catch (CFileException* e)
     {
+        // Said with the file's name: the export wrote nothing.
         ReportWriteError(e);
-        return true;
+        m_Files.clear();
+        return false;
     }
     m_nFileCount = 1;
     m_nTotalPoints = m_nPointsInFile;

@@ -91,6 +91,8 @@ public:
     void SetFileOptions(bool prompt, bool overwrite);
     int GetTotalPoints() const { return m_nTotalPoints; }
     int GetFileCount() const { return m_nFileCount; }
+    // The export failed on a write of its file and said so ("Write Error" and the file).
+    bool WriteErrorTold() const { return m_bWriteErrorTold; }
     int GetCoordFormat() const { return m_nCoordFormat; }
     int GetDistanceUnit() const { return m_nDistanceUnit; }
     const CString& GetExtension() const { return m_strExtension; }
@@ -141,6 +143,7 @@ protected:
     CBoundingBox m_Extents;
     int m_nLastFeatureId = 0;
     int m_nFileCount = 0;
+    bool m_bWriteErrorTold = false;
     int m_nPointsInFile = 0;
     int m_nTotalPoints = 0;
     mutable int m_nAutoZone = 0;

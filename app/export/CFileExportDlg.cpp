@@ -582,7 +582,8 @@ void CFileExportDlg::OnExport()
     exporter->SetSelection(m_Selection.data(), m_FeatureCount, m_SelectedCount, m_LastFeatureId);
     exporter->SetFileOptions(m_Prompt != 0, m_Overwrite != 0);
     const bool ok = m_FileMode == 1 ? exporter->ExportToOneFile() : exporter->Export();
-    if (!ok)
+    // A failed write was said by the export with its file's name.
+    if (!ok && !exporter->WriteErrorTold())
         ShowMessage(LoadResString(IDS_EXPORT_ERROR), 0);
     CString summary;
     summary.Format(LoadResString(IDS_EXPORT_SUMMARY).GetString(), exporter->GetTotalPoints(),

@@ -314,11 +314,18 @@ void CReorderPointsDlg::OnOK()
     }
     if (SayPointGone())
         return;
-    // A move that fails (said by the file) leaves the points in their order, in the file as here.
+    // A move that fails (said once, by the file or the document) leaves the points in their order,
+    // in the file as here, and the dialog open for another choice or Cancel.
+    // The point itself chosen: it stays where it is.
+    if (chosen == m_pPoint)
+    {
+        EndDialog(IDOK);
+        return;
+    }
     if (!chosen)
     {
-        static_cast<void>(doc->MovePoint(m_pPoint, nullptr));
-        EndDialog(IDOK);
+        if (doc->MovePoint(m_pPoint, nullptr) || m_pPoint->IsDeleted() || !doc->FindFeatureOfPoint(m_pPoint))
+            EndDialog(IDOK);
         return;
     }
     // The dialog tells the user that the point goes BEFORE the chosen row. The document puts a
@@ -331,25 +338,31 @@ void CReorderPointsDlg::OnOK()
             order.push_back(feature->m_Points.GetNext(p));
     const auto own = std::find(order.begin(), order.end(), m_pPoint);
     const auto target = std::find(order.begin(), order.end(), chosen);
+    bool moved = true;
     if (own != order.end() && target != order.end() && target > own)
     {
         CUdfPointRecord* predecessor = *(target - 1);
         // Right after the point itself: it already stands before the chosen row.
         if (predecessor != m_pPoint)
-            static_cast<void>(doc->MovePoint(m_pPoint, predecessor));
+            moved = doc->MovePoint(m_pPoint, predecessor) != FALSE;
     }
     else
-        static_cast<void>(doc->MovePoint(m_pPoint, chosen));
-    EndDialog(IDOK);
+        moved = doc->MovePoint(m_pPoint, chosen) != FALSE;
+    // A move refused for another reason (a listener deleted the point or its feature meanwhile)
+    // ends the dialog as well.
+    if (moved || !doc->FindFeatureOfPoint(m_pPoint) || m_pPoint->IsDeleted())
+        EndDialog(IDOK);
 }
 
 void CReorderPointsDlg::OnToEnd()
 {
     if (SayPointGone())
         return;
-    // A move that fails (said by the file) leaves the points in their order, in the file as here.
-    if (COrvaFieldDoc* doc = Doc())
-        static_cast<void>(doc->MovePoint(m_pPoint, nullptr));
+    // A move that fails (said once) leaves the points in their order, in the file as here, and
+    // the dialog open.
+    COrvaFieldDoc* doc = Doc();
+    if (doc && !doc->MovePoint(m_pPoint, nullptr) && !m_pPoint->IsDeleted() && doc->FindFeatureOfPoint(m_pPoint))
+        return;
     EndDialog(IDOK);
 }
 

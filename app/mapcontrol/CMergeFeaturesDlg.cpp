@@ -351,6 +351,12 @@ void CMergeFeaturesDlg::ApplyMerge()
         return;
     }
     COrvaFieldDoc* doc = app.GetActiveDoc();
+    if (!doc)
+        return;
+    // The merged features and the deletion of the sources are one group of the project file:
+    // should a write fail (said once), the file is as it was, and so is the model.
+    CUdfWriteBatch batch(doc->m_UdfFile);
+    doc->m_UdfFile.BeginGroup();
     // The ids of the features the merge made, as they were made.
     std::vector<CFeatureId> madeIds;
     // The sources go only when every merged area was written: a cancelled feature or attribute
@@ -388,13 +394,12 @@ void CMergeFeaturesDlg::ApplyMerge()
             }
     }
     const bool replaced = written > 0 && written == wanted;
-    if (!doc)
-        return;
+    CUndoRecord undo;
+    bool deleted = true;
     if (!keep && replaced)
     {
         // The sources leave the project, not only the map; one undo brings both back and takes
         // the merged features away again.
-        CUndoRecord undo;
         undo.m_nKind = UNDO_MERGE_FEATURES;
         for (CUdfFeatureRecord* source : {m_pFirstFeature, m_pSecondFeature})
         {
@@ -402,11 +407,26 @@ void CMergeFeaturesDlg::ApplyMerge()
             if (!source || source->IsDeleted())
                 continue;
             undo.m_MergedSources.push_back(MakeUdfRecord<CUdfFeatureRecord>(*source));
-            // A source whose records could not be marked deleted (said by the file) leaves the
-            // view all the same and comes back when the project is opened again; its undo then
-            // restores nothing of it.
-            static_cast<void>(doc->DeleteFeature(source));
+            deleted = doc->DeleteFeature(source) && deleted;
         }
+    }
+    if (!doc->m_UdfFile.EndGroup(deleted))
+    {
+        // The file holds neither a merged feature nor a deletion (or will, once repaired): the
+        // model follows it, and nothing of this writes.
+        for (CFeatureId id : madeIds)
+            if (CUdfFeatureRecord* made = doc->FindFeature(id))
+                doc->ForgetFeature(made);
+        for (const CUdfOwner<CUdfFeatureRecord>& source : undo.m_MergedSources)
+        {
+            // The model alone takes it back: nothing is written, nothing can fail.
+            static_cast<void>(doc->RestoreFeature(source.get(), false));
+        }
+        doc->UpdateAll(HINT_REDRAW, 0);
+        return;
+    }
+    if (!keep && replaced)
+    {
         // A listener may have deleted a merged feature meanwhile.
         for (CFeatureId id : madeIds)
             if (doc->FindFeature(id))

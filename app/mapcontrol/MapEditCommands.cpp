@@ -189,20 +189,41 @@ void CMapControl::OnEditInsertVertex()
                            n->m_dLongitude + (p->m_dLongitude - n->m_dLongitude) * 0.5,
                            n->m_dHeight + (p->m_dHeight - n->m_dHeight) * 0.5);
         CUdfPointRecord* inserted = made.get();
+        CUdfPointRecord* anchor = first ? n : p;
+        // The new point and the rewrites that put it in its place are one group of the file:
+        // should one of them fail (said once), the file is as it was and the point leaves the
+        // model again.
+        CUdfWriteBatch batch(doc->m_UdfFile);
+        doc->m_UdfFile.BeginGroup();
         if (!LogIntoFeature(doc, f, std::move(made), true))
-            return;
-        doc->ClearUndo();
-        // A listener told of the point logged may have deleted the feature or the points.
-        if (inserted->IsDeleted() || (first ? n : p)->IsDeleted())
         {
+            // Nothing was logged; a write that failed is said when the group ends.
+            [[maybe_unused]] const bool kept = doc->m_UdfFile.EndGroup(false);
+            return;
+        }
+        doc->ClearUndo();
+        // A listener told of the point logged may have deleted the feature or the points: what it
+        // wrote stays, and the point stays where it was logged.
+        if (inserted->IsDeleted() || anchor->IsDeleted())
+        {
+            // A group that did not reach the disk took the point out of the file: the model lets
+            // go of it too.
+            if (!doc->m_UdfFile.EndGroup(true))
+                doc->ForgetPoint(inserted);
+            RequestRedraw();
+            return;
+        }
+        const bool placed = doc->MovePoint(inserted, anchor) != FALSE;
+        if (!doc->m_UdfFile.EndGroup(placed))
+        {
+            // The file no longer holds the point (or will not once repaired): the model lets go of
+            // it.
+            doc->ForgetPoint(inserted);
             RequestRedraw();
             return;
         }
         doc->SetUndoTarget(inserted, this);
         doc->m_Undo.m_nKind = UNDO_INSERT_VERTEX;
-        // A move that fails (said by the file) leaves the new point at the feature's end, in the
-        // file as in the view; its undo still takes it away.
-        static_cast<void>(doc->MovePoint(inserted, first ? n : p));
         RequestRedraw();
         return;
     }

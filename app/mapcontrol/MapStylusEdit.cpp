@@ -692,10 +692,17 @@ void CMapControl::MoveLoggedFeature(COrvaFieldDoc& doc, CUdfFeatureRecord* featu
     for (POSITION p = feature->m_Points.GetHeadPosition(); p;)
         formers.push_back(CPointObservation::Of(*feature->m_Points.GetNext(p)));
     // The points move one by one and each is told: a resident script's handler may delete the
-    // feature, or points of it, meanwhile. The move stops at the first point that cannot be
-    // written (the relocation said so, once), and the undo record names the points that moved.
+    // feature, or points of it, meanwhile. Their writes are one group: should one fail (the
+    // relocation says so, once), the file is as it was and so are the points.
+    CUdfWriteBatch batch(doc.m_UdfFile);
+    doc.m_UdfFile.BeginGroup();
     const CPointShift shift =
         ShiftFeaturePoints(feature, nullptr, dLat, dLon, dHeight, GetMapApp().relocatePoint);
+    if (!doc.m_UdfFile.EndGroup(!shift.failed))
+    {
+        PutBackObservations(doc, feature, formers, shift.moved);
+        return;
+    }
     if (shift.moved.empty() || feature->IsDeleted())
         return;
     std::erase_if(

@@ -221,9 +221,12 @@ BOOL COrvaFieldDoc::OnNewDocument()
     app.m_strWaypointFile.Empty();
     if (app.showSettingsDialog)
         app.showSettingsDialog();
+    // A failed write of the create is said once: in this message, with the file's reason.
+    CUdfOneMessage report(m_UdfFile);
     if (!CreateProjectFile())
     {
-        ProjectMessage(CString(L"Unable to create the file:  ") + app.m_strProjectPath, MB_OK);
+        ProjectMessage(CString(L"Unable to create the file:  ") + app.m_strProjectPath + report.Reason(),
+                       MB_OK);
         app.m_strProjectPath.Empty();
         if (app.layoutViewPanel)
             app.layoutViewPanel();
@@ -1064,18 +1067,11 @@ BOOL COrvaFieldDoc::GetLogAnotherText(const CString& prefix, CString& text) cons
 namespace
 {
 // Cuts the data file back to the length it had before a logging step began, so that a failed
-// write leaves only whole features in the file.
+// write leaves only whole features in the file (a cut that fails is said, and the file is marked
+// for repair).
 void TruncateTo(CUdfFile& file, ULONGLONG length)
 {
-    try
-    {
-        file.m_File.SetLength(length);
-        file.m_File.Seek(static_cast<LONGLONG>(length), CFile::begin);
-    }
-    catch (CFileException* e)
-    {
-        e->Delete();
-    }
+    [[maybe_unused]] const bool cut = file.TakeBackTo(length);
 }
 } // namespace
 
@@ -1094,6 +1090,8 @@ BOOL COrvaFieldDoc::AppendLoggedPoint(CLogFeature& logged, CUdfOwner<CUdfPointRe
     const bool newFeature = logged.IsNew();
     if (!newFeature && FindFeature(feature->GetId()) != feature)
         return FALSE;
+    // A failed step is one message: the write's, with the cut back's failure when that fails too.
+    CUdfOneMessage report(m_UdfFile);
     ULONGLONG start = 0;
     try
     {
@@ -1209,6 +1207,8 @@ bool COrvaFieldDoc::AppendWholeFeature(CUdfFeatureRecord* feature)
 {
     if (!feature || !m_UdfFile.IsOpen())
         return false;
+    // A failed step is one message: the write's, with the cut back's failure when that fails too.
+    CUdfOneMessage report(m_UdfFile);
     ULONGLONG start = 0;
     try
     {

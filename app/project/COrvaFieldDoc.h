@@ -111,8 +111,9 @@ struct CUndoRecord
     CPointId m_nAnchorPointId;
     CUdfFeatureRecord* m_pFeature = nullptr;
     BYTE m_bAppend = 0;
-    // Kind 4: the copy of the deleted point that the undo restores; kind 5: the copy of the
-    // deleted feature. The record owns them.
+    // Kind 4: the copy of the deleted point that the undo restores (and of its feature as it was
+    // when it was deleted after the point); kind 5: the copy of the deleted feature. The record
+    // owns them.
     CUdfOwner<CUdfPointRecord> m_DeletedPoint;
     CUdfOwner<CUdfFeatureRecord> m_DeletedFeature;
 };
@@ -147,6 +148,11 @@ struct CPointShift
 [[nodiscard]] CPointShift ShiftFeaturePoints(CUdfFeatureRecord* feature, const std::vector<CPointId>* ids,
                                              double dLat, double dLon, double dHeight,
                                              const CPointRelocation& relocate);
+
+// The points of a feature as they were before a move whose writes the file took back (a group that
+// failed): the model follows the file, and the feature's listeners hear of it.
+void PutBackObservations(class COrvaFieldDoc& doc, CUdfFeatureRecord* feature,
+                         const std::vector<CPointObservation>& formers, const std::vector<CPointId>& moved);
 
 // The feature being logged: mode 2 adds points to an existing feature; mode 3 (nothing chosen)
 // starts a plain point feature "PT"; otherwise the chosen definition starts a new feature. It lives
@@ -273,8 +279,17 @@ public:
     [[nodiscard]] BOOL SwapPointRecords(CUdfFeatureRecord* feature, CUdfPointRecord* a, CUdfPointRecord* b);
     [[nodiscard]] BOOL MovePoint(CUdfPointRecord* p, CUdfPointRecord* q);
     [[nodiscard]] BOOL SplitFeature(CUdfPointRecord* a, CUdfPointRecord* b);
-    [[nodiscard]] BOOL RestoreFeature(const CUdfFeatureRecord* feature);
-    [[nodiscard]] BOOL RestorePoint(const CUdfPointRecord* point);
+    // A restore brings back exactly the records the copy names (the feature as it was deleted);
+    // a point whose feature left the project after it comes back with the copy of that feature.
+    // With write false the model alone takes the records back: the file holds them live already,
+    // or will once it is repaired (a group that was taken back).
+    [[nodiscard]] BOOL RestoreFeature(const CUdfFeatureRecord* feature, bool write = true);
+    // The model lets go of a feature or a point whose records a group that was taken back left
+    // out of the file (or that its repair will leave out): nothing is written.
+    void ForgetFeature(CUdfFeatureRecord* feature);
+    void ForgetPoint(CUdfPointRecord* point);
+    [[nodiscard]] BOOL RestorePoint(const CUdfPointRecord* point,
+                                    const CUdfFeatureRecord* formerFeature = nullptr);
     // FALSE when the edit could not be undone; a move undone part-way keeps the points still to
     // move back in the record.
     [[nodiscard]] BOOL Undo();
@@ -378,6 +393,9 @@ private:
     bool DeleteStoredRecord(CUdfRecord* record, DWORD flags);
     // Marks a feature and all its records deleted in memory.
     static void MarkDeleted(CUdfFeatureRecord* feature);
+    // DeleteFeature; with write false the model alone lets go of the feature (its stored records
+    // are as the file holds them already, after a group that was taken back).
+    BOOL RemoveFeature(CUdfFeatureRecord* feature, bool write);
     // Takes a point out of its feature's list and out of every other place of the model, marked
     // deleted; then its stored copy is flagged and it is retired.
     void TakeOutPoint(CUdfFeatureRecord* feature, POSITION at);

@@ -7,6 +7,7 @@
 #include "project/ProjectServices.h"
 
 #include <algorithm>
+#include <map>
 #include <vector>
 
 namespace
@@ -38,6 +39,14 @@ void RecomputeAuto(CUdfFeatureRecord* feature)
 {
     if (GetProjectApp().recomputeAutoAttributes)
         GetProjectApp().recomputeAutoAttributes(feature);
+}
+
+// Said once when a feature's points cannot take each other's places in the file.
+void SayMixedVersions()
+{
+    ProjectMessage(L"The points of this feature are stored in records of different versions: they "
+                   L"cannot be put in another order.",
+                   MB_OK | MB_ICONEXCLAMATION);
 }
 
 void ClearLaserIfRefers(const CUdfPointRecord* point)
@@ -91,6 +100,11 @@ bool COrvaFieldDoc::RewriteRestored(CUdfRecord* record)
 // hears hint 15. The application's way points follow the same rule (CLoggingApp::RetireWaypoints).
 BOOL COrvaFieldDoc::DeleteFeature(CUdfFeatureRecord* feature)
 {
+    return RemoveFeature(feature, true);
+}
+
+BOOL COrvaFieldDoc::RemoveFeature(CUdfFeatureRecord* feature, bool write)
+{
     if (!feature || feature->IsDeleted())
         return FALSE;
     auto it = m_Features.find(feature->GetId());
@@ -110,6 +124,10 @@ BOOL COrvaFieldDoc::DeleteFeature(CUdfFeatureRecord* feature)
         m_LogTarget.Clear();
     if (m_nLastLoggedId == feature->GetId())
         m_nLastLoggedId = CFeatureId();
+    // The undo of a point deleted from this feature brings the feature back as it is now.
+    if (m_Undo.m_nKind == UNDO_DELETE_VERTEX && m_Undo.m_DeletedPoint &&
+        m_Undo.m_DeletedPoint->GetFeatureId() == feature->GetId())
+        m_Undo.m_DeletedFeature = MakeUdfRecord<CUdfFeatureRecord>(*feature);
     for (POSITION p = feature->m_Points.GetHeadPosition(); p;)
     {
         CUdfPointRecord* point = feature->m_Points.GetNext(p);
@@ -120,7 +138,8 @@ BOOL COrvaFieldDoc::DeleteFeature(CUdfFeatureRecord* feature)
     MarkDeleted(feature);
     UpdateAll(HINT_FEATURE_CHANGING, reinterpret_cast<LPARAM>(feature));
     WaitCursor(true);
-    bool stored = false;
+    bool stored = !write;
+    if (write)
     {
         // The stored records are marked as one: the file holds the feature whole or deleted whole.
         // The model lets go of it either way; a feature whose records could not be marked (said
@@ -135,9 +154,9 @@ BOOL COrvaFieldDoc::DeleteFeature(CUdfFeatureRecord* feature)
         if (ok && feature->m_pEndRecord)
             ok = DeleteStoredRecord(feature->m_pEndRecord, 4);
         stored = m_UdfFile.EndGroup(ok);
-        const std::uint32_t points = static_cast<std::uint32_t>(feature->m_Points.GetCount());
-        m_nPointCount = m_nPointCount > points ? m_nPointCount - points : 0;
     }
+    const std::uint32_t points = static_cast<std::uint32_t>(feature->m_Points.GetCount());
+    m_nPointCount = m_nPointCount > points ? m_nPointCount - points : 0;
     if (GetProjectApp().layoutViewPanel)
         GetProjectApp().layoutViewPanel();
     WaitCursor(false);
@@ -354,7 +373,10 @@ BOOL COrvaFieldDoc::ReverseFeature(CUdfFeatureRecord* feature)
         return FALSE;
     std::vector<CUdfPointRecord*> points = PointsOf(feature);
     if (!SameStoredLayout(points))
+    {
+        SayMixedVersions();
         return FALSE;
+    }
     WaitCursor(true);
     BOOL result = TRUE;
     {
@@ -410,7 +432,10 @@ BOOL COrvaFieldDoc::MovePoint(CUdfPointRecord* p, CUdfPointRecord* q)
         iQ = iq - points.begin();
     }
     if (!SameStoredLayout(points))
+    {
+        SayMixedVersions();
         return FALSE;
+    }
     WaitCursor(true);
     UpdateAll(HINT_FEATURE_CHANGING, reinterpret_cast<LPARAM>(feature));
     // A listener may have deleted the feature, or points of it, while it heard of the change.
@@ -583,84 +608,134 @@ BOOL COrvaFieldDoc::SplitFeature(CUdfPointRecord* a, CUdfPointRecord* b)
     return TRUE;
 }
 
-BOOL COrvaFieldDoc::RestoreFeature(const CUdfFeatureRecord* deleted)
+void COrvaFieldDoc::ForgetFeature(CUdfFeatureRecord* feature)
 {
-    if (!deleted)
+    RemoveFeature(feature, false);
+}
+
+void COrvaFieldDoc::ForgetPoint(CUdfPointRecord* point)
+{
+    if (!point || point->IsDeleted())
+        return;
+    CUdfFeatureRecord* feature = FindFeatureOfPoint(point);
+    if (!feature)
+        return;
+    if (feature->m_Points.GetCount() == 1)
+    {
+        RemoveFeature(feature, false);
+        return;
+    }
+    UpdateAll(HINT_FEATURE_CHANGING, reinterpret_cast<LPARAM>(feature));
+    // A listener may have deleted the feature, or the point, while it heard of the change.
+    if (feature->IsDeleted() || point->IsDeleted())
+        return;
+    POSITION found = feature->m_Points.Find(point);
+    if (!found)
+        return;
+    TakeOutPoint(feature, found);
+    UpdateAll(HINT_FEATURE_CHANGED, reinterpret_cast<LPARAM>(feature));
+    if (m_nPointCount > 0)
+        --m_nPointCount;
+    m_RetiredPoints.push_back(point);
+}
+
+BOOL COrvaFieldDoc::RestoreFeature(const CUdfFeatureRecord* deleted, bool write)
+{
+    if (!deleted || deleted->m_nPosition == 0)
         return FALSE;
     const CFeatureId id = deleted->GetId();
+    if (FindFeature(id))
+        return FALSE;
+    // Exactly the records the feature held when it was deleted come back, found at the places the
+    // copy names: a point the user deleted before, or one that a split moved to another feature,
+    // carries the feature's id too, but stays deleted.
+    std::map<std::uint64_t, std::uint32_t> wanted; // place -> record type
+    wanted[deleted->m_nPosition] = UDF_RECORD_FEATURE;
+    for (POSITION p = deleted->m_Points.GetHeadPosition(); p;)
+        wanted[deleted->m_Points.GetNext(p)->m_nPosition] = UDF_RECORD_POINT;
+    for (POSITION p = deleted->m_Attributes.GetHeadPosition(); p;)
+        wanted[deleted->m_Attributes.GetNext(p)->m_nPosition] = UDF_RECORD_ATTRIBUTE;
+    if (deleted->m_pEndRecord)
+        wanted[deleted->m_pEndRecord->m_nPosition] = UDF_RECORD_FEATURE_END;
     WaitCursor(true);
     CUdfWriteBatch batch(m_UdfFile);
-    // Collect the feature's stored records from its feature record to the end of the file.
-    std::vector<CUdfRecord*> records;
-    bool found = false;
-    if (m_UdfFile.SeekFirstRecord())
+    std::map<std::uint64_t, CUdfRecord*> stored; // place -> the record read there
+    auto freeStored = [&stored]
     {
-        for (;;)
-        {
-            LONGLONG position = 0;
-            CUdfRecord* r = m_UdfFile.ReadRecord(position, false).release();
-            if (!r)
-                break;
-            bool mine = false;
-            switch (r->m_nType)
+        for (auto& [place, r] : stored)
+            delete r;
+        stored.clear();
+    };
+    for (const auto& [place, type] : wanted)
+    {
+        if (place == 0 || !m_UdfFile.Seek(static_cast<LONGLONG>(place)))
+            continue;
+        LONGLONG position = 0;
+        CUdfRecord* r = m_UdfFile.ReadRecord(position, false).release();
+        if (!r)
+            continue;
+        bool mine = static_cast<std::uint64_t>(position) == place && r->m_nType == type;
+        if (mine)
+            switch (type)
             {
             case UDF_RECORD_FEATURE:
                 mine = static_cast<CUdfFeatureRecord*>(r)->GetId() == id;
-                if (mine && !found)
-                {
-                    if (r->m_nStatus == 0)
-                    {
-                        delete r;
-                        r = nullptr;
-                    }
-                    else
-                        found = true;
-                }
                 break;
             case UDF_RECORD_POINT:
-                mine = found && static_cast<CUdfPointRecord*>(r)->GetFeatureId() == id;
+                mine = static_cast<CUdfPointRecord*>(r)->GetFeatureId() == id;
                 break;
             case UDF_RECORD_ATTRIBUTE:
-                mine = found && static_cast<CUdfAttributeRecord*>(r)->GetFeatureId() == id;
-                break;
-            case UDF_RECORD_FEATURE_END:
-                mine = found && static_cast<CUdfFeatureEndRecord*>(r)->GetFeatureId() == id;
+                mine = static_cast<CUdfAttributeRecord*>(r)->GetFeatureId() == id;
                 break;
             default:
+                mine = static_cast<CUdfFeatureEndRecord*>(r)->GetFeatureId() == id;
                 break;
             }
-            if (!r)
-                break;
-            if (found && mine)
-                records.push_back(r);
-            else
-                delete r;
+        if (mine)
+        {
+            r->m_nPosition = place;
+            stored[place] = r;
         }
-    }
-    if (!found || FindFeature(id))
-    {
-        for (CUdfRecord* r : records)
+        else
             delete r;
+    }
+    // Without its feature record nothing of the feature comes back.
+    if (!stored.count(deleted->m_nPosition))
+    {
+        freeStored();
         WaitCursor(false);
         return FALSE;
     }
+    // The records in the order the copy lists them: the feature, its points, its attributes, its
+    // end.
+    std::vector<CUdfRecord*> records;
+    auto take = [&](std::uint64_t place)
+    {
+        auto it = stored.find(place);
+        if (it == stored.end())
+            return;
+        records.push_back(it->second);
+        stored.erase(it);
+    };
+    take(deleted->m_nPosition);
+    for (POSITION p = deleted->m_Points.GetHeadPosition(); p;)
+        take(deleted->m_Points.GetNext(p)->m_nPosition);
+    for (POSITION p = deleted->m_Attributes.GetHeadPosition(); p;)
+        take(deleted->m_Attributes.GetNext(p)->m_nPosition);
+    if (deleted->m_pEndRecord)
+        take(deleted->m_pEndRecord->m_nPosition);
+    freeStored();
     // The stored records lose their deleted marks as one: should one of them fail (said once by
     // the file), the file is as it was and nothing of the feature comes back.
     m_UdfFile.BeginGroup();
     bool ok = true;
-    bool sawFeature = false;
-    std::vector<bool> take(records.size(), false);
     for (size_t i = 0; i < records.size() && ok; ++i)
     {
         CUdfRecord* r = records[i];
-        if (!sawFeature && r->m_nType != UDF_RECORD_FEATURE)
-            continue; // without its feature record nothing of the feature comes back
-        sawFeature = true;
-        take[i] = true;
         if (r->IsDeleted())
         {
             r->Undelete();
-            ok = RewriteRestored(r);
+            ok = !write || RewriteRestored(r);
         }
     }
     if (!m_UdfFile.EndGroup(ok))
@@ -674,11 +749,6 @@ BOOL COrvaFieldDoc::RestoreFeature(const CUdfFeatureRecord* deleted)
     for (size_t i = 0; i < records.size(); ++i)
     {
         CUdfRecord* r = records[i];
-        if (!take[i])
-        {
-            delete r;
-            continue;
-        }
         switch (r->m_nType)
         {
         case UDF_RECORD_FEATURE:
@@ -727,16 +797,35 @@ BOOL COrvaFieldDoc::RestoreFeature(const CUdfFeatureRecord* deleted)
     return feature ? TRUE : FALSE;
 }
 
-BOOL COrvaFieldDoc::RestorePoint(const CUdfPointRecord* deleted)
+BOOL COrvaFieldDoc::RestorePoint(const CUdfPointRecord* deleted, const CUdfFeatureRecord* formerFeature)
 {
     if (!deleted || deleted->GetFeatureId().IsNone() || deleted->m_nPointId.IsNone())
         return FALSE;
     CUdfFeatureRecord* feature = FindFeature(deleted->GetFeatureId());
     if (!feature)
     {
-        CUdfFeatureRecord stub;
-        stub.SetId(deleted->GetFeatureId());
-        return RestoreFeature(&stub);
+        // The feature left the project after the point: it comes back as it was deleted, with
+        // this point at its place again, and nothing else of it (see RestoreFeature). Without the
+        // copy of it as it was, nothing can be put back.
+        if (!formerFeature || formerFeature->GetId() != deleted->GetFeatureId())
+            return FALSE;
+        CUdfFeatureRecord former(*formerFeature);
+        auto* point = new CUdfPointRecord(*deleted);
+        POSITION before = nullptr;
+        if (!m_Undo.m_bAppend)
+            for (POSITION p = former.m_Points.GetHeadPosition(); p && !before;)
+            {
+                POSITION here = p;
+                if (former.m_Points.GetNext(p)->m_nPointId == m_Undo.m_nAnchorPointId)
+                    before = here;
+            }
+        if (before)
+            former.m_Points.InsertBefore(before, point);
+        else if (!m_Undo.m_bAppend)
+            former.m_Points.AddHead(point);
+        else
+            former.m_Points.AddTail(point);
+        return RestoreFeature(&former);
     }
     CUdfPointRecord* stored = nullptr;
     if (m_UdfFile.SeekFirstRecord())
@@ -821,7 +910,15 @@ BOOL COrvaFieldDoc::Undo()
             // Each point goes back to what it was before the move when the record kept it; else
             // its position is shifted back.
             const std::vector<CPointObservation> formers = m_Undo.m_Former;
-            const CPointShift shift = ShiftFeaturePoints(
+            // Now as the points were before the undo, for a way back that the file takes.
+            std::vector<CPointObservation> now;
+            for (const CUdfPointRecord* point : PointsOf(feature))
+                now.push_back(CPointObservation::Of(*point));
+            // The points go back as one: should one of them fail (said once), the file and the
+            // feature stay as they were, and the record stays for another try.
+            CUdfWriteBatch batch(m_UdfFile);
+            m_UdfFile.BeginGroup();
+            CPointShift shift = ShiftFeaturePoints(
                 feature, &ids, -m_Undo.m_dLatOffset, -m_Undo.m_dLonOffset, 0.0,
                 [&app, &formers](CUdfPointRecord* point, double lat, double lon, double height)
                 {
@@ -834,14 +931,9 @@ BOOL COrvaFieldDoc::Undo()
                             former = kept;
                     return app.relocatePoint(point, former);
                 });
-            if (shift.failed && m_Undo.m_nKind == UNDO_MOVE_FEATURE && m_Undo.m_pFeature == feature)
+            if (!m_UdfFile.EndGroup(!shift.failed))
             {
-                // Stopped by a write that failed: the record keeps the points still to move back.
-                std::vector<CPointId> left;
-                for (CPointId id : ids)
-                    if (std::find(shift.moved.begin(), shift.moved.end(), id) == shift.moved.end())
-                        left.push_back(id);
-                m_Undo.m_MovedPointIds = left;
+                PutBackObservations(*this, feature, now, shift.moved);
                 return FALSE;
             }
         }
@@ -856,10 +948,14 @@ BOOL COrvaFieldDoc::Undo()
     case UNDO_DELETE_VERTEX:
     {
         CUdfOwner<CUdfPointRecord> copy = std::move(m_Undo.m_DeletedPoint);
-        if (!RestorePoint(copy.get()))
+        CUdfOwner<CUdfFeatureRecord> feature = std::move(m_Undo.m_DeletedFeature);
+        if (!RestorePoint(copy.get(), feature.get()))
         {
             if (m_Undo.m_nKind == UNDO_DELETE_VERTEX && !m_Undo.m_DeletedPoint)
+            {
                 m_Undo.m_DeletedPoint = std::move(copy);
+                m_Undo.m_DeletedFeature = std::move(feature);
+            }
             return FALSE;
         }
         break;
@@ -885,14 +981,32 @@ BOOL COrvaFieldDoc::Undo()
             return FALSE;
         std::vector<CUdfOwner<CUdfFeatureRecord>> sources = std::move(m_Undo.m_MergedSources);
         const std::vector<CFeatureId> made = m_Undo.m_MergedIds;
+        // The merged features leave and the sources come back as one group of the file: should a
+        // write fail (said once), the file is as it was, and so is the model.
+        std::vector<CUdfOwner<CUdfFeatureRecord>> madeCopies;
+        CUdfWriteBatch batch(m_UdfFile);
+        m_UdfFile.BeginGroup();
         bool undone = true;
         for (CFeatureId id : made)
             if (CUdfFeatureRecord* feature = FindFeature(id))
+            {
+                madeCopies.push_back(MakeUdfRecord<CUdfFeatureRecord>(*feature));
                 undone = DeleteFeature(feature) && undone;
+            }
         for (const CUdfOwner<CUdfFeatureRecord>& source : sources)
             undone = RestoreFeature(source.get()) && undone;
-        if (!undone)
+        if (!m_UdfFile.EndGroup(undone))
         {
+            // The file holds the merged features and no source: the model follows it (nothing of
+            // this is written, the records stand in the file as the model takes them).
+            for (const CUdfOwner<CUdfFeatureRecord>& source : sources)
+                if (CUdfFeatureRecord* feature = FindFeature(source->GetId()))
+                    ForgetFeature(feature);
+            for (const CUdfOwner<CUdfFeatureRecord>& copy : madeCopies)
+            {
+                // The model alone takes it back: nothing is written, nothing can fail.
+                static_cast<void>(RestoreFeature(copy.get(), false));
+            }
             if (m_Undo.m_nKind == UNDO_MERGE_FEATURES && m_Undo.m_MergedSources.empty())
                 m_Undo.m_MergedSources = std::move(sources);
             return FALSE;
@@ -931,6 +1045,32 @@ CPointShift ShiftFeaturePoints(CUdfFeatureRecord* feature, const std::vector<CPo
         shift.moved.push_back(point->m_nPointId);
     }
     return shift;
+}
+
+void PutBackObservations(COrvaFieldDoc& doc, CUdfFeatureRecord* feature,
+                         const std::vector<CPointObservation>& formers, const std::vector<CPointId>& moved)
+{
+    if (!feature || feature->IsDeleted() || moved.empty())
+        return;
+    doc.UpdateAll(HINT_FEATURE_CHANGING, reinterpret_cast<LPARAM>(feature));
+    if (feature->IsDeleted())
+        return;
+    for (CUdfPointRecord* point : PointsOf(feature))
+    {
+        if (std::find(moved.begin(), moved.end(), point->m_nPointId) == moved.end())
+            continue;
+        for (const CPointObservation& former : formers)
+            if (former.pointId == point->m_nPointId)
+            {
+                point->m_dLatitude = former.latitude;
+                point->m_dLongitude = former.longitude;
+                point->m_dHeight = former.height;
+                point->m_dStdDev = former.stdDev;
+                point->m_nQuality = former.quality;
+                point->m_tTime = former.time;
+            }
+    }
+    doc.UpdateAll(HINT_FEATURE_CHANGED, reinterpret_cast<LPARAM>(feature));
 }
 
 void COrvaFieldDoc::ClearUndo()

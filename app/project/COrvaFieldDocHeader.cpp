@@ -144,17 +144,28 @@ void COrvaFieldDoc::UpdateAll(UINT hint, LPARAM data)
 
 BOOL COrvaFieldDoc::CreateProjectFile()
 {
-    if (!m_UdfFile.Create(GetProjectApp().m_strProjectPath))
+    // The new project is written whole beside its name and then put in its place: a create that
+    // fails leaves the file of that name (an older project the user chose to overwrite) as it was.
+    const CString target = GetProjectApp().m_strProjectPath;
+    const CString temp = DurableFile::TempPathFor(target);
+    if (temp.IsEmpty() || !m_UdfFile.Create(temp))
         return FALSE;
     CUdfProjectRecord record;
     record.m_nVersion = 2;
     record.m_nLevel = 2;
-    if (!m_UdfFile.AppendRecord(&record, 2))
+    bool written = m_UdfFile.AppendRecord(&record, 2);
+    if (written)
+    {
+        m_nFormatLevel = 2;
+        written = UpdateProjectHeader(FALSE) != FALSE;
+    }
+    written = m_UdfFile.Close() && written;
+    if (!written || !DurableFile::Commit(temp.GetString(), target.GetString()))
+    {
+        ::DeleteFile(temp);
         return FALSE;
-    m_nFormatLevel = 2;
-    if (!UpdateProjectHeader(FALSE))
-        return FALSE;
-    return TRUE;
+    }
+    return m_UdfFile.Open(target) ? TRUE : FALSE;
 }
 
 BOOL COrvaFieldDoc::UpdateProjectHeader(BOOL summary)

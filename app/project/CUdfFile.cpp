@@ -11,6 +11,7 @@
 #include "project/UdfBytes.h"
 #include "project/UdfPointBody.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -78,6 +79,9 @@ bool CUdfFile::Open(LPCTSTR path, bool forWriting)
         return false;
     if (IsOpen())
         m_File.Abort();
+    // A file whose way back failed in an earlier edit is repaired before it is read; one that
+    // still cannot be stays marked, and reads as the failed edit left it.
+    static_cast<void>(CFileJournal::RepairIfMarked(path));
     if (!m_File.Open(path, forWriting ? kOpenMode : kReadMode))
     {
         m_nError = UDF_ERROR_OPEN;
@@ -650,6 +654,8 @@ bool CUdfFile::AppendRecord(CUdfRecord* record, DWORD flags)
         return false;
     if (m_pGroup && m_bGroupFailed)
         return false;
+    if (!RepairBeforeWrite())
+        return false;
     m_bFlushedByGroup = false;
     ULONGLONG start = 0;
     bool written = false;
@@ -686,38 +692,110 @@ bool CUdfFile::AppendRecord(CUdfRecord* record, DWORD flags)
     }
     catch (CFileException* e)
     {
-        // Nothing of a record that did not get written whole stays in the file.
-        if (written && IsOpen())
-        {
-            try
-            {
-                m_File.SetLength(start);
-                m_File.Seek(static_cast<LONGLONG>(start), CFile::begin);
-            }
-            catch (CFileException* e2)
-            {
-                e2->Delete();
-            }
-        }
+        // Nothing of a record that did not get written whole stays in the file; should the cut
+        // fail too, it is said with the failure, in one message, and the file is marked for repair.
+        ++m_nMessageHolds;
         if (m_pGroup)
             m_bGroupFailed = true;
         ShowWriteError(e);
         e->Delete();
+        const bool putBack = !written || !IsOpen() || TakeBackTo(start);
+        --m_nMessageHolds;
+        if (putBack && m_nMessageHolds == 0)
+            SayHeldReason();
         return false;
     }
 }
 
+bool CUdfFile::TakeBackTo(ULONGLONG length)
+{
+    if (!IsOpen())
+        return false;
+    // Inside a group the group takes everything back at its end.
+    if (m_pGroup)
+        return true;
+    CFileJournal journal;
+    journal.KeepLength(m_File, length);
+    const bool putBack = journal.Restore();
+    if (!putBack)
+        SayPutBackFailed();
+    try
+    {
+        m_File.Seek(static_cast<LONGLONG>(std::min<ULONGLONG>(length, m_File.GetLength())), CFile::begin);
+    }
+    catch (CFileException* e)
+    {
+        e->Delete();
+    }
+    return putBack;
+}
+
 void CUdfFile::BeginGroup()
 {
+    // A group begun inside another is part of it: the outer group's end keeps or takes back all.
+    if (m_pGroup)
+    {
+        ++m_nInnerGroups;
+        return;
+    }
     m_bFlushedByGroup = false;
     m_pGroup = std::make_unique<CFileJournal>();
     m_bGroupFailed = false;
+    // A failed write of the group is said at its end, with the way back's failure when that
+    // fails too: one message.
+    ++m_nMessageHolds;
+}
+
+void CUdfFile::SayPutBackFailed()
+{
+    if (!m_bReasonHeld)
+        m_strHeldReason.Empty();
+    else
+        m_strHeldReason += L"\n\n";
+    m_strHeldReason += CFileJournal::PutBackFailedText(m_strPath);
+    m_bReasonHeld = true;
+    if (m_nMessageHolds == 0)
+        SayHeldReason();
+}
+
+void CUdfFile::SayHeldReason()
+{
+    if (!m_bReasonHeld)
+        return;
+    m_bReasonHeld = false;
+    CString text = ProjectHooks::Text(ProjectText::WriteErrorText);
+    text += L"\n\nError:";
+    text += m_strHeldReason;
+    m_strHeldReason.Empty();
+    ProjectHooks::ShowMessageBox(ProjectHooks::Text(ProjectText::WriteErrorCaption), text,
+                                 MB_ICONEXCLAMATION | MB_OK);
+}
+
+bool CUdfFile::RepairBeforeWrite()
+{
+    if (!CFileJournal::IsMarked(m_File.GetFilePath()))
+        return true;
+    // The way back of an earlier edit did not reach the disk: it is written before anything else,
+    // or nothing is written.
+    if (CFileJournal::RepairIfMarked(m_File))
+        return true;
+    if (m_pGroup)
+        m_bGroupFailed = true;
+    SayPutBackFailed();
+    return false;
 }
 
 bool CUdfFile::EndGroup(bool ok)
 {
     if (!m_pGroup)
         return ok;
+    if (m_nInnerGroups > 0)
+    {
+        --m_nInnerGroups;
+        if (!ok)
+            m_bGroupFailed = true;
+        return !m_bGroupFailed;
+    }
     const std::unique_ptr<CFileJournal> group = std::move(m_pGroup);
     bool failed = m_bGroupFailed || !ok;
     m_bGroupFailed = false;
@@ -737,18 +815,19 @@ bool CUdfFile::EndGroup(bool ok)
             failed = true;
         }
     }
+    bool putBack = true;
     if (failed && IsOpen() && !group->IsEmpty())
     {
-        group->Restore();
-        try
-        {
-            m_File.Flush();
-        }
-        catch (CFileException* e)
-        {
-            e->Delete();
-        }
+        // The way back is put on the disk too; a file it did not reach whole is marked for repair.
+        // Either way a batch around the group has nothing more to flush, nor a failure to say.
+        putBack = group->Restore();
+        m_bFlushedByGroup = true;
     }
+    --m_nMessageHolds;
+    if (!putBack)
+        SayPutBackFailed();
+    else if (m_nMessageHolds == 0)
+        SayHeldReason();
     return !failed;
 }
 
@@ -758,6 +837,8 @@ bool CUdfFile::WriteRecordHere(CUdfRecord* record, DWORD flags)
         return false;
     // A group whose write failed makes no more writes: the failure was said once.
     if (m_pGroup && m_bGroupFailed)
+        return false;
+    if (!RepairBeforeWrite())
         return false;
     m_bFlushedByGroup = false;
     // The bytes the rewrite replaces are kept: by the group, or here, so that a write that fails
@@ -800,10 +881,17 @@ bool CUdfFile::WriteRecordHere(CUdfRecord* record, DWORD flags)
     {
         if (m_pGroup)
             m_bGroupFailed = true;
-        else if (IsOpen())
-            single.Restore();
+        // A rewrite alone is taken back at once; should that fail too, it is said with it, in one
+        // message.
+        ++m_nMessageHolds;
         ShowWriteError(e);
         e->Delete();
+        const bool putBack = m_pGroup || !IsOpen() || single.Restore();
+        --m_nMessageHolds;
+        if (!putBack)
+            SayPutBackFailed();
+        else if (m_nMessageHolds == 0)
+            SayHeldReason();
         return false;
     }
 }

@@ -94,6 +94,11 @@ public:
     [[nodiscard]] bool DeleteRecordAt(LONGLONG offset, std::uint32_t type);
 
     [[nodiscard]] bool Flush();
+    // Cuts the file back to a length it had before appends that are taken back (inside a group
+    // the group does that at its end). Should the cut fail, "<file> could not be put back; it may
+    // need repair" is said (with the failure that led here, when that is still held) and the file
+    // is marked: its next open or write cuts it.
+    bool TakeBackTo(ULONGLONG length);
     // With automatic flushing on (the default) every append and rewrite is put on the storage at
     // once; a batch of writes switches it off and flushes once at its end (CUdfWriteBatch).
     void SetAutoFlush(bool on) { m_bAutoFlush = on; }
@@ -104,7 +109,11 @@ public:
     // the file back as it was before BeginGroup when a write failed or the caller gives false, and
     // returns whether the group's writes are all in the file, flushed to the disk at its end. A
     // rewrite in place outside a group that fails is taken back on its own, so that no record is
-    // left half rewritten.
+    // left half rewritten. A group begun inside another is part of the outer one: its end says
+    // whether its writes went well so far, and only the outer end keeps them or takes them back.
+    // Should the way back fail too, one message says "<file> could not be put back; it may need
+    // repair" and the file is marked: the next open of it, or its next write, writes back what the
+    // group kept (CFileJournal::RepairIfMarked).
     void BeginGroup();
     [[nodiscard]] bool EndGroup(bool ok);
     bool InGroup() const { return m_pGroup != nullptr; }
@@ -133,18 +142,24 @@ public:
     ULONGLONG m_nDamageStart = 0;
     ULONGLONG m_nTornTailAt = 0;
     std::unique_ptr<CFileJournal> m_pGroup;
+    int m_nInnerGroups = 0; // groups begun inside the one under way
     bool m_bGroupFailed = false;
     CString m_strErrors[13];
 
 private:
     friend class CUdfOneMessage;
-    // While an operation that says its own failure is under way (CUdfOneMessage), the file keeps
-    // the reason of the first write that failed instead of showing its own box.
+    void SayPutBackFailed();
+    void SayHeldReason();
+    // False (said) when the way back of an earlier group still is not on the disk.
+    bool RepairBeforeWrite();
+    // While an operation that says its own failure is under way (CUdfOneMessage), or a group,
+    // the file keeps the reason of the first write that failed instead of showing its own box.
     int m_nMessageHolds = 0;
     bool m_bReasonHeld = false;
     CString m_strHeldReason;
-    // A group's end flushed the file and nothing was written since: the flush of the batch
-    // around the group has nothing to put on the storage.
+    // A group's end flushed the file (or took the group back, or said that it could not) and
+    // nothing was written since: the flush of the batch around the group has nothing to put on
+    // the storage.
     bool m_bFlushedByGroup = false;
     // The last record header's status and the status a new record read with it gets.
     DWORD m_nLastHeaderStatus = 0;

@@ -105,8 +105,9 @@ public:
     void OnPostProcessingUpdate();
     bool ReadCorrectedPositions(const CString& path, CCorrectedPositions& positions);
     bool ReadCorrectedPositionsDbf(const CString& path, CCorrectedPositions& positions);
-    // Gives matching logged points their corrected positions; the number of points rewritten,
-    // and in unmatched the positions of the file that match no raw-data mark.
+    // Gives matching logged points their corrected positions, as one group of the project file;
+    // the number of points rewritten (-1 when a write failed, said once: no point changed), and in
+    // unmatched the positions of the file that match no raw-data mark.
     int UpdatePostProcessedPoints(const CCorrectedPositions& positions, int& unmatched);
     void ShowMessageText(const CString& text);
 

@@ -210,6 +210,11 @@ int COrvaFieldApp::UpdatePostProcessedPoints(const CCorrectedPositions& position
     if (!doc)
         return 0;
     int count = 0;
+    // The points are rewritten as one group of the file: should one of them fail (said once), the
+    // file and every point are as they were.
+    std::vector<std::pair<CUdfPointRecord*, CUdfPointRecord>> changed;
+    CUdfWriteBatch batch(doc->m_UdfFile);
+    doc->m_UdfFile.BeginGroup();
     // A mark holds the feature id and the point id of the point logged at its key, in the order
     // the raw-data logs append them.
     for (const auto& [key, ids] : doc->m_RawDataMarks)
@@ -234,7 +239,10 @@ int COrvaFieldApp::UpdatePostProcessedPoints(const CCorrectedPositions& position
                 point->m_dHeight = found->second.height;
             point->m_nQuality = 8;
             if (doc->m_UdfFile.UpdateRecordStatus(point, 0x440, false))
+            {
+                changed.emplace_back(point, before);
                 ++count;
+            }
             else
             {
                 point->m_dLatitude = before.m_dLatitude;
@@ -243,6 +251,17 @@ int COrvaFieldApp::UpdatePostProcessedPoints(const CCorrectedPositions& position
                 point->m_nQuality = before.m_nQuality;
             }
         }
+    }
+    if (!doc->m_UdfFile.EndGroup(true))
+    {
+        for (auto& [point, before] : changed)
+        {
+            point->m_dLatitude = before.m_dLatitude;
+            point->m_dLongitude = before.m_dLongitude;
+            point->m_dHeight = before.m_dHeight;
+            point->m_nQuality = before.m_nQuality;
+        }
+        return -1;
     }
     for (const auto& [key, position] : positions)
         if (doc->m_RawDataMarks.find(CIdPair{key.first, key.second}) == doc->m_RawDataMarks.end())
@@ -297,6 +316,9 @@ void COrvaFieldApp::OnPostProcessingUpdate()
             count = UpdatePostProcessedPoints(positions, unmatched);
         }
     }
+    // A failed write was said by the file, and no point changed.
+    if (count < 0)
+        return;
     if (count == 0)
     {
         ShowMessageText(Str(677, L"No points have been updated.\nMake sure that input FWD file\nmatch your current UDF "

@@ -157,6 +157,16 @@ template <class Step> bool CDbf::Guarded(Step step)
     m_strLastError.Empty();
     CFileJournal journal;
     const bool own = m_pJournal == nullptr;
+    // The way back of an earlier edit that did not reach the disk is written first, or nothing is.
+    if (own && m_File.m_hFile != CFile::hFileNull && CFileJournal::IsMarked(m_File.GetFilePath()))
+    {
+        if (!CFileJournal::RepairIfMarked(m_File.GetFilePath()))
+        {
+            m_strLastError = CFileJournal::PutBackFailedText(m_File.GetFilePath());
+            return false;
+        }
+        m_Cache.Invalidate();
+    }
     if (own)
         m_pJournal = &journal;
     const DWORD records = m_dwNumRecords;
@@ -174,7 +184,13 @@ template <class Step> bool CDbf::Guarded(Step step)
         m_pJournal = nullptr;
         if (!ok && !journal.IsEmpty())
         {
-            journal.Restore();
+            // A way back that fails too is said with the failure (the table is marked for repair
+            // at its next open).
+            std::vector<CString> failed;
+            if (!journal.Restore(&failed))
+                for (const CString& path : failed)
+                    m_strLastError +=
+                        (m_strLastError.IsEmpty() ? L"" : L"\n") + CFileJournal::PutBackFailedText(path);
             m_Cache.Invalidate();
         }
     }
@@ -203,6 +219,10 @@ bool CDbf::Open(LPCTSTR lpszPath, ReadWrite mode, CDbf* pTemplate)
         return false;
     m_nMode = mode;
     m_strPath = DbfPathFor(CString(lpszPath));
+    // A table whose way back failed in an earlier edit is repaired before it is read; one that
+    // still cannot be stays marked.
+    if (mode != RW_WRITE)
+        static_cast<void>(CFileJournal::RepairIfMarked(m_strPath));
     return mode == RW_WRITE ? OpenWrite() : OpenRead();
 }
 

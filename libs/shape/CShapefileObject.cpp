@@ -87,6 +87,19 @@ bool CShapefileObject::RunEdit(bool finish, const std::function<bool()>& step)
         }
     }
     m_strLastError.Empty();
+    // The way back of an earlier edit that did not reach the disk is written first, or nothing is.
+    for (CFile* file : {&m_MainFile, &m_IndexFile, &m_Dbf.m_File})
+        if (file->m_hFile != CFile::hFileNull && CFileJournal::IsMarked(file->GetFilePath()))
+        {
+            if (!CFileJournal::RepairIfMarked(file->GetFilePath()))
+            {
+                m_strLastError = CFileJournal::PutBackFailedText(file->GetFilePath());
+                return false;
+            }
+            m_MainCache.Invalidate();
+            m_IndexCache.Invalidate();
+            m_Dbf.m_Cache.Invalidate();
+        }
     const CRect2D box = m_BoundingBox;
     const bool boxValid = m_bBoxValid;
     const bool needsCompaction = m_bNeedsCompaction;
@@ -113,20 +126,13 @@ bool CShapefileObject::RunEdit(bool finish, const std::function<bool()>& step)
         m_strLastError = m_Dbf.GetLastFileError();
     if (!journal.IsEmpty())
     {
-        journal.Restore();
-        // The way back is put on the disk too, as the edit would have been.
-        for (CFile* file : {&m_MainFile, &m_IndexFile, &m_Dbf.m_File})
-        {
-            try
-            {
-                if (file->m_hFile != CFile::hFileNull)
-                    file->Flush();
-            }
-            catch (CFileException* e)
-            {
-                e->Delete();
-            }
-        }
+        // The way back is put on the disk too, as the edit would have been; a file it does not
+        // reach is said with the failure, and marked for repair at its next open.
+        std::vector<CString> failed;
+        if (!journal.Restore(&failed))
+            for (const CString& path : failed)
+                m_strLastError +=
+                    (m_strLastError.IsEmpty() ? L"" : L"\n") + CFileJournal::PutBackFailedText(path);
     }
     m_MainCache.Invalidate();
     m_IndexCache.Invalidate();
@@ -193,6 +199,10 @@ bool CShapefileObject::Open(LPCTSTR lpszPath, UINT nOpenFlags, ShapefileFeatureT
     FormFileNames(CString(lpszPath));
     const CString mainPath = m_strBase + L"SHP";
     const CString indexPath = m_strBase + L"SHX";
+    // Files whose way back failed in an earlier edit are repaired before they are read; those that
+    // still cannot be stay marked.
+    for (const CString& path : {mainPath, indexPath})
+        static_cast<void>(CFileJournal::RepairIfMarked(path));
 
     bool mayWrite = false;
     if (nOpenFlags & (CFile::modeWrite | CFile::modeReadWrite))

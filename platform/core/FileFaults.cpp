@@ -20,6 +20,7 @@ Tally g_tally;
 unsigned g_seen[6] = {};
 Op g_failOp = Op::Any;
 unsigned g_failAt = 0;
+bool g_failOnwards = false; // every operation from g_failAt on fails
 std::uint64_t g_room = std::numeric_limits<std::uint64_t>::max();
 
 bool Inside(const fs::path& file)
@@ -54,8 +55,8 @@ bool CountAndChoose(Op op)
     const unsigned any = op == Op::Read ? 0 : ++g_seen[static_cast<int>(Op::Any)];
     if (g_failAt == 0)
         return false;
-    const bool chosen =
-        g_failOp == Op::Any ? (op != Op::Read && any == g_failAt) : (g_failOp == op && ofKind == g_failAt);
+    auto hit = [](unsigned count) { return g_failOnwards ? count >= g_failAt : count == g_failAt; };
+    const bool chosen = g_failOp == Op::Any ? (op != Op::Read && hit(any)) : (g_failOp == op && hit(ofKind));
     if (chosen)
         ++g_tally.failed;
     return chosen;
@@ -74,6 +75,7 @@ void Arm(const fs::path& folder)
     for (unsigned& n : g_seen)
         n = 0;
     g_failAt = 0;
+    g_failOnwards = false;
     g_failOp = Op::Any;
     g_room = std::numeric_limits<std::uint64_t>::max();
     g_armed.store(true);
@@ -84,6 +86,7 @@ void Disarm()
     std::lock_guard<std::mutex> lock(g_mutex);
     g_armed.store(false);
     g_failAt = 0;
+    g_failOnwards = false;
     g_room = std::numeric_limits<std::uint64_t>::max();
 }
 
@@ -97,6 +100,15 @@ void FailNth(Op op, unsigned n)
     std::lock_guard<std::mutex> lock(g_mutex);
     g_failOp = op;
     g_failAt = n;
+    g_failOnwards = false;
+}
+
+void FailFrom(Op op, unsigned n)
+{
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_failOp = op;
+    g_failAt = n;
+    g_failOnwards = n != 0;
 }
 
 void VolumeFullAfter(std::uint64_t bytes)

@@ -40,6 +40,9 @@ bool IsArmed();
 
 // The nth operation of the kind (from 1, counted since Arm) fails; 0 fails none.
 void FailNth(Op op, unsigned n);
+// The nth operation of the kind and every one after it fail, as when the card is pulled: the way
+// back of the edit fails too. Until Disarm (the card is back).
+void FailFrom(Op op, unsigned n);
 // From now on the volume takes only this many more bytes of growth.
 void VolumeFullAfter(std::uint64_t bytes);
 

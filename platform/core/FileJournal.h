@@ -4,6 +4,10 @@
 // first written, so that a range kept twice ends with its oldest content) and gives every file its
 // first length again. An edit that fails then leaves its files as they were before it.
 //
+// Should the way back fail too (the storage is gone), the file is marked: what was kept for it stays
+// with its path, and RepairIfMarked writes it back at the file's next open, or before the next write
+// through its handle, once the storage takes writes again.
+//
 // Header-only: the dBASE table and the shapefile set use it, and the project file for its edits of
 // several records.
 #pragma once
@@ -12,6 +16,10 @@
 #include "core/WinTypes.h"
 
 #include <algorithm>
+#include <cwctype>
+#include <map>
+#include <mutex>
+#include <string>
 #include <vector>
 
 class CFileJournal
@@ -48,13 +56,27 @@ public:
 
     // Notes the file's length before a write that may grow it.
     void KeepLength(CFile& file) { FirstLength(file); }
-
-    // Puts every file back as it was when the journal first saw it, and forgets what it kept.
-    // False when a write of the way back failed too (the storage is gone): what it could not
-    // restore stays as the edit left it.
-    bool Restore()
+    // Notes a length the file had before writes that grew it (they are taken back to it).
+    void KeepLength(CFile& file, ULONGLONG length)
     {
-        bool ok = true;
+        for (const Length& kept : m_Lengths)
+            if (kept.file == &file)
+                return;
+        m_Lengths.push_back({&file, length});
+    }
+
+    // Puts every file back as it was when the journal first saw it, puts that on the disk, and
+    // forgets what it kept. False when a write of the way back failed too (the storage is gone): every file
+    // it could not put back whole is then marked for repair (IsMarked, RepairIfMarked), and named in
+    // `failedPaths` when given.
+    bool Restore(std::vector<CString>* failedPaths = nullptr)
+    {
+        std::vector<CFile*> failed;
+        auto fail = [&failed](CFile* file)
+        {
+            if (std::find(failed.begin(), failed.end(), file) == failed.end())
+                failed.push_back(file);
+        };
         for (auto it = m_Pieces.rbegin(); it != m_Pieces.rend(); ++it)
         {
             try
@@ -66,7 +88,7 @@ public:
             catch (CFileException* e)
             {
                 e->Delete();
-                ok = false;
+                fail(it->file);
             }
         }
         for (const Length& length : m_Lengths)
@@ -79,11 +101,104 @@ public:
             catch (CFileException* e)
             {
                 e->Delete();
-                ok = false;
+                fail(length.file);
             }
         }
+        // What was put back goes on the disk.
+        std::vector<CFile*> files;
+        for (const Length& length : m_Lengths)
+            files.push_back(length.file);
+        for (const Piece& piece : m_Pieces)
+            if (std::find(files.begin(), files.end(), piece.file) == files.end())
+                files.push_back(piece.file);
+        for (CFile* file : files)
+        {
+            try
+            {
+                if (file->m_hFile != CFile::hFileNull)
+                    file->Flush();
+            }
+            catch (CFileException* e)
+            {
+                e->Delete();
+                fail(file);
+            }
+        }
+        for (CFile* file : failed)
+        {
+            Mark(*file);
+            if (failedPaths)
+                failedPaths->push_back(file->GetFilePath());
+        }
         Clear();
-        return ok;
+        return failed.empty();
+    }
+
+    // What says that the way back of a file failed: "<file> could not be put back; it may need
+    // repair", with the file's name.
+    static CString PutBackFailedText(const CString& path)
+    {
+        CString name = path;
+        const int slash = std::max(name.ReverseFind(L'\\'), name.ReverseFind(L'/'));
+        if (slash >= 0)
+            name = name.Mid(slash + 1);
+        return name + L" could not be put back; it may need repair";
+    }
+
+    // A file whose way back failed and is not repaired yet.
+    static bool IsMarked(const CString& path)
+    {
+        std::lock_guard<std::mutex> lock(MarksMutex());
+        return Marks().count(Key(path)) != 0;
+    }
+
+    // Writes back what was kept for a marked file through a handle open for writing (and puts it
+    // on the disk): true when the file is not marked or is repaired now; false, and still marked,
+    // when the storage does not take it yet.
+    static bool RepairIfMarked(CFile& file)
+    {
+        Kept kept;
+        const std::wstring key = Key(file.GetFilePath());
+        {
+            std::lock_guard<std::mutex> lock(MarksMutex());
+            const auto it = Marks().find(key);
+            if (it == Marks().end())
+                return true;
+            kept = it->second;
+        }
+        try
+        {
+            for (auto it = kept.pieces.rbegin(); it != kept.pieces.rend(); ++it)
+            {
+                file.Seek(static_cast<LONGLONG>(it->first), CFile::begin);
+                if (!it->second.empty())
+                    file.Write(it->second.data(), static_cast<UINT>(it->second.size()));
+            }
+            if (kept.hasLength && file.GetLength() != kept.length)
+                file.SetLength(kept.length);
+            file.Flush();
+        }
+        catch (CFileException* e)
+        {
+            e->Delete();
+            return false;
+        }
+        std::lock_guard<std::mutex> lock(MarksMutex());
+        Marks().erase(key);
+        return true;
+    }
+
+    // The same for a file that is not open: it is opened for writing for the repair.
+    static bool RepairIfMarked(LPCTSTR path)
+    {
+        if (!path || !IsMarked(path))
+            return true;
+        CFile file;
+        if (!file.Open(path, CFile::modeReadWrite | CFile::shareDenyNone | CFile::typeBinary))
+            return false;
+        const bool repaired = RepairIfMarked(file);
+        file.Abort();
+        return repaired;
     }
 
 private:
@@ -107,6 +222,62 @@ private:
         const ULONGLONG length = file.GetLength();
         m_Lengths.push_back({&file, length});
         return length;
+    }
+
+    // What is kept for a marked file: its pieces in the order they were kept (written back last
+    // first) and its first length.
+    struct Kept
+    {
+        std::vector<std::pair<ULONGLONG, std::vector<BYTE>>> pieces;
+        bool hasLength = false;
+        ULONGLONG length = 0;
+    };
+    static std::map<std::wstring, Kept>& Marks()
+    {
+        static std::map<std::wstring, Kept> marks;
+        return marks;
+    }
+    static std::mutex& MarksMutex()
+    {
+        static std::mutex mutex;
+        return mutex;
+    }
+    // Paths name a file whatever their letter case.
+    static std::wstring Key(const CString& path)
+    {
+        std::wstring key(path.GetString());
+        for (wchar_t& c : key)
+            c = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
+        return key;
+    }
+
+    // Keeps what this journal kept of the file for its repair. A file marked already keeps its
+    // older content: its pieces are written back after these, and its first length stays.
+    void Mark(CFile& file)
+    {
+        Kept kept;
+        for (const Piece& piece : m_Pieces)
+            if (piece.file == &file)
+                kept.pieces.emplace_back(piece.pos, piece.bytes);
+        for (const Length& length : m_Lengths)
+            if (length.file == &file)
+            {
+                kept.hasLength = true;
+                kept.length = length.length;
+            }
+        std::lock_guard<std::mutex> lock(MarksMutex());
+        auto [it, added] = Marks().emplace(Key(file.GetFilePath()), Kept());
+        if (added)
+            it->second = std::move(kept);
+        else
+        {
+            it->second.pieces.insert(it->second.pieces.end(), kept.pieces.begin(), kept.pieces.end());
+            if (!it->second.hasLength)
+            {
+                it->second.hasLength = kept.hasLength;
+                it->second.length = kept.length;
+            }
+        }
     }
 
     std::vector<Piece> m_Pieces;

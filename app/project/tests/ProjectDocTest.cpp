@@ -445,8 +445,11 @@ TEST_F(ProjectDocTest, ReverseAndMoveRefuseMixedVersions)
     }
     doc->m_LogTarget.m_nMode = 0;
     const auto before = projtest::ReadHostFile("data/reverse.UDF");
-    // Records of different versions cannot take each other's places: nothing is rewritten.
+    // Records of different versions cannot take each other's places: nothing is rewritten, and
+    // each refused edit says so once.
+    const size_t shown = app.messages.size();
     EXPECT_FALSE(doc->ReverseFeature(line.Get()));
+    EXPECT_EQ(app.messages.size(), shown + 1);
     EXPECT_EQ(PointIds(line.Get()), (std::vector<std::uint32_t>{1, 2, 3, 4, 5}));
     EXPECT_EQ(projtest::ReadHostFile("data/reverse.UDF"), before);
     // Moves whose walk passes the older record: the last point to the front, the first to the end.
@@ -454,7 +457,9 @@ TEST_F(ProjectDocTest, ReverseAndMoveRefuseMixedVersions)
     const std::pair<CUdfPointRecord*, CUdfPointRecord*> moves[] = {{pts[4], pts[0]}, {pts[0], nullptr}};
     for (const auto& [p, q] : moves)
     {
+        const size_t said = app.messages.size();
         EXPECT_FALSE(doc->MovePoint(p, q));
+        EXPECT_EQ(app.messages.size(), said + 1);
         EXPECT_EQ(PointIds(line.Get()), (std::vector<std::uint32_t>{1, 2, 3, 4, 5}));
         EXPECT_EQ(projtest::ReadHostFile("data/reverse.UDF"), before);
     }

@@ -10,6 +10,7 @@
 #include "basemap/CVectorLayer.h"
 #include "basemapui/CMapLayersDlg.h"
 #include "export/CFileExportDlg.h"
+#include "foundation/FileHelpers.h"
 #include "foundation/MessageDialogs.h"
 #include "project/COrvaFieldDoc.h"
 #include "project/CUdfFeatureRecord.h"
@@ -18,6 +19,7 @@
 
 #include "core/DevicePath.h"
 #include "core/FileApi.h"
+#include "core/FileFaults.h"
 #include "core/Registry.h"
 
 #include <cstdio>
@@ -202,4 +204,41 @@ TEST_F(ExportFiles, CR5NoteKeepsItsEuroSignAndDash)
     ASSERT_TRUE(layer->m_AttrTable->FormatValue(note, 1, L"Note"));
     EXPECT_EQ(note, name) << DevicePath::WideToUtf8(note.Str());
     basemap->RemoveLayer(layer);
+}
+
+// An export whose file cannot be written (the card fails its write) says so once, with the file's
+// name, writes no projection file beside it and leaves the last export file as it was.
+TEST_F(ExportFiles, AFailedWriteIsToldOnceAndLeavesNoProjectionFileNorLastExport)
+{
+    app->WriteProfileInt(L"Persist", L"NoGps", 1);
+    StartFrame();
+    ASSERT_TRUE(NewProject(L"exportfail.udf"));
+    COrvaFieldDoc* doc = app->GetActiveDoc();
+    CLogFeature tree = NewFeatureToLog(*doc, L"Tree", UDF_KIND_POINT);
+    ASSERT_TRUE(LogPointInto(*doc, tree, 47.61, -122.31, 2000));
+    app->WriteProfileString(L"Persist", L"Op_FileExport", L"\\earlier.txt");
+    const CString exportFolder = CFileExportDlg::s_ExportFolder.IsEmpty() ? app->m_DataFolder + L"Export"
+                                                                          : CFileExportDlg::s_ExportFolder;
+    std::error_code ec;
+    fs::create_directories(HostPath(exportFolder), ec);
+    for (const auto& entry : fs::directory_iterator(HostPath(exportFolder), ec))
+        fs::remove_all(entry.path(), ec);
+    for (const int format : {0, 3}) // one text file; shapefiles, one set a layout
+    {
+        SCOPED_TRACE(format);
+        messages.clear();
+        {
+            FileFaults::Scope armed(HostPath(exportFolder));
+            FileFaults::FailNth(FileFaults::Op::Write, 1);
+            Export(format);
+        }
+        std::vector<std::string> told;
+        for (const CString& m : messages)
+            if (m.Find(L"Write Error") >= 0 || m == LoadResString(IDS_EXPORT_ERROR))
+                told.push_back(DevicePath::WideToUtf8(m.Str()));
+        EXPECT_EQ(told.size(), 1u) << AllMessages();
+        for (const auto& entry : fs::directory_iterator(HostPath(exportFolder), ec))
+            EXPECT_NE(Upper(entry.path().extension().string()), ".PRJ") << entry.path();
+        EXPECT_EQ(app->GetProfileString(L"Persist", L"Op_FileExport", L""), CString(L"\\earlier.txt"));
+    }
 }

@@ -8,6 +8,7 @@
 // shapefile case as before or after.
 #include "ScriptRoad.h"
 #include "TestPaths.h"
+#include "VertexSelection.h"
 
 #include "basemap/CBasemap.h"
 #include "basemap/CMifExporter.h"
@@ -34,6 +35,7 @@
 #include "shape/CDbf.h"
 #include "shape/CShapefileObject.h"
 #include "shell/ExportWiring.h"
+#include "shell/PostProcessing.h"
 #include "PackBuilder.h"
 
 #include <algorithm>
@@ -181,8 +183,16 @@ protected:
 
     // Runs the operation once without a failure (its number of file operations, and the files
     // as it leaves them), then once for each N up to that number with the Nth failing.
+    // `reopen`, when given, opens the files again as the program does after a failure (the next
+    // open, which repairs a file whose way back failed): the table then also runs the operation
+    // with the card filling up part way (the volume full after 0, half and all but one of the bytes
+    // it grows the files by) and with the card pulled at each of its operations (that one and every
+    // one after it fail, the way back too). A card pulled may leave a file neither as before nor
+    // as after only when the failure said it could not be put back; the next open then finds it
+    // as before or as after.
     void RunTable(const std::string& name, Told told, const std::vector<Watched>& files,
-                  const std::function<void()>& prepare, const std::function<bool()>& operation)
+                  const std::function<void()>& prepare, const std::function<bool()>& operation,
+                  const std::function<void()>& reopen = {})
     {
         reason.Empty();
         SCOPED_TRACE(name);
@@ -196,10 +206,12 @@ protected:
         for (const Watched& w : files)
             before.push_back(State(w));
         unsigned operations = 0;
+        std::uint64_t grown = 0;
         {
             FileFaults::Scope armed(armAt());
             ASSERT_TRUE(operation()) << "the operation fails without a failure of the file";
             operations = FileFaults::Counted().Total();
+            grown = FileFaults::Counted().grown;
         }
         for (const Watched& w : files)
             after.push_back(State(w));
@@ -207,9 +219,46 @@ protected:
         for (size_t i = 0; i < files.size(); ++i)
             EXPECT_NE(before[i], after[i]) << "the operation changed nothing in " << Narrow(files[i].device);
 
-        for (unsigned n = 1; n <= operations; ++n)
+        enum class Fault
         {
-            SCOPED_TRACE(n);
+            Nth,     // the nth operation fails once
+            Full,    // the volume is full after n bytes
+            CardOut, // the nth operation and every one after it fail
+        };
+        std::vector<std::pair<Fault, std::uint64_t>> faults;
+        for (unsigned n = 1; n <= operations; ++n)
+            faults.emplace_back(Fault::Nth, n);
+        if (reopen)
+        {
+            std::vector<std::uint64_t> rooms = {0, grown / 2, grown > 0 ? grown - 1 : 0};
+            std::sort(rooms.begin(), rooms.end());
+            rooms.erase(std::unique(rooms.begin(), rooms.end()), rooms.end());
+            for (std::uint64_t room : rooms)
+                if (room < grown)
+                    faults.emplace_back(Fault::Full, room);
+            for (unsigned n = 1; n <= operations; ++n)
+                faults.emplace_back(Fault::CardOut, n);
+        }
+        // The box that says a way back failed is kept with its text (the program's other boxes of
+        // the file are counted by their captions).
+        if (reopen && !putBackHandler)
+        {
+            putBackHandler = true;
+            CTestDriver::OnText(
+                L"could not be put back; it may need repair",
+                [this](CWnd* w)
+                {
+                    messages.push_back(L"could not be put back; it may need repair");
+                    CTestDriver::PressButton(w, IDOK);
+                },
+                0);
+        }
+        for (const auto& [fault, n] : faults)
+        {
+            SCOPED_TRACE((fault == Fault::Nth    ? "operation "
+                          : fault == Fault::Full ? "volume full after "
+                                                 : "card pulled at ") +
+                         std::to_string(n));
             prepare();
             messages.clear();
             reason.Empty();
@@ -220,7 +269,12 @@ protected:
             unsigned failed = 0;
             {
                 FileFaults::Scope armed(armAt());
-                FileFaults::FailNth(FileFaults::Op::Any, n);
+                if (fault == Fault::Nth)
+                    FileFaults::FailNth(FileFaults::Op::Any, static_cast<unsigned>(n));
+                else if (fault == Fault::Full)
+                    FileFaults::VolumeFullAfter(n);
+                else
+                    FileFaults::FailFrom(FileFaults::Op::Any, static_cast<unsigned>(n));
                 result = operation();
                 failed = FileFaults::Counted().failed;
             }
@@ -232,7 +286,17 @@ protected:
             for (size_t i = unanswered; i < closed.size(); ++i)
                 boxes.push_back(closed[i]);
             ++cases;
-            EXPECT_EQ(failed, 1u);
+            ++report[name + (fault == Fault::Nth    ? ""
+                             : fault == Fault::Full ? " (card full)"
+                                                    : " (card pulled)")];
+            if (fault == Fault::Nth)
+                EXPECT_EQ(failed, 1u);
+            else
+                EXPECT_GE(failed, 1u);
+            bool putBackSaid = reason.Find(L"could not be put back") >= 0;
+            for (const std::wstring& text : boxes)
+                putBackSaid = putBackSaid ||
+                              text.find(L"could not be put back; it may need repair") != std::wstring::npos;
             if (told != Told::Result)
             {
                 std::string said;
@@ -250,12 +314,23 @@ protected:
             for (size_t i = 0; i < files.size(); ++i)
             {
                 const std::string now = State(files[i]);
-                EXPECT_TRUE(now == before[i] || now == after[i])
+                EXPECT_TRUE(now == before[i] || now == after[i] || (fault == Fault::CardOut && putBackSaid))
                     << Narrow(files[i].device) << " is neither as before nor as after:\n"
                     << now;
             }
+            if (reopen && fault != Fault::Nth)
+            {
+                // The card is back: the next open finds every file as before or as after.
+                reopen();
+                for (size_t i = 0; i < files.size(); ++i)
+                {
+                    const std::string now = State(files[i]);
+                    EXPECT_TRUE(now == before[i] || now == after[i])
+                        << Narrow(files[i].device) << " is neither as before nor as after at the next open:\n"
+                        << now;
+                }
+            }
         }
-        report[name] = operations;
     }
 
     static std::string Narrow(const CString& s) { return DevicePath::WideToUtf8(s.GetString()); }
@@ -264,6 +339,8 @@ protected:
     CString folder;
     // Why an operation told by its result failed, as its caller learns it.
     CString reason;
+    bool putBackHandler = false;
+    // The cases run of each operation (and of its card rows).
     std::map<std::string, unsigned> report;
     int cases = 0;
 };
@@ -323,28 +400,112 @@ TEST_F(FileFaultTable, EveryOperationThatWritesAUsersFileIsToldOnceAndLeavesItAs
         doc = app->GetActiveDoc();
         ASSERT_NE(doc->FindFeature(CFeatureId(lineId)), nullptr);
     };
+    // The program opens the project again once the card is back (the next open repairs a file
+    // whose way back failed).
+    auto reopen = [&]
+    {
+        ASSERT_TRUE(NewProject(L"other.udf"));
+        ASSERT_TRUE(app->OpenProjectFile(project));
+        doc = app->GetActiveDoc();
+    };
     auto pointAt = [&](int i)
     {
         const CUdfFeatureRecord* f = doc->FindFeature(CFeatureId(lineId));
         return f->m_Points.GetAt(f->m_Points.FindIndex(i));
     };
-    RunTable("log a point", Told::Box, {projectFile}, open,
-             [&]
-             {
-                 // A feature the project did not take is freed with its holder.
-                 CLogFeature more = NewFeatureToLog(*doc, L"Tree", UDF_KIND_POINT);
-                 return LogPointInto(*doc, more, 47.62, -122.32, 3000);
-             });
-    RunTable("delete a point", Told::Box, {projectFile}, open,
-             [&] { return doc->DeletePoint(pointAt(1)) != FALSE; });
-    RunTable("delete a feature", Told::Box, {projectFile}, open,
-             [&] { return doc->DeleteFeature(doc->FindFeature(CFeatureId(lineId))) != FALSE; });
-    RunTable("move a point", Told::Box, {projectFile}, open,
-             [&] { return doc->MovePoint(pointAt(3), pointAt(0)) != FALSE; });
-    RunTable("reverse a line", Told::Box, {projectFile}, open,
-             [&] { return doc->ReverseFeature(doc->FindFeature(CFeatureId(lineId))) != FALSE; });
-    RunTable("split a line", Told::Box, {projectFile}, open,
-             [&] { return doc->SplitFeature(pointAt(1), pointAt(3)) != FALSE; });
+    auto pointsOfLine = [&] { return doc->FindFeature(CFeatureId(lineId))->m_Points.GetCount(); };
+    RunTable(
+        "log a point", Told::Box, {projectFile}, open,
+        [&]
+        {
+            // A feature the project did not take is freed with its holder.
+            CLogFeature more = NewFeatureToLog(*doc, L"Tree", UDF_KIND_POINT);
+            return LogPointInto(*doc, more, 47.62, -122.32, 3000);
+        },
+        reopen);
+    RunTable(
+        "delete a point", Told::Box, {projectFile}, open,
+        [&] { return doc->DeletePoint(pointAt(1)) != FALSE; }, reopen);
+    RunTable(
+        "delete a feature", Told::Box, {projectFile}, open,
+        [&] { return doc->DeleteFeature(doc->FindFeature(CFeatureId(lineId))) != FALSE; }, reopen);
+    // Both ways of moving a point in its line: towards the start, towards the end, to the end.
+    RunTable(
+        "move a point towards the start", Told::Box, {projectFile}, open,
+        [&] { return doc->MovePoint(pointAt(3), pointAt(0)) != FALSE; }, reopen);
+    RunTable(
+        "move a point towards the end", Told::Box, {projectFile}, open,
+        [&] { return doc->MovePoint(pointAt(0), pointAt(2)) != FALSE; }, reopen);
+    RunTable(
+        "move a point to the end", Told::Box, {projectFile}, open,
+        [&] { return doc->MovePoint(pointAt(1), nullptr) != FALSE; }, reopen);
+    RunTable(
+        "reverse a line", Told::Box, {projectFile}, open,
+        [&] { return doc->ReverseFeature(doc->FindFeature(CFeatureId(lineId))) != FALSE; }, reopen);
+    RunTable(
+        "split a line", Told::Box, {projectFile}, open,
+        [&] { return doc->SplitFeature(pointAt(1), pointAt(3)) != FALSE; }, reopen);
+    // The map's edits of the line, made with the Feature Editing stylus as the user makes them.
+    auto map = [&] { return View()->GetMap(); };
+    RunTable(
+        "insert a vertex", Told::Box, {projectFile}, open,
+        [&]
+        {
+            const auto count = pointsOfLine();
+            TapVertexWithEditingStylus(*map(), doc->FindFeature(CFeatureId(lineId)), pointAt(2));
+            map()->SendMessage(WM_COMMAND, 33124, 0); // Edit > Insert Vertex
+            CTestDriver::DispatchPending();
+            return pointsOfLine() == count + 1;
+        },
+        reopen);
+    RunTable(
+        "delete selected points", Told::Box, {projectFile}, open,
+        [&]
+        {
+            for (int i : {0, 2})
+                map()->AddDeletePoint(CGeoPosition::FromPointRecord(pointAt(i)));
+            doc->DeleteSelectedPoints(map());
+            return pointsOfLine() == 2;
+        },
+        reopen);
+    // A drag of the line's third vertex moves the whole line.
+    auto dragLine = [&]
+    {
+        app->m_EditMovesVertex = false;
+        const CPoint press =
+            TapVertexWithEditingStylus(*map(), doc->FindFeature(CFeatureId(lineId)), pointAt(2));
+        CTestDriver::StylusDown(map(), press);
+        for (int i = 1; i <= 5; ++i)
+            CTestDriver::StylusMove(map(), CPoint(press.x + 5 * i, press.y + 3 * i));
+        CTestDriver::StylusUp(map(), CPoint(press.x + 25, press.y + 15));
+        CTestDriver::DispatchPending();
+    };
+    RunTable(
+        "move a feature", Told::Box, {projectFile}, open,
+        [&]
+        {
+            const double lat = pointAt(0)->m_dLatitude;
+            dragLine();
+            return pointAt(0)->m_dLatitude != lat && doc->m_Undo.m_nKind == UNDO_MOVE_FEATURE;
+        },
+        reopen);
+    RunTable(
+        "undo a feature move", Told::Box, {projectFile},
+        [&]
+        {
+            open();
+            dragLine();
+            ASSERT_EQ(doc->m_Undo.m_nKind, static_cast<std::uint32_t>(UNDO_MOVE_FEATURE));
+        },
+        [&]
+        {
+            if (!map()->GetSelection())
+                TapVertexWithEditingStylus(*map(), doc->FindFeature(CFeatureId(lineId)), pointAt(2));
+            map()->SendMessage(WM_COMMAND, 33137, 0); // Edit > Undo
+            CTestDriver::DispatchPending();
+            return doc->m_Undo.m_nKind == UNDO_NONE;
+        },
+        reopen);
     RunTable(
         "restore a deleted feature", Told::Box, {projectFile},
         [&]
@@ -395,6 +556,66 @@ TEST_F(FileFaultTable, EveryOperationThatWritesAUsersFileIsToldOnceAndLeavesItAs
             deletedPoint = point;
         },
         [&] { return doc->RestorePoint(deletedPoint) != FALSE; });
+    // File > New over the project's file, Yes to "Overwrite it?": the new project is written
+    // beside and put in its place, so a create that fails leaves the older project.
+    // The program names a new project's file with the upper-case extension.
+    const CString older = app->m_DataFolder + L"older.UDF";
+    RunTable(
+        "File > New over an older project", Told::Box, {{older, Kind::Project}},
+        [&]
+        {
+            ASSERT_TRUE(NewProject(L"other.udf"));
+            PutBytes(HostPath(older), baseBytes);
+        },
+        [&]
+        {
+            yesTo.push_back(L"already exists. Overwrite it?");
+            const CString path = older;
+            CTestDriver::OnDialog(IDD_FILE_DIALOG,
+                                  [path](CWnd* w)
+                                  {
+                                      CTestDriver::SetText(w, IDC_FILE_NAME, L"\\");
+                                      CTestDriver::PressButton(w, IDC_FILE_OK);
+                                      CTestDriver::SetText(w, IDC_FILE_NAME, path.Mid(1));
+                                      CTestDriver::PressButton(w, IDC_FILE_OK);
+                                  });
+            CTestDriver::OnDialog(IDD_SETTINGS,
+                                  [](CWnd* w)
+                                  {
+                                      if (auto* d = dynamic_cast<CDialog*>(w))
+                                          d->EndDialog(IDCANCEL);
+                                  });
+            app->OnFileNew();
+            yesTo.pop_back();
+            // The question is the user's, not a failure's.
+            std::erase_if(messages, [](const CString& m) { return m.Find(L"Overwrite it?") >= 0; });
+            return app->IsProjectOpen() && app->GetActiveDoc()->m_UdfFile.IsOpen();
+        },
+        [&]
+        {
+            ASSERT_TRUE(NewProject(L"other.udf"));
+            ASSERT_TRUE(app->OpenProjectFile(older));
+        });
+    // Post-Processing Update: the corrected positions of two points marked in the raw data,
+    // rewritten as one.
+    CCorrectedPositions corrected;
+    corrected[{3601, 2200}] = {47.6011, -122.3311, 12.5};
+    corrected[{3602, 2200}] = {47.6022, -122.3322, 13.5};
+    RunTable(
+        "post-processing update", Told::Box, {projectFile},
+        [&]
+        {
+            open();
+            for (std::uint32_t id = 1; id <= 2; ++id)
+                ASSERT_TRUE(doc->AppendRawDataMark(
+                    L"raw.dat", lineId, pointAt(static_cast<int>(id))->m_nPointId.Value(), 3600 + id, 2200));
+        },
+        [&]
+        {
+            int unmatched = 0;
+            return app->UpdatePostProcessedPoints(corrected, unmatched) == 2;
+        },
+        reopen);
     // Scripts that write the project: told by their result.
     auto script = [&](const wchar_t* call)
     {
@@ -723,7 +944,7 @@ TEST_F(FileFaultTable, EveryOperationThatWritesAUsersFileIsToldOnceAndLeavesItAs
         // As the export dialog does: shapefiles one set to a feature layout (a set holds one
         // kind of shape), the others into one file; a failure not yet told is said.
         const bool ok = format == 3 ? exporter->Export() : exporter->ExportToOneFile();
-        if (!ok)
+        if (!ok && !exporter->WriteErrorTold())
             ShowMessage(LoadResString(IDS_EXPORT_ERROR), 0);
         return std::make_pair(ok, exporter->m_Files);
     };

@@ -36,6 +36,8 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
+#include <vector>
 
 namespace
 {
@@ -498,5 +500,122 @@ TEST_F(MapEditRoad, SnapSettingsFromTheMapsEditMenu)
     Command(33125);
     EXPECT_EQ(opened, 2);
     EXPECT_FALSE(app->m_EditSnapToLoggedPoints) << "Cancel keeps the settings";
+    EXPECT_TRUE(CTestDriver::Unanswered().empty());
+}
+
+// Undo Merge brings back exactly the points each source had when it was merged: a vertex the user
+// deleted before, or the points a split moved to a new feature, stay out, in memory and after the
+// project is opened again.
+TEST_F(MapEditRoad, UndoMergeRestoresTheSourcesPointsAsTheyWereBeforeTheMerge)
+{
+    LibraryTypes types;
+    types.Add(L"Zone", 3);
+    using Points = std::vector<std::tuple<std::uint32_t, double, double>>;
+    auto pointsOf = [](const CUdfFeatureRecord* f)
+    {
+        Points out;
+        for (POSITION p = f ? f->m_Points.GetHeadPosition() : nullptr; p;)
+        {
+            const CUdfPointRecord* point = f->m_Points.GetNext(p);
+            out.emplace_back(point->m_nPointId.Value(), point->m_dLatitude, point->m_dLongitude);
+        }
+        return out;
+    };
+    enum class Before
+    {
+        DeleteVertex,
+        Split
+    };
+    const CString path = doc->m_UdfFile.m_strPath;
+    // Each source's points before the merge, for the reopen.
+    std::vector<std::pair<CFeatureId, Points>> sources;
+    for (const Before before : {Before::DeleteVertex, Before::Split})
+    {
+        SCOPED_TRACE(before == Before::DeleteVertex ? "after a vertex delete" : "after a split");
+        // The second pair of areas lies beside the first.
+        const double dx = before == Before::DeleteVertex ? 0.0 : 200.0;
+        auto area = [&](const wchar_t* label, const Outline& offsets)
+        {
+            CPolyline line;
+            for (const CPoint2D& p : offsets)
+            {
+                double lat = 0, lon = 0, h = 0;
+                EXPECT_TRUE(GridToLatLon(x0 + dx + p.x, y0 + p.y, 0, lat, lon, h, true));
+                line.AddPoint(lon, lat);
+            }
+            CStringArray names, values;
+            names.Add(L"Name");
+            values.Add(label);
+            EXPECT_TRUE(app->CopyToUdfFeature(label, line, 0, names, values));
+            CUdfFeatureRecord* last = nullptr;
+            for (auto& entry : doc->m_Features)
+                if (!last || entry.first > last->GetId())
+                    last = entry.second;
+            CTestDriver::DispatchPending();
+            map->UpdateWindow();
+            return last;
+        };
+        CUdfFeatureRecord* first =
+            area(L"A", {{0, 0}, {20, 0}, {40, 0}, {40, 40}, {20, 40}, {0, 40}, {0, 0}});
+        CUdfFeatureRecord* second = area(L"B", {{20, 0}, {60, 0}, {60, 40}, {20, 40}, {20, 0}});
+        ASSERT_TRUE(first && second);
+        const CFeatureId idA = first->GetId(), idB = second->GetId();
+        std::vector<CUdfPointRecord*> points;
+        for (POSITION p = first->m_Points.GetHeadPosition(); p;)
+            points.push_back(first->m_Points.GetNext(p));
+        ASSERT_GE(points.size(), 6u);
+        if (before == Before::DeleteVertex)
+            ASSERT_TRUE(doc->DeletePoint(points[1]));
+        else
+            ASSERT_TRUE(doc->SplitFeature(points[1], points[3])); // the corner (40, 0) leaves A
+        const Points sourceA = pointsOf(first), sourceB = pointsOf(second);
+        ASSERT_LT(sourceA.size(), points.size());
+
+        app->SetStylusMode(4);
+        map->UpdateWindow();
+        ASSERT_TRUE(map->ZoomToBox(CBoundingBox(x0 + dx - 20, x0 + dx + 80, y0 - 30, y0 + 70)));
+        map->UpdateWindow();
+        CTestDriver::Tap(map, map->GetTransformer().WorldToDevice(x0 + dx, y0 + 20)); // the left edge of A
+        CTestDriver::DispatchPending();
+        ASSERT_EQ(map->GetHighlightedFeature(), first);
+        CTestDriver::OnDialog(IDD_SELECT_FEATURE,
+                              [](CWnd* w)
+                              {
+                                  auto* dlg = static_cast<CSelectFeatureToLogDlg*>(w);
+                                  dlg->m_TabCtrl.SelectPage(0);
+                                  ASSERT_TRUE(dlg->m_AllPage.m_List.SelectFeatureTypeByName(L"Zone"));
+                                  w->SendMessage(WM_COMMAND, IDOK, 0);
+                              });
+        CTestDriver::OnDialog(IDD_ATTRIBUTES, [](CWnd* w) { w->SendMessage(WM_COMMAND, IDOK, 0); });
+        CTestDriver::OnDialog(IDD_MERGE_FEATURES,
+                              [&](CWnd* w)
+                              {
+                                  auto* dlg = static_cast<CMergeFeaturesDlg*>(w);
+                                  dlg->m_map.UpdateWindow();
+                                  // The top edge of B, outside A.
+                                  CTestDriver::Tap(&dlg->m_map, dlg->m_map.GetTransformer().WorldToDevice(
+                                                                    x0 + dx + 50, y0 + 40));
+                                  CTestDriver::DispatchPending();
+                                  ASSERT_EQ(dlg->m_map.GetHighlightedFeature(), second);
+                                  CTestDriver::PressButton(w, IDC_MERGE_SET_SECOND);
+                                  CTestDriver::PressButton(w, IDC_MERGE_MERGE);
+                                  CTestDriver::PressButton(w, IDC_MERGE_KEEP); // cleared: the sources go
+                                  w->SendMessage(WM_COMMAND, IDOK, 0);
+                              });
+        Command(ID_MERGE_POLYGONS);
+        ASSERT_EQ(doc->FindFeature(idA), nullptr) << "the merge took the sources away";
+        ASSERT_EQ(doc->m_Undo.m_nKind, static_cast<std::uint32_t>(UNDO_MERGE_FEATURES));
+        ASSERT_TRUE(doc->Undo());
+        EXPECT_EQ(pointsOf(doc->FindFeature(idA)), sourceA);
+        EXPECT_EQ(pointsOf(doc->FindFeature(idB)), sourceB);
+        sources.emplace_back(idA, sourceA);
+        sources.emplace_back(idB, sourceB);
+    }
+
+    ASSERT_TRUE(NewProject(L"elsewhere.udf"));
+    ASSERT_TRUE(app->OpenProjectFile(path));
+    doc = app->GetActiveDoc();
+    for (const auto& [id, points] : sources)
+        EXPECT_EQ(pointsOf(doc->FindFeature(id)), points) << "after a reopen: feature " << id.Value();
     EXPECT_TRUE(CTestDriver::Unanswered().empty());
 }
