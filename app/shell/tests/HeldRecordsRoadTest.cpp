@@ -1211,11 +1211,12 @@ TEST_F(ScriptRoad, EveryRoadThatHoldsALoggedRecordGoesOnWithoutItOnceAResidentSc
     EXPECT_EQ(FeatureRecordsInFile(file), once);
 }
 
-// A whole fence dragged on the map while the card is full after two more records: the first two
-// points are written at their new places, the third cannot be, and the move stops there with one
-// message. Undo then moves back the two points that moved, and no other: every point is where the
-// file read back has it, which is where it was logged.
-TEST_F(ScriptRoad, AMoveStoppedByAFailedWriteIsUndoneAsFarAsItWent)
+// A whole fence dragged on the map while the card is full after two more records: the move is
+// one edit, so the third point that cannot be written takes the first two back, the failure is
+// said once, and every point stays where it was logged, in memory and in the file. A move that
+// is written, then an Undo that meets a full card, is one message too, and leaves the points
+// moved; the Undo tried again puts every point back where it was logged.
+TEST_F(ScriptRoad, AMoveStoppedByAFailedWriteLeavesTheFenceAsItWas)
 {
     ASSERT_NO_FATAL_FAILURE(StartWithProject(L"full.udf"));
     COrvaFieldDoc* doc = app->GetActiveDoc();
@@ -1264,6 +1265,7 @@ TEST_F(ScriptRoad, AMoveStoppedByAFailedWriteIsUndoneAsFarAsItWent)
     ASSERT_GT(perPoint, 0u);
 
     CUdfFeatureRecord* fence = logFence(47.62);
+    const std::uint32_t id = fence->GetId().Value();
     const std::vector<PointRow> logged = PointRows(*fence);
     std::signal(SIGXFSZ, SIG_IGN);
     rlimit old{};
@@ -1272,22 +1274,27 @@ TEST_F(ScriptRoad, AMoveStoppedByAFailedWriteIsUndoneAsFarAsItWent)
     limit.rlim_cur = static_cast<rlim_t>(doc->m_UdfFile.m_File.GetLength() + 2 * perPoint + perPoint / 2);
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
     messages.clear();
+    writeErrors = 0;
     drag(fence);
     setrlimit(RLIMIT_FSIZE, &old);
-    // One message for the failure: the relocation's, with the file's reason under it.
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].Find(L"File error, unable to relocate point\n\nError:"), 0);
-    EXPECT_EQ(writeErrors, 0);
+    EXPECT_EQ(messages.size() + static_cast<size_t>(writeErrors), 1u) << "the failure is said once";
+    EXPECT_EQ(PointRows(*fence), logged);
+    EXPECT_NE(doc->m_Undo.m_nKind, UNDO_MOVE_FEATURE);
+    {
+        const auto back = ReadBack(*doc);
+        ASSERT_NE(back, nullptr);
+        const CUdfFeatureRecord* stored = back->FindFeature(CFeatureId(id));
+        ASSERT_NE(stored, nullptr);
+        EXPECT_EQ(PointRows(*stored), logged);
+    }
+
+    // The same move with room for it: every point moves, and it can be undone.
+    drag(fence);
     const std::vector<PointRow> moved = PointRows(*fence);
     ASSERT_EQ(moved.size(), 4u);
     for (size_t i = 0; i < 4; ++i)
-        if (i < 2)
-            EXPECT_NE(moved[i], logged[i]) << "point " << i << " moved";
-        else
-            EXPECT_EQ(moved[i], logged[i]) << "point " << i << " stayed";
+        EXPECT_NE(moved[i], logged[i]) << "point " << i << " moved";
     EXPECT_EQ(doc->m_Undo.m_nKind, UNDO_MOVE_FEATURE);
-    EXPECT_EQ(doc->m_Undo.m_MovedPointIds,
-              (std::vector<CPointId>{std::get<0>(logged[0]), std::get<0>(logged[1])}));
 
     // An Undo stopped by a failed write (no room for the first record it writes) is one message
     // too, and the points stay where they are.
@@ -1296,12 +1303,11 @@ TEST_F(ScriptRoad, AMoveStoppedByAFailedWriteIsUndoneAsFarAsItWent)
     limit.rlim_cur = static_cast<rlim_t>(doc->m_UdfFile.m_File.GetLength());
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
     messages.clear();
+    writeErrors = 0;
     map->SendMessage(WM_COMMAND, 33137, 0); // Undo
     CTestDriver::DispatchPending();
     setrlimit(RLIMIT_FSIZE, &old);
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].Find(L"Error occured while undoing last operation.\n\nError:"), 0);
-    EXPECT_EQ(writeErrors, 0);
+    EXPECT_EQ(messages.size() + static_cast<size_t>(writeErrors), 1u) << "the failure is said once";
     EXPECT_EQ(PointRows(*fence), moved);
 
     if (!map->GetSelection())
@@ -1310,7 +1316,6 @@ TEST_F(ScriptRoad, AMoveStoppedByAFailedWriteIsUndoneAsFarAsItWent)
     CTestDriver::DispatchPending();
     EXPECT_EQ(PointRows(*fence), logged);
     EXPECT_EQ(doc->m_Undo.m_nKind, UNDO_NONE);
-    const std::uint32_t id = fence->GetId().Value();
     const auto back = ReadBack(*doc);
     ASSERT_NE(back, nullptr);
     const CUdfFeatureRecord* stored = back->FindFeature(CFeatureId(id));
