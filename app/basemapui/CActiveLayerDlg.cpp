@@ -36,16 +36,18 @@ BOOL CActiveLayerDlg::OnInitDialog()
     m_cbAttribute.SubclassDlgItem(IDC_AL_ATTRIBUTE, this);
     m_cbLines.SubclassDlgItem(IDC_AL_LINES, this);
     m_cbWidth.SubclassDlgItem(IDC_AL_WIDTH, this);
-    m_pStart = m_pChosen = m_Host.GetActiveLayer();
+    CVectorLayer* active = m_Host.GetActiveLayer();
+    m_strStart = m_strChosen = active ? active->GetFullPath() : CString();
     m_cbLayer.ResetContent();
+    m_LayerPaths.clear();
     for (CVectorLayer* layer : m_Host.GetLayers())
     {
         const int item = m_cbLayer.AddString(layer->m_FileName);
-        m_cbLayer.SetItemDataPtr(item, layer);
+        m_cbLayer.SetItemData(item, static_cast<DWORD_PTR>(m_LayerPaths.size()));
+        m_LayerPaths.push_back(layer->GetFullPath());
+        if (layer == active)
+            m_cbLayer.SetCurSel(item);
     }
-    for (int i = 0; i < m_cbLayer.GetCount(); ++i)
-        if (m_cbLayer.GetItemDataPtr(i) == m_pChosen)
-            m_cbLayer.SetCurSel(i);
     FillAttributes();
     bool docked = false;
     int height = 0, width = 0;
@@ -70,13 +72,24 @@ BOOL CActiveLayerDlg::OnInitDialog()
     return FALSE;
 }
 
+CVectorLayer* CActiveLayerDlg::FindLayer(const CString& path)
+{
+    if (path.IsEmpty())
+        return nullptr;
+    for (CVectorLayer* layer : m_Host.GetLayers())
+        if (layer && layer->GetFullPath().CompareNoCase(path) == 0)
+            return layer;
+    return nullptr;
+}
+
 void CActiveLayerDlg::FillAttributes()
 {
     m_cbAttribute.ResetContent();
     // A loaded layer without attribute fields lists none; "NOT LOADED" is for a layer that is not.
+    CVectorLayer* chosen = FindLayer(m_strChosen);
     CBasemapAttrTable* table =
-        m_pChosen && (m_pChosen->HasAttributeTable() || (m_pChosen->m_Loaded && m_pChosen->GetAttrTable()))
-            ? m_pChosen->GetAttrTable()
+        chosen && (chosen->HasAttributeTable() || (chosen->m_Loaded && chosen->GetAttrTable()))
+            ? chosen->GetAttrTable()
             : nullptr;
     if (!table)
     {
@@ -85,7 +98,7 @@ void CActiveLayerDlg::FillAttributes()
     }
     for (int i = 0; i < table->m_FieldNames.GetSize(); ++i)
         m_cbAttribute.AddString(table->m_FieldNames[i]);
-    m_cbAttribute.SetCurSel(m_cbAttribute.FindStringExact(-1, m_pChosen->m_LabelField));
+    m_cbAttribute.SetCurSel(m_cbAttribute.FindStringExact(-1, chosen->m_LabelField));
 }
 
 void CActiveLayerDlg::DoDataExchange(CDataExchange* pDX)
@@ -100,7 +113,8 @@ void CActiveLayerDlg::DoDataExchange(CDataExchange* pDX)
 void CActiveLayerDlg::OnLayerChange()
 {
     const int sel = m_cbLayer.GetCurSel();
-    m_pChosen = sel >= 0 ? static_cast<CVectorLayer*>(m_cbLayer.GetItemDataPtr(sel)) : nullptr;
+    const auto row = sel >= 0 ? static_cast<std::size_t>(m_cbLayer.GetItemData(sel)) : m_LayerPaths.size();
+    m_strChosen = row < m_LayerPaths.size() ? m_LayerPaths[row] : CString();
     FillAttributes();
 }
 
@@ -122,8 +136,10 @@ void CActiveLayerDlg::OnDestroy()
     {
         m_bTaken = true;
         UpdateData(TRUE);
-        if (m_pChosen != m_pStart)
-            m_Host.SetActiveLayer(m_pChosen, true);
+        // A chosen layer that another project took away meanwhile is not made active.
+        if (m_strChosen.CompareNoCase(m_strStart) != 0)
+            if (CVectorLayer* chosen = FindLayer(m_strChosen); chosen || m_strChosen.IsEmpty())
+                m_Host.SetActiveLayer(chosen, true);
         CVectorLayer* active = m_Host.GetActiveLayer();
         if (active && active->HasAttributeTable())
         {

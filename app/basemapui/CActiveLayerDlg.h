@@ -8,6 +8,8 @@
 
 #include "ui/Controls.h"
 
+#include <vector>
+
 class CVectorLayer;
 class IBasemapUiHost;
 
@@ -29,13 +31,19 @@ public:
     int m_bFloating = 0;
     int m_nLines = 0;
     int m_nWidth = 0;
-    CVectorLayer* m_pStart = nullptr;
-    CVectorLayer* m_pChosen = nullptr;
+    // The layers by their files: the active one at the start and the one chosen. The list's rows
+    // hold an index into m_LayerPaths. The dialog's loop lets a script open another project,
+    // which frees the layers: each is found again by its file when it is read.
+    CString m_strStart;
+    CString m_strChosen;
+    std::vector<CString> m_LayerPaths;
 
 protected:
     void OnLayerChange();
     void OnDestroy();
     void FillAttributes();
+    // The basemap's layer of this file now, or null.
+    CVectorLayer* FindLayer(const CString& path);
     DECLARE_MESSAGE_MAP()
 
 private:

@@ -5,7 +5,10 @@
 #include "basemapui/CTheme.h"
 #include "res/BasemapUiRes.h"
 
+#include "basemap/CBasemap.h"
 #include "basemap/CVectorLayer.h"
+#include "foundation/MessageDialogs.h"
+#include "res/BasemapRes.h"
 #include "foundation/CColorButton.h"
 
 #include "ui/GdiApi.h"
@@ -417,14 +420,41 @@ void CLegendWnd::OnLButtonDblClk(UINT, CPoint)
     CWnd::Default();
 }
 
+bool CLegendWnd::StillShows(const CString& layerPath, const CTheme* theme, int index) const
+{
+    // A script may open another project inside the palette, the menu or the Legend Editor, and
+    // that project's configuration frees the layer with its theme: the legend goes on only when
+    // the layer of that file is still the one it shows, with its theme and the class. A theme
+    // shown without a layer is the caller's, and only has to be the one shown still.
+    bool shown = false;
+    if (layerPath.IsEmpty())
+        shown = !m_pLayer && m_pTheme && m_pTheme == theme;
+    else
+    {
+        CBasemap* basemap = CBasemap::GetApp();
+        CVectorLayer* layer = basemap ? basemap->FindLayerFile(layerPath) : nullptr;
+        // The theme the legend showed before the loop, not one that another project's layer of
+        // the same file brought.
+        shown = layer && layer == m_pLayer && m_pTheme && m_pTheme == theme &&
+                m_pTheme == dynamic_cast<CTheme*>(&layer->GetTheme());
+    }
+    shown = shown && index < m_pTheme->GetClassCount();
+    if (!shown)
+        ShowMessageId(IDS_BM_LAYER_GONE, MB_OK | MB_ICONEXCLAMATION);
+    return shown;
+}
+
 void CLegendWnd::TapClassSymbol(const CThemeClass* c)
 {
     const int index = m_pTheme ? m_pTheme->IndexOf(c) : -1;
     if (index < 0)
         return;
+    const CString layerPath = m_pLayer ? m_pLayer->GetFullPath() : CString();
+    const CTheme* theme = m_pTheme;
+    const COLORREF before = c->m_crColor;
     CColorPaletteDlg picker(this);
-    picker.SetColor(c->m_crColor);
-    if (picker.DoModal() != IDOK || picker.GetColor() == c->m_crColor)
+    picker.SetColor(before);
+    if (picker.DoModal() != IDOK || picker.GetColor() == before || !StillShows(layerPath, theme, index))
         return;
     m_pTheme->SetModified(true);
     m_pTheme->GetClass(index)->m_crColor = picker.GetColor();
@@ -437,6 +467,8 @@ void CLegendWnd::TapClassText(const CThemeClass* c, CPoint point)
     const int index = m_pTheme ? m_pTheme->IndexOf(c) : -1;
     if (index < 0)
         return;
+    const CString layerPath = m_pLayer ? m_pLayer->GetFullPath() : CString();
+    const CTheme* theme = m_pTheme;
     CMenu menu;
     menu.CreatePopupMenu();
     menu.AppendMenu(MF_STRING, ID_LEGEND_MERGE, L"Merge with next class");
@@ -452,7 +484,10 @@ void CLegendWnd::TapClassText(const CThemeClass* c, CPoint point)
     menu.AppendMenu(MF_STRING, ID_LEGEND_CANCEL, L"Cancel");
     CPoint screen = point;
     ClientToScreen(&screen);
-    const UINT command = static_cast<UINT>(menu.TrackPopupMenu(TPM_RETURNCMD | TPM_NONOTIFY, screen.x, screen.y, this));
+    const UINT command =
+        static_cast<UINT>(menu.TrackPopupMenu(TPM_RETURNCMD | TPM_NONOTIFY, screen.x, screen.y, this));
+    if (command == 0 || command == ID_LEGEND_CANCEL || !StillShows(layerPath, theme, index))
+        return;
     bool changed = false;
     switch (command)
     {
@@ -477,7 +512,7 @@ void CLegendWnd::TapClassText(const CThemeClass* c, CPoint point)
         changed = true;
         break;
     case ID_LEGEND_EDIT_THEME:
-        if (m_pLayer && RunLegendEditor(m_pLayer) == IDOK)
+        if (m_pLayer && RunLegendEditor(m_pLayer) == IDOK && StillShows(layerPath, theme, -1))
             ThemeChanged(true);
         break;
     case ID_LEGEND_IMPORT:

@@ -67,6 +67,10 @@ private:
     void DrawPagingRow(const CRect& row, bool before, bool after);
     CString ClassText(const CThemeClass& c) const;
     void MakeTitles(CString& title1, CString& title2) const;
+    // After a loop: whether the legend still shows the layer of this file with its theme (or, for
+    // a theme shown without a layer, that theme) and the class of this index (-1: any); says that
+    // the layer is gone when not.
+    bool StillShows(const CString& layerPath, const CTheme* theme, int index) const;
     void TapClassSymbol(const CThemeClass* c);
     void TapClassText(const CThemeClass* c, CPoint point);
     void ThemeChanged(bool layout);

@@ -25,6 +25,20 @@ CMapControl* ActiveMap()
     return dynamic_cast<CMapControl*>(GetActiveMapControl());
 }
 
+// The layer a Find entry, result or Record Info page names, when it is still one of the basemap's
+// layers: Find's and Record Info's loops let a script open another project, whose configuration
+// frees the layers the dialog listed. Null for a layer that went.
+CVectorLayer* LiveLayer(void* layerObject)
+{
+    CBasemap* basemap = CBasemap::GetApp();
+    if (!basemap || !layerObject)
+        return nullptr;
+    for (CVectorLayer* layer : basemap->GetLayers())
+        if (layer == layerObject)
+            return layer;
+    return nullptr;
+}
+
 void SetFollowLocation(bool on)
 {
     if (COrvaFieldApp* app = GetOrvaApp())
@@ -55,10 +69,12 @@ std::vector<CFindLayer> SearchableLayers()
                                                                          : BM_FIELD_TEXT);
         }
         entry.layer = layer;
-        entry.find = [layer](const CFeatureFilter& filter, std::vector<int>& records)
+        entry.find =
+            [object = static_cast<void*>(layer)](const CFeatureFilter& filter, std::vector<int>& records)
         {
+            CVectorLayer* live = LiveLayer(object);
             CLayerFindResult result;
-            if (!layer->FindRecords(filter, result))
+            if (!live || !live->FindRecords(filter, result))
                 return false;
             for (uint32_t record : result.m_Records)
                 records.push_back(static_cast<int>(record));
@@ -73,7 +89,7 @@ std::vector<CFindLayer> SearchableLayers()
 // one, and the view's map zooms to it with a fifth of its size around it.
 void* GoToRecord(void* layerObject, int record)
 {
-    auto* layer = static_cast<CVectorLayer*>(layerObject);
+    CVectorLayer* layer = LiveLayer(layerObject);
     if (!layer || record <= 0)
         return nullptr;
     CBasemapElement* element = layer->GetElement(static_cast<uint32_t>(record));
@@ -172,7 +188,7 @@ void InstallFindServices()
     };
     env.loadRecord = [](void* layerObject, uint32_t element, std::vector<std::pair<CString, CString>>& pairs)
     {
-        auto* layer = static_cast<CVectorLayer*>(layerObject);
+        CVectorLayer* layer = LiveLayer(layerObject);
         if (!layer || !layer->GetAttributeTable() || !layer->m_AttrTable)
             return false;
         CBasemapAttrTable& table = *layer->m_AttrTable;
@@ -185,10 +201,14 @@ void InstallFindServices()
         return true;
     };
     env.layerName = [](void* layer)
-    { return layer ? static_cast<CVectorLayer*>(layer)->m_FileName : CString(); };
+    {
+        const CVectorLayer* live = LiveLayer(layer);
+        return live ? live->m_FileName : CString();
+    };
     env.getElement = [](void* layer, uint32_t element) -> const IMapElement*
     {
-        CBasemapElement* e = layer ? static_cast<CVectorLayer*>(layer)->GetElement(element) : nullptr;
+        CVectorLayer* live = LiveLayer(layer);
+        CBasemapElement* e = live ? live->GetElement(element) : nullptr;
         if (!e)
             return nullptr;
         ShownElement().m_pElement = e;
@@ -198,7 +218,7 @@ void InstallFindServices()
     {
         const auto* shown = dynamic_cast<const CBasemapElementExtents*>(element);
         CBasemap* basemap = CBasemap::GetApp();
-        if (shown && basemap)
-            basemap->SetSelection(shown->m_pElement, static_cast<CVectorLayer*>(layer), 0);
+        if (CVectorLayer* live = LiveLayer(layer); shown && basemap && live)
+            basemap->SetSelection(shown->m_pElement, live, 0);
     };
 }

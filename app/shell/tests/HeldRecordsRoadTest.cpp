@@ -8,8 +8,10 @@
 #include "ScriptRoad.h"
 
 #include "basemap/CBasemapFeatureDlg.h"
+#include "basemapui/BasemapUiServices.h"
 #include "basemapui/CActiveLayerDlg.h"
 #include "devices/tests/PtyPeer.h"
+#include "geometry/draw/CCADLayer.h"
 #include "gps/CGPSEngine.h"
 #include "logging/CFindDlg.h"
 #include "logging/CLogByIntervalDlg.h"
@@ -1070,6 +1072,86 @@ TEST_F(ScriptRoad, EveryRoadThatHoldsALoggedRecordGoesOnWithoutItOnceAResidentSc
              EXPECT_EQ(squares(), nullptr);
              ASSERT_NO_FATAL_FAILURE(reopenHeld());
          }},
+        {"Find's list of a square, another project opened by a timer, then View, Find again and Go To",
+         [&]
+         {
+             ASSERT_NO_FATAL_FAILURE(addSquares());
+             ASSERT_NO_FATAL_FAILURE(showSquares());
+             int listed = 0, pages = 0;
+             CTestDriver::OnDialog(
+                 IDD_FOUND_RECORD,
+                 [&](CWnd* w)
+                 {
+                     ++pages;
+                     w->SendMessage(WM_COMMAND, IDOK, 0);
+                 },
+                 0);
+             CTestDriver::OnDialog(IDD_FIND,
+                                   [&](CWnd* w)
+                                   {
+                                       auto* dlg = static_cast<CFindDlg*>(w);
+                                       CTestDriver::SetText(w, IDC_FIND_TEXT, L"west");
+                                       CTestDriver::PressButton(w, IDC_FIND_FIND);
+                                       listed = dlg->m_List.GetItemCount();
+                                       plan(L"timer", L"open", 0);
+                                       EXPECT_TRUE(PumpUntil(planDone, std::chrono::seconds(30)));
+                                       CRect row;
+                                       if (listed > 0 && dlg->m_List.GetItemRect(0, &row, LVIR_BOUNDS))
+                                       {
+                                           CTestDriver::Tap(&dlg->m_List, CPoint(20, row.CenterPoint().y));
+                                           CTestDriver::DispatchPending();
+                                       }
+                                       // Record Info over the results, the search run again over the
+                                       // layers listed before, and Go To.
+                                       CTestDriver::PressButton(w, IDC_FIND_VIEW);
+                                       CTestDriver::PressButton(w, IDC_FIND_FIND);
+                                       if (dlg->m_List.GetItemRect(0, &row, LVIR_BOUNDS))
+                                       {
+                                           CTestDriver::Tap(&dlg->m_List, CPoint(20, row.CenterPoint().y));
+                                           CTestDriver::DispatchPending();
+                                       }
+                                       CTestDriver::PressButton(w, IDC_FIND_GOTO);
+                                       if (::IsWindow(w->m_hWnd) && w->IsWindowVisible())
+                                           dlg->SendMessage(WM_COMMAND, IDCANCEL, 0);
+                                   });
+             View()->SendMessage(WM_COMMAND, ID_FIND_FEATURE, 0);
+             CTestDriver::DispatchPending();
+             EXPECT_GT(listed, 0) << "the search lists the west square";
+             EXPECT_EQ(squares(), nullptr);
+             EXPECT_LE(pages, 1);
+             CBasemap* basemap = CBasemap::GetApp();
+             ASSERT_NE(basemap, nullptr);
+             EXPECT_EQ(basemap->m_SelElement, nullptr) << "Go To selected an element of a layer that went";
+             ASSERT_NO_FATAL_FAILURE(reopenHeld());
+         }},
+        {"Active Layer, another project opened by a timer while it is open, then the squares chosen",
+         [&]
+         {
+             ASSERT_NO_FATAL_FAILURE(addSquares());
+             CString attribute;
+             whileOpen(IDD_ACTIVE_LAYER, L"open", 0,
+                       [&](CWnd* w)
+                       {
+                           // The list was filled with this project's layers; the squares went with it.
+                           auto* d = static_cast<CActiveLayerDlg*>(w);
+                           d->m_cbLayer.SetCurSel(d->m_cbLayer.FindStringExact(-1, L"squares.shp"));
+                           w->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_AL_LAYER, CBN_SELCHANGE),
+                                          reinterpret_cast<LPARAM>(d->m_cbLayer.m_hWnd));
+                           attribute = CTestDriver::GetText(w, IDC_AL_ATTRIBUTE);
+                           RoadPress(w, IDOK);
+                       });
+             map->SendMessage(WM_COMMAND, 32842, 0);
+             CTestDriver::DispatchPending();
+             EXPECT_EQ(squares(), nullptr);
+             EXPECT_EQ(attribute, CString(L"NOT LOADED")) << "the fields of the squares that went";
+             CBasemap* basemap = CBasemap::GetApp();
+             ASSERT_NE(basemap, nullptr);
+             const std::vector<CVectorLayer*>& layers = basemap->GetLayers();
+             EXPECT_TRUE(!basemap->GetActiveLayer() ||
+                         std::find(layers.begin(), layers.end(), basemap->GetActiveLayer()) != layers.end())
+                 << "a layer that went was made active";
+             ASSERT_NO_FATAL_FAILURE(reopenHeld());
+         }},
         {"Map Layers' zoom to the squares, which a nested Map Layers opened from the Legend Help removed",
          [&]
          {
@@ -1321,4 +1403,111 @@ TEST_F(ScriptRoad, AMoveStoppedByAFailedWriteLeavesTheFenceAsItWas)
     const CUdfFeatureRecord* stored = back->FindFeature(CFeatureId(id));
     ASSERT_NE(stored, nullptr);
     EXPECT_EQ(PointRows(*stored), logged);
+}
+
+// A resident script's timer deletes every redlining mark while a mark's Note dialog or its object
+// dialog is up, and OK is pressed afterwards: the program says that the mark is gone and writes
+// nothing (the sanitizer build fails on any freed mark read or written).
+TEST_F(ScriptRoad, AMarkDeletedByAScriptsTimerWhileItsDialogIsUpIsSaidToBeGone)
+{
+    ASSERT_NO_FATAL_FAILURE(StartWithProject(L"marks.udf"));
+    auto* map = static_cast<CMapControl*>(View()->GetMapControl());
+    ASSERT_NE(map, nullptr);
+    CCADLayer* layer = GetMapApp().m_pRedlineLayer;
+    ASSERT_NE(layer, nullptr);
+    // The resident script deletes every mark on the tick after the road asked for it.
+    app->WriteProfileString(L"Plan", L"Marks", L"keep");
+    const CString resident = DeviceFile(L"marks.bas");
+    WriteScript(resident, L"event create OnTimer tick\ntimerstart 100\nstayresident\nend\n"
+                          L"sub tick(v)\n"
+                          L"if orva_getregistryvalue(\"Plan\", \"Marks\") = \"delete\" then\n"
+                          L"x = orva_setregistryvalue(\"Plan\", \"Marks\", \"deleted\")\n"
+                          L"x = orva_caddeleteall()\n"
+                          L"endif\n"
+                          L"endsub\n");
+    RunScriptCommand(resident);
+    auto deleted = [&] { return app->GetProfileString(L"Plan", L"Marks", L"") == CString(L"deleted"); };
+
+    struct Row
+    {
+        const char* name;
+        const wchar_t* draw; // the script's line that draws mark 0
+        UINT dialog;
+        std::function<void(CWnd*)> edit; // what the user changes in the dialog
+    };
+    const Row rows[] = {
+        {"note dialog", L"x = orva_cadtext(0, 560000, 5280000, \"Gate\")\n", IDD_NOTE,
+         [](CWnd* w) { CTestDriver::SetText(w, IDC_NOTE_TEXT, L"Gate, locked"); }},
+        {"object dialog", L"x = orva_cadrectangle(0, 560000, 5280000, 560050, 5280050)\n",
+         IDD_CAD_OBJECT_INFO, [](CWnd* w) { CTestDriver::SetText(w, IDC_CAD_WIDTH, L"7"); }},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        Run(std::wstring(row.draw) + L"x = orva_cadsetsel(0)\n");
+        ASSERT_EQ(layer->GetCount(), 1);
+        ASSERT_EQ(layer->GetSelection(), 0);
+        messages.clear();
+        bool opened = false;
+        CTestDriver::OnDialog(row.dialog,
+                              [&](CWnd* w)
+                              {
+                                  opened = true;
+                                  row.edit(w);
+                                  app->WriteProfileString(L"Plan", L"Marks", L"delete");
+                                  EXPECT_TRUE(PumpUntil(deleted, std::chrono::seconds(30)));
+                                  w->SendMessage(WM_COMMAND, IDOK, 0);
+                              });
+        // A tap on the selected mark opens its dialog.
+        map->SendMessage(WM_COMMAND, 32982, 0);
+        CTestDriver::DispatchPending();
+        EXPECT_TRUE(opened);
+        EXPECT_EQ(layer->GetCount(), 0);
+        EXPECT_EQ(messages, std::vector<CString>{CString(L"The redlining mark has been deleted.")});
+        app->WriteProfileString(L"Plan", L"Marks", L"keep");
+    }
+}
+
+// A resident script opens a project that has no basemap configuration while the project before
+// it shows a layer from its own: the layers hidden for the new project, and an edit saved as the
+// legend saves its edits, leave the first project's configuration file as the user left it.
+TEST_F(ScriptRoad, AProjectOpenedByAScriptLeavesThePreviousProjectsBasemapConfigurationAsItWas)
+{
+    ASSERT_NO_FATAL_FAILURE(StartWithProject(L"plain.udf"));
+    ASSERT_TRUE(NewProject(L"shown.udf"));
+    const CString squaresFile = DeviceFile(L"squares.shp");
+    ASSERT_TRUE(MakeShapefile(squaresFile, kHeldSquares));
+    for (int kind : {0, 1})
+        std::remove(HostPath(BuildLayerInfoPath(squaresFile, kind)).c_str());
+    app->m_ShowLegend = false;
+    CTestDriver::OnDialog(IDD_MAP_LAYERS,
+                          [](CWnd* w)
+                          {
+                              RoadChooseFile(w, IDC_ML_ADD, L"squares.shp");
+                              CTestDriver::OnDialog(IDD_BASEMAP_OPTIONS_FILE, [](CWnd* o)
+                                                    { RoadChooseFile(o, IDC_BOF_SAVE_AS, L"shown"); });
+                              CTestDriver::PressButton(w, IDC_ML_CONFIG);
+                              RoadPress(w, IDOK);
+                          });
+    app->GetMainFrame()->SendMessage(WM_COMMAND, ID_MAP_LAYERS, 0);
+    ASSERT_EQ(app->m_BasemapConfigName.CompareNoCase(L"shown.BMC"), 0);
+    const std::filesystem::path config = HostPath(DeviceFile(L"shown.BMC"));
+    auto bytes = [&config]
+    {
+        std::ifstream in(config, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    const std::string before = bytes();
+    ASSERT_NE(before.find("squares"), std::string::npos) << before;
+    for (int round = 0; round < 2; ++round)
+    {
+        Run(L"x = orva_udf_openproject(\"plain.udf\")\n");
+        ASSERT_NE(app->GetActiveDoc()->m_UdfFile.m_strPath.Find(L"plain"), -1);
+        // What an edit in the legend does.
+        BasemapUiServices().SaveBasemapConfig();
+        EXPECT_EQ(bytes(), before) << "after opening the project without a configuration";
+        Run(L"x = orva_udf_openproject(\"shown.udf\")\n");
+        ASSERT_NE(app->GetActiveDoc()->m_UdfFile.m_strPath.Find(L"shown"), -1);
+    }
+    EXPECT_EQ(bytes(), before);
 }

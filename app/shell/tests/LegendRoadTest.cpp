@@ -3,10 +3,16 @@
 #include "BasemapRoad.h"
 
 #include "basemapui/CLegendWnd.h"
+#include "core/DevicePath.h"
 #include "basemapui/CTheme.h"
-#include "foundation/CIniFile.h"
+#include "basemap/CBasemap.h"
+#include "basemap/CVectorLayer.h"
 #include "foundation/CColorButton.h"
+#include "foundation/CIniFile.h"
+#include "res/FoundationRes.h"
+#include "shell/ShellServices.h"
 
+#include <algorithm>
 #include <fstream>
 
 // The squares themed on VAL in two classes, in a project whose basemap configuration is
@@ -280,4 +286,125 @@ TEST_F(BasemapRoad, LegendColoursStayWhenTheThemeIsReopenedAndConfirmed)
     for (int i = 0; i < 3; ++i)
         EXPECT_NE(theme->GetClass(i)->m_crColor, mine) << i;
     EXPECT_TRUE(CTestDriver::Unanswered().empty());
+}
+
+// A script opens another project (whose configuration replaces the layers, and with them the
+// squares' theme) while the legend's colour palette or its class menu is up: OK in the palette
+// and Merge in the menu then change nothing and say that the layer is gone, and the sanitizer
+// build sees no freed theme or class touched.
+TEST_F(BasemapRoad, TheLegendsPaletteAndClassMenuAfterAScriptOpenedAnotherProject)
+{
+    if (!RoadHaveTool("ogr2ogr"))
+        GTEST_SKIP() << "GDAL's ogr2ogr is not installed";
+    ASSERT_NO_FATAL_FAILURE(StartWithSquares(L"legendheld.udf"));
+    for (const wchar_t* name : {L"legendheld.BMC", L"legendother.BMC"})
+        std::filesystem::remove(HostPath(app->m_DataFolder + name));
+    // This project's configuration with the squares themed on VAL in two classes.
+    OpenMapLayers(
+        [&](CMapLayersDlg* d)
+        {
+            CTestDriver::OnDialog(IDD_BASEMAP_OPTIONS_FILE,
+                                  [](CWnd* o) { RoadChooseFile(o, IDC_BOF_SAVE_AS, L"legendheld"); });
+            CTestDriver::PressButton(d, IDC_ML_CONFIG);
+            CTestDriver::OnDialog(
+                IDD_LEGEND_EDITOR,
+                [](CWnd* e)
+                {
+                    auto* field = static_cast<CComboBox*>(e->GetDlgItem(IDC_LE_FIELD));
+                    field->SelectString(-1, L"VAL");
+                    e->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_LE_FIELD, CBN_SELCHANGE),
+                                   reinterpret_cast<LPARAM>(field->m_hWnd));
+                    static_cast<CComboBox*>(e->GetDlgItem(IDC_LE_CLASSES))->SelectString(-1, L"2");
+                    RoadPress(e, IDOK);
+                });
+            const int row = RoadVectorRow(d, L"squares.shp");
+            ASSERT_GE(row, 0);
+            CRect cell;
+            ASSERT_TRUE(d->m_List.GetSubItemRect(row, 4, LVIR_BOUNDS, cell));
+            CTestDriver::Tap(&d->m_List, cell.CenterPoint());
+            CTestDriver::DispatchPending();
+        });
+    ASSERT_EQ(app->m_BasemapConfigName.CompareNoCase(L"legendheld.BMC"), 0);
+    if (!app->m_ShowLegend)
+        app->GetMainFrame()->SendMessage(WM_COMMAND, ID_SHOW_LEGEND, 0);
+    CViewPanel& panel = View()->m_Panel;
+    ASSERT_TRUE(panel.m_bLegendShown);
+    // The other project, with a configuration of its own.
+    ASSERT_TRUE(NewProject(L"legendother.udf"));
+    OpenMapLayers(
+        [](CMapLayersDlg* d)
+        {
+            CTestDriver::OnDialog(IDD_BASEMAP_OPTIONS_FILE,
+                                  [](CWnd* o) { RoadChooseFile(o, IDC_BOF_SAVE_AS, L"legendother"); });
+            CTestDriver::PressButton(d, IDC_ML_CONFIG);
+        });
+    ASSERT_EQ(app->m_BasemapConfigName.CompareNoCase(L"legendother.BMC"), 0);
+    const CString there = app->m_DataFolder + L"legendthere.bas",
+                  back = app->m_DataFolder + L"legendback.bas";
+    std::ofstream(HostPath(there), std::ios::binary) << "x = orva_udf_openproject(\"legendother.udf\")\n";
+    std::ofstream(HostPath(back), std::ios::binary) << "x = orva_udf_openproject(\"legendheld.udf\")\n";
+
+    for (const bool palette : {true, false})
+    {
+        SCOPED_TRACE(palette ? "palette" : "class menu");
+        ASSERT_TRUE(ShellServices().runScript(back));
+        ASSERT_EQ(app->m_BasemapConfigName.CompareNoCase(L"legendheld.BMC"), 0);
+        CVectorLayer* layer = nullptr;
+        for (CVectorLayer* l : CBasemap::GetApp()->GetLayers())
+            if (l && l->m_FileName.CompareNoCase(L"squares.shp") == 0)
+                layer = l;
+        ASSERT_NE(layer, nullptr);
+        auto* theme = dynamic_cast<CTheme*>(&layer->GetTheme());
+        ASSERT_NE(theme, nullptr);
+        ASSERT_TRUE(layer->IsThemeEnabled());
+        ASSERT_EQ(theme->GetClassCount(), 2);
+        // The legend shows the active layer's theme.
+        panel.m_pLegend->SetLayer(layer);
+        const CLegendWnd::HitItem* item = nullptr;
+        for (const CLegendWnd::HitItem& hit : panel.m_pLegend->GetHitItems())
+            if (hit.data == theme->GetClass(0))
+                item = &hit;
+        ASSERT_NE(item, nullptr);
+        const CPoint tap(item->rect.left + (palette ? 5 : 40), item->rect.CenterPoint().y);
+        m_Messages.clear();
+        int opened = 0;
+        if (palette)
+            CTestDriver::OnDialog(IDD_SELECT_COLOR,
+                                  [&](CWnd* w)
+                                  {
+                                      ++opened;
+                                      EXPECT_TRUE(ShellServices().runScript(there));
+                                      auto* d = static_cast<CSelectColorDlg*>(w);
+                                      d->m_NewSample.SetColor(0x00FF00);
+                                      d->OnOK();
+                                  });
+        else
+            CTestDriver::OnText(L"Merge with next class",
+                                [&](CWnd* menu)
+                                {
+                                    ++opened;
+                                    EXPECT_TRUE(ShellServices().runScript(there));
+                                    EXPECT_TRUE(CTestDriver::TapMenuItem(menu, L"Merge with next class"));
+                                });
+        CTestDriver::Tap(panel.m_pLegend, tap);
+        CTestDriver::DispatchPending();
+        EXPECT_EQ(opened, 1);
+        EXPECT_EQ(app->m_BasemapConfigName.CompareNoCase(L"legendother.BMC"), 0);
+        std::string said;
+        for (const std::wstring& m : m_Messages)
+            said += DevicePath::WideToUtf8(m) + "|";
+        // The project opened closes the program's open dialogs, the palette among them, which
+        // then changes nothing; the menu returns its command, and the legend says that the layer
+        // it was for is gone.
+        if (!palette)
+            EXPECT_NE(std::find(m_Messages.begin(), m_Messages.end(),
+                                std::wstring(L"The layer is no longer on the map.")),
+                      m_Messages.end())
+                << said;
+        // Nothing of the colour or the merge reached the layer of the project opened.
+        for (CVectorLayer* l : CBasemap::GetApp()->GetLayers())
+            if (auto* now = l ? dynamic_cast<CTheme*>(&l->GetTheme()) : nullptr)
+                for (int i = 0; i < now->GetClassCount(); ++i)
+                    EXPECT_NE(now->GetClass(i)->m_crColor, COLORREF(0x00FF00));
+    }
 }
