@@ -8,6 +8,7 @@
 #include "res/AttributesRes.h"
 #include "ui/MessageBox.h"
 #include "ui/Process.h"
+#include "ui/WinApp.h"
 
 #include "core/DevicePath.h"
 #include "core/Sync.h"

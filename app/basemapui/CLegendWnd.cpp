@@ -13,6 +13,7 @@
 
 #include "ui/GdiApi.h"
 #include "ui/Menu.h"
+#include "ui/MessageBox.h"
 
 #include <algorithm>
 #include <cmath>

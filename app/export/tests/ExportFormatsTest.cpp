@@ -308,7 +308,7 @@ TEST_F(ExportLoop, FullCardReportsWriteErrorAndLeavesNoPartialFile)
     shp.SetOptions(true, true, true, true, true, true, true, false, true);
     {
         FileSizeLimit limit(300);
-        EXPECT_TRUE(shp.Export()); // the user has been told
+        EXPECT_FALSE(shp.Export()); // told, and reported as the failure it is
     }
     EXPECT_TRUE(answers.Shown(L"Write Error"));
     // Files committed before the failure stay; the failed set left nothing behind, and the older
@@ -343,7 +343,7 @@ TEST_F(ExportLoop, ShapefileSetIsReplacedOnlyAsAWhole)
         // N 10) and their end mark, and three records of 1 + 255 + 10 bytes: 895 bytes before the
         // end-of-file byte.
         FileSizeLimit limit(895);
-        EXPECT_TRUE(shp.Export());
+        EXPECT_FALSE(shp.Export());
     }
     EXPECT_TRUE(answers.Shown(L"Write Error"));
     for (int k = 0; k < 3; ++k)

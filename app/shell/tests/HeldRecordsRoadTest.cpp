@@ -1295,9 +1295,9 @@ TEST_F(ScriptRoad, EveryRoadThatHoldsALoggedRecordGoesOnWithoutItOnceAResidentSc
 
 // A whole fence dragged on the map while the card is full after two more records: the move is
 // one edit, so the third point that cannot be written takes the first two back, the failure is
-// said once, and every point stays where it was logged, in memory and in the file. A move that
-// is written, then an Undo that meets a full card, is one message too, and leaves the points
-// moved; the Undo tried again puts every point back where it was logged.
+// said once, and every point stays where it was logged, in memory and in the file. Another
+// fence's move that is written, then an Undo that meets a full card, is one message too, and
+// leaves its points moved; the Undo tried again puts every point back where it was logged.
 TEST_F(ScriptRoad, AMoveStoppedByAFailedWriteLeavesTheFenceAsItWas)
 {
     ASSERT_NO_FATAL_FAILURE(StartWithProject(L"full.udf"));
@@ -1362,20 +1362,16 @@ TEST_F(ScriptRoad, AMoveStoppedByAFailedWriteLeavesTheFenceAsItWas)
     EXPECT_EQ(messages.size() + static_cast<size_t>(writeErrors), 1u) << "the failure is said once";
     EXPECT_EQ(PointRows(*fence), logged);
     EXPECT_NE(doc->m_Undo.m_nKind, UNDO_MOVE_FEATURE);
-    {
-        const auto back = ReadBack(*doc);
-        ASSERT_NE(back, nullptr);
-        const CUdfFeatureRecord* stored = back->FindFeature(CFeatureId(id));
-        ASSERT_NE(stored, nullptr);
-        EXPECT_EQ(PointRows(*stored), logged);
-    }
 
-    // The same move with room for it: every point moves, and it can be undone.
+    // The same move of another fence with room for it: every point moves, and it can be undone.
+    fence = logFence(47.63);
+    const std::uint32_t movedId = fence->GetId().Value();
+    const std::vector<PointRow> beforeMove = PointRows(*fence);
     drag(fence);
     const std::vector<PointRow> moved = PointRows(*fence);
     ASSERT_EQ(moved.size(), 4u);
     for (size_t i = 0; i < 4; ++i)
-        EXPECT_NE(moved[i], logged[i]) << "point " << i << " moved";
+        EXPECT_NE(moved[i], beforeMove[i]) << "point " << i << " moved";
     EXPECT_EQ(doc->m_Undo.m_nKind, UNDO_MOVE_FEATURE);
 
     // An Undo stopped by a failed write (no room for the first record it writes) is one message
@@ -1396,13 +1392,16 @@ TEST_F(ScriptRoad, AMoveStoppedByAFailedWriteLeavesTheFenceAsItWas)
         TapVertexWithEditingStylus(*map, fence, NthPoint(fence, 1));
     map->SendMessage(WM_COMMAND, 33137, 0); // Undo
     CTestDriver::DispatchPending();
-    EXPECT_EQ(PointRows(*fence), logged);
+    EXPECT_EQ(PointRows(*fence), beforeMove);
     EXPECT_EQ(doc->m_Undo.m_nKind, UNDO_NONE);
     const auto back = ReadBack(*doc);
     ASSERT_NE(back, nullptr);
-    const CUdfFeatureRecord* stored = back->FindFeature(CFeatureId(id));
-    ASSERT_NE(stored, nullptr);
-    EXPECT_EQ(PointRows(*stored), logged);
+    for (const auto& [fenceId, rows] : {std::pair{id, logged}, std::pair{movedId, beforeMove}})
+    {
+        const CUdfFeatureRecord* stored = back->FindFeature(CFeatureId(fenceId));
+        ASSERT_NE(stored, nullptr);
+        EXPECT_EQ(PointRows(*stored), rows);
+    }
 }
 
 // A resident script's timer deletes every redlining mark while a mark's Note dialog or its object
