@@ -171,11 +171,11 @@ BOOL COrvaFieldApp::OnIdle(LONG lCount)
         m_RedlineLayer.FreeRetired();
         // A setting reaches the profile shortly after it changed, wherever it was changed (a
         // menu, a dialog, a script), so that a power cut keeps it: the first idle time after a
-        // burst of messages, at most every two seconds (a receiver's fixes bring an idle time
+        // burst of messages, at most every ten seconds (a receiver's fixes bring an idle time
         // each second, and a program at rest should cost next to nothing), hands all of them
         // over. The store writes only what changed, and writes it durably a moment later; an
         // exit then finds nothing new.
-        constexpr DWORD kSettingsSaveMs = 2000;
+        constexpr DWORD kSettingsSaveMs = 10000;
         const DWORD now = GetTickCount();
         if (m_bSettingsLoaded && now - m_SettingsSavedAt >= kSettingsSaveMs)
         {

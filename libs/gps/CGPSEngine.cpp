@@ -306,13 +306,15 @@ void CGPSEngine::RunPort()
             if (port != INVALID_HANDLE_VALUE && port != nullptr &&
                 ::GetLastError() == ERROR_DEVICE_NOT_CONNECTED)
             {
-                Notice(GPS_NOTICE_ERROR, portText(19));
                 m_pReceiver->ClosePort(port);
                 portLost = true;
                 sayBack = false;
                 nextOpen = std::chrono::steady_clock::now() + kReopenEvery;
-                if (WaitForSingleObject(m_hStopEvent, 100) != WAIT_TIMEOUT)
+                // A port that goes while the engine is being stopped (the program closing, the
+                // receiver switched off) needs no word: the stop is waited for a moment first.
+                if (WaitForSingleObject(m_hStopEvent, 250) != WAIT_TIMEOUT)
                     break;
+                Notice(GPS_NOTICE_ERROR, portText(19));
                 continue;
             }
         }
