@@ -1258,6 +1258,10 @@ TEST_F(ScriptRoad, EveryRoadThatHoldsALoggedRecordGoesOnWithoutItOnceAResidentSc
          }},
     };
     RunScriptCommand(resident);
+    // The table is long, and on a slow build (ThreadSanitizer) the receiver's 20-second no-data
+    // watchdog can fire between two fixes of the emulation; that box belongs to the outside
+    // world, not to a road, and is closed whenever it comes.
+    CTestDriver::OnDialog(IDD_NO_GPS_DATA, [](CWnd* w) { EndModal(w, IDCANCEL); }, 0);
     for (const Road& road : roads)
     {
         SCOPED_TRACE(road.name);
