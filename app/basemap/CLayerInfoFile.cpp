@@ -560,6 +560,19 @@ bool CLayerInfoFile::GetLinearUnits(int32_t& units)
         units = value;
         return true;
     }
+    const double factor = FileUnitMetres();
+    bool found = false;
+    for (int i = 0; i <= 12 && !found && factor > 0.0; ++i)
+        if (std::fabs(GetDistanceUnitFactor(i) - factor) < 1e-9)
+        {
+            units = i;
+            found = true;
+        }
+    return found;
+}
+
+double CLayerInfoFile::FileUnitMetres()
+{
     CWktBase* root = ReadPrjFile();
     double factor = 0.0;
     if (root && root->m_nType == WKT_PROJCS)
@@ -572,14 +585,7 @@ bool CLayerInfoFile::GetLinearUnits(int32_t& units)
     MifCoordSys mif;
     if (factor == 0.0 && ReadMifCoordSys(mif) && !mif.latLon)
         factor = mif.unitMetres;
-    bool found = false;
-    for (int i = 0; i <= 12 && !found && factor > 0.0; ++i)
-        if (std::fabs(GetDistanceUnitFactor(i) - factor) < 1e-9)
-        {
-            units = i;
-            found = true;
-        }
-    return found;
+    return factor > 0.0 && std::isfinite(factor) ? factor : 0.0;
 }
 
 bool CLayerInfoFile::ReadMifCoordSys(MifCoordSys& coordSys) const
@@ -661,10 +667,31 @@ bool CLayerInfoFile::GetUnitsFactor(double& factor)
 {
     factor = 1.0;
     int32_t units = 7;
-    if (!GetLinearUnits(units))
+    if (GetLinearUnits(units))
+    {
+        factor = GetDistanceUnitFactor(units);
+        return true;
+    }
+    // A unit no entry of the distance-unit table matches (a Clarke's or an Indian foot, say) is
+    // still the unit the file's coordinates are in: it converts by its own length, where the
+    // table's Meters would put the layer off by that length.
+    int32_t stored = 0;
+    if (ReadInt(BLI_LINEAR_UNITS, stored))
         return false;
-    factor = GetDistanceUnitFactor(units);
+    const double own = FileUnitMetres();
+    if (!(own > 0.0))
+        return false;
+    factor = own;
     return true;
+}
+
+bool CLayerInfoFile::HasOwnUnit()
+{
+    int32_t units = 7;
+    if (GetLinearUnits(units))
+        return true;
+    int32_t stored = 0;
+    return !ReadInt(BLI_LINEAR_UNITS, stored) && FileUnitMetres() > 0.0;
 }
 
 bool CLayerInfoFile::GetCoordSys(CCoordSysRef& setting)

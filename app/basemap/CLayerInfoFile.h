@@ -92,7 +92,11 @@ public:
     int CheckFileStatus();
     bool GetLinearUnits(int32_t& units);
     bool WriteLinearUnits(int32_t units);
+    // The table factor of the linear unit; without a stored unit, when the file's own unit (its
+    // projection file's, its CoordSys's) is outside the table, that unit's own length.
     bool GetUnitsFactor(double& factor);
+    // Whether the layer has a unit of its own: a stored one, or its file's (in the table or not).
+    bool HasOwnUnit();
     bool GetCoordSys(CCoordSysRef& setting);
     // The layer's coordinate system as its own file writes it, for comparing by what it is: the
     // projection file's text, or the PROJ definition of an interchange file's CoordSys. False
@@ -100,6 +104,8 @@ public:
     // none this program can read.
     bool GetCoordSysDefinition(std::string& definition);
     // The CoordSys clause of the header of a ".MIF" basemap file; false for another file.
+    // Metres per unit of the file's own system (projection file, else CoordSys); 0 for none.
+    double FileUnitMetres();
     bool ReadMifCoordSys(MifCoordSys& coordSys) const;
     bool WriteCoordSys(const CCoordSysRef& setting);
     // The parsed projection text beside the basemap file (the caller deletes it), or null.

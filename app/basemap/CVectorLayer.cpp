@@ -670,9 +670,10 @@ void CVectorLayer::ReadLayerInfoSettings()
 
 void CVectorLayer::EnsureLayerInfoUnits(int32_t units)
 {
+    // A file whose own unit is outside the distance-unit table keeps that unit: the default is
+    // for a layer that has none.
     CLayerInfoFile info(GetFullPath(), false);
-    int32_t current = 7;
-    if (info.GetLinearUnits(current))
+    if (info.HasOwnUnit())
         return;
     info.Close();
     CLayerInfoFile writer(GetFullPath(), false);

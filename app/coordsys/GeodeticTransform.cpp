@@ -171,6 +171,8 @@ bool InitGeodeticParams()
     std::memset(i.FurtherPath1, 0, sizeof i.FurtherPath1);
     std::memset(i.FurtherPath2, 0, sizeof i.FurtherPath2);
 
+    // A custom zone's definition file is read again for the zone set up now.
+    Geodetic_ForgetDefinitions();
     services.InvalidateAllProjections();
     AutoUtmZone = 0;
 

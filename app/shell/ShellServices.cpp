@@ -258,8 +258,10 @@ void InstallShellServices()
         z.strFileDir = app->m_DataFolder;
         z.strAppDir = app->m_ProgramFolder;
         z.bUseZoneFile = app->m_UseZoneFile;
-        z.strZoneName = app->m_UseZoneFile ? GetFileNameFromPath(app->m_ZoneFile) : CString();
+        // The zone record's own name: for a custom system the file of its definition, which the
+        // zone file names (a zone file is not a system's definition).
         const CZoneRecord& record = GetProjectApp().m_ZoneRecord;
+        z.strZoneName = record.m_strZoneFile;
         z.bZoneRecordValid = record.m_bValid;
         z.zoneBlock = ZoneBlockOf(record);
         return z;

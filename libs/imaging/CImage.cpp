@@ -330,6 +330,20 @@ void CImage::ConvertAffineToMap(CAffine& affine) const
 {
     if (m_LinearUnits == UNITS_NOT_SET)
         return;
+    // The record's coordinates are the input of the last transformation, not part of the system.
+    Input_Trans_Params params = m_ForwardParams;
+    params.InCoord1 = params.InCoord2 = params.InHeight = 0.0;
+    std::lock_guard<std::mutex> guard(m_PlacementLock);
+    if (m_Placement.made && m_Placement.units == m_LinearUnits && m_Placement.from == affine &&
+        std::memcmp(&m_Placement.params, &params, sizeof params) == 0)
+    {
+        affine = m_Placement.to;
+        return;
+    }
+    m_Placement.made = true;
+    m_Placement.units = m_LinearUnits;
+    m_Placement.from = affine;
+    m_Placement.params = params;
     const double fx = GetConversionToMap(affine, true);
     const double fy = GetConversionToMap(affine, false);
     if (m_LinearUnits == UNITS_DEGREES)
@@ -342,6 +356,7 @@ void CImage::ConvertAffineToMap(CAffine& affine) const
     else
         affine.SetScaleAndOffset(affine.GetScaleX() * fx, affine.GetScaleY() * fy, affine.GetOffsetX() * fx,
                                  affine.GetOffsetY() * fy);
+    m_Placement.to = affine;
 }
 
 namespace

@@ -332,4 +332,18 @@ private:
     // until its read ends, so a table is never freed under it.
     mutable std::mutex m_TableLock;
     std::shared_ptr<const Table> m_pContrastTable;
+    // The last placement ConvertAffineToMap made, and what it was made from (the image's affine,
+    // its unit and the transformation record without its coordinates): the map asks for an
+    // image's corners on every redraw, and the unit's conversion (for an image in degrees, five
+    // transformations) is made again only when one of those changed.
+    struct MapPlacement
+    {
+        bool made = false;
+        LINEAR_UNITS units = UNITS_NOT_SET;
+        CAffine from;
+        Input_Trans_Params params{};
+        CAffine to;
+    };
+    mutable std::mutex m_PlacementLock;
+    mutable MapPlacement m_Placement;
 };

@@ -7,6 +7,7 @@
 #include "imaging/TIFFImage.h"
 
 #include "core/DevicePath.h"
+#include "geodetic/Geodetic.h"
 
 #include <cmath>
 #include <cstring>
@@ -465,7 +466,18 @@ bool CJpeg2000File::ReadGmlJp2(const std::string& gml)
     m_BoxInfo.fOriginY = y - cellY / 2;
     m_BoxInfo.fCellIncrementX = cellX;
     m_BoxInfo.fCellIncrementY = cellY;
+    // A projected system's coordinates are in its own linear unit, which its EPSG code names (the
+    // box carries no unit of its own): US survey feet for a State Plane 1927 zone, say.
     m_BoxInfo.eCellSizeUnits = geographic ? NCS_UNITS_DEGREES : NCS_UNITS_METERS;
+    double unit = 1.0;
+    m_bBoxInternationalFeet = false;
+    if (!geographic && code > 0 && Geodetic_SystemUnit(("EPSG:" + std::to_string(code)).c_str(), &unit) == 1)
+    {
+        const bool usFeet = std::fabs(unit - 1200.0 / 3937.0) < 1e-12;
+        m_bBoxInternationalFeet = std::fabs(unit - 0.3048) < 1e-12;
+        if (usFeet || m_bBoxInternationalFeet)
+            m_BoxInfo.eCellSizeUnits = NCS_UNITS_FEET;
+    }
     DatumAndProjectionOf(code, geographic, m_strBoxDatum, m_strBoxProjection);
     m_nBoxEpsg = geographic ? 0 : code;
     return true;

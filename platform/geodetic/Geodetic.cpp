@@ -8,8 +8,10 @@
 #include <proj_experimental.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -347,6 +349,16 @@ struct Proj
     std::vector<std::string> missingPending;
     std::set<std::string> missingReported;
     std::set<std::string> gridsChecked; // pairs of systems whose grids were looked at
+    // Custom systems' definitions by their file (read once, until the zone is set up again), and
+    // the answers of the system comparison by zone and definition.
+    struct Definition
+    {
+        std::filesystem::file_time_type written{};
+        std::uintmax_t size = 0;
+        std::string text;
+    };
+    std::map<std::u16string, Definition> definitions;
+    std::map<std::string, int> sameSystems;
 
     Proj()
     {
@@ -522,14 +534,33 @@ double DegToPacked(double deg)
 }
 
 // Reads the definition of a custom system: a PROJ string or a WKT text, from a device path.
+// The file is read when it is new or was written since: every transformation describes its
+// systems, and a position or a map redraw must not read a file. Called with the library's lock
+// held.
 bool ReadCustomDefinition(const char16_t* file, std::string& text)
 {
-    std::wstring w;
+    std::u16string name;
     for (size_t i = 0; i < 260 && file[i]; ++i)
-        w.push_back(static_cast<wchar_t>(file[i]));
+        name.push_back(file[i]);
+    std::wstring w;
+    for (char16_t c : name)
+        w.push_back(static_cast<wchar_t>(c));
     std::filesystem::path host;
     if (w.empty() || !DevicePath::ToHost(w.c_str(), host))
         return false;
+    std::error_code timeError, sizeError;
+    const auto written = std::filesystem::last_write_time(host, timeError);
+    const std::uintmax_t size = std::filesystem::file_size(host, sizeError);
+    if (timeError || sizeError)
+        return false;
+    Proj& p = P();
+    Proj::Definition& kept = p.definitions[name];
+    if (kept.written == written && kept.size == size && !kept.text.empty())
+    {
+        text = kept.text;
+        return true;
+    }
+    kept = Proj::Definition{};
     std::ifstream in(host, std::ios::binary);
     if (!in)
         return false;
@@ -542,6 +573,8 @@ bool ReadCustomDefinition(const char16_t* file, std::string& text)
         text.pop_back();
     if (!text.empty() && text[0] == '+' && text.find("+type=crs") == std::string::npos)
         text += " +type=crs";
+    if (!text.empty())
+        kept = Proj::Definition{written, size, text};
     return !text.empty();
 }
 
@@ -771,6 +804,7 @@ void UseDataFolder(Proj& p, const char16_t* dataDir)
             proj_destroy(entry.second);
     p.operations.clear();
     p.units.clear();
+    p.sameSystems.clear();
     p.gridsChecked.clear();
     p.missingReported.clear();
     p.missingPending.clear();
@@ -1077,6 +1111,11 @@ int Geodetic_IsSameSystem(const Input_Trans_Params* params, const char* definiti
     if (!Describe(params->InMethod, in, params->InHDatum, params->InZone, params->InFile, true, 0.0, e,
                   zoneUsed))
         return -1;
+    // The answer is kept: the projection notes ask it for every file each time the basemap
+    // loads, and PROJ builds both systems from its database to answer.
+    const std::string key = e.Key() + '\n' + definition;
+    if (const auto known = p.sameSystems.find(key); known != p.sameSystems.end())
+        return known->second;
     PJ* zone = MakeCrs(p.ctx, e);
     PJ* source = proj_create(p.ctx, definition);
     // A system bound to WGS 84 by its towgs84 terms is the system it is bound to.
@@ -1095,7 +1134,56 @@ int Geodetic_IsSameSystem(const Input_Trans_Params* params, const char* definiti
     for (PJ* crs : {zone, source})
         if (crs)
             proj_destroy(crs);
+    if (p.sameSystems.size() > 1024)
+        p.sameSystems.clear();
+    p.sameSystems.emplace(key, result);
     return result;
+}
+
+int Geodetic_SystemUnit(const char* definition, double* metresPerUnit)
+{
+    if (!definition || !*definition || !metresPerUnit)
+        return 0;
+    Proj& p = P();
+    std::lock_guard<std::mutex> guard(p.lock);
+    const std::string key = std::string("system:") + definition;
+    auto it = p.units.find(key);
+    if (it == p.units.end())
+    {
+        double factor = 0.0;
+        PJ* crs = proj_create(p.ctx, definition);
+        if (crs && proj_get_type(crs) == PJ_TYPE_BOUND_CRS)
+        {
+            PJ* base = proj_get_source_crs(p.ctx, crs);
+            proj_destroy(crs);
+            crs = base;
+        }
+        if (crs && proj_get_type(crs) == PJ_TYPE_PROJECTED_CRS)
+            if (PJ* cs = proj_crs_get_coordinate_system(p.ctx, crs))
+            {
+                double conv = 0.0;
+                if (proj_cs_get_axis_info(p.ctx, cs, 0, nullptr, nullptr, nullptr, &conv, nullptr, nullptr,
+                                          nullptr) &&
+                    conv > 0.0 && std::isfinite(conv))
+                    factor = conv;
+                proj_destroy(cs);
+            }
+        if (crs)
+            proj_destroy(crs);
+        it = p.units.emplace(key, factor).first;
+    }
+    if (it->second <= 0.0)
+        return 0;
+    *metresPerUnit = it->second;
+    return 1;
+}
+
+void Geodetic_ForgetDefinitions()
+{
+    Proj& p = P();
+    std::lock_guard<std::mutex> guard(p.lock);
+    p.definitions.clear();
+    p.sameSystems.clear();
 }
 
 CString Geodetic_TakeMissingGrids()

@@ -126,6 +126,15 @@ double Geodetic_SourceUnitToGrid(const Input_Trans_Params* params, double metres
 // either cannot be described (the automatic UTM zone before its first position, say).
 int Geodetic_IsSameSystem(const Input_Trans_Params* params, const char* definition);
 
+// The length in metres of one unit of a projected system's coordinates (an "EPSG:n" code, a WKT
+// text or a PROJ string), as PROJ's database gives it; 1 when written, 0 for a system that is
+// not projected or cannot be read.
+int Geodetic_SystemUnit(const char* definition, double* metresPerUnit);
+
+// A custom system's definition is kept while its file stays as it was, and the answers of
+// Geodetic_IsSameSystem are kept; this forgets both, for a zone set up again.
+void Geodetic_ForgetDefinitions();
+
 // PROJ looks for datum grids in the record's data folder before its own folders. When the most
 // accurate transformation between two systems needs a grid that is in neither, PROJ uses a less
 // accurate one (between NAD27 and NAD83 none at all). The names of such grids, separated by ", ",

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 bool BuildLinearGrid(const CPoint2D& start, const CPoint2D& end, const CPolyline& boundary, CPolyline& grid,
@@ -39,12 +40,16 @@ bool BuildLinearGrid(const CPoint2D& start, const CPoint2D& end, const CPolyline
         if (i == 0 || v > hi)
             hi = v;
     }
-    if (hi < 0.0)
+    // A line that lies on an edge of the area (the first transect along a side, the last one on
+    // the far side) is a transect too; the multiples of the offset are taken that close to it.
+    const double near = 1e-9 * std::max(1.0, std::max(std::fabs(lo), std::fabs(hi)));
+    if (hi < -near)
         return false; // the area lies wholly on the other side
-    const long long first = std::max(0LL, static_cast<long long>(std::ceil(lo)));
-    const long long last = static_cast<long long>(std::floor(hi));
+    const long long first = std::max(0LL, static_cast<long long>(std::ceil(lo - near)));
+    const long long last = static_cast<long long>(std::floor(hi + near));
 
     std::vector<double> cuts;
+    std::vector<std::pair<double, double>> spans;
     grid.Reserve(static_cast<int>(std::min<long long>(2 * (last - first + 1), 1 << 24)));
     bool forward = true;
     int transects = 0;
@@ -63,9 +68,39 @@ bool BuildLinearGrid(const CPoint2D& start, const CPoint2D& end, const CPolyline
                 cuts.push_back(along[a] + t * (along[b] - along[a]));
             }
         }
+        std::sort(cuts.begin(), cuts.end());
+        // A line that runs along edges of the area (a side, the first transect set on two corners,
+        // the last one on the far side) is a transect there too: those edges join the parts of
+        // the line inside the area, where the crossings alone find nothing or a part of no length.
+        spans.clear();
+        for (size_t p = 0; p + 1 < cuts.size(); p += 2)
+            spans.emplace_back(cuts[p], cuts[p + 1]);
+        bool alongEdges = false;
+        for (int i = 0; i < n; ++i)
+        {
+            const size_t a = static_cast<size_t>(i), b = static_cast<size_t>((i + 1) % n);
+            if (std::fabs(across[a] - v) <= near && std::fabs(across[b] - v) <= near && along[a] != along[b])
+            {
+                spans.emplace_back(std::min(along[a], along[b]), std::max(along[a], along[b]));
+                alongEdges = true;
+            }
+        }
+        if (alongEdges)
+        {
+            std::sort(spans.begin(), spans.end());
+            cuts.clear();
+            const double touch = 1e-9 * std::max(1.0, std::fabs(spans.back().second - spans.front().first));
+            for (const auto& [from, to] : spans)
+                if (!cuts.empty() && from <= cuts.back() + touch)
+                    cuts.back() = std::max(cuts.back(), to);
+                else
+                {
+                    cuts.push_back(from);
+                    cuts.push_back(to);
+                }
+        }
         if (cuts.size() < 2)
             continue;
-        std::sort(cuts.begin(), cuts.end());
         const double ox = start.x + rx * step * v, oy = start.y + ry * step * v;
         const size_t pairs = cuts.size() / 2;
         for (size_t p = 0; p < pairs; ++p)

@@ -1,7 +1,8 @@
 // Parallel transects across an area: the first runs along the line from start to end, the
 // others lie parallel to it at whole multiples of the offset (positive offsets to the right of
 // the direction start -> end, negative ones to the left). Each transect is the part of its line
-// inside the boundary ring; they are joined into one polyline in the order of travel, every
+// inside the boundary ring or on it (a line along a side of the area, the first one set on two
+// corners or the last one on the far side, runs along that side); they are joined into one polyline in the order of travel, every
 // other transect run backwards, so that the walk turns at the ends.
 #pragma once
 

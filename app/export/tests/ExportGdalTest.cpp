@@ -554,6 +554,8 @@ TEST_F(GdalExport, ProjectionFilesNameEveryExportUnitInEveryZone)
     } zones[] = {{"UTM 33N metres", "EPSG:32633", false},
                  {"State Plane 1927 WA North US feet", "EPSG:32048", true}};
     fs::create_directories(Host(L"\\data\\units"));
+    exptest::CTestProject inZone(L"inzone");
+    inZone.Log(L"Tree", 1, {{48.0, -122.2, 50.0}});
     for (const auto& z : zones)
     {
         std::string zoneUnits;
@@ -590,27 +592,45 @@ TEST_F(GdalExport, ProjectionFilesNameEveryExportUnitInEveryZone)
                 else
                     EXPECT_NEAR(std::stod(terms.at(key)), std::stod(value), 1e-6) << key << " in " << proj4;
             }
+            // A shapefile exported in the unit, of a project logged inside the zone: the first
+            // tree where cs2cs puts it (45.5 N 15.2 E in UTM 33, 48 N 122.2 W in Washington North)
+            // from WGS 84 into the system the projection file describes, in its unit.
             if (z.statePlane)
-                continue;
-            // A shapefile exported in the unit: the first tree where cs2cs puts 45.5 N 15.2 E in
-            // the system of the projection file (whose figures come out in its unit).
+            {
+                exptest::UseStatePlane1927Zone(washingtonNorth);
+                shell.rest.nZoneSysNAD = 1;
+                shell.rest.nZoneHDatumNAD = 0;
+                shell.rest.nZoneNAD = washingtonNorth;
+                shell.doc = &inZone.doc;
+                shell.projectPath = inZone.path;
+            }
             shell.distanceUnit = u.unit;
             CShpExporter shp(shell);
-            Configure(shp);
+            shp.SetFolder(folder);
+            shp.SetFileName(L"all");
+            std::vector<BYTE> chosen = z.statePlane ? inZone.SelectAll() : selection;
+            const int count = static_cast<int>(z.statePlane ? inZone.doc.m_Features.size()
+                                                            : survey.project.doc.m_Features.size());
+            shp.SetSelection(chosen.data(), count, count, z.statePlane ? inZone.LastId() : survey.project.LastId());
+            shp.SetFileOptions(false, true);
             shp.SetOptions(true, true, true, true, true, true, true, false, true);
             ASSERT_TRUE(shp.Export());
-            auto trees = OgrInfo(Host(folder + L"survey_Tree000.SHP"));
+            auto trees = OgrInfo(Host(folder + (z.statePlane ? L"inzone_Tree000.SHP" : L"survey_Tree000.SHP")));
             ASSERT_EQ(trees.size(), 1u);
             ASSERT_FALSE(trees[0].features.empty());
             const auto c = trees[0].features[0].Coordinates();
             ASSERT_GE(c.size(), 2u);
             double x = 0, y = 0;
             const std::string out =
-                exptest::Run("echo '15.2 45.5' | cs2cs -f %.10f +proj=longlat +datum=WGS84 +to " + proj4);
+                z.statePlane
+                    ? exptest::Run("echo '48 -122.2' | cs2cs -f %.10f EPSG:4326 \"$(cat '" + prj + "')\"")
+                    : exptest::Run("echo '15.2 45.5' | cs2cs -f %.10f +proj=longlat +datum=WGS84 +to " + proj4);
             ASSERT_EQ(std::sscanf(out.c_str(), "%lf %lf", &x, &y), 2) << out;
             EXPECT_NEAR(c[0] * u.metres, x * u.metres, 0.001) << out;
             EXPECT_NEAR(c[1] * u.metres, y * u.metres, 0.001) << out;
             shell.distanceUnit = 0;
+            shell.doc = &survey.project.doc;
+            shell.projectPath = survey.project.path;
         }
     }
 }

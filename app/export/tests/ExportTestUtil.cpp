@@ -41,6 +41,8 @@ public:
         }
         return d;
     }
+    // The grid's unit of the zone the test set up, as the program's services give it.
+    double GridUnitMetres() override { return ::GridUnitMetres(); }
 };
 CDisplayServices g_Display;
 } // namespace

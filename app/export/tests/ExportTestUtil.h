@@ -33,6 +33,8 @@ bool HaveTool(const char* tool);
 // Installs the coordinate-system services of the test: method 1 (3D), UTM on WGS84 in the given
 // zone and hemisphere (zone 0: automatic).
 void UseUtmZone(int zone, bool south);
+// The same with State Plane 1927 (method 0, NAD27) in the given zone of its list.
+void UseStatePlane1927Zone(int zone);
 // The zone settings the coordinate-system services report now.
 void GetZoneChoice(int& method, int& sys, int& datum, int& zone, int& hem);
 void SetZoneChoice(int method, int sys, int datum, int zone, int hem);

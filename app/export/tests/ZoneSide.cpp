@@ -26,6 +26,17 @@ void UseUtmZone(int zone, bool south)
     SetZoneChoice(1, 1, 1, zone, south ? 1 : 0);
 }
 
+void UseStatePlane1927Zone(int zone)
+{
+    CZoneSettings& s = g_Zone.settings;
+    s.nZoneMethod = 0;
+    s.nZoneSysNAD = 1;
+    s.nZoneHDatumNAD = 0;
+    s.nZoneNAD = zone;
+    SetCoordSysServices(&g_Zone);
+    InitGeodeticParams();
+}
+
 void GetZoneChoice(int& method, int& sys, int& datum, int& zone, int& hem)
 {
     const CZoneSettings& s = g_Zone.settings;

@@ -272,6 +272,42 @@ TEST_F(NavGeometry, TransectGridAcrossASquare)
     EXPECT_FALSE(BuildLinearGrid({0, 10}, {0, 10}, square, grid, 5.0));
 }
 
+// A first transect set on two corners of the area runs along its side; the transects lie on
+// the far side too when the spacing divides the area's width, and a turn away from the area
+// keeps the first transect alone. The square is turned by 30 degrees so that the multiples of
+// the spacing land on the far side only to within rounding.
+TEST_F(NavGeometry, TransectsOnTheAreasSidesAreKept)
+{
+    const double turn = kPi / 6, c = std::cos(turn), s = std::sin(turn);
+    const auto at = [&](double x, double y) { return CPoint2D(x * c - y * s, x * s + y * c); };
+    CPolyline square;
+    for (CPoint2D p : {at(0, 0), at(100, 0), at(100, 100), at(0, 100), at(0, 0)})
+        square.AddPoint(p);
+    struct Case
+    {
+        double offset;
+        int transects;
+    };
+    // Left of the first transect (0,0) -> (100,0) is the square: 0, 10, ..., 100 across it; 100
+    // does not divide by 30, so the last one is at 90; to the right there is only the side.
+    for (const Case& k : {Case{-10.0, 11}, Case{-20.0, 6}, Case{-30.0, 4}, Case{10.0, 1}})
+    {
+        SCOPED_TRACE(k.offset);
+        CPolyline grid;
+        ASSERT_TRUE(BuildLinearGrid(at(0, 0), at(100, 0), square, grid, k.offset));
+        ASSERT_EQ(grid.GetNumPoints(), 2 * k.transects);
+        for (int t = 0; t < k.transects; ++t)
+        {
+            // Walked back and forth, each transect the square's whole width.
+            const CPoint2D from = at(t % 2 ? 100 : 0, -k.offset * t), to = at(t % 2 ? 0 : 100, -k.offset * t);
+            EXPECT_NEAR(grid[2 * t].x, from.x, 1e-9) << t;
+            EXPECT_NEAR(grid[2 * t].y, from.y, 1e-9) << t;
+            EXPECT_NEAR(grid[2 * t + 1].x, to.x, 1e-9) << t;
+            EXPECT_NEAR(grid[2 * t + 1].y, to.y, 1e-9) << t;
+        }
+    }
+}
+
 TEST_F(NavGeometry, AssigningAPolylineEqualsClearingAndAppendingIt)
 {
     CPolyline line;

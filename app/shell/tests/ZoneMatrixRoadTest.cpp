@@ -1,13 +1,15 @@
 // Basemaps made by GDAL in each kind of zone, added through Map Layers of the program: a project
 // in UTM zone 10 (metres, WGS 84), in State Plane 1927 Washington North (EPSG:32048, US survey
-// feet), in a custom zone in international feet, and data in latitude/longitude (WGS 84) shown in
-// the State Plane project. For each format (shapefile with its .prj, GeoTIFF, JPEG 2000 with a
-// GeoJP2 box and no world file, MIF/MID with its CoordSys, DXF and DGN with the layer's units set
-// in Layer Properties) a known vertex or pixel corner lands on the map where GDAL's gdaltransform
-// puts it (within half a screen pixel), a known side measures its length in metres and in feet to
-// 1 mm, and the projection note names only the layers that carry no system (the drawings). The
-// datum-grid warnings of the zones name the grids of the project's own country, and no box opens
-// without a text.
+// feet), in a custom zone in international feet (chosen as a user does: a zone file naming the
+// custom system and its definition file, taken on the Zone page of Settings), and data in
+// latitude/longitude (WGS 84) shown in the State Plane project (the program has no geographic
+// project zone). For each format (shapefile with its .prj, GeoTIFF, JPEG 2000 with a GeoJP2 box
+// and no world file, JPEG 2000 with a GMLJP2 box, MIF/MID with its CoordSys, DXF and DGN with the
+// layer's units set in Layer Properties) a known vertex or pixel corner lands on the map where
+// GDAL's gdaltransform puts it (within half a screen pixel), a known side measures its length in
+// metres and in feet to 1 mm, and the projection note names only the layers that carry no system
+// (the drawings). The datum-grid warnings of the zones name the grids of the project's own
+// country, and no box opens without a text.
 #include "BasemapRoad.h"
 
 #include "basemap/CBasemapElement.h"
@@ -19,8 +21,11 @@
 #include "imaging/CImageSequence.h"
 #include "res/BasemapRes.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <ostream>
 #include <string>
@@ -100,8 +105,11 @@ protected:
         BasemapRoad::TearDown();
     }
 
-    // The project's zone, as a user sets it in Settings; the custom zone is the application's
-    // settings of a custom system whose definition file lies in the data folder.
+    // The project's zone, as a user sets it in Settings. The custom zone is a zone file whose
+    // system is the custom one and which names its definition file, a ".PJ5" beside it holding
+    // the system's PROJ text; the user brings both from outside the data folder, chooses the
+    // zone file on the Zone page ("Use the following zone file:"), lets the program move them
+    // in, and the geodetic library reads the definition the zone file names.
     void SetZone(const MatrixZone& z)
     {
         if (z.kind == 0)
@@ -116,14 +124,52 @@ protected:
         }
         else
         {
-            std::ofstream(HostPath(app->m_DataFolder + L"intlfeet.txt")) << kMatrixCustomFeet << "\n";
-            app->m_ZoneMethod = 1;
-            app->m_ZoneSys3D = GetCustomIndex(1, true);
-            app->m_ZoneHDatum3D = 1;
-            app->m_Zone3D = 0;
-            app->m_ZoneFile = L"intlfeet.txt";
-            app->m_UseZoneFile = true;
-            GetProjectApp().initGeodeticParams();
+            {
+                CMainSettingsDlg dlg(app->GetMainFrame());
+                ChooseProjection(dlg, 1, L"UTM", L"WGS84", L"Zone 10");
+            }
+            // The zone text the project stores, its system made the custom one (field 13) and its
+            // definition file named (field 21).
+            const CString params = FormatGeodeticParams();
+            std::vector<std::string> fields(1);
+            for (wchar_t c : std::wstring(params.GetString()))
+                if (c == L',')
+                    fields.emplace_back();
+                else
+                    fields.back() += static_cast<char>(c);
+            fields.resize(std::max<size_t>(fields.size(), 21));
+            fields[12] = std::to_string(GetCustomIndex(1, true));
+            fields[20] = "intlfeet.PJ5";
+            std::string line = "S";
+            for (const std::string& field : fields)
+                line += "," + field;
+            const std::filesystem::path import = std::filesystem::path(std::getenv("ORVA_ROOT")) / "Import";
+            std::filesystem::create_directories(import);
+            std::ofstream(import / "intlfeet.zon", std::ios::binary) << line << "\r\n";
+            std::ofstream(import / "intlfeet.PJ5", std::ios::binary) << kMatrixCustomFeet << "\n";
+            for (const char* name : {"intlfeet.zon", "intlfeet.PJ5"})
+                std::remove(HostPath(app->m_DataFolder + CString(name)).c_str());
+            CTestDriver::OnDialog(IDD_FILE_DIALOG,
+                                  [](CWnd* w)
+                                  {
+                                      CTestDriver::SetText(w, IDC_FILE_NAME, L"\\");
+                                      CTestDriver::PressButton(w, IDC_FILE_OK);
+                                      CTestDriver::SetText(w, IDC_FILE_NAME, L"Import\\intlfeet.zon");
+                                      CTestDriver::PressButton(w, IDC_FILE_OK);
+                                  });
+            CTestDriver::OnDialog(IDD_SETTINGS,
+                                  [](CWnd* w)
+                                  {
+                                      auto* d = static_cast<CMainSettingsDlg*>(w);
+                                      SelectPage(d, 2);
+                                      CTestDriver::PressButton(&d->m_ZonePage, 1181);
+                                      PressOk(w);
+                                  });
+            CMainSettingsDlg dlg(app->GetMainFrame());
+            ASSERT_EQ(dlg.DoModal(), IDOK);
+            ASSERT_TRUE(app->m_UseZoneFile);
+            ASSERT_EQ(app->m_ZoneFile, CString(L"intlfeet.zon"));
+            ASSERT_EQ(app->m_ZoneSys3D, GetCustomIndex(1, true));
         }
     }
 
@@ -172,8 +218,8 @@ protected:
             std::string command;
             const char* what;
         };
-        char ullr[3][256];
-        for (int i = 1; i <= 2; ++i)
+        char ullr[4][256];
+        for (int i = 1; i <= 3; ++i)
             std::snprintf(ullr[i], sizeof ullr[i], "%.10f %.10f %.10f %.10f", x0 + 2 * i * s, y0 + s,
                           x0 + 2 * i * s + s, y0);
         const std::vector<Step> steps = {
@@ -188,6 +234,12 @@ protected:
                  "REVERSIBLE=YES -co QUALITY=100 -co GeoJP2=YES -co GMLJP2=NO " + MatrixQuote(Host("j.tif")) +
                  " " + MatrixQuote(Host("jp2")),
              "JPEG 2000"},
+            {"gdal_create -of GTiff -outsize 50 50 -bands 3 -ot Byte -burn 40 -burn 200 -burn 40 -a_srs " +
+                 srs + " -a_ullr " + ullr[3] + " " + MatrixQuote(Host("g.tif")) +
+                 " && gdal_translate -q -of JP2OpenJPEG -co " +
+                 "REVERSIBLE=YES -co QUALITY=100 -co GeoJP2=NO -co GMLJP2=YES " + MatrixQuote(Host("g.tif")) +
+                 " " + MatrixQuote(Host("gml.jp2")),
+             "JPEG 2000 with GMLJP2"},
             {"ogr2ogr -f 'MapInfo File' -dsco FORMAT=MIF -a_srs " + srs + " " + MatrixQuote(Host("mif")) +
                  " " + src,
              "MIF/MID"},
@@ -300,12 +352,14 @@ TEST_P(ZoneMatrix, EachFormatLandsWhereGdalPutsItAndMeasuresItsSide)
     if (HostCommandOutput("gdalinfo --formats").find("JP2OpenJPEG") == std::string::npos)
         GTEST_SKIP() << "the installed GDAL has no JPEG 2000 writer (JP2OpenJPEG)";
     ASSERT_NO_FATAL_FAILURE(PlaceProgramCatalogue());
-    RoadAnswerMessagesNo(m_Messages);
+    // The custom zone's files are moved into the data folder when the user agrees.
+    m_YesTo.push_back(L"is not in the proper directory");
+    RoadAnswerMessagesNo(m_Messages, &m_YesTo);
     CTestDriver::OnDialog(
         IDD_LEGEND_HELP, [](CWnd* w) { static_cast<CDialog*>(w)->EndDialog(IDOK); }, 0);
     ASSERT_NO_FATAL_FAILURE(StartFrame());
     ASSERT_TRUE(NewProject(CString(z.name) + L".udf"));
-    SetZone(z);
+    ASSERT_NO_FATAL_FAILURE(SetZone(z));
     m_Basemap = CBasemap::GetApp();
     m_Map = View()->GetMap();
     ASSERT_TRUE(m_Basemap && m_Map);
@@ -322,7 +376,7 @@ TEST_P(ZoneMatrix, EachFormatLandsWhereGdalPutsItAndMeasuresItsSide)
     }
     std::string why;
     ASSERT_TRUE(MakeFiles(x0, y0, why)) << why;
-    for (const char* ext : {"shp", "mif", "dxf", "dgn", "tif", "jp2"})
+    for (const char* ext : {"shp", "mif", "dxf", "dgn", "tif", "jp2", "gml.jp2"})
         for (int kind : {0, 1})
             std::remove(HostPath(BuildLayerInfoPath(File(ext), kind)).c_str());
 
@@ -331,8 +385,9 @@ TEST_P(ZoneMatrix, EachFormatLandsWhereGdalPutsItAndMeasuresItsSide)
     OpenMapLayers(
         [&](CMapLayersDlg* d)
         {
-            for (const char* ext : {"shp", "mif", "dxf", "dgn", "tif", "jp2"})
-                RoadChooseFile(d, IDC_ML_ADD, Name(ext));
+            for (const char* ext : {"shp", "mif", "dxf", "dgn", "tif", "jp2", "gml.jp2"})
+                if (z.kind != 2 || std::string(ext) != "gml.jp2")
+                    RoadChooseFile(d, IDC_ML_ADD, Name(ext));
         });
     for (const char* ext : {"dxf", "dgn"})
         SetDrawingUnits(Name(ext), z.drawingUnit);
@@ -379,7 +434,12 @@ TEST_P(ZoneMatrix, EachFormatLandsWhereGdalPutsItAndMeasuresItsSide)
         int offset;
         COLORREF colour;
     };
-    for (const Picture& picture : {Picture{"tif", 2, RGB(200, 40, 40)}, Picture{"jp2", 4, RGB(40, 40, 200)}})
+    // A GMLJP2 box names its system by a code, whose unit is the box's: GDAL writes a custom
+    // system into it as a dictionary of its own, so the custom zone has no such image.
+    std::vector<Picture> pictures = {Picture{"tif", 2, RGB(200, 40, 40)}, Picture{"jp2", 4, RGB(40, 40, 200)}};
+    if (z.kind != 2)
+        pictures.push_back(Picture{"gml.jp2", 6, RGB(40, 200, 40)});
+    for (const Picture& picture : pictures)
     {
         SCOPED_TRACE(std::string(z.name) + " " + picture.ext);
         double ux = 0, uy = 0, rx = 0, ry = 0;
@@ -396,6 +456,11 @@ TEST_P(ZoneMatrix, EachFormatLandsWhereGdalPutsItAndMeasuresItsSide)
         ASSERT_NE(image, nullptr);
         if (z.kind != 3)
         {
+            // The image's unit is its system's (GeoKeys, GMLJP2's code): the project's zone unit
+            // here, metres being the unit of an image whose unit is not set.
+            const LINEAR_UNITS unit =
+                z.kind == 1 ? UNITS_US_SURVEY_FEET : z.kind == 2 ? UNITS_INTERNATIONAL_FEET : UNITS_NOT_SET;
+            EXPECT_EQ(image->GetLinearUnits(), unit);
             // Placed in the grid by the image's own keys (the latitude/longitude images are made
             // over into the zone, and their copy's corner is not the file's).
             CAffine affine;
