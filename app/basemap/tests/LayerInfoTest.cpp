@@ -7,6 +7,7 @@
 #include "basemap/CVectorLayer.h"
 
 #include "coordsys/CWktBase.h"
+#include "foundation/CDistanceUnits.h"
 #include "foundation/CStorageFile.h"
 #include "foundation/MessageDialogs.h"
 #include "res/FoundationRes.h"
@@ -591,5 +592,43 @@ TEST(LayerInfo, EnsureUnitsCoordSysAndPreview)
     layer.EnsureLayerInfoCoordSys(); // the default services have no coordinate system: nothing written
     CCoordSysRef cs;
     EXPECT_FALSE(info.GetCoordSys(cs));
+    SetBasemapServices(&TestBasemapDefaults());
+}
+
+// A projection file whose unit no entry of the distance-unit table matches (Clarke's foot, EPSG
+// 9005: 0.3047972654 m): no table unit is read, the layer's factor is that foot's length, and
+// the basemap's default unit is not written over it; a unit set for the layer stands.
+TEST(LayerInfo, AUnitOutsideTheTableConvertsByItsOwnLength)
+{
+    Root();
+    fs::create_directories(Root() / "Storage");
+    PreviewServices services;
+    SetBasemapServices(&services);
+    const std::wstring folder = Folder("bli_clarke");
+    const std::wstring basemap = folder + L"c.shp";
+    MakeFile(basemap, 50);
+    std::ofstream(Host(folder + L"c.PRJ"))
+        << "PROJCS[\"Trinidad_1903_Trinidad_Grid\",GEOGCS[\"GCS_Trinidad_1903\",DATUM[\"D_Trinidad_1903\","
+           "SPHEROID[\"Clarke_1858\",6378293.645208759,294.2606763692654]],PRIMEM[\"Greenwich\",0.0],"
+           "UNIT[\"Degree\",0.0174532925199433]],PROJECTION[\"Cassini\"],PARAMETER[\"False_Easting\",430000.0],"
+           "PARAMETER[\"False_Northing\",325000.0],PARAMETER[\"Central_Meridian\",-61.33333333333334],"
+           "PARAMETER[\"Latitude_Of_Origin\",10.44166666666667],UNIT[\"Foot_Clarke\",0.3047972654]]";
+    CVectorLayer layer;
+    layer.SetFullPath(basemap.c_str());
+    layer.EnsureLayerInfoUnits(7);
+    {
+        CLayerInfoFile info(basemap.c_str(), false);
+        int32_t units = -1;
+        EXPECT_FALSE(info.GetLinearUnits(units));
+        EXPECT_EQ(units, 7);
+        double factor = 0;
+        ASSERT_TRUE(info.GetUnitsFactor(factor));
+        EXPECT_EQ(factor, 0.3047972654);
+        ASSERT_TRUE(info.WriteLinearUnits(2));
+    }
+    CLayerInfoFile info(basemap.c_str(), false);
+    double factor = 0;
+    ASSERT_TRUE(info.GetUnitsFactor(factor));
+    EXPECT_EQ(factor, GetDistanceUnitFactor(2));
     SetBasemapServices(&TestBasemapDefaults());
 }
