@@ -414,9 +414,20 @@ TEST_F(ShellFixture, ASerialAttributeDeviceUnpluggedAndPluggedBackFeedsItsAttrib
         EXPECT_TRUE(PumpUntil([&] { return gone == 1; }, std::chrono::seconds(20)));
         ASSERT_TRUE(device.PlugIn());
         EXPECT_TRUE(PumpUntil([&] { return device.OpenedByTheProgram(); }, std::chrono::seconds(30)));
-        device.Send("DPT,13.0,M\r\n");
-        EXPECT_TRUE(PumpUntil([&] { return binding.GetValue() == CString(L"13.0") && back == 1; },
-                              std::chrono::seconds(20)));
+        // The port clears its input when it opens, which a loaded machine can put after any fixed
+        // delay: the sounder repeats its line, as it sends one every moment.
+        auto sent = std::chrono::steady_clock::now() - std::chrono::seconds(1);
+        EXPECT_TRUE(PumpUntil(
+            [&]
+            {
+                if (std::chrono::steady_clock::now() - sent > std::chrono::milliseconds(300))
+                {
+                    device.Send("DPT,13.0,M\r\n");
+                    sent = std::chrono::steady_clock::now();
+                }
+                return binding.GetValue() == CString(L"13.0") && back == 1;
+            },
+            std::chrono::seconds(20)));
         // A second line while the port stays: nothing more is said.
         device.Send("DPT,13.5,M\r\n");
         PumpUntil([&] { return binding.GetValue() == CString(L"13.5"); }, std::chrono::seconds(10));

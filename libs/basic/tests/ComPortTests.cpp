@@ -294,10 +294,17 @@ TEST(ComPort, ADeviceUnpluggedAndPluggedBackIsReadAgain)
             while (!device.pty->SlaveOpened() && !stop && std::chrono::steady_clock::now() < until)
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
             ASSERT_TRUE(device.pty->SlaveOpened()) << "the port was not opened again";
+            // The port clears its input when it opens, which a loaded machine can put after any
+            // fixed delay: the device repeats its line until the script answers.
             const std::string second = "B2\r\n";
-            EXPECT_EQ(::write(device.pty->master, second.data(), second.size()),
-                      static_cast<ssize_t>(second.size()));
-            answer = device.pty->ReadAll(3000);
+            const auto answered = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (answer.empty() && !stop && std::chrono::steady_clock::now() < answered)
+            {
+                EXPECT_EQ(::write(device.pty->master, second.data(), second.size()),
+                          static_cast<ssize_t>(second.size()));
+                answer = device.pty->ReadAll(300);
+            }
+            answer += device.pty->ReadAll(300);
         });
     const auto start = std::chrono::steady_clock::now();
     Shown shown = RunPortScript("x = note(\"open\", comportopen(5, 4800, 0, 0, 200))\nx = peergo()\ngot = \"\"\n"
