@@ -4,7 +4,9 @@
 #include "core/CObject.h"
 #include "core/Sync.h"
 #include "core/Thread.h"
+#include "core/Time.h"
 #include "foundation/FileHelpers.h"
+#include "gps/GPSMessages.h"
 #include "project/ProjectApp.h"
 #include "ui/WinApp.h"
 #include "ui/Wnd.h"
@@ -22,6 +24,19 @@ constexpr int kMaxLineBuffer = 64 * 1024;
 // The reader sees a stop within one read time-out (500 ms) plus its 10 ms waits; stopping waits
 // for it that long and a margin, never without limit.
 constexpr DWORD kReaderStopWaitMs = 2000;
+
+// A device that went away is looked for again this often.
+constexpr DWORD kReopenEveryMs = 3000;
+
+// A word for the user from the reader thread: it waits in the main window's queue of notices, as
+// the receiver's do, and opens once nothing modal is up.
+void PostNotice(HWND target, const CString& text)
+{
+    auto* copy = new CString(text);
+    if (!target || !::PostMessage(target, WM_GPS_NOTICE, reinterpret_cast<WPARAM>(copy),
+                                  static_cast<LPARAM>(GPS_NOTICE_ERROR)))
+        delete copy;
+}
 
 const wchar_t* Section(int index)
 {
@@ -279,10 +294,56 @@ void CSerialInputPort::Run(HANDLE stopEvent)
         env.notifyWindow ? env.notifyWindow() : (AfxGetMainWnd() ? AfxGetMainWnd()->GetSafeHwnd() : nullptr);
     CString buffer, chunk;
     std::vector<CString> lines;
+    // A device that goes away (unplugged, switched off, its node removed) is said once; its port
+    // is closed and opened again every few seconds until the device is back, which is said once
+    // its data is read again. The subscribers keep their subscriptions meanwhile.
+    bool lost = false, sayBack = false;
+    DWORD nextOpen = 0;
+    const auto say = [&](const wchar_t* format)
+    {
+        CString text;
+        text.Format(format, m_Port.GetPort());
+        Trace(text);
+        PostNotice(target, text);
+    };
     while (WaitForSingleObject(stopEvent, 0) == WAIT_TIMEOUT)
     {
+        if (lost)
+        {
+            if (WaitForSingleObject(stopEvent, 250) != WAIT_TIMEOUT)
+                break;
+            if (static_cast<int>(GetTickCount() - nextOpen) < 0)
+                continue;
+            if (!m_Port.Open())
+            {
+                nextOpen = GetTickCount() + kReopenEveryMs;
+                continue;
+            }
+            lost = false;
+            sayBack = true;
+        }
         if (!m_Port.ReadAvailable(chunk, nullptr))
+        {
+            if (m_Port.DeviceLost())
+            {
+                m_Port.Close();
+                lost = true;
+                sayBack = false;
+                nextOpen = GetTickCount() + kReopenEveryMs;
+                // A device that goes while the connection is being stopped needs no word.
+                if (WaitForSingleObject(stopEvent, 250) != WAIT_TIMEOUT)
+                    break;
+                buffer.Empty();
+                say(L"The device on serial port COM%d is gone. Its port is closed and opened again as soon as "
+                    L"the device is back.");
+            }
             continue;
+        }
+        if (sayBack)
+        {
+            sayBack = false;
+            say(L"The device on serial port COM%d is back: its data is read again.");
+        }
         Trace(chunk);
         lines.clear();
         CutLines(buffer, chunk, lines);

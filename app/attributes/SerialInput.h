@@ -2,7 +2,9 @@
 // binding is subscribed to it; its reader thread cuts the bytes into CR-ended lines and posts
 // each line to the main window (WM_USER_SERIAL_LINE), which hands it to the port's subscribers
 // on the user-interface thread. Each subscriber takes one field of the lines that start with its
-// start text.
+// start text. A device that goes away while its connection runs is said once (a notice to the
+// main window); the reader closes the port, opens it again every few seconds and says so when
+// the device's data flows again.
 #pragma once
 
 #include "core/CString.h"

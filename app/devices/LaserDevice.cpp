@@ -296,6 +296,18 @@ void CLaserDevice::Say(UINT id)
     m_Prompt->Show(text);
 }
 
+CString CLaserDevice::OpenFailureText() const
+{
+    const CString& reason = m_SerialPort.GetBluetoothFailure();
+    if (reason.IsEmpty())
+        return CString();
+    RegisterDevicesResources();
+    CString format, text;
+    format.LoadString(IDS_LASER_BLUETOOTH_FAILED);
+    text.Format(format, reason.GetString());
+    return text;
+}
+
 void CLaserDevice::LosePort()
 {
     m_SerialPort.Close();

@@ -107,6 +107,10 @@ public:
     static bool ShotWithinLimits(const CLaserShot& shot, CString& refusal);
 
     int GetModel() const { return m_Model; }
+    // Why the last Open failed, as a sentence for the user, when the built-in Bluetooth port gave
+    // a reason (no adapter, the radio, the device's address or channel, the connection); empty
+    // otherwise.
+    CString OpenFailureText() const;
 
     CBluetoothComPort m_SerialPort;
 

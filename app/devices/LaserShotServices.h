@@ -51,6 +51,7 @@ public:
     void SetCurrentLaserShot(const CLaserShot& shot) override { m_program.SetCurrentLaserShot(shot); }
 
     bool OpenLaser() override;
+    CString GetLaserFailure() override { return m_Laser.OpenFailureText(); }
     bool ReadMeasurement(CLaserShot& shot, bool& cancel) override;
     void CloseLaser() override;
 

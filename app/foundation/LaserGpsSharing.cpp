@@ -69,7 +69,17 @@ bool TakeLaserShot(CLaserShot& shot)
     g_services->ShowWaitDialog();
     if (!g_services->OpenLaser())
     {
-        ShowString(IDS_LASER_ERROR, MB_OK);
+        // A laser on built-in Bluetooth is told why its port did not open.
+        const CString reason = g_services->GetLaserFailure();
+        if (reason.IsEmpty())
+            ShowString(IDS_LASER_ERROR, MB_OK);
+        else
+        {
+            RegisterProgramResources();
+            CString text;
+            text.LoadString(IDS_LASER_ERROR);
+            ShowMessage(text + L"\n\n" + reason, MB_OK);
+        }
         g_services->CloseWaitDialog();
         return false;
     }

@@ -7,6 +7,7 @@
 // the program; they are reached through CLaserGpsServices, which the program installs.
 #pragma once
 
+#include "core/CString.h"
 #include "core/WinTypes.h"
 
 class CLaserShot;
@@ -25,6 +26,9 @@ public:
     virtual void CloseWaitDialog() = 0;
     // The laser device opened with the stored laser settings; false when it cannot be opened.
     virtual bool OpenLaser() = 0;
+    // Why the last OpenLaser failed, as a sentence for the user (the built-in Bluetooth port's
+    // reason); empty when there is nothing more to say than that the laser did not open.
+    virtual CString GetLaserFailure() { return CString(); }
     // Reads what the instrument sent; true when the shot holds a complete measurement.
     virtual bool ReadMeasurement(CLaserShot& shot, bool& cancel) = 0;
     virtual void CloseLaser() = 0;

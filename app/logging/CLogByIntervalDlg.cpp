@@ -147,7 +147,11 @@ BOOL CLogByIntervalDlg::OnInitDialog()
     m_bUseLaser = settings.laserInterval && CLaserDevice::SupportsIntervalLogging(settings.laserModel);
     if (m_bUseLaser && !StartLaserThread())
     {
-        ShowMessage(LoggingString(IDS_LASER_INTERVAL_FAILED), MB_OK | MB_ICONEXCLAMATION);
+        // A laser on built-in Bluetooth is told why its port did not open.
+        const CString reason = m_Laser.OpenFailureText();
+        ShowMessage(reason.IsEmpty() ? LoggingString(IDS_LASER_INTERVAL_FAILED)
+                                     : LoggingString(IDS_LASER_INTERVAL_FAILED) + L"\n\n" + reason,
+                    MB_OK | MB_ICONEXCLAMATION);
         OnCancel();
         return TRUE;
     }

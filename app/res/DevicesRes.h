@@ -17,6 +17,7 @@
 #define IDS_LASER_BAD_INCLINATION 34972
 #define IDS_LASER_PORT_LOST 34973
 #define IDS_LASER_PORT_BACK 34974
+#define IDS_LASER_BLUETOOTH_FAILED 34975
 
 // Registers the devices' dialog templates and strings once; called by the devices' dialogs.
 void RegisterDevicesResources();

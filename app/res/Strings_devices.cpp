@@ -32,6 +32,7 @@ const ORVA_STRING_ENTRY kDevicesStrings[] = {
     {IDS_LASER_PORT_LOST,
      L"The laser on COM%d is gone. Its port is closed and opened again as soon as the laser is back."},
     {IDS_LASER_PORT_BACK, L"The laser on COM%d is back: its shots are read again."},
+    {IDS_LASER_BLUETOOTH_FAILED, L"The Laser's Bluetooth port cannot be opened: %s."},
     {IDS_LASER_BAD_INCLINATION,
      L"The laser sent an inclination of %s degrees. An inclination lies from -90 to 90 degrees: the shot is "
      L"not used."},

@@ -5,6 +5,7 @@
 #include "core/CodePage.h"
 #include "core/Time.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -13,6 +14,37 @@
 void BasicGpsSleep(int milliseconds)
 {
     Sleep(milliseconds > 0 ? static_cast<DWORD>(milliseconds) : 0);
+}
+
+bool CScriptSerialPort::Usable(bool wait)
+{
+    if (IsOpen() && !DeviceLost())
+        return true;
+    if (IsOpen())
+    {
+        Close();
+        m_bLost = true;
+        m_dwNextOpen = TickCount() + kReopenEveryMs;
+    }
+    if (!m_bLost)
+        return false;
+    const auto due = [this] { return static_cast<int>(TickCount() - m_dwNextOpen) >= 0; };
+    if (!due())
+    {
+        if (!wait)
+            return false;
+        const DWORD left = m_dwNextOpen - TickCount();
+        Sleep(std::min(left, static_cast<DWORD>(m_nReadTimeout)));
+        if (!due())
+            return false;
+    }
+    if (!Open())
+    {
+        m_dwNextOpen = TickCount() + kReopenEveryMs;
+        return false;
+    }
+    m_bLost = false;
+    return true;
 }
 
 bool CBasicEngine::COMPortAdd(std::uint16_t port, std::unique_ptr<CScriptSerialPort> object)
@@ -93,8 +125,18 @@ bool CBasicEngine::ExecComPortOperation(CBasicVariable& result, CBasicVarArray& 
             result.SetValue(CString());
             return true;
         }
-        if (!object->IsOpen())
+        if (!object->Usable(type == 87))
+        {
+            // A device that went away and is not back yet: nothing is received, nothing written.
+            if (object->IsAway())
+            {
+                if (type == 88)
+                    result.SetValue(false);
+                else
+                    result.SetValue(CString());
+            }
             return true;
+        }
         if (type == 88)
         {
             // Written exactly as given: no format interpretation of "%" characters.

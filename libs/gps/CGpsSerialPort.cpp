@@ -83,6 +83,7 @@ bool CGpsSerialPort::Open()
         return false;
     }
     m_hPort = h;
+    m_bDeviceLost = false;
     ApplySettings();
     SetCommMask(h, EV_RXCHAR | EV_TXEMPTY);
     SetupComm(h, 4096, 4096);
@@ -190,6 +191,8 @@ bool CGpsSerialPort::RawWrite(const BYTE* bytes, int count)
         return false;
     DWORD written = 0;
     const bool ok = WriteFile(m_hPort.load(), bytes, static_cast<DWORD>(count), &written, nullptr) != FALSE;
+    if (!ok && GetLastError() == ERROR_DEVICE_NOT_CONNECTED)
+        m_bDeviceLost = true;
     const DWORD now = TickCount();
     m_dwLastActivity = now;
     m_dwLastWrite = now;
@@ -253,6 +256,8 @@ bool CGpsSerialPort::ReadRaw(BYTE* buffer, int count, DWORD& got)
     if (!IsOpen())
         return false;
     const bool ok = ReadFile(m_hPort.load(), buffer, static_cast<DWORD>(count), &got, nullptr) != FALSE;
+    if (!ok && GetLastError() == ERROR_DEVICE_NOT_CONNECTED)
+        m_bDeviceLost = true;
     const DWORD now = TickCount();
     m_dwLastActivity = now;
     if (got)

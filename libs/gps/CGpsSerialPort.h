@@ -47,6 +47,9 @@ public:
     int GetPort() const { return m_nPort; }
     int GetBaudRate() const { return m_nBaudRate; }
     HANDLE GetHandle() const { return m_hPort.load(); }
+    // The last read or write found the device gone (a hang-up, a removed device node); cleared
+    // by an open.
+    bool DeviceLost() const { return m_bDeviceLost.load(); }
 
     // Millisecond tick count corrected for counters that wrap at 2^31 - 1 as well as at 2^32.
     static DWORD TickCount();
@@ -72,6 +75,7 @@ protected:
     std::atomic<DWORD> m_dwLastRead{0};
     std::atomic<DWORD> m_dwLastWrite{0};
     bool m_bReopenAllowed = true;
+    std::atomic<bool> m_bDeviceLost{false};
 };
 
 class CBluetoothOrSerialPort : public CGpsSerialPort

@@ -305,14 +305,27 @@ struct CSerialLink::Impl
             {
                 const ssize_t n = ::read(socket, buffer, sizeof buffer);
                 if (n <= 0 || !WriteAll(master, buffer, n))
-                    return; // the device went: the port reads nothing more
+                    return HangUp();
             }
             if (fds[1].revents & POLLIN)
             {
                 const ssize_t n = ::read(master, buffer, sizeof buffer);
                 if (n > 0 && !WriteAll(socket, buffer, n))
-                    return;
+                    return HangUp();
             }
+        }
+    }
+
+    // The device went (switched off, out of range): the terminal is closed as a removed device's
+    // node would be, so that the port reading it sees a hang-up and can connect the device anew,
+    // instead of reading nothing from a link that is dead.
+    void HangUp()
+    {
+        for (int* fd : {&master, &slave})
+        {
+            if (*fd >= 0)
+                ::close(*fd);
+            *fd = -1;
         }
     }
 };

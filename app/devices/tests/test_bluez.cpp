@@ -2,10 +2,15 @@
 // template on a bus of its own, given to the program as its system bus) and a stand-in remote
 // device (a Unix-domain socket named after the device's address and channel, ORVA_RFCOMM_DIR):
 // the adapter found, its radio switched on, the laser's port 99 carried over the connection both
-// ways, and every failure's reason kept for the user.
+// ways, every failure's reason kept for the user, and a laser switched off and on between two
+// shots connected anew.
 #include "devices/BluetoothComPort.h"
+#include "devices/LaserDevice.h"
+#include "devices/LaserShot.h"
 
 #include "PtyPeer.h"
+
+#include "ui/TestDriver.h"
 
 #include <gtest/gtest.h>
 
@@ -292,4 +297,116 @@ TEST_F(BlueZStandIn, AFailedRegistrationSaysWhy)
     EXPECT_EQ(port.GetPortName(), CString(L"COM99:"));
     EXPECT_TRUE(port.WriteString(L"hi"));
     EXPECT_EQ(named.TakeAtLeast(2), "hi");
+}
+
+// A laser on built-in Bluetooth switched off and on again between two shots: the device ends its
+// connection and stops listening, then listens again. Height of Object opens and closes the laser
+// for each shot; interval logging and the continuous dialogs keep it open and read on, so the
+// link's end reaches the port as a hang-up. Either way the second shot comes over a new
+// connection; a port kept open says once that the laser is gone and once that it is back.
+TEST_F(BlueZStandIn, ALaserSwitchedOffAndOnBetweenTwoShotsIsConnectedAnew)
+{
+    ASSERT_NO_FATAL_FAILURE(AddAdapter(true));
+    const std::string channel = "0012ABCDEF34-3";
+    const struct
+    {
+        const char* road;
+        bool closedBetweenShots;
+    } rows[] = {{"each shot opens the laser (Height of Object)", true},
+                {"the laser stays open (interval and continuous logging)", false}};
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.road);
+        CTestDriver::Reset();
+        CTestDriver::Arm();
+        int gone = 0, back = 0;
+        CTestDriver::OnText(
+            L"is gone",
+            [&](CWnd* box)
+            {
+                ++gone;
+                CTestDriver::PressButton(box, IDOK);
+            },
+            0);
+        CTestDriver::OnText(
+            L"is back",
+            [&](CWnd* box)
+            {
+                ++back;
+                CTestDriver::PressButton(box, IDOK);
+            },
+            0);
+        int listener = Listen(channel);
+        ASSERT_GE(listener, 0);
+        CLaserDevice laser;
+        CLaserLineBuffer pending;
+        const CString deviceText = L"Rangefinder (0012ABCDEF34):3";
+        ASSERT_TRUE(laser.Open(0, 4800, 99, true, deviceText));
+        laser.m_SerialPort.SetReadTimeout(200);
+        int device = ::accept(listener, nullptr, nullptr);
+        ASSERT_GE(device, 0);
+        // Reads until a shot comes (or 20 s pass); its distance, or -1.
+        const auto readShot = [&]
+        {
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (std::chrono::steady_clock::now() < until)
+            {
+                CLaserShot shot;
+                if (laser.ReadMeasurement(pending, shot, nullptr) && shot.m_DistanceValid)
+                    return shot.m_Distance;
+            }
+            return -1.0;
+        };
+        const std::string first = "$PLTIT,HV,12.0,M,90.0,D,0.0,D,12.0,M\r\n";
+        ASSERT_EQ(::write(device, first.data(), first.size()), static_cast<ssize_t>(first.size()));
+        EXPECT_DOUBLE_EQ(readShot(), 12.0);
+        if (row.closedBetweenShots)
+            laser.Close();
+        // Switched off.
+        ::close(device);
+        ::close(listener);
+        fs::remove(m_dir / channel);
+        if (!row.closedBetweenShots)
+        {
+            CLaserShot none;
+            for (int i = 0; i < 10 && gone == 0; ++i)
+                EXPECT_FALSE(laser.ReadMeasurement(pending, none, nullptr));
+            EXPECT_EQ(gone, 1) << "the link's end was not seen";
+        }
+        // Switched on again.
+        listener = Listen(channel);
+        ASSERT_GE(listener, 0);
+        if (row.closedBetweenShots)
+            ASSERT_TRUE(laser.Open(0, 4800, 99, true, deviceText)) << laser.OpenFailureText().Str().size();
+        laser.m_SerialPort.SetReadTimeout(200);
+        // The program connects by itself: the device takes the new connection and sends a shot.
+        device = -1;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (device < 0 && std::chrono::steady_clock::now() < until)
+        {
+            pollfd incoming{listener, POLLIN, 0};
+            if (::poll(&incoming, 1, 0) > 0)
+                device = ::accept(listener, nullptr, nullptr);
+            else if (!row.closedBetweenShots)
+            {
+                CLaserShot none;
+                laser.ReadMeasurement(pending, none, nullptr);
+            }
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        ASSERT_GE(device, 0) << "the laser was not connected again";
+        const std::string second = "$PLTIT,HV,20.0,M,180.0,D,0.0,D,20.0,M\r\n";
+        ASSERT_EQ(::write(device, second.data(), second.size()), static_cast<ssize_t>(second.size()));
+        EXPECT_DOUBLE_EQ(readShot(), 20.0);
+        laser.Close();
+        EXPECT_FALSE(CBtComPort::IsRegistered()) << "closing the laser ends its connection";
+        ::close(device);
+        ::close(listener);
+        fs::remove(m_dir / channel);
+        EXPECT_EQ(gone, row.closedBetweenShots ? 0 : 1);
+        EXPECT_EQ(back, row.closedBetweenShots ? 0 : 1);
+        EXPECT_TRUE(CTestDriver::Unanswered().empty());
+        CTestDriver::Reset();
+    }
 }

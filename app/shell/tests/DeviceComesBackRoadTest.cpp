@@ -3,10 +3,12 @@
 // node the system makes), the terminal behind it closes, and a new terminal appears at the same
 // path. With no user action the program says once that the device is gone, opens the same port
 // again when the device is back, says so once, and goes on: fixes reach the status line again and
-// interval logging keeps logging; the laser's next shot is logged.
+// interval logging keeps logging; the laser's next shot is logged; an attribute fed by a serial
+// device takes that device's lines again.
 #include "ShellTestUtil.h"
 
 #include "devices/tests/PtyPeer.h"
+#include "attributes/SerialInput.h"
 #include "logging/CLogByIntervalDlg.h"
 #include "project/COrvaFieldDoc.h"
 #include "project/CUdfPointRecord.h"
@@ -353,4 +355,89 @@ TEST_F(ShellFixture, ALaserSwitchedOffAndOnBetweenTwoShotsLogsTheSecondShot)
     EXPECT_EQ(gone, 1);
     EXPECT_EQ(back, 1);
     EXPECT_TRUE(CTestDriver::Unanswered().empty());
+}
+
+// A device feeding an attribute through a user serial port (a depth sounder sending "DPT,<depth>,M"
+// lines) is unplugged while the attribute is bound to it and plugged in again at the same path: the
+// port is opened again with no user action, the next line's value reaches the binding, and the
+// going and coming back are said once each. Both user ports, each on its own device.
+TEST_F(ShellFixture, ASerialAttributeDeviceUnpluggedAndPluggedBackFeedsItsAttributeAgain)
+{
+    StartFrame();
+    struct Row
+    {
+        int userPort; // 0: user port 1, 1: user port 2
+        int com;
+    } rows[] = {{0, 73}, {1, 74}};
+    int gone = 0, back = 0;
+    CTestDriver::OnText(
+        L"is gone",
+        [&](CWnd* w)
+        {
+            ++gone;
+            AnswerOk(w);
+        },
+        0);
+    CTestDriver::OnText(
+        L"is back",
+        [&](CWnd* w)
+        {
+            ++back;
+            AnswerOk(w);
+        },
+        0);
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE("user port " + std::to_string(row.userPort + 1));
+        ComingDevice device(row.com);
+        CSerialInputPort& port = UserSerialPort(row.userPort);
+        port.m_nPort = row.com;
+        port.m_nBaud = 4800;
+        port.m_bOn = true;
+        gone = back = 0;
+        CSerialInputBinding binding;
+        if (row.userPort == 0)
+        {
+            binding.SetUsePort1(true);
+            binding.SetFilter1(L"DPT", L",", 2);
+        }
+        else
+        {
+            binding.SetUsePort2(true);
+            binding.SetFilter2(L"DPT", L",", 2);
+        }
+        binding.Activate(nullptr);
+        ASSERT_TRUE(port.IsRunning());
+        device.Send("DPT,12.5,M\r\n");
+        EXPECT_TRUE(PumpUntil([&] { return binding.GetValue() == CString(L"12.5"); }, std::chrono::seconds(10)));
+        device.Unplug();
+        EXPECT_TRUE(PumpUntil([&] { return gone == 1; }, std::chrono::seconds(20)));
+        ASSERT_TRUE(device.PlugIn());
+        EXPECT_TRUE(PumpUntil([&] { return device.OpenedByTheProgram(); }, std::chrono::seconds(30)));
+        // The port clears its input when it opens, which a loaded machine can put after any fixed
+        // delay: the sounder repeats its line, as it sends one every moment.
+        auto sent = std::chrono::steady_clock::now() - std::chrono::seconds(1);
+        EXPECT_TRUE(PumpUntil(
+            [&]
+            {
+                if (std::chrono::steady_clock::now() - sent > std::chrono::milliseconds(300))
+                {
+                    device.Send("DPT,13.0,M\r\n");
+                    sent = std::chrono::steady_clock::now();
+                }
+                return binding.GetValue() == CString(L"13.0") && back == 1;
+            },
+            std::chrono::seconds(20)));
+        // A second line while the port stays: nothing more is said.
+        device.Send("DPT,13.5,M\r\n");
+        PumpUntil([&] { return binding.GetValue() == CString(L"13.5"); }, std::chrono::seconds(10));
+        CTestDriver::DispatchPending();
+        binding.Deactivate();
+        EXPECT_FALSE(port.IsRunning());
+        port.m_bOn = false;
+        EXPECT_EQ(binding.GetValue(), CString(L"13.5"));
+        EXPECT_EQ(gone, 1);
+        EXPECT_EQ(back, 1);
+        EXPECT_TRUE(CTestDriver::Unanswered().empty());
+    }
 }

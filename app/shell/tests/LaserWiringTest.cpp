@@ -14,6 +14,7 @@
 #include "foundation/FoundationServices.h"
 #include "mapcontrol/CMapControl.h"
 #include "foundation/MessageDialogs.h"
+#include "logging/CLogByIntervalDlg.h"
 #include "logging/CSelectFeatureToLogDlg.h"
 #include "logging/CPointSelectDlg.h"
 #include "project/COrvaFieldDoc.h"
@@ -24,6 +25,7 @@
 #include "res/FoundationRes.h"
 #include "res/LoggingRes.h"
 #include "res/NavigationRes.h"
+#include "ui/MessageBox.h"
 #include "ui/ModalLoops.h"
 
 #include <sys/resource.h>
@@ -38,6 +40,7 @@
 #include <cmath>
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <cstdlib>
 #include <cwchar>
 #include <string>
@@ -664,4 +667,72 @@ TEST_F(LaserWiring, RunsAfterAContinuousLogLaserOffsetAskForTheirReferencePoints
     EXPECT_NEAR(g.x, ref.x + 30.0, 1e-3) << "30 m grid east of the picked reference";
     EXPECT_NEAR(g.y, ref.y, 1e-3);
     EXPECT_TRUE(CTestDriver::Unanswered().empty());
+}
+
+// A laser on built-in Bluetooth whose port cannot be opened (here the host has no Bluetooth stack
+// to ask: the system bus named is not there) is told why on Height of Object and on Log by
+// Interval's laser mode too, each after its own message, not only on the laser measurement road.
+TEST_F(LaserWiring, ABluetoothLaserThatCannotBeOpenedSaysWhyOnEveryRoad)
+{
+    const char* savedBus = std::getenv("DBUS_SYSTEM_BUS_ADDRESS");
+    const std::string saved = savedBus ? savedBus : "";
+    setenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/orva-system-bus", 1);
+    unsetenv("ORVA_COM99");
+    app->m_LaserPort = 99;
+    app->m_LaserBluetooth = true;
+    app->m_LaserBtCode = L"Rangefinder (0012ABCDEF34):1";
+    app->m_LaserInterval = true;
+    LibraryTypes library;
+    library.Add(L"Track", UDF_KIND_LINE);
+    struct Road
+    {
+        const char* name;
+        UINT first; // the road's own message, which the reason follows
+        std::function<void()> run;
+    } roads[] = {
+        {"Height of Object's Shot", IDS_LASER_ERROR,
+         [&]
+         {
+             CTestDriver::OnDialog(IDD_HEIGHT,
+                                   [](CWnd* w)
+                                   {
+                                       auto* dlg = static_cast<CHeightDlg*>(w);
+                                       CTestDriver::PressButton(&dlg->m_ShotsPage, IDC_HT_SHOT1);
+                                       EndModal(w, IDCANCEL);
+                                   });
+             app->GetMainFrame()->SendMessage(WM_COMMAND, ID_HEIGHT_OF_OBJECT, 0);
+         }},
+        {"Log by Interval with the laser", IDS_LASER_INTERVAL_FAILED,
+         [&]
+         {
+             CLogByIntervalDlg dlg(NewFeatureToLog(*app->GetActiveDoc(), L"Track", UDF_KIND_LINE), L"P1",
+                                   app->GetMainFrame());
+             dlg.DoModal();
+         }},
+    };
+    std::vector<std::wstring> said;
+    CTestDriver::OnDialog(
+        IDD_MESSAGEBOX,
+        [&](CWnd* box)
+        {
+            said.push_back(static_cast<CMessageBoxDlg*>(box)->m_strText.Str());
+            EndModal(box, IDOK);
+        },
+        0);
+    for (const Road& road : roads)
+    {
+        SCOPED_TRACE(road.name);
+        said.clear();
+        road.run();
+        ASSERT_EQ(said.size(), 1u);
+        CString first;
+        first.LoadString(road.first);
+        EXPECT_EQ(said[0].rfind(first.Str(), 0), 0u) << std::string(said[0].begin(), said[0].end());
+        EXPECT_NE(said[0].find(L"\n\nThe Laser's Bluetooth port cannot be opened: "), std::wstring::npos);
+        EXPECT_NE(said[0].find(L"system bus"), std::wstring::npos) << "the host's reason";
+    }
+    if (savedBus)
+        setenv("DBUS_SYSTEM_BUS_ADDRESS", saved.c_str(), 1);
+    else
+        unsetenv("DBUS_SYSTEM_BUS_ADDRESS");
 }

@@ -1,6 +1,7 @@
 // COM port functions on pseudo-terminals: a receiver capture written at 4800 baud pace and read by a
 // script, what the script writes read back exactly, line settings checked with termios, a peer that
-// hangs up during a read, and the argument and table cases.
+// hangs up during a read, a device that goes away and comes back at the same path, and the argument
+// and table cases.
 #include "TestPaths.h"
 #include "ScriptTestUtil.h"
 
@@ -12,7 +13,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <thread>
 
@@ -25,18 +28,32 @@ struct CPty
 {
     int master = -1;
     std::string slave;
+    // port: the number whose variable names the slave; negative for none.
     explicit CPty(int port)
     {
         master = posix_openpt(O_RDWR | O_NOCTTY);
         if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0)
             return;
         slave = ptsname(master);
-        ::setenv(("ORVA_COM" + std::to_string(port)).c_str(), slave.c_str(), 1);
+        if (port >= 0)
+            ::setenv(("ORVA_COM" + std::to_string(port)).c_str(), slave.c_str(), 1);
     }
     ~CPty()
     {
         if (master >= 0)
             ::close(master);
+    }
+    // Whether a descriptor of this process (the script's port) has the slave open.
+    bool SlaveOpened() const
+    {
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", error))
+        {
+            std::error_code unreadable;
+            if (std::filesystem::read_symlink(entry.path(), unreadable).string() == slave)
+                return true;
+        }
+        return false;
     }
     std::string ReadAll(int ms)
     {
@@ -209,6 +226,102 @@ TEST(ComPort, APeerThatHangsUpDuringAReadGivesAnEmptyRead)
     EXPECT_EQ(Notes(), (std::vector<std::wstring>{L"read|0", L"again|0"}));
     EXPECT_LT(seconds, 15.0);
     EXPECT_TRUE(shown.errors.empty());
+}
+
+// A device node that comes and goes, as a USB device unplugged and plugged in again: a link at a
+// fixed path, named for the port, to the slave side of a pseudo-terminal. PlugIn makes a new
+// terminal (raw, so that nothing is echoed before the port opens it) and links it there; Unplug
+// closes it and removes the link.
+struct CComingDevice
+{
+    std::filesystem::path link;
+    std::unique_ptr<CPty> pty;
+    explicit CComingDevice(int port)
+    {
+        link = std::filesystem::temp_directory_path() /
+               ("orva-script-device-" + std::to_string(::getpid()) + "-" + std::to_string(port));
+        ::setenv(("ORVA_COM" + std::to_string(port)).c_str(), link.c_str(), 1);
+    }
+    ~CComingDevice() { Unplug(); }
+    bool PlugIn()
+    {
+        auto next = std::make_unique<CPty>(-1); // named by the link, not by a variable of its own
+        int slave = -1;
+        if (next->slave.empty() || (slave = ::open(next->slave.c_str(), O_RDWR | O_NOCTTY)) < 0)
+            return false;
+        termios raw{};
+        tcgetattr(slave, &raw);
+        cfmakeraw(&raw);
+        tcsetattr(slave, TCSANOW, &raw);
+        ::close(slave);
+        std::error_code ignored;
+        std::filesystem::remove(link, ignored);
+        std::filesystem::create_symlink(next->slave, link);
+        pty = std::move(next);
+        return true;
+    }
+    void Unplug()
+    {
+        pty.reset();
+        std::error_code ignored;
+        std::filesystem::remove(link, ignored);
+    }
+};
+
+// A script reading a device that is unplugged between two lines and plugged in again at the same
+// path: the port is opened again by itself; the script reads the line sent after the return and its
+// write reaches the new terminal. While the device is away its reads give nothing, each after the
+// read time-out, so the script's loop keeps its pace.
+TEST(ComPort, ADeviceUnpluggedAndPluggedBackIsReadAgain)
+{
+    CComingDevice device(5);
+    ASSERT_TRUE(device.PlugIn());
+    std::atomic<bool> stop{false};
+    g_peerGo = false;
+    std::string answer;
+    std::thread peer(
+        [&]
+        {
+            if (!WaitForPeerGo(stop))
+                return;
+            const std::string first = "A1\r\n";
+            EXPECT_EQ(::write(device.pty->master, first.data(), first.size()), static_cast<ssize_t>(first.size()));
+            std::this_thread::sleep_for(std::chrono::milliseconds(600));
+            device.Unplug();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+            ASSERT_TRUE(device.PlugIn());
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (!device.pty->SlaveOpened() && !stop && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            ASSERT_TRUE(device.pty->SlaveOpened()) << "the port was not opened again";
+            // The port clears its input when it opens, which a loaded machine can put after any
+            // fixed delay: the device repeats its line until the script answers.
+            const std::string second = "B2\r\n";
+            const auto answered = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (answer.empty() && !stop && std::chrono::steady_clock::now() < answered)
+            {
+                EXPECT_EQ(::write(device.pty->master, second.data(), second.size()),
+                          static_cast<ssize_t>(second.size()));
+                answer = device.pty->ReadAll(300);
+            }
+            answer += device.pty->ReadAll(300);
+        });
+    const auto start = std::chrono::steady_clock::now();
+    Shown shown = RunPortScript("x = note(\"open\", comportopen(5, 4800, 0, 0, 200))\nx = peergo()\ngot = \"\"\n"
+                                "n = 0\ndo while n < 200\ns = comportread(5)\nif len(s) > 0 then\ngot = got + s\n"
+                                "endif\nif instr(got, \"B2\") > -1 then\nn = 1000\nendif\nn = n + 1\nloop\n"
+                                "x = note(\"got\", got)\nx = note(\"write\", comportwrite(5, \"ok\"))\n"
+                                "x = note(\"closed\", comportclose(5))\n");
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    stop = true;
+    peer.join();
+    for (const auto& error : shown.errors)
+        ADD_FAILURE() << Narrow(error);
+    EXPECT_EQ(Notes(), (std::vector<std::wstring>{L"open|True", L"got|A1\r\nB2\r\n", L"write|True", L"closed|True"}));
+    EXPECT_EQ(answer, "ok");
+    // 200 reads of 200 ms would be 40 s: the loop ended on the line read after the return, within
+    // a few reopening periods.
+    EXPECT_LT(seconds, 25.0);
 }
 
 TEST(ComPort, MissingPortsAndArguments)
