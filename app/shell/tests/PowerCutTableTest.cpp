@@ -445,7 +445,7 @@ protected:
 };
 } // namespace
 
-TEST_F(PowerCutRoad, EveryKillPointOfAnEditACompactAndAFeatureCodeSaveLeavesEachFileAsBeforeOrAfter)
+TEST_F(PowerCutRoad, EveryKillPointOfAPointEditAndAFeatureCodeSaveLeavesEachFileAsBeforeOrAfter)
 {
     if (!RoadHaveTool("ogr2ogr") || !RoadHaveTool("ogrinfo"))
         GTEST_SKIP() << "GDAL's ogr2ogr and ogrinfo are not installed";
@@ -502,6 +502,16 @@ TEST_F(PowerCutRoad, EveryKillPointOfAnEditACompactAndAFeatureCodeSaveLeavesEach
         },
         true);
 
+    std::printf("power cut table (the program's roads):\n%s", m_table.str().c_str());
+}
+
+// The squares' shapefile set cut at each file operation of a basemap vertex move and of Compact
+// File (after a square was deleted in this process).
+TEST_F(PowerCutRoad, EveryKillPointOfABasemapVertexMoveAndACompactLeavesTheSetAsBeforeOrAfter)
+{
+    if (!RoadHaveTool("ogr2ogr") || !RoadHaveTool("ogrinfo"))
+        GTEST_SKIP() << "GDAL's ogr2ogr and ogrinfo are not installed";
+    ASSERT_NO_FATAL_FAILURE(StartWithProjectAndSquares());
     // The west square's first corner moved with Edit > Move..., in the Basemap Feature mode.
     const CString shp = app->m_DataFolder + L"squares.shp";
     const CutFile squares{shp, Reading::Shapefile};
