@@ -585,23 +585,25 @@ void CFileExportDlg::OnExport()
     // A failed write was said by the export with its file's name.
     if (!ok && !exporter->WriteErrorTold())
         ShowMessage(LoadResString(IDS_EXPORT_ERROR), 0);
-    CString summary;
-    summary.Format(LoadResString(IDS_EXPORT_SUMMARY).GetString(), exporter->GetTotalPoints(),
-                   exporter->GetFileCount(), m_Folder.GetString());
-    ShowMessage(summary, 0x40);
     // A projection file goes beside every file this export wrote, and only there: an export that
-    // wrote nothing leaves no projection file behind.
+    // wrote nothing leaves no projection file behind. They are written before the summary, so that
+    // the export is whole once it is reported (a user who looks into the folder, or a program
+    // ended, while the summary is up finds every projection file).
     std::vector<CString> written;
     if (exporter->GetFileCount() > 0)
         for (const CString& path : exporter->m_Files)
             if (FileExists(path))
                 written.push_back(path);
+    WriteProjectionFiles(written, m_Shell.GetSettings(), exporter->WritesGeographic(),
+                         exporter->GetAutoZone());
     // The last file written is the program's last export file; an export that wrote nothing
     // leaves the one before it.
     if (!written.empty() && AfxGetApp())
         AfxGetApp()->WriteProfileString(kExportPersist, kLastExportFile, written.back());
-    WriteProjectionFiles(written, m_Shell.GetSettings(), exporter->WritesGeographic(),
-                         exporter->GetAutoZone());
+    CString summary;
+    summary.Format(LoadResString(IDS_EXPORT_SUMMARY).GetString(), exporter->GetTotalPoints(),
+                   exporter->GetFileCount(), m_Folder.GetString());
+    ShowMessage(summary, 0x40);
 }
 
 void RunFileExportCommand(CWnd* pParent, IExportShell& shell)

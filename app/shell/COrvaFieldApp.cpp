@@ -21,6 +21,7 @@
 #include "project/ProjectApp.h"
 #include "res/OrvaResources.h"
 #include "res/ShellRes.h"
+#include "core/DevicePath.h"
 #include "core/FileApi.h"
 #include "core/Registry.h"
 #include "core/Resources.h"
@@ -28,10 +29,40 @@
 #include "ui/MessageBox.h"
 #include "ui/ModalLoops.h"
 
+#include <filesystem>
+
 namespace
 {
 COrvaFieldApp* g_orvaApp = nullptr;
 
+// The coordinate-system catalogue ProjCsBD.BIN goes into the program folder, where the projection
+// files of exports and layers look for it (the folder named after the running program), from
+// beside the executable (build folder), the folder above it, or ../share/orvafield (installed
+// layout). A copy of the same size is left as it is.
+void InstallCatalogue(const CString& programFolder)
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path exe = fs::canonical("/proc/self/exe", ec);
+    if (ec)
+        return;
+    const fs::path dir = exe.parent_path();
+    const fs::path candidates[] = {dir / "ProjCsBD.BIN", dir.parent_path() / "ProjCsBD.BIN",
+                                   dir.parent_path() / "share" / "orvafield" / "ProjCsBD.BIN"};
+    fs::path target;
+    if (!DevicePath::ToHost(programFolder + L"ProjCsBD.BIN", target))
+        return;
+    for (const fs::path& c : candidates)
+    {
+        if (!fs::is_regular_file(c, ec))
+            continue;
+        if (fs::exists(target, ec) && fs::file_size(target, ec) == fs::file_size(c, ec))
+            return;
+        fs::create_directories(target.parent_path(), ec);
+        fs::copy_file(c, target, fs::copy_options::overwrite_existing, ec);
+        return;
+    }
+}
 } // namespace
 
 COrvaFieldApp* GetOrvaApp()
@@ -381,6 +412,7 @@ BOOL COrvaFieldApp::InitInstance()
     m_SavedAutoConnect = ReadAutoConnect();
     SetRegistryKey(L"Kelvanestromveldish");
     InitDataFolders();
+    InstallCatalogue(m_ProgramFolder);
     LoadStdProfileSettings(4);
     LoadSettings();
     // The storage folder (the data folder the settings name) is where files are moved and file

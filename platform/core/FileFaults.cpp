@@ -21,6 +21,7 @@ unsigned g_seen[6] = {};
 Op g_failOp = Op::Any;
 unsigned g_failAt = 0;
 bool g_failOnwards = false; // every operation from g_failAt on fails
+bool g_cutPower = false;    // the chosen operation ends the process (CutPowerAt)
 std::uint64_t g_room = std::numeric_limits<std::uint64_t>::max();
 
 bool Inside(const fs::path& file)
@@ -57,6 +58,8 @@ bool CountAndChoose(Op op)
         return false;
     auto hit = [](unsigned count) { return g_failOnwards ? count >= g_failAt : count == g_failAt; };
     const bool chosen = g_failOp == Op::Any ? (op != Op::Read && hit(any)) : (g_failOp == op && hit(ofKind));
+    if (chosen && g_cutPower)
+        ::_exit(137);
     if (chosen)
         ++g_tally.failed;
     return chosen;
@@ -76,6 +79,7 @@ void Arm(const fs::path& folder)
         n = 0;
     g_failAt = 0;
     g_failOnwards = false;
+    g_cutPower = false;
     g_failOp = Op::Any;
     g_room = std::numeric_limits<std::uint64_t>::max();
     g_armed.store(true);
@@ -87,6 +91,7 @@ void Disarm()
     g_armed.store(false);
     g_failAt = 0;
     g_failOnwards = false;
+    g_cutPower = false;
     g_room = std::numeric_limits<std::uint64_t>::max();
 }
 
@@ -109,6 +114,15 @@ void FailFrom(Op op, unsigned n)
     g_failOp = op;
     g_failAt = n;
     g_failOnwards = n != 0;
+}
+
+void CutPowerAt(unsigned n)
+{
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_failOp = Op::Any;
+    g_failAt = n;
+    g_failOnwards = false;
+    g_cutPower = n != 0;
 }
 
 void VolumeFullAfter(std::uint64_t bytes)

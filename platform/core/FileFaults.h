@@ -45,6 +45,11 @@ void FailNth(Op op, unsigned n);
 void FailFrom(Op op, unsigned n);
 // From now on the volume takes only this many more bytes of growth.
 void VolumeFullAfter(std::uint64_t bytes);
+// The power fails at the nth operation (of any kind but a read, from 1, counted since Arm): the
+// process ends at once in its place with exit code 137, as ORVA_POWER_CUT makes it end, without
+// unwinding or flushing anything. For a test process that runs the operation in a child of its
+// own (fork) and reads the files the child left.
+void CutPowerAt(unsigned n);
 
 struct Tally
 {

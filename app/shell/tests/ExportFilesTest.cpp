@@ -25,6 +25,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -53,6 +54,8 @@ protected:
             {
                 auto* box = static_cast<CMessageBoxDlg*>(w);
                 messages.push_back(box->m_strText);
+                if (whileShown)
+                    whileShown(box->m_strText);
                 box->EndDialog(IDOK);
             },
             0);
@@ -94,6 +97,8 @@ protected:
         ShellFixture::TearDown();
     }
     std::vector<CString> messages;
+    // What a test looks at while a message box is up (its text given).
+    std::function<void(const CString&)> whileShown;
     bool started = false;
     std::chrono::steady_clock::time_point startedAt;
 };
@@ -240,5 +245,79 @@ TEST_F(ExportFiles, AFailedWriteIsToldOnceAndLeavesNoProjectionFileNorLastExport
         for (const auto& entry : fs::directory_iterator(HostPath(exportFolder), ec))
             EXPECT_NE(Upper(entry.path().extension().string()), ".PRJ") << entry.path();
         EXPECT_EQ(app->GetProfileString(L"Persist", L"Op_FileExport", L""), CString(L"\\earlier.txt"));
+    }
+}
+
+// A first run: no settings at all and a device root without the program's catalogue; the demo
+// project (made in a root of its own) is put into the data folder. The program starts (the first
+// Settings dialog answered OK), opens the project and exports it as shapefiles: the start has put
+// the catalogue into the program folder, and when the export's summary is up every shapefile
+// already has its projection file, which GDAL's gdalsrsinfo reads as WGS 84 degrees.
+TEST_F(ExportFiles, AFirstRunExportWritesProjectionFilesThatGdalReads)
+{
+    if (!HostHasTool("ogrinfo") || !HostHasTool("gdalsrsinfo"))
+        GTEST_SKIP() << "GDAL's tools are not installed";
+    const fs::path root = std::getenv("ORVA_ROOT");
+    wchar_t module[260] = {};
+    GetModuleFileName(nullptr, module, 260);
+    const CString programFolder = CString(module).Left(CString(module).ReverseFind(L'\\') + 1);
+    fs::remove(HostPath(programFolder + L"ProjCsBD.BIN"));
+    {
+        const fs::path demo = root.parent_path() / (root.filename().string() + "-demo");
+        const std::string make = "ORVA_ROOT='" + demo.string() + "' " ORVA_DEMO_ROOT_EXE " > /dev/null";
+        ASSERT_EQ(std::system(make.c_str()), 0);
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator(demo / "Built-in Storage" / "ORVA", ec))
+            fs::copy_file(entry.path(), root / "Built-in Storage" / "ORVA" / entry.path().filename(),
+                          fs::copy_options::overwrite_existing, ec);
+        fs::remove_all(demo, ec);
+    }
+    ASSERT_EQ(app->GetProfileInt(L"Persist", L"Been here", 0), 0) << "a first run";
+    int firstSettings = 0;
+    CTestDriver::OnDialog(IDD_SETTINGS,
+                          [&](CWnd* w)
+                          {
+                              ++firstSettings;
+                              PressOk(w);
+                          });
+    app->m_NoGps = true;
+    app->m_pszRunningName = nullptr;
+    app->m_arguments = {CString(L"Demo.UDF")};
+    started = true;
+    startedAt = std::chrono::steady_clock::now();
+    ASSERT_TRUE(app->InitInstance());
+    ASSERT_TRUE(PumpUntil([&] { return app->IsProjectOpen(); }, std::chrono::seconds(20)));
+    EXPECT_EQ(firstSettings, 1);
+    EXPECT_TRUE(fs::is_regular_file(HostPath(programFolder + L"ProjCsBD.BIN"))) << "the start installs the catalogue";
+
+    const CString exportFolder = CFileExportDlg::s_ExportFolder.IsEmpty() ? app->m_DataFolder + L"Export"
+                                                                          : CFileExportDlg::s_ExportFolder;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(HostPath(exportFolder), ec))
+        fs::remove_all(entry.path(), ec);
+    // The sets and projection files in the folder when the summary is shown.
+    std::set<std::string> shapefiles, projections;
+    whileShown = [&](const CString& text)
+    {
+        if (text.Find(L"point(s) in") < 0)
+            return;
+        for (const auto& entry : fs::directory_iterator(HostPath(exportFolder)))
+        {
+            const std::string ext = Upper(entry.path().extension().string());
+            if (ext == ".SHP")
+                shapefiles.insert(entry.path().stem().string());
+            else if (ext == ".PRJ")
+                projections.insert(entry.path().stem().string());
+        }
+    };
+    const CString folder = Export(3);
+    ASSERT_FALSE(folder.IsEmpty());
+    EXPECT_EQ(shapefiles, (std::set<std::string>{"Demo_Path000", "Demo_Pond000", "Demo_Tree000"}));
+    EXPECT_EQ(projections, shapefiles) << AllMessages();
+    for (const std::string& name : projections)
+    {
+        const std::string srs =
+            HostCommandOutput("gdalsrsinfo -o proj4 '" + (fs::path(HostPath(folder)) / (name + ".PRJ")).string() + "'");
+        EXPECT_NE(srs.find("+proj=longlat +datum=WGS84"), std::string::npos) << name << ": " << srs;
     }
 }

@@ -85,49 +85,6 @@ void RemoveFiles(const fs::path& any, const std::vector<std::string>& extensions
     }
 }
 
-// What a project file holds, record by record, as the program reads it: the type, the current
-// marks and the length of each record that is not deleted, a point's place and the project's user. Two files
-// that read the same hold the same data, whatever times their newer records carry; "damaged" when the file
-// does not read to its end.
-std::string ProjectContent(const fs::path& host)
-{
-    const fs::path copy = host.string() + ".read";
-    std::error_code ec;
-    fs::copy_file(host, copy, fs::copy_options::overwrite_existing, ec);
-    std::wstring device;
-    if (ec || !DevicePath::ToDevice(copy, device))
-        return "unreadable";
-    CUdfFile file;
-    if (!file.Open(device.c_str(), false) || !file.SeekFirstRecord())
-        return "unreadable";
-    std::ostringstream out;
-    for (;;)
-    {
-        CUdfOwner<CUdfRecord> r = file.ReadNextRecord(true);
-        if (!r)
-            break;
-        out << r->m_nType << ':' << (r->m_nStatus & 0xFF) << ':' << r->GetSize(r->m_nVersion);
-        if (r->m_nType == UDF_RECORD_POINT)
-        {
-            const auto* p = static_cast<const CUdfPointRecord*>(r.get());
-            out << ':' << p->GetFeatureId() << '/' << p->m_nPointId << '@' << p->m_dLatitude << ','
-                << p->m_dLongitude;
-        }
-        if (r->m_nType == UDF_RECORD_FEATURE)
-            out << ':' << static_cast<const CUdfFeatureRecord*>(r.get())->GetId();
-        if (r->m_nType == UDF_RECORD_PROJECT)
-            out << ':'
-                << DevicePath::WideToUtf8(
-                       static_cast<const CUdfProjectRecord*>(r.get())->m_strUserName.GetString());
-        out << '\n';
-    }
-    if (file.GetError() != UDF_ERROR_NORMAL_EOF)
-        out << "damaged " << file.GetError();
-    static_cast<void>(file.Close());
-    fs::remove(copy, ec);
-    return out.str();
-}
-
 // How an operation tells its failure.
 enum class Told
 {

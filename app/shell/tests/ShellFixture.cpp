@@ -13,6 +13,8 @@
 #include "project/COrvaFieldDoc.h"
 #include "project/CUdfFeatureRecord.h"
 #include "project/CUdfPointRecord.h"
+#include "project/CUdfFile.h"
+#include "project/CUdfProjectRecord.h"
 #include "res/AttributesRes.h"
 #include "res/LoggingRes.h"
 #include "res/MapToolsRes.h"
@@ -27,6 +29,7 @@
 #include <cmath>
 #include <cstdio>
 #include <set>
+#include <sstream>
 #include <filesystem>
 #include <cstdlib>
 #include <fstream>
@@ -371,4 +374,44 @@ void ShellFixture::MeasureTheOnlyFeature(CString& length, CString* area)
                               w->SendMessage(WM_COMMAND, IDOK, 0);
                           });
     View()->SendMessage(WM_COMMAND, ID_LENGTH_AREA, 0);
+}
+
+std::string ProjectContent(const std::filesystem::path& host)
+{
+    const std::filesystem::path copy = host.string() + ".read";
+    std::error_code ec;
+    std::filesystem::copy_file(host, copy, std::filesystem::copy_options::overwrite_existing, ec);
+    std::wstring device;
+    if (ec || !DevicePath::ToDevice(copy, device))
+        return "unreadable";
+    CUdfFile file;
+    if (!file.Open(device.c_str(), false) || !file.SeekFirstRecord())
+        return "unreadable";
+    std::ostringstream out;
+    for (;;)
+    {
+        CUdfOwner<CUdfRecord> r = file.ReadNextRecord(true);
+        if (!r)
+            break;
+        out << r->m_nType << ':' << (r->m_nStatus & 0xFF) << ':' << r->GetSize(r->m_nVersion);
+        if (r->m_nType == UDF_RECORD_POINT)
+        {
+            const auto* p = static_cast<const CUdfPointRecord*>(r.get());
+            out << ':' << p->GetFeatureId() << '/' << p->m_nPointId << '@' << p->m_dLatitude << ','
+                << p->m_dLongitude << ',' << p->m_dHeight;
+        }
+        if (r->m_nType == UDF_RECORD_FEATURE)
+            out << ':' << static_cast<const CUdfFeatureRecord*>(r.get())->GetId();
+        if (r->m_nType == UDF_RECORD_PROJECT)
+            out << ':'
+                << DevicePath::WideToUtf8(
+                       static_cast<const CUdfProjectRecord*>(r.get())->m_strUserName.GetString());
+        out << '\n';
+    }
+    if (file.GetError() != UDF_ERROR_NORMAL_EOF)
+        out << "damaged " << file.GetError();
+    // A copy opened to be read: a close that fails loses nothing.
+    static_cast<void>(file.Close());
+    std::filesystem::remove(copy, ec);
+    return out.str();
 }

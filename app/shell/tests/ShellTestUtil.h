@@ -198,6 +198,11 @@ CLogFeature NewFeatureToLog(COrvaFieldDoc& doc, const wchar_t* name, int kind);
 std::string HostCommandOutput(const std::string& command);
 bool HostHasTool(const char* tool);
 void PlaceProgramCatalogue();
+// What a project file on the host holds, record by record, as the program's reader reads it (every
+// record that is not deleted with its type, marks and length; a point's place; the project's user),
+// and "damaged" when it does not read to its end: two files that read the same hold the same data,
+// whatever times their records carry. The file is read from a copy beside it.
+std::string ProjectContent(const std::filesystem::path& host);
 // The distance of a point from a polyline, in the plane.
 double DistanceToPolyline(double x, double y, const std::vector<std::pair<double, double>>& line);
 
