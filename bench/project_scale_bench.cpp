@@ -6,11 +6,21 @@
 //   brought up to date;
 // - the rewrite of an automatic length value of the open line in the project file;
 // - the open of the project into a document, beside a plain read of the same file, with the
-//   heap memory the open project holds per byte of file.
+//   heap memory the open project holds per byte of file;
+// - a script loop that reads every point of the open line (up to 50,000 points) by its index,
+//   with the last point number asked at each step: its time per point read;
+// - the Un-Pack of a 1 GB pack (its directory listed, every entry extracted), with the growth of
+//   the program's peak resident memory beside the reader's block size.
 // After the runs the program prints each action's median at each size and the ratio of the
 // 1,000,000-point median to the 1,000-point one.
 #include "BenchRoot.h"
 #include "UdfBenchProject.h"
+#include "export/tests/SparseCompoundFile.h"
+
+#include "basic/COrvaBasic.h"
+#include "export/CPackFile.h"
+#include "scripthost/ProjectScriptServices.h"
+#include "scripthost/ScriptFunctionTable.h"
 
 #include "project/CLogFeature.h"
 #include "project/COrvaFieldDoc.h"
@@ -20,6 +30,7 @@
 #include "shell/COrvaFieldApp.h"
 #include "shell/ShellMain.h"
 
+#include "core/DevicePath.h"
 #include "core/Registry.h"
 #include "ui/TestDriver.h"
 
@@ -29,6 +40,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <malloc.h>
 #include <map>
 #include <memory>
@@ -408,6 +420,158 @@ void BM_Open(benchmark::State& state)
 }
 BENCHMARK(BM_Open)->Arg(1000)->Arg(100000)->Arg(1000000)->Iterations(3)->Unit(benchmark::kMillisecond);
 
+CBasicVariable NoteNothing(COrvaBasic*, CBasicVarArray&, int)
+{
+    return CBasicVariable(1);
+}
+
+void BM_ScriptReadsEveryPointOfTheOpenLine(benchmark::State& state)
+{
+    const int n = static_cast<int>(state.range(0));
+    Program program(n);
+    const CUdfFeatureRecord* line = program.app ? program.OpenLine() : nullptr;
+    if (!line)
+    {
+        state.SkipWithError("no open line");
+        return;
+    }
+    const int points = line->m_Points.GetCount();
+    const std::string script = "n = orva_udf_getfeaturenumpoints(" + std::to_string(line->GetId().Value()) +
+                               ")\nfor i = 0 to n - 1\np = orva_udf_getfeatureposition(" +
+                               std::to_string(line->GetId().Value()) +
+                               ", i)\nk = orva_udf_getlastpointnumber()\nnext\nx = done(n)\n";
+    std::ofstream(DataFolder() / "readline.bas") << script;
+    Timing timing;
+    for (auto _ : state)
+    {
+        COrvaBasic basic;
+        for (const SScriptFunctionFamily& family : {GetProjectQueryScriptFunctions()})
+            for (std::size_t i = 0; i < family.nCount; ++i)
+                basic.AddCustomFunction(family.pFunctions[i].pszName, family.pFunctions[i].pfnHandler,
+                                        family.pFunctions[i].nSelector);
+        basic.AddCustomFunction(L"done", NoteNothing, 0);
+        const auto start = std::chrono::steady_clock::now();
+        if (!basic.ExecuteProgram(L"\\Built-in Storage\\ORVA\\readline.bas"))
+        {
+            state.SkipWithError("the script did not run");
+            return;
+        }
+        // Microseconds per point read.
+        timing.Add(Ms(std::chrono::steady_clock::now() - start) * 1000.0 / points);
+    }
+    timing.Report(state, "script loop, per point read (us)", n);
+    state.counters["line_points"] = points;
+}
+BENCHMARK(BM_ScriptReadsEveryPointOfTheOpenLine)
+    ->Arg(1000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
+
+// The process's peak resident memory in bytes (VmHWM), reset first to the present use when asked.
+long long PeakResident(bool reset)
+{
+    if (reset)
+        std::ofstream("/proc/self/clear_refs") << "5";
+    std::ifstream status("/proc/self/status");
+    std::string text;
+    while (std::getline(status, text))
+        if (text.rfind("VmHWM:", 0) == 0)
+            return std::stoll(text.substr(6)) * 1024;
+    return -1;
+}
+
+struct UnpackFigures
+{
+    double medianMs = 0;
+    double peakGrowthMB = 0;
+    double packMB = 0;
+};
+UnpackFigures g_unpack;
+
+// A pack of 1 GB: four entries of 256 MB stored as they are, written once.
+std::filesystem::path MakeGigabytePack()
+{
+    const std::filesystem::path path = DataFolder() / "gigabyte.xpk";
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(path, ec);
+    if (!ec && size > (1ull << 30))
+        return path;
+    std::filesystem::create_directories(DataFolder());
+    using exptest::SparseNode;
+    std::vector<SparseNode> entries;
+    for (int e = 0; e < 4; ++e)
+    {
+        const std::string name = "map" + std::to_string(e) + ".tif";
+        std::vector<unsigned char> wide;
+        for (char c : name)
+            wide.insert(wide.end(), {static_cast<unsigned char>(c), 0});
+        wide.insert(wide.end(), {0, 0});
+        SparseNode data;
+        data.name = "DATA";
+        data.holeSize = 256ull << 20;
+        data.fillHole = true;
+        entries.push_back(SparseNode::Storage(
+            "E" + std::to_string(e),
+            {SparseNode::Stream("NAME", wide), SparseNode::U32("SIZE", 256u << 20), SparseNode::U32("SIZE_C", 256u << 20),
+             SparseNode::U32("FLAGS_USER", 1), SparseNode::U32("TIME", 1700000000), SparseNode::U32("FLAGS", 0),
+             data}));
+    }
+    const SparseNode root =
+        SparseNode::Storage("", {SparseNode::U32("PAK_VERSION", 2), SparseNode::Storage("FILES", entries)});
+    if (!exptest::WriteSparseCompoundFile(path.string(), root))
+        return {};
+    return path;
+}
+
+void BM_UnpackGigabytePack(benchmark::State& state)
+{
+    Prepare();
+    const std::filesystem::path pack = MakeGigabytePack();
+    if (pack.empty())
+    {
+        state.SkipWithError("the pack was not written");
+        return;
+    }
+    const CString packPath = L"\\Built-in Storage\\ORVA\\gigabyte.xpk";
+    Timing timing;
+    long long growth = 0;
+    for (auto _ : state)
+    {
+        const long long before = PeakResident(true);
+        const auto start = std::chrono::steady_clock::now();
+        CPackFile reader(packPath);
+        reader.SetReadOnly();
+        reader.m_bKeepOpen = true;
+        std::vector<CPackEntry> entries;
+        int version = 0;
+        bool ok = reader.ReadDirectory(entries, version) && entries.size() == 4;
+        for (size_t i = 0; ok && i < entries.size(); ++i)
+            ok = reader.Extract(entries[i].m_StorageName, CString(L"\\Built-in Storage\\ORVA\\unpacked\\") +
+                                                              entries[i].m_Name);
+        timing.Add(Ms(std::chrono::steady_clock::now() - start));
+        growth = std::max(growth, PeakResident(false) - before);
+        if (!ok)
+        {
+            const std::string why = "the pack was not unpacked: " + std::to_string(entries.size()) +
+                                    " entries, " + DevicePath::WideToUtf8(reader.GetErrorName().GetString());
+            state.SkipWithError(why.c_str());
+            return;
+        }
+        state.PauseTiming();
+        std::filesystem::remove_all(DataFolder() / "unpacked");
+        state.ResumeTiming();
+    }
+    timing.Report(state, "Un-Pack of a 1 GB pack", 0);
+    g_unpack.medianMs = Medians()["Un-Pack of a 1 GB pack"][0];
+    g_unpack.peakGrowthMB = static_cast<double>(growth) / (1 << 20);
+    g_unpack.packMB = static_cast<double>(std::filesystem::file_size(pack)) / (1 << 20);
+    Medians().erase("Un-Pack of a 1 GB pack");
+    state.counters["peak_memory_growth_MB"] = g_unpack.peakGrowthMB;
+}
+BENCHMARK(BM_UnpackGigabytePack)->Iterations(3)->Unit(benchmark::kMillisecond);
+
 void PrintTable()
 {
     std::printf("\n%-40s %12s %12s %12s %10s\n", "action (median ms)", "1,000", "100,000", "1,000,000",
@@ -428,6 +592,10 @@ void PrintTable()
             std::printf(" %10.2f", large->second / small->second);
         std::printf("\n");
     }
+    if (g_unpack.packMB > 0)
+        std::printf("\nUn-Pack of a %.0f MB pack: median %.1f ms; peak resident memory grew by %.1f MB "
+                    "(goal: block size %.3f MB + 64 MB)\n",
+                    g_unpack.packMB, g_unpack.medianMs, g_unpack.peakGrowthMB, 10240.0 / (1 << 20));
 }
 } // namespace
 

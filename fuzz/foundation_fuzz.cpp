@@ -130,8 +130,16 @@ void OpenCompoundFile(const std::uint8_t* data, size_t size)
         if (stg.OpenStream(L"0", s, STGM_READ))
         {
             char buffer[256];
-            while (s.Read(buffer, sizeof buffer) == sizeof buffer)
+            try
             {
+                while (s.Read(buffer, sizeof buffer) == sizeof buffer)
+                {
+                }
+            }
+            catch (CFileException* e)
+            {
+                // A stream is read from the file as it goes: a broken one says so when read.
+                e->Delete();
             }
         }
         stg.OpenStorage(L"1", STGM_READ);

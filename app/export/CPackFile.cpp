@@ -57,7 +57,17 @@ bool CPackFile::ReadValue(const CString& stream, void* buffer, UINT count)
     CStorageStreamFile file;
     if (!m_Storage.OpenStream(stream, file, m_StreamMode))
         return false;
-    const UINT read = file.Read(buffer, count);
+    UINT read = 0;
+    try
+    {
+        read = file.Read(buffer, count);
+    }
+    catch (CFileException* e)
+    {
+        // The stream is read from the pack as it goes: a read the pack cannot give is a failure.
+        e->Delete();
+        return false;
+    }
     file.Close();
     return read == count;
 }
@@ -97,7 +107,16 @@ bool CPackFile::ReadName(const CString& stream, bool wide, CString& name)
     if (!m_Storage.OpenStream(stream, file, m_StreamMode))
         return false;
     unsigned char bytes[520];
-    const UINT read = file.Read(bytes, wide ? 520 : 260);
+    UINT read = 0;
+    try
+    {
+        read = file.Read(bytes, wide ? 520 : 260);
+    }
+    catch (CFileException* e)
+    {
+        e->Delete();
+        return false;
+    }
     file.Close();
     if (wide)
     {

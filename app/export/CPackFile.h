@@ -73,9 +73,8 @@ public:
     int m_Version = 0;
     DWORD m_StorageMode = 18;
     DWORD m_StreamMode = 18;
-    // Set for a series of extractions (the Un-Pack dialog): the compound file, which is read
-    // whole when it opens, stays open between them instead of being read again for every entry;
-    // the destructor closes it.
+    // Set for a series of extractions (the Un-Pack dialog): the compound file stays open between
+    // them instead of its directory being read again for every entry; the destructor closes it.
     bool m_bKeepOpen = false;
 
 private:

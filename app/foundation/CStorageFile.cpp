@@ -15,11 +15,22 @@
 #include <filesystem>
 #include <system_error>
 
-// What the open file shares between its storages and streams.
+// What the open file shares between its storages and streams: the access and, for a file read
+// from disk, the file's root as libgsf reads it. Stream contents stay in the file until a stream is
+// opened: a reader then reads through libgsf as it goes, so memory does not grow with the file.
 struct CStorageFileState
 {
+    CStorageFileState() = default;
+    CStorageFileState(const CStorageFileState&) = delete;
+    CStorageFileState& operator=(const CStorageFileState&) = delete;
+    ~CStorageFileState()
+    {
+        if (root)
+            g_object_unref(root);
+    }
     bool writable = false;
     bool dirty = false;
+    GsfInfile* root = nullptr;
 };
 
 struct CStorageNode
@@ -29,6 +40,28 @@ struct CStorageNode
     std::vector<std::shared_ptr<CStorageNode>> children;
     std::vector<unsigned char> data;
     std::shared_ptr<CStorageFileState> state;
+    // Where an element read from the file is: its storage and its index there (libgsf's order).
+    CStorageNode* parent = nullptr;
+    int sourceIndex = -1;
+    // A stream whose bytes are still only in the file (storedSize of them), not in data.
+    bool stored = false;
+    std::uint64_t storedSize = 0;
+    // A storage's directory, opened while its streams are read; released when the file closes.
+    GsfInfile* dir = nullptr;
+};
+
+// One stream of the file as libgsf reads it, held by the stream file that reads it.
+struct CStorageSource
+{
+    explicit CStorageSource(GsfInput* in) : input(in) {}
+    CStorageSource(const CStorageSource&) = delete;
+    CStorageSource& operator=(const CStorageSource&) = delete;
+    ~CStorageSource()
+    {
+        if (input)
+            g_object_unref(input);
+    }
+    GsfInput* input = nullptr;
 };
 
 namespace
@@ -57,7 +90,104 @@ std::shared_ptr<CStorageNode> FindChild(CStorageNode* storage, const CString& na
     return nullptr;
 }
 
-// Reads one storage of a compound file into the tree.
+// The directory of a storage read from the file, opened from its parent's on first use.
+GsfInfile* OpenDir(CStorageNode* node)
+{
+    if (!node || !node->state || !node->state->root)
+        return nullptr;
+    if (!node->parent)
+        return node->state->root;
+    if (node->dir)
+        return node->dir;
+    GsfInfile* parent = OpenDir(node->parent);
+    if (!parent || node->sourceIndex < 0)
+        return nullptr;
+    GsfInput* child = gsf_infile_child_by_index(parent, node->sourceIndex);
+    if (!child)
+        return nullptr;
+    if (!GSF_IS_INFILE(child))
+    {
+        g_object_unref(child);
+        return nullptr;
+    }
+    node->dir = GSF_INFILE(child);
+    return node->dir;
+}
+
+void ReleaseDirs(CStorageNode& node)
+{
+    if (node.dir)
+    {
+        g_object_unref(node.dir);
+        node.dir = nullptr;
+    }
+    for (auto& child : node.children)
+        if (child->isStorage)
+            ReleaseDirs(*child);
+}
+
+// A stored stream as libgsf reads it; null when the file cannot give it.
+std::shared_ptr<CStorageSource> OpenSource(CStorageNode* stream)
+{
+    if (!stream || !stream->stored)
+        return nullptr;
+    GsfInfile* dir = OpenDir(stream->parent);
+    GsfInput* input = dir ? gsf_infile_child_by_index(dir, stream->sourceIndex) : nullptr;
+    if (!input)
+        return nullptr;
+    if (gsf_input_size(input) < 0 || static_cast<std::uint64_t>(gsf_input_size(input)) != stream->storedSize)
+    {
+        g_object_unref(input);
+        return nullptr;
+    }
+    return std::make_shared<CStorageSource>(input);
+}
+
+// Reads count bytes at offset; false on a read error (never a short read taken for the end).
+bool ReadSource(CStorageSource& source, std::uint64_t offset, size_t count, void* buffer)
+{
+    if (count == 0)
+        return true;
+    return !gsf_input_seek(source.input, static_cast<gsf_off_t>(offset), G_SEEK_SET) &&
+           gsf_input_read(source.input, count, static_cast<guint8*>(buffer)) != nullptr;
+}
+
+// Brings a stored stream's bytes into memory (before it is written to); false when they cannot
+// be read or held.
+bool LoadStored(CStorageNode& stream)
+{
+    if (!stream.stored)
+        return true;
+    auto source = OpenSource(&stream);
+    if (!source || stream.storedSize > (1u << 31))
+        return false;
+    try
+    {
+        std::vector<unsigned char> bytes(static_cast<size_t>(stream.storedSize));
+        if (!ReadSource(*source, 0, bytes.size(), bytes.data()))
+            return false;
+        stream.data = std::move(bytes);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return false;
+    }
+    stream.stored = false;
+    stream.storedSize = 0;
+    return true;
+}
+
+bool LoadAll(CStorageNode& node)
+{
+    for (auto& child : node.children)
+        if (child->isStorage ? !LoadAll(*child) : !LoadStored(*child))
+            return false;
+    ReleaseDirs(node);
+    return true;
+}
+
+// Reads the names and sizes of one storage of a compound file into the tree; stream contents
+// stay in the file.
 bool ReadStorage(GsfInfile* infile, CStorageNode& node, const std::shared_ptr<CStorageFileState>& state,
                  int depth)
 {
@@ -71,6 +201,8 @@ bool ReadStorage(GsfInfile* infile, CStorageNode& node, const std::shared_ptr<CS
             return false;
         auto sub = std::make_shared<CStorageNode>();
         sub->state = state;
+        sub->parent = &node;
+        sub->sourceIndex = i;
         const char* name = gsf_input_name(child);
         sub->name = DevicePath::Utf8ToWide(name ? name : "");
         bool ok = true;
@@ -84,13 +216,12 @@ bool ReadStorage(GsfInfile* infile, CStorageNode& node, const std::shared_ptr<CS
         {
             sub->isStorage = false;
             const gsf_off_t size = gsf_input_size(child);
-            if (size < 0 || size > (1LL << 31))
+            if (size < 0)
                 ok = false;
             else
             {
-                sub->data.resize(static_cast<size_t>(size));
-                if (size > 0 && !gsf_input_read(child, static_cast<size_t>(size), sub->data.data()))
-                    ok = false;
+                sub->stored = true;
+                sub->storedSize = static_cast<std::uint64_t>(size);
             }
         }
         g_object_unref(child);
@@ -101,7 +232,7 @@ bool ReadStorage(GsfInfile* infile, CStorageNode& node, const std::shared_ptr<CS
     return true;
 }
 
-bool WriteStorage(GsfOutfile* outfile, const CStorageNode& node)
+bool WriteStorage(GsfOutfile* outfile, CStorageNode& node)
 {
     for (const auto& child : node.children)
     {
@@ -112,8 +243,13 @@ bool WriteStorage(GsfOutfile* outfile, const CStorageNode& node)
         bool ok = true;
         if (child->isStorage)
             ok = WriteStorage(GSF_OUTFILE(out), *child);
-        else if (!child->data.empty())
-            ok = gsf_output_write(out, child->data.size(), child->data.data());
+        else
+        {
+            // A file opened for writing has read its streams at the open already.
+            ok = !child->stored || LoadStored(*child);
+            if (ok && !child->data.empty())
+                ok = gsf_output_write(out, child->data.size(), child->data.data());
+        }
         ok = gsf_output_close(out) && ok;
         g_object_unref(out);
         if (!ok)
@@ -141,14 +277,15 @@ bool ReadCompoundFile(const std::filesystem::path& host, std::shared_ptr<CStorag
             g_error_free(error);
         return false;
     }
+    state->root = infile;
     root = std::make_shared<CStorageNode>();
     root->state = state;
-    const bool ok = ReadStorage(infile, *root, state, 0);
-    g_object_unref(infile);
-    return ok;
+    // A file opened for writing is rewritten whole when it closes: its streams are read now, and
+    // one that cannot be read fails the open as it always did.
+    return ReadStorage(infile, *root, state, 0) && (!state->writable || LoadAll(*root));
 }
 
-bool WriteCompoundFile(const std::filesystem::path& host, const CStorageNode& root)
+bool WriteCompoundFile(const std::filesystem::path& host, CStorageNode& root)
 {
     std::filesystem::path temp = host;
     temp += ".~tmp";
@@ -187,6 +324,7 @@ CStorageStreamFile::CStorageStreamFile() = default;
 
 CStorageStreamFile::~CStorageStreamFile()
 {
+    m_source.reset();
     m_stream.reset();
 }
 
@@ -208,7 +346,11 @@ BOOL CStorageStreamFile::CreateStream(CStorageNode* storage, LPCTSTR name, DWORD
         return FALSE;
     }
     if (existing)
+    {
         existing->data.clear();
+        existing->stored = false;
+        existing->storedSize = 0;
+    }
     else
     {
         existing = std::make_shared<CStorageNode>();
@@ -236,7 +378,17 @@ BOOL CStorageStreamFile::OpenStream(CStorageNode* storage, LPCTSTR name, DWORD m
             error->m_cause = CFileException::fileNotFound;
         return FALSE;
     }
+    // A stream to be written is brought into memory; one only read is read from the file as the
+    // reader goes.
+    std::shared_ptr<CStorageSource> source;
+    if (existing->stored && (Writable(mode) ? !LoadStored(*existing) : !(source = OpenSource(existing.get()))))
+    {
+        if (error)
+            error->m_cause = CFileException::genericException;
+        return FALSE;
+    }
     m_stream = existing;
+    m_source = std::move(source);
     m_writable = Writable(mode);
     m_position = 0;
     m_strFileName = n;
@@ -247,6 +399,18 @@ UINT CStorageStreamFile::Read(void* buffer, UINT count)
 {
     if (!m_stream || !buffer)
         return 0;
+    if (m_source && m_stream->stored)
+    {
+        const std::uint64_t size = m_stream->storedSize;
+        if (m_position >= size)
+            return 0;
+        const size_t n = static_cast<size_t>(std::min<std::uint64_t>(count, size - m_position));
+        // A read the file cannot give is an error, not the end of the stream.
+        if (!ReadSource(*m_source, m_position, n, buffer))
+            AfxThrowFileException(CFileException::genericException, -1, m_strFileName);
+        m_position += n;
+        return static_cast<UINT>(n);
+    }
     const size_t size = m_stream->data.size();
     if (m_position >= size)
         return 0;
@@ -280,7 +444,7 @@ ULONGLONG CStorageStreamFile::Seek(LONGLONG offset, UINT from)
     if (from == current)
         base = static_cast<LONGLONG>(m_position);
     else if (from == end)
-        base = static_cast<LONGLONG>(m_stream->data.size());
+        base = static_cast<LONGLONG>(GetLength());
     const LONGLONG target = base + offset;
     if (target < 0)
         AfxThrowFileException(CFileException::badSeek, -1, m_strFileName);
@@ -290,7 +454,9 @@ ULONGLONG CStorageStreamFile::Seek(LONGLONG offset, UINT from)
 
 ULONGLONG CStorageStreamFile::GetLength() const
 {
-    return m_stream ? m_stream->data.size() : 0;
+    if (!m_stream)
+        return 0;
+    return m_stream->stored ? m_stream->storedSize : m_stream->data.size();
 }
 
 void CStorageStreamFile::SetLength(ULONGLONG length)
@@ -303,6 +469,7 @@ void CStorageStreamFile::SetLength(ULONGLONG length)
 
 void CStorageStreamFile::Close()
 {
+    m_source.reset();
     m_stream.reset();
     m_position = 0;
 }
@@ -387,6 +554,14 @@ bool CStorageFile::Close()
     }
     while (!m_Stack.empty())
         m_Stack.pop_back(); // sub-storages before their parents, the root last
+    // The file's directories go now; a stream still open keeps its own hold on the file.
+    if (m_root)
+        ReleaseDirs(*m_root);
+    if (m_root && m_root->state && m_root->state->root)
+    {
+        g_object_unref(m_root->state->root);
+        m_root->state->root = nullptr;
+    }
     // Streams still open keep their own reference; they can no longer be written back.
     if (m_root && m_root->state)
         m_root->state->writable = false;
@@ -413,7 +588,15 @@ bool CStorageFile::CloseStorage()
 {
     if (!m_bOpen || m_Stack.size() <= 1)
         return false;
+    // A storage left is no longer read from: its directory is released (a listing steps into
+    // every entry of a pack once).
+    std::shared_ptr<CStorageNode> left = m_Stack.back()->storage;
     m_Stack.pop_back();
+    bool stillOpen = false;
+    for (const auto& node : m_Stack)
+        stillOpen = stillOpen || node->storage == left;
+    if (!stillOpen && left)
+        ReleaseDirs(*left);
     m_pCurrent = m_Stack.back().get();
     return true;
 }

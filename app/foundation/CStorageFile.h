@@ -1,8 +1,10 @@
 // A compound file (a file system inside one file: storages holding streams and further storages)
 // with a stack of open storages, so that its user can step into a sub-storage, read or write its
-// streams and step out again, always working on the current storage. The file is read whole when
-// it is opened; changes are kept in memory and written back, through a temporary file that
-// replaces the old one, when the file is closed. Names of storages and streams are compared
+// streams and step out again, always working on the current storage. Opening reads the file's
+// directory; a stream's bytes are read from the file as its reader asks for them, so memory does
+// not grow with the file. A file opened for writing reads its streams at the open; changes are kept
+// in memory and written back, through a temporary file that replaces the old one, when the file is
+// closed. Names of storages and streams are compared
 // without regard to letter case and hold at most 31 characters, as the compound-file format
 // allows.
 #pragma once
@@ -29,6 +31,8 @@
 
 // One storage of an open compound file (the interface that OpenStorage hands out).
 struct CStorageNode;
+// A stream of the file on disk as its reader reads it.
+struct CStorageSource;
 
 // A file object over one stream of a storage.
 class CStorageStreamFile : public CFile
@@ -54,6 +58,7 @@ public:
 
 private:
     std::shared_ptr<CStorageNode> m_stream;
+    std::shared_ptr<CStorageSource> m_source;
     bool m_writable = false;
     ULONGLONG m_position = 0;
 };

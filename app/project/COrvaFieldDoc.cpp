@@ -427,6 +427,7 @@ void COrvaFieldDoc::FreeModel()
             delete it->second;
     }
     m_Features.clear();
+    ++m_nFeatureSetChanges;
     m_PointQuality.clear();
     m_Kind12Records.clear();
     m_RawDataMarks.clear();
@@ -553,6 +554,7 @@ BOOL COrvaFieldDoc::ReadProject()
             // Features are mostly stored in the order of their ids: with the end as the hint, a new
             // highest id goes at the end of the model without a search.
             auto slot = m_Features.try_emplace(m_Features.end(), id, nullptr);
+            ++m_nFeatureSetChanges;
             if (const CUdfFeatureRecord* replaced = slot->second)
             {
                 points -= static_cast<std::uint32_t>(replaced->m_Points.GetCount());
@@ -992,6 +994,21 @@ std::uint32_t COrvaFieldDoc::GetPointCount()
     return m_nPointCount;
 }
 
+CPointId COrvaFieldDoc::GetHighestPointId()
+{
+    const std::uint64_t key[2] = {CUdfPointList::Changes(), m_nFeatureSetChanges};
+    if (key[0] == m_nHighestPointKey[0] && key[1] == m_nHighestPointKey[1])
+        return m_nHighestPointId;
+    CPointId highest;
+    for (const auto& entry : m_Features)
+        for (POSITION p = entry.second->m_Points.GetHeadPosition(); p;)
+            highest = std::max(highest, entry.second->m_Points.GetNext(p)->m_nPointId);
+    m_nHighestPointId = highest;
+    m_nHighestPointKey[0] = key[0];
+    m_nHighestPointKey[1] = key[1];
+    return highest;
+}
+
 BOOL COrvaFieldDoc::AppendRecord(CUdfRecord* record, DWORD flags)
 {
     return m_UdfFile.AppendRecord(record, flags) ? TRUE : FALSE;
@@ -1162,6 +1179,7 @@ BOOL COrvaFieldDoc::AppendLoggedPoint(CLogFeature& logged, CUdfOwner<CUdfPointRe
     if (newFeature)
     {
         m_Features[featureId] = logged.m_Made.release();
+        ++m_nFeatureSetChanges;
         IncrementNextFeatureId();
         // The newest open line or area heads the list of open features.
         if (feature->m_nKind != UDF_KIND_POINT && !feature->m_pEndRecord)

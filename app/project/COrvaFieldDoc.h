@@ -232,6 +232,10 @@ public:
     CPointId GetNextPointId();
     void IncrementNextPointId() { ++m_nNextPointId; }
     std::uint32_t GetPointCount();
+    // The highest point id that a point of the project holds (none without points). Kept from one
+    // call to the next while no point list and no feature of the project changes, so that a
+    // script asking for it in a loop does not walk every point each time.
+    CPointId GetHighestPointId();
     [[nodiscard]] BOOL AppendRecord(CUdfRecord* record, DWORD flags);
     // The appends: FALSE when the record was not written (said by the project file).
     [[nodiscard]] BOOL AppendFeature(CUdfFeatureRecord* feature, DWORD flags);
@@ -373,6 +377,10 @@ public:
     std::uint32_t m_nNextFeatureId = 0;
     std::uint32_t m_nNextPointId = 0;
     std::uint32_t m_nPointCount = 0;
+    // Counts the features coming into and leaving m_Features (GetHighestPointId).
+    std::uint64_t m_nFeatureSetChanges = 0;
+    std::uint64_t m_nHighestPointKey[2] = {~0ull, ~0ull};
+    CPointId m_nHighestPointId;
     std::list<CFeatureChange*>::iterator m_ChangeIterPos;
     CUdfPointRecord* m_pLastPoint = nullptr;
     std::uint32_t m_FirstTime = 0; // seconds since 1970

@@ -110,6 +110,7 @@ BOOL COrvaFieldDoc::RemoveFeature(CUdfFeatureRecord* feature, bool write)
     auto it = m_Features.find(feature->GetId());
     if (it != m_Features.end() && it->second == feature)
         m_Features.erase(it);
+    ++m_nFeatureSetChanges;
     auto r = std::find(m_RecentFeatures.begin(), m_RecentFeatures.end(), feature);
     if (r != m_RecentFeatures.end())
         m_RecentFeatures.erase(r);
@@ -597,6 +598,7 @@ BOOL COrvaFieldDoc::SplitFeature(CUdfPointRecord* a, CUdfPointRecord* b)
         m_RetiredPoints.push_back(point);
     }
     m_Features[split->GetId()] = split;
+    ++m_nFeatureSetChanges;
     for (POSITION p = split->m_Points.GetHeadPosition(); p;)
     {
         ++m_nPointCount;
@@ -756,6 +758,7 @@ BOOL COrvaFieldDoc::RestoreFeature(const CUdfFeatureRecord* deleted, bool write)
             {
                 feature = static_cast<CUdfFeatureRecord*>(r);
                 m_Features[id] = feature;
+                ++m_nFeatureSetChanges;
                 r = nullptr;
             }
             break;

@@ -246,3 +246,19 @@ double CUdfFeatureRecord::Get3DLength(bool closed) const
 {
     return MeasurePoints(m_Points, true).Get3DLength(closed);
 }
+
+POSITION CUdfPointList::FindIndex(int index) const
+{
+    if (index < 0 || index >= GetCount())
+        return nullptr;
+    if (!m_bIndexed || static_cast<int>(m_Index.size()) != GetCount())
+    {
+        std::vector<POSITION> positions;
+        positions.reserve(static_cast<size_t>(GetCount()));
+        for (POSITION pos = GetHeadPosition(); pos; GetNext(pos))
+            positions.push_back(pos);
+        m_Index = std::move(positions);
+        m_bIndexed = true;
+    }
+    return m_Index[static_cast<size_t>(index)];
+}

@@ -8,11 +8,102 @@
 #include "project/CUdfFeatureEndRecord.h"
 #include "project/CUdfPointRecord.h"
 
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
 class CRect2D;
 
 // Lists of pointers; the feature record that holds them deletes the records.
-using CUdfPointList = CTypedPtrList<CPtrList, CUdfPointRecord*>;
 using CUdfAttributeList = CTypedPtrList<CPtrList, CUdfAttributeRecord*>;
+
+// The points of a feature: a list whose points are also found by their index (FindIndex) without
+// walking it, through an index of positions made at the first such look-up. Appending and taking
+// off the last point keep the index (a line being logged); any other change drops it, and the
+// next look-up makes it again.
+class CUdfPointList : public CTypedPtrList<CPtrList, CUdfPointRecord*>
+{
+    using Base = CTypedPtrList<CPtrList, CUdfPointRecord*>;
+
+public:
+    CUdfPointList() = default;
+    CUdfPointList(const CUdfPointList&) = delete;
+    CUdfPointList& operator=(const CUdfPointList&) = delete;
+
+    POSITION AddTail(CUdfPointRecord* point)
+    {
+        ++s_nChanges;
+        const POSITION pos = Base::AddTail(point);
+        if (m_bIndexed)
+            m_Index.push_back(pos);
+        return pos;
+    }
+    POSITION AddHead(CUdfPointRecord* point)
+    {
+        DropIndex();
+        return Base::AddHead(point);
+    }
+    POSITION InsertBefore(POSITION position, CUdfPointRecord* point)
+    {
+        DropIndex();
+        return Base::InsertBefore(position, point);
+    }
+    POSITION InsertAfter(POSITION position, CUdfPointRecord* point)
+    {
+        if (position == GetTailPosition())
+            return AddTail(point);
+        DropIndex();
+        return Base::InsertAfter(position, point);
+    }
+    void RemoveAt(POSITION position)
+    {
+        if (position != nullptr && position == GetTailPosition())
+        {
+            RemoveTail();
+            return;
+        }
+        DropIndex();
+        Base::RemoveAt(position);
+    }
+    CUdfPointRecord* RemoveHead()
+    {
+        DropIndex();
+        return Base::RemoveHead();
+    }
+    CUdfPointRecord* RemoveTail()
+    {
+        ++s_nChanges;
+        if (m_bIndexed && !m_Index.empty())
+            m_Index.pop_back();
+        return Base::RemoveTail();
+    }
+    void RemoveAll()
+    {
+        DropIndex();
+        Base::RemoveAll();
+    }
+    void SetAt(POSITION position, CUdfPointRecord* point)
+    {
+        ++s_nChanges;
+        Base::SetAt(position, point);
+    }
+    // The position of the point at a zero-based index; null when out of range.
+    POSITION FindIndex(int index) const;
+    // Counts the changes of every point list of the program (a point added, taken out or
+    // replaced): what is derived from the points of many lists is kept while it stays the same.
+    static std::uint64_t Changes() { return s_nChanges; }
+
+private:
+    void DropIndex()
+    {
+        ++s_nChanges;
+        m_bIndexed = false;
+        std::vector<POSITION>().swap(m_Index);
+    }
+    mutable std::vector<POSITION> m_Index;
+    mutable bool m_bIndexed = false;
+    static inline std::atomic<std::uint64_t> s_nChanges{0};
+};
 
 enum UDF_FEATURE_KIND
 {

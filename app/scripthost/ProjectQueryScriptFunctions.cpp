@@ -31,7 +31,8 @@ COrvaFieldDoc* DocFor(const CBasicVarArray& args, std::size_t needed)
     return args.size() < needed ? nullptr : Doc();
 }
 
-// The point at a 0-based index of the feature's list, or null.
+// The point at a 0-based index of the feature's list, or null; found through the list's index
+// of positions, so a script that reads every point of a long line does not walk it each time.
 CUdfPointRecord* PointAt(const CUdfFeatureRecord* feature, long index)
 {
     if (!feature || index < 0 || index >= static_cast<long>(feature->m_Points.GetCount()))
@@ -76,13 +77,7 @@ CBasicVariable LastNumber(COrvaBasic*, CBasicVarArray&, int selector)
     if (selector == 0)
         last = doc->m_Features.empty() ? 0 : doc->m_Features.rbegin()->first.Value();
     else
-    {
-        CPointId highest;
-        for (const auto& [id, feature] : doc->m_Features)
-            for (POSITION p = feature->m_Points.GetHeadPosition(); p;)
-                highest = std::max(highest, feature->m_Points.GetNext(p)->m_nPointId);
-        last = highest.Value();
-    }
+        last = doc->GetHighestPointId().Value();
     return CBasicVariable(static_cast<int>(last));
 }
 

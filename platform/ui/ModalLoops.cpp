@@ -359,6 +359,17 @@ void AfxReportFileException(CFileException* e)
         FileErrorBoxes().Open(open);
 }
 
+void AfxReportOutOfMemory()
+{
+    std::fprintf(stderr, "orvaui: a handler stopped for lack of memory\n");
+    auto open = []
+    { ::MessageBox(nullptr, L"Not enough memory to complete operation.", AfxGetAppName(), MB_OK | MB_ICONERROR); };
+    if (AfxIsInPaint())
+        FileErrorBoxes().Post(open);
+    else
+        FileErrorBoxes().Open(open);
+}
+
 // ---- Box sources ---------------------------------------------------------------------------------
 
 struct CBoxSource::State

@@ -108,6 +108,9 @@ BOOL AfxPostFromPaint(LPCTSTR what, std::function<void()> open);
 // (posted when it comes from a paint); a second error while that box is up is not shown again.
 // Deletes the exception.
 void AfxReportFileException(CFileException* e);
+// Says "Not enough memory to complete operation." for a handler that ran out of memory (at once,
+// or after the paint when it stopped one).
+void AfxReportOutOfMemory();
 
 // The boxes of one source (a timer, a notification, a paint of one window): at most one of them
 // is up or posted at a time. A report that comes while the source's box is up or posted opens

@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -345,6 +346,14 @@ LRESULT CoreProc(void*, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         if (message == WM_PAINT)
             ::ValidateRect(hwnd, nullptr);
         AfxReportFileException(e);
+        return 0;
+    }
+    catch (const std::bad_alloc&)
+    {
+        // A command that runs out of memory stops and says so; the program goes on.
+        if (message == WM_PAINT)
+            ::ValidateRect(hwnd, nullptr);
+        AfxReportOutOfMemory();
         return 0;
     }
 }

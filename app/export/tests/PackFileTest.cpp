@@ -2,12 +2,17 @@
 // raw and block-compressed extraction, the error codes, and hostile packs.
 #include "ExportTestUtil.h"
 #include "PackBuilder.h"
+#include "SparseCompoundFile.h"
 
 #include "export/CPackFile.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <fstream>
+#include <sstream>
 
 using namespace exptest;
 
@@ -203,6 +208,93 @@ TEST_F(PackTest, HostileBlocksAreRefusedAndLeaveTheTargetAlone)
             EXPECT_EQ(entry.path().filename().string().find(".~"), std::string::npos)
                 << "temporary file left";
     }
+}
+
+// The process's peak resident memory (VmHWM) in bytes, after resetting it to the present use
+// when reset is set; -1 when the system does not tell.
+long long PeakResident(bool reset)
+{
+    if (reset)
+    {
+        std::ofstream clear("/proc/self/clear_refs");
+        clear << "5";
+        clear.close();
+        if (!clear)
+            return -1;
+    }
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stoll(line.substr(6)) * 1024;
+    return -1;
+}
+
+std::vector<unsigned char> BytesAt(const fs::path& path, std::uint64_t offset, size_t n)
+{
+    std::vector<unsigned char> out(n);
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    const ssize_t got = fd < 0 ? -1 : ::pread(fd, out.data(), n, static_cast<off_t>(offset));
+    if (fd >= 0)
+        ::close(fd);
+    out.resize(got < 0 ? 0 : static_cast<size_t>(got));
+    return out;
+}
+
+// An entry of 2 GiB and some kilobytes, stored as it is in a compound file of 4096-byte sectors
+// (its DATA a hole of the pack file, with marks on both sides of 2 GiB and at its end): it is
+// listed with its size and extracted whole, byte for byte where marked, while the program's
+// resident memory grows by far less than the entry (the reader streams through its buffers).
+TEST_F(PackTest, AnEntryPastTwoGigabytesIsExtracted)
+{
+    const std::uint64_t size = (1ull << 31) + 12345;
+    SparseNode data;
+    data.name = "DATA";
+    data.holeSize = size;
+    const std::vector<std::pair<std::uint64_t, std::vector<unsigned char>>> marks = {
+        {0, {'M', 'M', '0'}}, {(1ull << 31) - 2, {1, 2, 3, 4}}, {size - 3, {'E', 'N', 'D'}}};
+    data.marks = marks;
+    std::vector<unsigned char> name;
+    for (char c : std::string("maps\\big.tif"))
+        name.insert(name.end(), {static_cast<unsigned char>(c), 0});
+    name.insert(name.end(), {0, 0});
+    const SparseNode root = SparseNode::Storage(
+        "", {SparseNode::U32("PAK_VERSION", 2),
+             SparseNode::Storage("FILES", {SparseNode::Storage("BIG", {SparseNode::Stream("NAME", name),
+                                                                         SparseNode::U32("SIZE", static_cast<std::uint32_t>(size)),
+                                                                         SparseNode::U32("SIZE_C", static_cast<std::uint32_t>(size)),
+                                                                         SparseNode::U32("FLAGS_USER", 1),
+                                                                         SparseNode::U32("TIME", 1284386709),
+                                                                         SparseNode::U32("FLAGS", 0), data}),
+                                           SparseNode::Storage("SMALL", {SparseNode::Stream("NAME", {'s', 0, 0, 0}),
+                                                                         SparseNode::U32("SIZE", 2),
+                                                                         SparseNode::Stream("DATA", {'o', 'k'})})})});
+    const CString path = dir + L"\\big.xpk";
+    ASSERT_TRUE(WriteSparseCompoundFile(Host(path).string(), root));
+    CPackFile pack(path);
+    pack.SetReadOnly();
+    std::vector<CPackEntry> entries;
+    int version = 0;
+    ASSERT_TRUE(pack.ReadDirectory(entries, version)) << pack.GetErrorName().GetString();
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].m_Name, CString(L"maps\\big.tif"));
+    EXPECT_EQ(entries[0].m_Size, static_cast<std::uint32_t>(size));
+
+    const CString target = dir + L"\\out\\big.tif";
+    const long long before = PeakResident(true);
+    const bool extracted = pack.Extract(L"BIG", target);
+    const long long peak = PeakResident(false);
+    ASSERT_TRUE(extracted) << pack.GetErrorName().GetString();
+    EXPECT_EQ(fs::file_size(Host(target)), size);
+    for (const auto& [offset, bytes] : marks)
+        EXPECT_EQ(BytesAt(Host(target), offset, bytes.size()), bytes) << "at " << offset;
+    EXPECT_EQ(BytesAt(Host(target), 1ull << 30, 2), std::vector<unsigned char>(2, 0));
+    if (before > 0 && peak > 0)
+        EXPECT_LT(peak - before, 64ll << 20) << "resident memory grew by " << (peak - before) << " bytes";
+    fs::remove(Host(target));
+    ASSERT_TRUE(pack.Extract(L"SMALL", dir + L"\\out\\s.txt"));
+    EXPECT_EQ(ReadText(Host(dir + L"\\out\\s.txt")), "ok");
+    fs::remove(Host(path));
 }
 
 // Writes the corpus of the fuzz target (run by hand with --gtest_also_run_disabled_tests).

@@ -15,6 +15,7 @@
 
 #include <array>
 #include <cmath>
+#include <functional>
 #include <memory>
 
 using namespace projtest;
@@ -179,6 +180,59 @@ TEST(FeatureRecord, CopyIsDeep)
     original.reset();
     EXPECT_EQ(copy->m_pEndRecord->m_nFeatureId.Value(), 5u);
     EXPECT_EQ(copy->m_Points.GetHead()->m_dLatitude, 0.002);
+}
+
+// The point at each index, found through the list's index of positions, is the one a walk from
+// the head finds, after every kind of change to the list (the index is made at the first look-up
+// and kept or dropped by each change).
+TEST(FeatureRecord, PointsByIndexFollowEveryChangeOfTheList)
+{
+    CUdfPointRecord records[8];
+    for (int i = 0; i < 8; ++i)
+        records[i].m_nPointId = CPointId(static_cast<std::uint32_t>(i + 1));
+    using Change = std::function<void(CUdfPointList&)>;
+    const std::pair<const char*, Change> changes[] = {
+        {"append", [&](CUdfPointList& l) { l.AddTail(&records[5]); }},
+        {"insert after the tail", [&](CUdfPointList& l) { l.InsertAfter(l.GetTailPosition(), &records[6]); }},
+        {"insert after the head", [&](CUdfPointList& l) { l.InsertAfter(l.GetHeadPosition(), &records[6]); }},
+        {"insert before the tail", [&](CUdfPointList& l) { l.InsertBefore(l.GetTailPosition(), &records[6]); }},
+        {"add at the head", [&](CUdfPointList& l) { l.AddHead(&records[7]); }},
+        {"remove the tail", [&](CUdfPointList& l) { l.RemoveTail(); }},
+        {"remove the tail by position", [&](CUdfPointList& l) { l.RemoveAt(l.GetTailPosition()); }},
+        {"remove the second", [&](CUdfPointList& l) { l.RemoveAt(l.FindIndex(1)); }},
+        {"remove the head", [&](CUdfPointList& l) { l.RemoveHead(); }},
+        {"swap two", [&](CUdfPointList& l)
+         {
+             const POSITION a = l.FindIndex(0), b = l.FindIndex(2);
+             CUdfPointRecord* first = l.GetAt(a);
+             l.SetAt(a, l.GetAt(b));
+             l.SetAt(b, first);
+         }},
+        {"empty and refill", [&](CUdfPointList& l)
+         {
+             l.RemoveAll();
+             l.AddTail(&records[3]);
+             l.AddTail(&records[1]);
+         }},
+    };
+    for (const auto& [what, change] : changes)
+    {
+        SCOPED_TRACE(what);
+        CUdfPointList list;
+        for (int i = 0; i < 5; ++i)
+            list.AddTail(&records[i]);
+        EXPECT_EQ(list.FindIndex(4), list.GetTailPosition()); // the index is made here
+        change(list);
+        std::vector<POSITION> walked;
+        for (POSITION p = list.GetHeadPosition(); p; list.GetNext(p))
+            walked.push_back(p);
+        ASSERT_EQ(static_cast<int>(walked.size()), list.GetCount());
+        for (int i = 0; i < list.GetCount(); ++i)
+            EXPECT_EQ(list.FindIndex(i), walked[static_cast<size_t>(i)]) << "index " << i;
+        EXPECT_EQ(list.FindIndex(-1), nullptr);
+        EXPECT_EQ(list.FindIndex(list.GetCount()), nullptr);
+        list.RemoveAll(); // the records are the test's
+    }
 }
 
 TEST(FeatureRecord, HeaderNamesAndAttributes)

@@ -104,6 +104,11 @@ TEST_F(ProjectScripts, QueriesReadTheLoggedProject)
 // ids stay taken).
 TEST_F(ProjectScripts, LastNumbersNameTheNewestRecordsStillInTheProject)
 {
+    // Asked again with nothing changed, and after the newest point left its area.
+    EXPECT_EQ(Eval("orva_udf_getlastpointnumber()"), "i:8");
+    EXPECT_EQ(Eval("orva_udf_getlastpointnumber()"), "i:8");
+    EXPECT_TRUE(project.doc->DeletePoint(project.doc->FindFeature(CFeatureId(3))->m_Points.GetTail()));
+    EXPECT_EQ(Eval("orva_udf_getlastpointnumber()"), "i:7");
     EXPECT_TRUE(project.doc->DeleteFeature(project.doc->FindFeature(CFeatureId(3))));
     EXPECT_EQ(Eval("orva_udf_getlastfeaturenumber()"), "i:2");
     EXPECT_EQ(Eval("orva_udf_getlastpointnumber()"), "i:4");

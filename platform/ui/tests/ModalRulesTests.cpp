@@ -24,6 +24,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <new>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -468,11 +469,22 @@ public:
         g_ruleEvents.push_back("written");
         return 1;
     }
+    LRESULT OnAllocate(WPARAM, LPARAM)
+    {
+        // The allocator's answer when memory is gone (a sanitizer build stops the test program at
+        // a real one, so the handler gives it itself).
+        if (m_bMemoryGone)
+            throw std::bad_alloc();
+        g_ruleEvents.push_back("allocated");
+        return 1;
+    }
     CString m_path;
+    bool m_bMemoryGone = true;
     DECLARE_MESSAGE_MAP()
 };
 BEGIN_MESSAGE_MAP(CWritingWnd, CPaintingWnd)
 ON_MESSAGE(WM_APP + 41, &CWritingWnd::OnWrite)
+ON_MESSAGE(WM_APP + 42, &CWritingWnd::OnAllocate)
 END_MESSAGE_MAP()
 
 class FileErrors : public ModalRules
@@ -521,6 +533,27 @@ TEST_F(FileErrors, AFileErrorInAHandlerIsToldOnceWithTheFilesNameAndTheProgramGo
     // The window goes on answering.
     EXPECT_TRUE(::IsWindow(m_wnd.m_hWnd));
     m_wnd.PostMessage(WM_APP + 41);
+    CTestDriver::DispatchPending();
+    EXPECT_EQ(boxes, 2);
+}
+
+TEST_F(FileErrors, AHandlerOutOfMemoryIsToldAndTheProgramGoesOn)
+{
+    int boxes = 0;
+    CTestDriver::OnText(
+        L"Not enough memory to complete operation.",
+        [&](CWnd* box)
+        {
+            ++boxes;
+            CTestDriver::PressButton(box, IDOK);
+        },
+        0);
+    EXPECT_EQ(m_wnd.SendMessage(WM_APP + 42), 0);
+    EXPECT_EQ(boxes, 1);
+    EXPECT_EQ(std::count(g_ruleEvents.begin(), g_ruleEvents.end(), "allocated"), 0)
+        << "the handler stopped at the failed allocation";
+    EXPECT_TRUE(::IsWindow(m_wnd.m_hWnd));
+    m_wnd.PostMessage(WM_APP + 42);
     CTestDriver::DispatchPending();
     EXPECT_EQ(boxes, 2);
 }
