@@ -23,7 +23,8 @@ struct CLayerHeap::Header
 static_assert(sizeof(void*) > 8 || sizeof(CLayerHeap*) + 8 <= 16, "the header keeps blocks 16-byte aligned");
 
 CLayerHeap::CLayerHeap(size_t initialBytes)
-    : m_FreeLists(kClasses, nullptr), m_nChunkSize(std::max<size_t>(initialBytes, 64 * 1024))
+    : m_FreeLists(kClasses, nullptr), m_nChunkSize(std::max<size_t>(initialBytes, 64 * 1024)),
+      m_nFirstChunkSize(m_nChunkSize)
 {
 }
 
@@ -42,6 +43,7 @@ void CLayerHeap::Reset()
     for (Header* large : m_Large)
         std::free(large);
     m_Large.clear();
+    m_nLargeBytes = 0;
     std::fill(m_FreeLists.begin(), m_FreeLists.end(), nullptr);
     // Blocks handed out before are no longer live: the generation moves on (0 is never used).
     if (++m_nGeneration == kFreed)
@@ -50,6 +52,26 @@ void CLayerHeap::Reset()
     m_pNext = m_Chunks.empty() ? nullptr : m_Chunks[0].first;
     m_pEnd = m_Chunks.empty() ? nullptr : m_Chunks[0].first + m_Chunks[0].second;
     m_nLive = 0;
+}
+
+void CLayerHeap::Release()
+{
+    Reset();
+    for (auto& chunk : m_Chunks)
+        std::free(chunk.first);
+    std::vector<std::pair<char*, size_t>>().swap(m_Chunks);
+    std::unordered_set<Header*>().swap(m_Large);
+    m_nChunk = 0;
+    m_pNext = m_pEnd = nullptr;
+    m_nChunkSize = m_nFirstChunkSize;
+}
+
+size_t CLayerHeap::GetReservedBytes() const
+{
+    size_t bytes = m_nLargeBytes;
+    for (const auto& chunk : m_Chunks)
+        bytes += chunk.second;
+    return bytes;
 }
 
 char* CLayerHeap::Carve(size_t bytes)
@@ -103,6 +125,7 @@ void* CLayerHeap::Alloc(size_t bytes)
         if (!header)
             return nullptr;
         m_Large.insert(header);
+        m_nLargeBytes += sizeof(Header) + sizeClass * kStep;
     }
     header->heap = this;
     header->sizeClass = static_cast<uint32_t>(sizeClass);
@@ -122,6 +145,7 @@ void CLayerHeap::Free(Header* header)
         return;
     }
     m_Large.erase(header);
+    m_nLargeBytes -= sizeof(Header) + header->sizeClass * kStep;
     std::free(header);
 }
 

@@ -23,6 +23,10 @@ public:
     void* Alloc(size_t bytes);
     // Drops every block at once; the chunks stay for the next load.
     void Reset();
+    // Drops every block and gives every chunk back to the system (a layer unloaded).
+    void Release();
+    // The bytes the heap holds from the system: its chunks and its large blocks.
+    size_t GetReservedBytes() const;
     // Whether the block is a live block of this heap.
     bool IsLive(const void* block) const;
     size_t GetLiveBlocks() const { return m_nLive; }
@@ -50,6 +54,8 @@ private:
     char* m_pNext = nullptr;
     char* m_pEnd = nullptr;
     size_t m_nChunkSize;
+    size_t m_nFirstChunkSize;
+    size_t m_nLargeBytes = 0;
     size_t m_nLive = 0;
     uint32_t m_nGeneration = 1;
 };

@@ -71,14 +71,16 @@ uint32_t CElementArray::Add(CBasemapElement* e)
 {
     if (m_Count == m_Capacity)
     {
-        CBasemapElement** grown = new (std::nothrow) CBasemapElement*[m_Capacity + 64];
+        // Grown by half (at least 64): adding n elements one by one copies O(n) pointers in all.
+        const uint32_t capacity = m_Capacity + std::max<uint32_t>(64, m_Capacity / 2);
+        CBasemapElement** grown = new (std::nothrow) CBasemapElement*[capacity];
         if (!grown)
             return 0;
         if (m_Count)
             std::memcpy(grown, m_Data, sizeof(CBasemapElement*) * m_Count);
         delete[] m_Data;
         m_Data = grown;
-        m_Capacity += 64;
+        m_Capacity = capacity;
     }
     m_Data[m_Count++] = e;
     return m_Count;
@@ -106,6 +108,14 @@ bool CElementArray::SetAt(uint32_t number, CBasemapElement* e)
         return false;
     m_Data[number - 1] = e;
     return true;
+}
+
+void CElementArray::Release()
+{
+    delete[] m_Data;
+    m_Data = nullptr;
+    m_Capacity = 0;
+    m_Count = 0;
 }
 
 CBasemapElement* CElementArray::RemoveLast()
@@ -457,8 +467,10 @@ bool CVectorLayer::Load(bool& cancelled)
         }
         if (!memoryChecked && runningTotal != 0 && runningTotal % 3125 != 0)
         {
+            // The host's available memory against the same limit as the main window's warning,
+            // which lies well above what the system keeps back before it swaps or ends programs.
             const DWORD free = services.GetFreeMemoryKB();
-            if (free < 400)
+            if (free < LowMemoryWarningKB())
             {
                 SetCurrentHeap(nullptr);
                 CString text;
@@ -580,8 +592,11 @@ void CVectorLayer::Unload()
         if (e && !(dropAll && OwnsOnlyHeapMemory(e->GetKind())))
             delete e;
     }
-    m_Blocks.clear();
-    m_Query.m_Cursors.clear();
+    // The storage itself goes back too: an unloaded layer holds no memory of its elements.
+    m_Elements.Release();
+    std::vector<CBasemapElement*>().swap(m_RecordMap);
+    std::vector<std::unique_ptr<CBasemapBlock>>().swap(m_Blocks);
+    std::vector<CBlockCursor>().swap(m_Query.m_Cursors);
     m_EditBlock.Clear();
     m_EditBlock.m_Box.Reset();
     delete m_FeatureFont;
@@ -593,7 +608,7 @@ void CVectorLayer::Unload()
     // The basemap's undo record frees its copy of an element of this layer first.
     BasemapServices().OnLayerUnload(this);
     if (dropAll)
-        CLayerHeap::FromHandle(m_Heap)->Reset();
+        CLayerHeap::FromHandle(m_Heap)->Release();
 }
 
 void CVectorLayer::ResetDisplaySettings()

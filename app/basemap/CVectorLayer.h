@@ -52,7 +52,10 @@ public:
     bool SetAt(uint32_t number, CBasemapElement* e);
     bool ClearAt(uint32_t number) { return SetAt(number, nullptr); }
     CBasemapElement* RemoveLast();
+    // Empties the array and gives its storage back.
+    void Release();
     bool IsEmpty() const { return m_Count == 0; }
+    uint32_t GetCapacity() const { return m_Capacity; }
     uint32_t GetCount() const { return m_Count; }
     uint32_t GetFirst() const { return m_Count ? 1u : 0u; }
     CBasemapElement* GetNext(uint32_t& position);

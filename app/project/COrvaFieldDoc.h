@@ -15,6 +15,7 @@
 #include "project/CUdfBlobRecord.h"
 #include "project/CUdfFeatureRecord.h"
 #include "project/CUdfFile.h"
+#include "project/ProjectBackup.h"
 #include "ui/DocView.h"
 
 #include <functional>
@@ -329,6 +330,11 @@ public:
     static void TakeZoneSettings(const struct CZoneRecord& zone);
     BOOL ReadZoneFile(const CString& name, struct CZoneRecord& record);
     [[nodiscard]] BOOL BackupProject(CString& name);
+    // The automatic backup: the same copy made by a thread of its own, of the file as it stands
+    // now (CProjectBackupJob); null when there is nothing to copy now.
+    std::unique_ptr<CProjectBackupJob> StartBackup();
+    // The warning of a backup that failed, with the project file's name.
+    static void SayBackupFailed(const CString& projectPath);
 
     // Side files and the feature-library state.
     BOOL LoadProjectSideFiles(bool featureLibrary, bool waypoints);

@@ -531,13 +531,23 @@ BOOL COrvaFieldDoc::BackupProject(CString& name)
         return TRUE;
     }
     DeleteFile(tempPath);
+    SayBackupFailed(m_UdfFile.m_strPath);
+    return FALSE;
+}
+
+std::unique_ptr<CProjectBackupJob> COrvaFieldDoc::StartBackup()
+{
+    return CProjectBackupJob::Start(m_UdfFile, GetProjectApp().m_strBackupFolder);
+}
+
+void COrvaFieldDoc::SayBackupFailed(const CString& projectPath)
+{
     CString text;
     text.Format(L"WARNING: Error while attempting to backup current project %s.\nData may be lost.\nExit "
                 L"application and save copies of your project file and the backup file.\nAttempt to open the "
                 L"backup file to recover data.",
-                static_cast<LPCTSTR>(FileNameOf(m_UdfFile.m_strPath)));
+                static_cast<LPCTSTR>(FileNameOf(projectPath)));
     ProjectMessage(text, MB_OK | MB_ICONEXCLAMATION);
-    return FALSE;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -233,6 +233,11 @@ BOOL CUdfBufferedFile::Open(LPCTSTR lpszFileName, UINT nOpenFlags, CFileExceptio
 
 void CUdfBufferedFile::Forget()
 {
+    // A snapshot of the file as it was open cannot follow it into another open.
+    if (m_guarded)
+        m_guarded->Cancel();
+    m_guarded.reset();
+    m_snapshot.reset();
     StopReadAhead();
     m_readEnd = ~0ull;
     m_dirty = false;
@@ -358,6 +363,15 @@ size_t CUdfBufferedFile::Refill(size_t atLeast)
 
 UINT CUdfBufferedFile::ReadAt(void* buffer, UINT count, ULONGLONG position)
 {
+    if (m_snapshot)
+    {
+        UINT read = 0;
+        if (!m_snapshot->ReadAt(m_hFile, buffer, count, position, read))
+            CFileException::ThrowOsError(
+                static_cast<LONG>(m_snapshot->Cancelled() ? ERROR_OPERATION_ABORTED : GetLastError()),
+                m_strFileName);
+        return read;
+    }
     DWORD got = 0;
     if (!ReadFileAt(m_hFile, buffer, count, &got, position))
         CFileException::ThrowOsError(static_cast<LONG>(GetLastError()), m_strFileName);
@@ -422,6 +436,7 @@ void CUdfBufferedFile::Write(const void* lpBuf, UINT nCount)
     m_bufferFill = 0;
     m_readEnd = ~0ull;
     m_dirty = true;
+    KeepForSnapshot(m_position, nCount);
     try
     {
         CFile::Seek(static_cast<LONGLONG>(m_position), begin);
@@ -498,6 +513,8 @@ ULONGLONG CUdfBufferedFile::GetLength() const
 void CUdfBufferedFile::SetLength(ULONGLONG dwNewLen)
 {
     // Done here rather than by the base, whose seeks would reach this class's logical Seek.
+    if (dwNewLen < m_length)
+        KeepForSnapshot(dwNewLen, m_length - dwNewLen);
     StopReadAhead();
     m_bufferFill = 0;
     m_readEnd = ~0ull;
@@ -508,6 +525,97 @@ void CUdfBufferedFile::SetLength(ULONGLONG dwNewLen)
     m_length = dwNewLen;
     if (m_position > dwNewLen)
         m_position = dwNewLen;
+}
+
+void CUdfBufferedFile::GuardSnapshot(std::shared_ptr<CUdfSnapshot> snapshot)
+{
+    if (m_guarded && m_guarded != snapshot)
+        m_guarded->Cancel();
+    m_guarded = std::move(snapshot);
+}
+
+BOOL CUdfBufferedFile::OpenSnapshot(LPCTSTR lpszFileName, std::shared_ptr<CUdfSnapshot> snapshot)
+{
+    if (!snapshot || !Open(lpszFileName, modeRead | shareDenyNone))
+        return FALSE;
+    // The file may be shorter now: bytes cut off since were kept by the snapshot.
+    m_length = snapshot->Length();
+    m_snapshot = std::move(snapshot);
+    return TRUE;
+}
+
+void CUdfBufferedFile::KeepForSnapshot(ULONGLONG pos, ULONGLONG count)
+{
+    if (!m_guarded)
+        return;
+    if (m_guarded->Cancelled() || !m_guarded->KeepBefore(m_hFile, pos, count))
+        m_guarded.reset();
+}
+
+bool CUdfSnapshot::KeepBefore(HANDLE file, ULONGLONG pos, ULONGLONG count)
+{
+    if (pos >= m_length || count == 0 || Cancelled())
+        return !Cancelled();
+    const ULONGLONG end = std::min(m_length, pos + count);
+    std::lock_guard<std::mutex> hold(m_lock);
+    const size_t size = static_cast<size_t>(end - pos);
+    if (m_kept + size > kMaxKept)
+    {
+        Cancel();
+        return false;
+    }
+    Piece piece{pos, {}};
+    try
+    {
+        piece.bytes.resize(size);
+    }
+    catch (const std::bad_alloc&)
+    {
+        Cancel();
+        return false;
+    }
+    DWORD got = 0;
+    if (!ReadFileAt(file, piece.bytes.data(), static_cast<DWORD>(size), &got, pos))
+    {
+        Cancel();
+        return false;
+    }
+    // Bytes past the file's end now were kept when the file was cut below them.
+    piece.bytes.resize(got);
+    m_kept += got;
+    m_pieces.push_back(std::move(piece));
+    return true;
+}
+
+bool CUdfSnapshot::ReadAt(HANDLE file, void* buffer, UINT count, ULONGLONG pos, UINT& got)
+{
+    got = 0;
+    if (Cancelled())
+        return false;
+    if (pos >= m_length || count == 0)
+        return true;
+    count = static_cast<UINT>(std::min<ULONGLONG>(count, m_length - pos));
+    std::lock_guard<std::mutex> hold(m_lock);
+    DWORD read = 0;
+    if (!ReadFileAt(file, buffer, count, &read, pos))
+        return false;
+    // The file is never shorter than the snapshot while it lasts: a cut below it was kept.
+    auto* out = static_cast<unsigned char*>(buffer);
+    const ULONGLONG end = pos + count;
+    // Latest kept first, so that where a byte was kept twice its oldest value ends on top.
+    for (auto it = m_pieces.rbegin(); it != m_pieces.rend(); ++it)
+    {
+        const ULONGLONG from = std::max(pos, it->pos);
+        const ULONGLONG to = std::min(end, it->pos + it->bytes.size());
+        if (from < to)
+            std::memcpy(out + (from - pos), it->bytes.data() + (from - it->pos), static_cast<size_t>(to - from));
+        if (to > pos + read && from < to)
+            read = static_cast<DWORD>(to - pos);
+    }
+    got = read;
+    if (pos + read > m_readTo.load())
+        m_readTo.store(pos + read);
+    return !Cancelled();
 }
 
 UINT CUdfMemFile::Read(void* lpBuf, UINT nCount)

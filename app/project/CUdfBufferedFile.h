@@ -8,9 +8,62 @@
 
 #include "core/CFile.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <vector>
+
+// The project file as it stood at one moment, for a copy that another thread makes while the
+// file goes on being written (the automatic backup). The file is appended to, and now and then a
+// stored record is rewritten in place or the file is cut back: before the owner's handle
+// overwrites or cuts bytes that lie within the length the file had at that moment, it keeps what
+// they held (KeepBefore), the first time only counting; the copying thread reads through ReadAt,
+// which lays the kept bytes over what the file holds now. Both happen under one lock, so that the
+// copy always reads the file as it was, whatever was written meanwhile.
+class CUdfSnapshot
+{
+public:
+    // Kept bytes beyond this cancel the snapshot rather than grow without bound.
+    static constexpr size_t kMaxKept = 32u * 1024 * 1024;
+
+    explicit CUdfSnapshot(ULONGLONG length) : m_length(length) {}
+    CUdfSnapshot(const CUdfSnapshot&) = delete;
+    CUdfSnapshot& operator=(const CUdfSnapshot&) = delete;
+
+    ULONGLONG Length() const { return m_length; }
+    // The copy is no longer wanted, or can no longer be made as of its moment (the file was
+    // closed or reopened by its owner): its next read fails.
+    void Cancel() { m_cancelled.store(true); }
+    bool Cancelled() const { return m_cancelled.load(); }
+    // How far the copy has read, 0 to 100.
+    int PercentRead() const
+    {
+        return m_length ? static_cast<int>(std::min<ULONGLONG>(100, m_readTo.load() * 100 / m_length)) : 100;
+    }
+
+    // The owner's side: bytes [pos, pos + count) of the file behind `file` are about to be
+    // overwritten or cut off. False when they could not be kept (the snapshot is then cancelled).
+    bool KeepBefore(HANDLE file, ULONGLONG pos, ULONGLONG count);
+    // The copying side: up to count bytes from pos on as they stood at the snapshot's moment (none
+    // past its length), read through the copier's own handle of the same file. False when the
+    // snapshot was cancelled or the file could not be read.
+    bool ReadAt(HANDLE file, void* buffer, UINT count, ULONGLONG pos, UINT& got);
+
+private:
+    struct Piece
+    {
+        ULONGLONG pos;
+        std::vector<unsigned char> bytes;
+    };
+    const ULONGLONG m_length;
+    std::atomic<bool> m_cancelled{false};
+    std::atomic<ULONGLONG> m_readTo{0};
+    std::mutex m_lock;
+    std::vector<Piece> m_pieces; // in the order kept; the first kept of a byte is its old value
+    size_t m_kept = 0;
+};
 
 class CUdfBufferedFile : public CFile
 {
@@ -56,6 +109,14 @@ public:
     ULONGLONG Position() const { return m_position; }
     ULONGLONG Length() const { return m_length; }
 
+    // The owner's side of a snapshot: from now on, until the file is closed or opened again (which
+    // cancels it), every overwrite or cut of bytes within the snapshot's length keeps their old
+    // content for it first. A snapshot guarded before is cancelled.
+    void GuardSnapshot(std::shared_ptr<CUdfSnapshot> snapshot);
+    // The copying side: opens the file for reading only, letting its owner go on writing, and
+    // reads it as the snapshot has it (its length, the kept bytes laid over it). No read-ahead.
+    BOOL OpenSnapshot(LPCTSTR lpszFileName, std::shared_ptr<CUdfSnapshot> snapshot);
+
 private:
     class ReadAhead;
 
@@ -82,6 +143,10 @@ private:
     ULONGLONG m_position = 0;
     ULONGLONG m_length = 0;
     bool m_dirty = false; // written since the last flush
+    std::shared_ptr<CUdfSnapshot> m_guarded; // the owner's side of a snapshot being copied
+    std::shared_ptr<CUdfSnapshot> m_snapshot; // this handle reads that snapshot
+    // Keeps the bytes [pos, pos + count) for a guarded snapshot before they change.
+    void KeepForSnapshot(ULONGLONG pos, ULONGLONG count);
 };
 
 // A file in memory: a record's body is written here first, so that the data file puts each

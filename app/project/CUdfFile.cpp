@@ -87,6 +87,50 @@ bool CUdfFile::Open(LPCTSTR path, bool forWriting)
         m_nError = UDF_ERROR_OPEN;
         return false;
     }
+    return ReadFileHeader(path);
+}
+
+std::shared_ptr<CUdfSnapshot> CUdfFile::BeginSnapshot()
+{
+    if (!IsOpen() || InGroup())
+        return nullptr;
+    try
+    {
+        m_File.Flush();
+        auto snapshot = std::make_shared<CUdfSnapshot>(m_File.GetLength());
+        m_File.GuardSnapshot(snapshot);
+        return snapshot;
+    }
+    catch (CFileException* e)
+    {
+        e->Delete();
+        return nullptr;
+    }
+    catch (const std::bad_alloc&)
+    {
+        return nullptr;
+    }
+}
+
+bool CUdfFile::OpenSnapshot(LPCTSTR path, std::shared_ptr<CUdfSnapshot> snapshot)
+{
+    m_bFlushedByGroup = false;
+    m_nError = UDF_ERROR_NONE;
+    m_nTornTailAt = 0;
+    if (!path || !snapshot)
+        return false;
+    if (IsOpen())
+        m_File.Abort();
+    if (!m_File.OpenSnapshot(path, std::move(snapshot)))
+    {
+        m_nError = UDF_ERROR_OPEN;
+        return false;
+    }
+    return ReadFileHeader(path);
+}
+
+bool CUdfFile::ReadFileHeader(LPCTSTR path)
+{
     try
     {
         char signature[42];

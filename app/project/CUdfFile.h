@@ -42,6 +42,14 @@ public:
     // Opens the file that was opened for reading only again for reading and writing; false (with
     // UDF_ERROR_OPEN) when it cannot be.
     bool ReopenForWriting();
+    // The file as it stands now, for a copy made by another thread while this one goes on
+    // writing (CUdfBufferedFile::GuardSnapshot): what was written is flushed, and the snapshot
+    // lasts until the copy is done or this file is closed or opened again. Null when the file is
+    // not open or a group of writes is under way (the file is then between two states).
+    std::shared_ptr<CUdfSnapshot> BeginSnapshot();
+    // For the copying thread, on a file object of its own: opens the file at path for reading
+    // only, as the snapshot has it.
+    bool OpenSnapshot(LPCTSTR path, std::shared_ptr<CUdfSnapshot> snapshot);
     [[nodiscard]] bool Create(LPCTSTR path);
     // False when closing the file failed (what it buffered may not be on the disk).
     [[nodiscard]] bool Close();
@@ -149,6 +157,9 @@ public:
 private:
     friend class CUdfOneMessage;
     void SayPutBackFailed();
+    // Reads the file header of the file just opened; false (file closed, error set) when it is
+    // not a project file.
+    bool ReadFileHeader(LPCTSTR path);
     void SayHeldReason();
     // False (said) when the way back of an earlier group still is not on the disk.
     bool RepairBeforeWrite();

@@ -490,6 +490,8 @@ BOOL COrvaFieldApp::InitInstance()
 int COrvaFieldApp::ExitInstance()
 {
     CloseSplash();
+    // An automatic backup still copying is given up; the previous backup stays whole.
+    m_BackupJob.reset();
     ShellStopGps();
     if (m_ClassRegistered)
         ::UnregisterClass(m_WindowClassName, m_hInstance);

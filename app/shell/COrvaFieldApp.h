@@ -13,6 +13,7 @@
 #include "geometry/draw/CCADStack.h"
 #include "imaging/CImageSequence.h"
 #include "project/CLogFeature.h"
+#include "project/ProjectBackup.h"
 
 #include "core/Collections.h"
 #include "geometry/CBoundingBox.h"
@@ -210,8 +211,19 @@ public:
     bool OpenProjectFile(CString name);
     void OnFileOpen();
     void OnFileNew();
+    // With the ask flag (File > More > Backup...) the copy is made at once; without it (the
+    // automatic backup) a thread of its own makes it (CProjectBackupJob), whose end
+    // PollAutoBackup takes.
     void BackupProject(bool ask);
     void OnBackup() { BackupProject(true); }
+    // The automatic backup's turn: its copy under way is looked at (a failure is said, once
+    // until a backup succeeds again), and a backup that became due is started when no modal loop
+    // and no other handler runs. True while one is under way or still due.
+    bool PollAutoBackup();
+    // The command's backup: the backup's thread makes the copy while a progress display with
+    // Cancel is up. True with the backup's name when it was made; a failure is said here, a
+    // cancel is not.
+    bool BackupWithProgress(COrvaFieldDoc& doc, CString& name);
     void OnCustomize() {}
     void OnRunScript();
     void OnUpdateRunScript(CCmdUI* pCmdUI);
@@ -244,6 +256,11 @@ public:
     bool& m_InDocumentReset;
     bool m_NoDataWarningOffForSession = false;
     bool m_LowMemoryWarning = true;
+    // The automatic backup: due (its timer fired) and not started yet; the copy under way; and
+    // whether its failure was said since the last backup that succeeded.
+    bool m_AutoBackupDue = false;
+    std::unique_ptr<CProjectBackupJob> m_BackupJob;
+    bool m_BackupFailureSaid = false;
     // True while a modal window is open (a message box, the Settings dialog, a logging dialog, a
     // menu of the main frame): the watchdogs open no dialog then. It is the foundation's one
     // modal-UI flag (ModalUIFlag), which the message boxes and the foundation's dialogs set.

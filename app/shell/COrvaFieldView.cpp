@@ -32,6 +32,8 @@ namespace
 {
 constexpr UINT_PTR kMemoryTimer = 667;
 constexpr UINT_PTR kBackupTimer = 668;
+// While an automatic backup is due or under way: its start and its end are looked at.
+constexpr UINT_PTR kBackupTurnTimer = 669;
 
 COrvaFieldApp& App()
 {
@@ -564,8 +566,19 @@ void COrvaFieldView::OnTimer(UINT_PTR id)
         }
         InvalidateRect(&m_StatusRect, FALSE);
     }
-    else if (id == kBackupTimer && app.m_AutoBackup)
-        m_BackupRuns.Open([&app] { app.BackupProject(false); });
+    else if ((id == kBackupTimer && app.m_AutoBackup) || id == kBackupTurnTimer)
+    {
+        if (id == kBackupTimer)
+            app.m_AutoBackupDue = true;
+        m_BackupRuns.Open(
+            [this, &app]
+            {
+                if (app.PollAutoBackup())
+                    SetTimer(kBackupTurnTimer, 1000, nullptr);
+                else
+                    KillTimer(kBackupTurnTimer);
+            });
+    }
 }
 
 void COrvaFieldView::InvalidatePanel()

@@ -5,6 +5,7 @@
 #include "shell/CMainFrame.h"
 
 #include "foundation/CFileDialogCE2.h"
+#include "foundation/CProgressDlg.h"
 #include "foundation/FileHelpers.h"
 #include "foundation/Formatting.h"
 #include "foundation/MessageDialogs.h"
@@ -17,8 +18,11 @@
 #include "core/CFileFind.h"
 
 #include "ui/MessageBox.h"
+#include "ui/ModalLoops.h"
 
+#include <chrono>
 #include <memory>
+#include <thread>
 
 namespace
 {
@@ -95,25 +99,98 @@ void COrvaFieldApp::BackupProject(bool ask)
         return;
     if (ask && ShowMessageId(IDS_BACKUP_ASK, MB_YESNO) != IDYES)
         return;
-    CString name;
-    const bool ok = doc->BackupProject(name) != FALSE;
-    if (!ok && !name.IsEmpty())
+    if (!ask)
     {
-        CString text;
-        text.Format(Res(IDS_BACKUP_FAILED), GetFolderFromPath(name).GetString());
-        ShowMessage(text);
+        // The copy runs beside the program; PollAutoBackup takes its end.
+        if (!m_BackupJob)
+            m_BackupJob = doc->StartBackup();
     }
-    else if (ok && ask)
+    else
     {
-        CString text;
-        text.Format(Res(IDS_BACKUP_DONE), GetFolderFromPath(name).GetString(),
-                    GetFileNameFromPath(name).GetString());
-        ShowMessage(text, MB_ICONINFORMATION);
+        // An automatic copy under way is of an older moment: the one asked for replaces it.
+        m_BackupJob.reset();
+        CString name;
+        const bool ok = BackupWithProgress(*doc, name);
+        if (!ok && !name.IsEmpty())
+        {
+            CString text;
+            text.Format(Res(IDS_BACKUP_FAILED), GetFolderFromPath(name).GetString());
+            ShowMessage(text);
+        }
+        else if (ok)
+        {
+            m_BackupFailureSaid = false;
+            CString text;
+            text.Format(Res(IDS_BACKUP_DONE), GetFolderFromPath(name).GetString(),
+                        GetFileNameFromPath(name).GetString());
+            ShowMessage(text, MB_ICONINFORMATION);
+        }
     }
     BeginWaitCursor();
     // Marks that could not be saved are said; the backup is made all the same.
     static_cast<void>(SaveRedliningOrSay(m_RedlineLayer));
     EndWaitCursor();
+}
+
+bool COrvaFieldApp::BackupWithProgress(COrvaFieldDoc& doc, CString& name)
+{
+    std::unique_ptr<CProjectBackupJob> job = doc.StartBackup();
+    if (!job)
+        return doc.BackupProject(name) != FALSE; // nothing open: no copy, no message
+    // The backup's thread makes the copy while a progress display says how far it has come; its
+    // Cancel gives the copy up, leaving the previous backup as it was. The display takes the
+    // input of the program's windows meanwhile.
+    const CString busy = L"Backup In Progress...";
+    CProgressDlg progress(m_pMainWnd);
+    const bool shown = progress.Start(busy, busy) != FALSE;
+    while (job->Poll() == CProjectBackupJob::State::Running)
+    {
+        if (shown)
+        {
+            progress.SetPercent(job->Percent());
+            if (progress.CheckCancel())
+                job->Cancel();
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (shown)
+        progress.Close();
+    const CProjectBackupJob::State state = job->Wait();
+    if (state == CProjectBackupJob::State::Failed)
+        COrvaFieldDoc::SayBackupFailed(job->ProjectPath());
+    if (state != CProjectBackupJob::State::Done)
+        return false;
+    name = job->BackupPath();
+    return true;
+}
+
+bool COrvaFieldApp::PollAutoBackup()
+{
+    if (m_BackupJob && m_BackupJob->Poll() != CProjectBackupJob::State::Running)
+    {
+        const CProjectBackupJob::State state = m_BackupJob->Wait();
+        const CString project = m_BackupJob->ProjectPath();
+        m_BackupJob.reset();
+        if (state == CProjectBackupJob::State::Done)
+            m_BackupFailureSaid = false;
+        else if (state == CProjectBackupJob::State::Failed && !m_BackupFailureSaid)
+        {
+            // A card that stays full fails every backup: the warning is said once, not every
+            // ten minutes, until a backup succeeds again.
+            m_BackupFailureSaid = true;
+            COrvaFieldDoc::SayBackupFailed(project);
+        }
+    }
+    // Started only from the top of the message loop: never inside a dialog's or a box's loop,
+    // nor inside a handler (a logging run's fix handler) that waits while messages run.
+    if (m_AutoBackupDue && !m_BackupJob && AfxModalLoopDepth() == 0 && !m_ModalUiActive &&
+        AfxHandlerDepth() <= 1)
+    {
+        m_AutoBackupDue = false;
+        if (m_AutoBackup)
+            BackupProject(false);
+    }
+    return m_BackupJob != nullptr || m_AutoBackupDue;
 }
 
 void COrvaFieldApp::OnRunScript()

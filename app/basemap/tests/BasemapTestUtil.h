@@ -262,7 +262,7 @@ public:
         latLon = layerLatLon;
         return true;
     }
-    DWORD freeKB = 100000;
+    DWORD freeKB = 0xFFFFFFFF; // plenty: above the program's low-memory limit on any host
     int memoryAsked = 0;
     std::function<CBasemapFile*()> makeWaypoint;
     CString layerPath;

@@ -331,10 +331,9 @@ TEST(Element, UnloadingALargeLayerFreesEveryElement)
         EXPECT_TRUE(heap->IsLive(blocks[i]));
     EXPECT_EQ(heap->GetLiveBlocks(), 2u * count);
     layer.Unload();
-    size_t alive = 0;
-    for (const void* p : blocks)
-        alive += heap->IsLive(p) ? 1 : 0;
-    EXPECT_EQ(alive, 0u);
-    EXPECT_EQ(heap->GetLiveBlocks(), 0u); // nothing of the layer is left on its heap
+    // Nothing of the layer is left on its heap, and the heap's memory went back to the system
+    // with it (the blocks' addresses are no longer the heap's to look at).
+    EXPECT_EQ(heap->GetLiveBlocks(), 0u);
+    EXPECT_EQ(heap->GetReservedBytes(), 0u);
     EXPECT_EQ(CLayerHeap::GetCurrent(), nullptr);
 }

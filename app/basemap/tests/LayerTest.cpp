@@ -5,11 +5,13 @@
 #include "FakeDriver.h"
 
 #include "basemap/CBasemapAttrTable.h"
+#include "basemap/CLayerHeap.h"
 #include "basemap/CLayerFindResult.h"
 #include "basemap/CShpBasemapFile.h"
 #include "basemap/CVectorLayer.h"
 
 #include "foundation/tests/TestFoundationServices.h"
+#include "foundation/AppHelpers.h"
 #include "foundation/MessageDialogs.h"
 #include "project/CFeatureFilter.h"
 #include "res/FoundationRes.h"
@@ -206,7 +208,9 @@ TEST(Layer, LowMemoryPromptWithInjectedFigure)
     }
     {
         BoxMessages none;
-        scope.services.freeKB = 400; // not below 400: no prompt
+        // Not below the program's low-memory limit (a share of the host's memory, 64 MB at least):
+        // no prompt.
+        scope.services.freeKB = LowMemoryWarningKB();
         FakeLayer f(scope, 20, [](uint32_t i) { return Box(i, 0, i + 1, 1); });
         ASSERT_TRUE(f.Load());
         EXPECT_TRUE(f.layer.m_Loaded);
@@ -661,5 +665,35 @@ TEST(Layer, EveryElementInTheFirstBlockThatEnclosesIt)
             if (f.layer.GetBlock(b)->m_Box.Encloses(box))
                 first = static_cast<int>(b);
         EXPECT_EQ(placed[n], first) << "element " << n;
+    }
+}
+
+// Unloading a layer gives its element storage back: the element array, the block index and the
+// layer heap's chunks hold no memory afterwards, and the layer loads again as before.
+TEST(Layer, UnloadGivesTheElementStorageBack)
+{
+    ServicesScope scope;
+    FakeLayer f(scope, 20000, [](uint32_t i) { return Box(i % 100, i / 100, i % 100 + 0.5, i / 100 + 0.5); });
+    for (int round = 0; round < 2; ++round)
+    {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(f.Load());
+        ASSERT_TRUE(f.layer.BuildBlocks());
+        ASSERT_NE(f.layer.m_Heap, nullptr);
+        const CLayerHeap* heap = CLayerHeap::FromHandle(f.layer.m_Heap);
+        EXPECT_GT(heap->GetReservedBytes(), 20000u * 32u); // a box's two corners at least
+        EXPECT_GE(f.layer.m_Elements.GetCapacity(), 20000u);
+        CBoundingBox last;
+        ASSERT_NE(f.layer.GetElement(20000), nullptr);
+        EXPECT_EQ(f.layer.GetElement(20000)->GetExtents(last), CBoundingBox(99, 99.5, 199, 199.5));
+
+        f.layer.Unload();
+        EXPECT_FALSE(f.layer.m_Loaded);
+        EXPECT_EQ(heap->GetReservedBytes(), 0u);
+        EXPECT_EQ(heap->GetLiveBlocks(), 0u);
+        EXPECT_EQ(f.layer.m_Elements.GetCapacity(), 0u);
+        EXPECT_EQ(f.layer.m_Blocks.capacity(), 0u);
+        EXPECT_EQ(f.layer.m_RecordMap.capacity(), 0u);
+        EXPECT_EQ(f.layer.GetElement(1), nullptr);
     }
 }

@@ -376,6 +376,120 @@ TEST_F(ProjectHeaderTest, FailedBackupWriteOrRenameLeavesThePreviousOne)
     EXPECT_EQ(doc->GetPointCount(), 7u);
 }
 
+// The automatic backup copies the project on a thread of its own while the program goes on
+// writing it: whatever is appended, rewritten in place or cut meanwhile, the copy reads the file
+// byte for byte as it stood when the backup began.
+TEST_F(ProjectHeaderTest, BackupSnapshotReadsTheFileAsItStoodWhenItBegan)
+{
+    app.NewProject(*doc, L"field");
+    LogLine(*doc, 4);
+    CUdfFile& file = doc->m_UdfFile;
+    const CString path = file.m_strPath;
+    const std::string host = projtest::HostPath("data/field.UDF");
+    // The offset of the first live point record, and the record itself.
+    auto firstPoint = [&file](LONGLONG& at)
+    {
+        EXPECT_TRUE(file.SeekFirstRecord());
+        for (;;)
+        {
+            CUdfOwner<CUdfRecord> r = file.ReadRecord(at, true);
+            if (!r || r->m_nType == UDF_RECORD_POINT)
+                return r;
+        }
+    };
+    struct Case
+    {
+        const char* what;
+        std::function<void()> writeMeanwhile;
+    };
+    const Case cases[] = {
+        {"points appended", [&] { LogLine(*doc, 3); }},
+        {"a record deleted in place, then its bytes rewritten again",
+         [&]
+         {
+             LONGLONG at = 0;
+             const CUdfOwner<CUdfRecord> point = firstPoint(at);
+             ASSERT_TRUE(point);
+             ASSERT_TRUE(file.DeleteRecordAt(at, UDF_RECORD_POINT));
+             ASSERT_TRUE(file.RewriteRecordAt(point.get(), at));
+             ASSERT_TRUE(file.DeleteRecordAt(at, UDF_RECORD_POINT));
+         }},
+        {"the file cut below the copy's length and written again",
+         [&]
+         {
+             const LONGLONG length = file.GetLength();
+             ASSERT_TRUE(file.CutAt(static_cast<ULONGLONG>(length - 40)));
+             const std::vector<char> fill(100, 'x');
+             ASSERT_TRUE(file.Seek(length - 40));
+             file.m_File.Write(fill.data(), static_cast<UINT>(fill.size()));
+             ASSERT_TRUE(file.CutAt(static_cast<ULONGLONG>(length - 40)));
+         }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const std::shared_ptr<CUdfSnapshot> snapshot = file.BeginSnapshot();
+        ASSERT_TRUE(snapshot);
+        const std::vector<char> before = FileBytes(host);
+        c.writeMeanwhile();
+        ASSERT_NE(FileBytes(host), before);
+
+        CUdfFile reader;
+        ASSERT_TRUE(reader.OpenSnapshot(path, snapshot));
+        ASSERT_TRUE(reader.CopyFileTo(L"\\backup\\snapshot.bin"));
+        static_cast<void>(reader.Close()); // opened for reading only
+        EXPECT_EQ(FileBytes(projtest::HostPath("backup/snapshot.bin")), before);
+    }
+
+    // A snapshot of a file that its owner closed is given up: it can no longer be read.
+    const std::shared_ptr<CUdfSnapshot> snapshot = file.BeginSnapshot();
+    ASSERT_TRUE(snapshot);
+    doc->DeleteContents();
+    EXPECT_TRUE(snapshot->Cancelled());
+    CUdfFile reader;
+    EXPECT_FALSE(reader.OpenSnapshot(path, snapshot));
+}
+
+// The automatic backup's copy, made by its thread, is the command's compacted copy; a card too
+// full for it leaves the previous backup and no temporary file, and says nothing itself (the
+// program says it, once).
+TEST_F(ProjectHeaderTest, BackupJobWritesTheCompactedCopyOrLeavesThePreviousOne)
+{
+    app.NewProject(*doc, L"field");
+    LogLine(*doc, 5);
+    CString name;
+    ASSERT_TRUE(doc->BackupProject(name));
+    const std::string backup = projtest::HostPath("backup/field_BACKUP.UDF");
+    const std::vector<char> made = FileBytes(backup);
+    fs::remove(backup);
+    app.messages.clear();
+
+    std::unique_ptr<CProjectBackupJob> job = doc->StartBackup();
+    ASSERT_TRUE(job);
+    EXPECT_EQ(job->Wait(), CProjectBackupJob::State::Done);
+    EXPECT_EQ(job->BackupPath(), CString(L"\\backup\\field_BACKUP.UDF"));
+    EXPECT_EQ(FileBytes(backup), made);
+
+    LogLine(*doc, 2);
+    {
+        const projtest::FileSizeLimit full(200);
+        job = doc->StartBackup();
+        ASSERT_TRUE(job);
+        EXPECT_EQ(job->Wait(), CProjectBackupJob::State::Failed);
+    }
+    EXPECT_EQ(FileBytes(backup), made);
+    int files = 0;
+    for (const auto& e : fs::directory_iterator(projtest::HostPath("backup")))
+        files += e.is_regular_file();
+    EXPECT_EQ(files, 1);
+    EXPECT_TRUE(app.messages.empty());
+
+    // Nothing to copy while a group of writes is under way.
+    doc->m_UdfFile.BeginGroup();
+    EXPECT_FALSE(doc->StartBackup());
+    EXPECT_TRUE(doc->m_UdfFile.EndGroup(true));
+}
+
 TEST_F(ProjectHeaderTest, DamagedProjectIsOfferedForRepair)
 {
     app.NewProject(*doc, L"damaged");

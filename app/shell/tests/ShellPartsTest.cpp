@@ -16,6 +16,7 @@
 #include "shell/CModeBar.h"
 
 #include "core/FileApi.h"
+#include "core/FileFaults.h"
 #include "foundation/CBroadcastListener.h"
 #include "project/COrvaFieldDoc.h"
 #include "project/CUdfProjectRecord.h"
@@ -24,6 +25,7 @@
 #include "foundation/MessageDialogs.h"
 #include "res/FoundationRes.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -342,6 +344,125 @@ TEST_F(ShellFixture, BackupAnsweredNoSavesNothing)
     EXPECT_EQ(::GetFileAttributes(red), INVALID_FILE_ATTRIBUTES);
     app->BackupProject(false); // the timer's backup: no question
     EXPECT_NE(::GetFileAttributes(red), INVALID_FILE_ATTRIBUTES);
+}
+
+// The automatic backup: its timer starts a copy that a thread of its own makes while the program
+// goes on, of the project as it stood when the copy began (a point logged right after it is not in
+// it, however soon the copy ends). Due while a box is up, it waits for the box. A card too full
+// for the copy is said once, not at every turn of the timer, and again after a backup succeeded.
+TEST_F(ShellFixture, AutoBackupCopiesBesideTheProgramAndSaysAFullCardOnce)
+{
+    StartFrame();
+    ASSERT_TRUE(NewProject(L"auto.udf"));
+    COrvaFieldDoc* doc = app->GetActiveDoc();
+    ASSERT_NE(doc, nullptr);
+    std::filesystem::create_directories(HostPath(L"\\backups"));
+    app->m_BackupFolder = L"\\backups\\";
+    const std::string backup = HostPath(L"\\backups\\auto_BACKUP.UDF");
+    CLogFeature line = NewFeatureToLog(*doc, L"Line", UDF_KIND_LINE);
+    unsigned logged = 0;
+    auto logPoint = [&]
+    {
+        ASSERT_TRUE(LogPointInto(*doc, line, 45.0 + logged * 1e-4, -75.0, 1000 + logged));
+        ++logged;
+    };
+    for (int i = 0; i < 5; ++i)
+        logPoint();
+    app->m_AutoBackup = true;
+    COrvaFieldView* view = View();
+    // The timer's turn until the backup under way has ended and none is due.
+    auto backupEnded = [&]
+    {
+        return PumpUntil(
+            [&]
+            {
+                view->SendMessage(WM_TIMER, 669, 0);
+                return !app->m_BackupJob && !app->m_AutoBackupDue;
+            },
+            std::chrono::seconds(60));
+    };
+    auto pointsIn = [](const std::string& host)
+    {
+        int points = 0;
+        CUdfFile file;
+        const CString device = CString(L"\\backups\\") + CString(std::filesystem::path(host).filename().c_str());
+        if (file.Open(device, false))
+            while (const CUdfOwner<CUdfRecord> r = file.ReadNextRecord(true))
+                points += r->m_nType == UDF_RECORD_POINT;
+        static_cast<void>(file.Close()); // read only
+        return points;
+    };
+
+    // Due while a box is up: nothing starts until the box has ended.
+    CTestDriver::OnDialog(IDD_MESSAGEBOX,
+                          [&](CWnd* w)
+                          {
+                              view->SendMessage(WM_TIMER, 668, 0);
+                              EXPECT_TRUE(app->m_AutoBackupDue);
+                              EXPECT_FALSE(app->m_BackupJob);
+                              static_cast<CDialog*>(w)->EndDialog(IDOK);
+                          });
+    ShowMessage(L"A box of the program");
+    EXPECT_TRUE(app->m_AutoBackupDue);
+    view->SendMessage(WM_TIMER, 669, 0);
+    EXPECT_FALSE(app->m_AutoBackupDue);
+    logPoint(); // after the copy began
+    ASSERT_TRUE(backupEnded());
+    EXPECT_EQ(pointsIn(backup), 5);
+
+    // A full card: said once over two turns, the previous backup kept; a backup that succeeds
+    // again lets the next failure be said.
+    // Every box read and answered: the backup command's question with Yes, the others with OK.
+    std::vector<std::wstring> texts;
+    CTestDriver::OnDialog(
+        IDD_MESSAGEBOX,
+        [&texts](CWnd* w)
+        {
+            texts.push_back(static_cast<CMessageBoxDlg*>(w)->m_strText.Str());
+            static_cast<CDialog*>(w)->EndDialog(texts.back().find(L"Do you want to back up") == 0 ? IDYES : IDOK);
+        },
+        0);
+    auto turn = [&]
+    {
+        view->SendMessage(WM_TIMER, 668, 0);
+        ASSERT_TRUE(backupEnded());
+    };
+    auto warnings = [&texts]
+    {
+        return std::count_if(texts.begin(), texts.end(),
+                             [](const std::wstring& t) { return t.find(L"Data may be lost") != std::wstring::npos; });
+    };
+    {
+        FileFaults::Scope full(HostPath(L"\\backups"));
+        FileFaults::VolumeFullAfter(0);
+        turn();
+        turn();
+        EXPECT_EQ(warnings(), 1);
+    }
+    EXPECT_EQ(pointsIn(backup), 5);
+    turn();
+    EXPECT_EQ(pointsIn(backup), 6);
+    EXPECT_EQ(warnings(), 1);
+    {
+        FileFaults::Scope full(HostPath(L"\\backups"));
+        FileFaults::VolumeFullAfter(0);
+        turn();
+    }
+    EXPECT_EQ(warnings(), 2);
+    EXPECT_EQ(texts.size(), 2u);
+
+    // The command's backup, answered Yes: its copy is made by the same thread under a progress
+    // display, and its end is said.
+    texts.clear();
+    logPoint();
+    app->OnBackup();
+    EXPECT_EQ(pointsIn(backup), 7);
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_NE(texts[1].find(L"is completed successfully"), std::wstring::npos);
+    int files = 0;
+    for (const auto& e : std::filesystem::directory_iterator(HostPath(L"\\backups")))
+        files += e.is_regular_file();
+    EXPECT_EQ(files, 1);
 }
 
 TEST_F(ShellFixture, NestedWaitCursorEndsAtOnceAndDropsWaitingInput)
