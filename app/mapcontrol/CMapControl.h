@@ -15,6 +15,7 @@
 #include "geometry/CBoundingBox.h"
 #include "geometry/CPoint2D.h"
 #include "geometry/CRect2D.h"
+#include "geometry/draw/CCADLayer.h"
 #include "geometry/draw/CCADPolyline.h"
 #include "geometry/draw/CTransformer.h"
 #include "mapcontrol/CMapMarkerList.h"
@@ -28,6 +29,7 @@
 #include <cstdint>
 #include <list>
 #include <map>
+#include <memory>
 #include <vector>
 
 class CCADElement;
@@ -380,6 +382,17 @@ public:
     void SetControlKind(int kind);
     int GetControlKind() const { return m_nControlKind; }
 
+    // The drawing layer of a map tool's dialog (its outlines and previews), made by the first call
+    // and owned by this map: the map draws it, always shown, in place of the program's redlining,
+    // and its redlining strokes, Redlining pop-up commands and zoom act on it. Nothing saves it and
+    // no script reaches it; it goes with the map.
+    CCADLayer& ToolLayer();
+    bool HasToolLayer() const { return m_pToolLayer != nullptr; }
+    // The layer this map draws as its redlining and whether it shows: the tool layer, or the
+    // program's redlining layer under the View option "Cad".
+    CCADLayer* RedliningLayer() const;
+    bool ShowsRedlining() const;
+
     // Stylus editing.
     void CreateRedlineElement();
     void SelectCadAt(const CPoint& point, bool notifyIfSame, int tolerancePixels);
@@ -424,6 +437,7 @@ public:
 
     // Members (see the class comment).
     CCADPolyline m_rubberBand;
+    std::unique_ptr<CCADLayer> m_pToolLayer;
     bool m_bShowMenuButton = false;
     bool m_bInfoEditable = true;
     bool m_bIntervalLogMap = false;

@@ -74,22 +74,8 @@ BOOL CMergeFeaturesDlg::OnInitDialog()
 {
     CStackDialog::OnInitDialog();
     CMapApp& app = GetMapApp();
-    if (CCADLayer* layer = app.m_pRedlineLayer)
-    {
-        // The layer is borrowed as scratch: its marks go to the file first. Marks that cannot be
-        // saved would be lost by the clearing, so the dialog does not open then.
-        if (!layer->SaveRedliningLayer() && layer->GetCount() > 0)
-        {
-            Say(IDS_MERGE_REDLINING_NOT_SAVED);
-            EndDialog(IDCANCEL);
-            return TRUE;
-        }
-        layer->Clear();
-        m_bLayerVisible = layer->IsVisible();
-        layer->SetVisible(true);
-    }
-    m_bSavedShowCad = app.Settings().m_ShowCad;
-    app.Settings().m_ShowCad = true;
+    // The outlines and previews go on the dialog's map alone, drawn there from its first paint.
+    m_map.ToolLayer();
     m_nSavedStylusMode = app.Settings().m_StylusMode;
     if (CWnd* placeholder = GetDlgItem(IDC_MERGE_MAP))
     {
@@ -123,8 +109,27 @@ BOOL CMergeFeaturesDlg::OnInitDialog()
 void CMergeFeaturesDlg::ClearPreview()
 {
     m_previewIds.clear();
-    if (CCADLayer* layer = GetMapApp().m_pRedlineLayer)
-        layer->Clear();
+    m_previewSerials.clear();
+    m_map.ToolLayer().Clear();
+}
+
+bool CMergeFeaturesDlg::PreviewRings(std::vector<CPolyline>& rings)
+{
+    rings.clear();
+    CCADLayer& layer = m_map.ToolLayer();
+    for (size_t i = 0; i < m_previewIds.size(); ++i)
+    {
+        CCADElement* element = layer.Lookup(m_previewIds[i], m_previewSerials[i]);
+        CPolyline ring;
+        if (!element || element->GetType() != CAD_POLYLINE || !element->GetPoints(ring))
+        {
+            Say(IDS_MAP_PREVIEW_GONE);
+            rings.clear();
+            return false;
+        }
+        rings.push_back(ring);
+    }
+    return true;
 }
 
 void CMergeFeaturesDlg::SetSide(bool first)
@@ -198,10 +203,9 @@ bool CMergeFeaturesDlg::UpdateOutlines(bool quiet)
 
 void CMergeFeaturesDlg::ShowOutlines()
 {
-    if (CCADLayer* layer = GetMapApp().m_pRedlineLayer)
-        for (const CPolyline* outline : {&m_firstOutline, &m_secondOutline})
-            if (outline->GetNumPoints() > 0)
-                layer->AppendObject(*outline, kOutlineColour, 4.0);
+    for (const CPolyline* outline : {&m_firstOutline, &m_secondOutline})
+        if (outline->GetNumPoints() > 0)
+            m_map.ToolLayer().AppendObject(*outline, kOutlineColour, 4.0);
     if (m_map.IsWindow())
         m_map.Redraw();
 }
@@ -225,17 +229,18 @@ void CMergeFeaturesDlg::OnMerge()
     EndWaitCursor();
     if (result == 4)
     {
-        CCADLayer* layer = app.m_pRedlineLayer;
-        for (size_t i = 0; layer && i < rings.size(); ++i)
+        CCADLayer& layer = m_map.ToolLayer();
+        for (size_t i = 0; i < rings.size(); ++i)
         {
-            const int id = layer->GetNextID();
+            const int id = layer.GetNextID();
             if (id < 0)
                 break;
             auto* element = new CCADPolyline(rings[i]);
             element->SetFgColor(i == 0 ? kOutlineColour : kFurtherRingColour);
             element->SetLineWidth(i == 0 ? 3.0 : 6.0);
-            layer->Add(static_cast<std::uint16_t>(id), element, true);
+            layer.Add(static_cast<std::uint16_t>(id), element, true);
             m_previewIds.push_back(static_cast<std::uint16_t>(id));
+            m_previewSerials.push_back(layer.GetSerial(static_cast<std::uint16_t>(id)));
         }
         if (m_map.IsWindow())
             m_map.Redraw();
@@ -292,18 +297,15 @@ bool CMergeFeaturesDlg::BuildMergedPoints(const CUdfFeatureRecord* first, const 
     return true;
 }
 
-bool CMergeFeaturesDlg::MergeRegions(bool keep)
+bool CMergeFeaturesDlg::MergeRegions(const std::vector<CPolyline>& rings, bool keep)
 {
-    CCADLayer* layer = GetMapApp().m_pRedlineLayer;
     const double factor = m_firstRegion.layer->GetUnitsFactor();
-    if (!layer || factor < 1e-9)
+    if (factor < 1e-9)
         return false;
     int written = 0;
-    for (std::uint16_t id : m_previewIds)
+    for (CPolyline ring : rings)
     {
-        CCADElement* element = layer->GetElement(id);
-        CPolyline ring;
-        if (!element || !element->GetPoints(ring) || ring.GetNumPoints() < 4)
+        if (ring.GetNumPoints() < 4)
             continue;
         if (factor != 1.0)
             for (int i = 0; i < ring.GetNumPoints(); ++i)
@@ -326,8 +328,7 @@ bool CMergeFeaturesDlg::MergeRegions(bool keep)
 void CMergeFeaturesDlg::ApplyMerge()
 {
     CMapApp& app = GetMapApp();
-    CCADLayer* layer = app.m_pRedlineLayer;
-    if (m_previewIds.empty() || !layer)
+    if (m_previewIds.empty())
         return;
     const bool keep = IsDlgButtonChecked(IDC_MERGE_KEEP) == BST_CHECKED;
     const bool basemap = !m_pFirstFeature && m_firstRegion.layer;
@@ -339,11 +340,15 @@ void CMergeFeaturesDlg::ApplyMerge()
             FoundationServices().ShowMessage(LoadResString(IDS_FEATURE_GONE), 0);
             return;
         }
+    // Only the rings this dialog drew are merged; when one of them is gone nothing is.
+    std::vector<CPolyline> rings;
+    if (!PreviewRings(rings))
+        return;
     if (basemap)
     {
         // The merged areas and the deletion of the sources are one edit of the layer's file: should
         // one of them fail (said by the layer), the file is as it was, and the layer is read again.
-        static_cast<void>(m_firstRegion.layer->EditAsOne([&] { return MergeRegions(keep); }));
+        static_cast<void>(m_firstRegion.layer->EditAsOne([&] { return MergeRegions(rings, keep); }));
         BeginWaitCursor();
         if (app.m_pBasemap)
             app.m_pBasemap->ReloadAfterMerge(m_firstRegion.layer);
@@ -362,11 +367,9 @@ void CMergeFeaturesDlg::ApplyMerge()
     // The sources go only when every merged area was written: a cancelled feature or attribute
     // prompt, or a failed write, leaves both in place.
     int written = 0, wanted = 0;
-    for (std::uint16_t id : m_previewIds)
+    for (CPolyline ring : rings)
     {
-        CCADElement* element = layer->GetElement(id);
-        CPolyline ring;
-        if (!element || !element->GetPoints(ring) || ring.GetNumPoints() < 4)
+        if (ring.GetNumPoints() < 4)
             continue;
         ++wanted;
         if (Closed(ring))
@@ -441,13 +444,7 @@ void CMergeFeaturesDlg::ApplyMerge()
 void CMergeFeaturesDlg::Restore()
 {
     CMapApp& app = GetMapApp();
-    if (CCADLayer* layer = app.m_pRedlineLayer)
-    {
-        layer->Clear();
-        layer->LoadRedliningLayer();
-        layer->SetVisible(m_bLayerVisible);
-    }
-    app.Settings().m_ShowCad = m_bSavedShowCad;
+    ClearPreview();
     if (m_pMainMap)
         m_pMainMap->OnMapCommand(32849 + static_cast<UINT>(m_nSavedStylusMode));
     else

@@ -1,9 +1,10 @@
 // The Merge Features dialog: two logged areas (or two shapefile regions) are picked on the
-// dialog's own map, Merge previews the union of their outlines on the borrowed redlining layer,
-// OK creates the merged feature or features and, unless "Keep Original Features" is ticked,
-// deletes the sources (logged sources through the project document, so they stay deleted).
-// The redlining layer is saved to its file when the dialog opens and read back when it closes; a
-// layer with marks that cannot be saved keeps the dialog from opening.
+// dialog's own map, Merge previews the union of their outlines on that map's tool layer, OK
+// creates the merged feature or features and, unless "Keep Original Features" is ticked, deletes
+// the sources (logged sources through the project document, so they stay deleted).
+// The outlines and previews live on the dialog's map alone: the program's redlining layer and its
+// file are not touched, so no save of the redlining (Auto Backup, a project switch) writes them
+// and no script reaches them.
 #pragma once
 
 #include "foundation/CStackDialog.h"
@@ -31,7 +32,10 @@ public:
     CPolyline m_firstOutline;
     CPolyline m_secondOutline;
     CMapControl* m_pMainMap = nullptr;
+    // The ids of the previewed rings on the map's tool layer.
     std::vector<std::uint16_t> m_previewIds;
+    // Their serials: a ring deleted on the map and something else drawn under its id is not taken.
+    std::vector<std::uint32_t> m_previewSerials;
 
     void OnSetFirstFeature() { SetSide(true); }
     void OnSetSecondFeature() { SetSide(false); }
@@ -55,12 +59,12 @@ private:
     void ApplyMerge();
     // The merged areas appended to the first source's layer and, unless kept, the sources deleted;
     // false at the first that fails.
-    bool MergeRegions(bool keep);
+    bool MergeRegions(const std::vector<CPolyline>& rings, bool keep);
     void Restore();
     void ClearPreview();
+    // The previewed rings as the dialog drew them; false, said, when one of them is gone.
+    bool PreviewRings(std::vector<CPolyline>& rings);
     void Say(UINT id) const;
 
-    bool m_bSavedShowCad = false;
     int m_nSavedStylusMode = 1;
-    bool m_bLayerVisible = true;
 };

@@ -131,45 +131,51 @@ void CMapControl::OnMapCommand(UINT id)
     case 32982:
         EditSelectedCadElement();
         break;
+    // The Redlining pop-up acts on this map's redlining: a tool's map on its own drawing. The
+    // layer is looked up again after each box: a script may have opened another project meanwhile.
     case 32971:
-        if (app.m_pRedlineLayer && app.showMessage &&
+        if (RedliningLayer() && app.showMessage &&
             app.showMessage(LoadResString(IDS_MAP_CLEAR_MARKS), MB_YESNO | MB_ICONQUESTION) == IDYES)
-        {
-            app.m_pRedlineLayer->Clear();
-            RedrawAll(*this);
-        }
+            if (CCADLayer* layer = RedliningLayer())
+            {
+                layer->Clear();
+                RedrawAll(*this);
+            }
         break;
     case 32969:
         // The mark added last, by its own id (not the one below the next free id).
-        if (app.m_pRedlineLayer)
-            if (const int last = app.m_pRedlineLayer->GetLastAddedID(); last >= 0)
+        if (CCADLayer* layer = RedliningLayer())
+            if (const int last = layer->GetLastAddedID(); last >= 0)
             {
-                app.m_pRedlineLayer->Delete(static_cast<uint16_t>(last));
+                layer->Delete(static_cast<uint16_t>(last));
                 RedrawAll(*this);
             }
         break;
     case 32972:
     {
-        if (!app.m_pRedlineLayer)
+        if (!RedliningLayer())
             break;
         CString text;
         BYTE flag = 1;
         CStringArray notes;
-        notes.Copy(app.m_pRedlineLayer->m_NoteTexts);
+        notes.Copy(RedliningLayer()->m_NoteTexts);
         if (!(app.editNote ? app.editNote(text, flag, notes) : EditNoteInDialog(text, flag, notes)))
             break;
-        app.m_pRedlineLayer->m_NoteTexts.Copy(notes);
+        CCADLayer* layer = RedliningLayer();
+        if (!layer)
+            break;
+        layer->m_NoteTexts.Copy(notes);
         if (text.IsEmpty())
             break;
         auto* note = new CCADText(text, m_transformer.DeviceToWorld(m_ptStylus), 8.0, true);
         note->m_bIconify = flag ? 1 : 0;
-        const int next = app.m_pRedlineLayer->GetNextID();
+        const int next = layer->GetNextID();
         if (next < 0)
         {
             delete note;
             break;
         }
-        app.m_pRedlineLayer->Add(static_cast<uint16_t>(next), note, true);
+        layer->Add(static_cast<uint16_t>(next), note, true);
         RedrawAll(*this);
         break;
     }
@@ -324,7 +330,7 @@ void CMapControl::OnUpdateMapCommand(CCmdUI* cmd)
         cmd->Enable(open && m_pBasemap && m_pBasemap->GetActiveLayer() && ready);
         break;
     case 32969:
-        cmd->Enable(app.m_pRedlineLayer && app.m_pRedlineLayer->GetCount() > 0);
+        cmd->Enable(RedliningLayer() && RedliningLayer()->GetCount() > 0);
         break;
     case 32809:
     case 33305:

@@ -402,10 +402,10 @@ void CMapControl::Redraw()
     if (app.m_pCadStack)
         app.m_pCadStack->Draw(&m_dcMem, m_transformer);
     // The redlining is drawn only while it is shown, as the render does.
-    if (app.m_pRedlineLayer && app.Settings().m_ShowCad)
+    if (CCADLayer* layer = RedliningLayer(); layer && ShowsRedlining())
     {
         PushClip(&m_dcMem, m_transformer);
-        app.m_pRedlineLayer->Draw(&m_dcMem, m_transformer);
+        layer->Draw(&m_dcMem, m_transformer);
         PopClip(&m_dcMem);
     }
     BlitPicture(m_transformer, dc, &m_dcMem, SRCCOPY, false);

@@ -34,17 +34,17 @@ void CMapControl::DrawSelection(CDC* dc, const CTransformer& transformer)
     if (m_bDisplayLimited || !dc)
         return;
     CMapApp& app = GetMapApp();
-    if (app.Settings().m_ShowCad)
+    if (ShowsRedlining())
     {
-        if (app.m_pRedlineLayer)
+        if (CCADLayer* layer = RedliningLayer())
         {
             PushClip(dc, transformer);
-            app.m_pRedlineLayer->DrawSelection(dc, transformer);
+            layer->DrawSelection(dc, transformer);
             PopClip(dc);
         }
-        if (app.m_pCadStack)
-            app.m_pCadStack->GetLegendLayer()->DrawSelection(dc, transformer);
     }
+    if (app.Settings().m_ShowCad && app.m_pCadStack)
+        app.m_pCadStack->GetLegendLayer()->DrawSelection(dc, transformer);
     const bool deleteMode = app.Settings().m_StylusMode == 3;
     if (!m_pSelection && !m_pHighlighted)
         return;
@@ -603,10 +603,10 @@ void CMapControl::DrawRedlining(CDC* dc, const CTransformer& transformer)
     CMapApp& app = GetMapApp();
     if (app.m_pCadStack)
         app.m_pCadStack->Draw(dc, transformer);
-    if (app.Settings().m_ShowCad && app.m_pRedlineLayer)
+    if (CCADLayer* layer = RedliningLayer(); layer && ShowsRedlining())
     {
         PushClip(dc, transformer);
-        app.m_pRedlineLayer->Draw(dc, transformer);
+        layer->Draw(dc, transformer);
         PopClip(dc);
     }
     CCADElement::m_nScaleBy = 1;

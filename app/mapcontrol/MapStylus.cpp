@@ -105,7 +105,7 @@ void CMapControl::OnMouseMove(UINT flags, CPoint point)
         TrackZoomWindow(m_ptStylus);
         break;
     case 2:
-        if (GetMapApp().Settings().m_ShowCad)
+        if (ShowsRedlining())
             RedlineMove(point);
         break;
     case 3:
@@ -215,7 +215,7 @@ void CMapControl::OnLButtonUp(UINT /*flags*/, CPoint point)
     }
     if (m_bDragging)
     {
-        if (m_nEditTarget == 2 && app.Settings().m_ShowCad)
+        if (m_nEditTarget == 2 && ShowsRedlining())
             RedlineUp(point);
         else if (m_nEditTarget == 3)
             FeatureEditUp(point);

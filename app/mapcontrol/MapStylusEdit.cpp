@@ -129,10 +129,27 @@ void CMapControl::RedlineUp(CPoint point)
     m_rubberBand.m_Polyline.Clear();
 }
 
+CCADLayer& CMapControl::ToolLayer()
+{
+    if (!m_pToolLayer)
+        m_pToolLayer = std::make_unique<CCADLayer>();
+    return *m_pToolLayer;
+}
+
+CCADLayer* CMapControl::RedliningLayer() const
+{
+    return m_pToolLayer ? m_pToolLayer.get() : GetMapApp().m_pRedlineLayer;
+}
+
+bool CMapControl::ShowsRedlining() const
+{
+    return m_pToolLayer || GetMapApp().Settings().m_ShowCad;
+}
+
 void CMapControl::CreateRedlineElement()
 {
     CMapApp& app = GetMapApp();
-    CCADLayer* layer = app.m_pRedlineLayer;
+    CCADLayer* layer = RedliningLayer();
     m_rubberBand.SetFgColor(app.Settings().m_RedliningColor);
     m_rubberBand.SetLineWidth(app.Settings().m_RedliningWidth);
     const CPolyline& band = m_rubberBand.m_Polyline;
@@ -190,6 +207,10 @@ void CMapControl::SelectCadAt(const CPoint& point, bool notifyIfSame, int tolera
     const double tolerance = m_transformer.GetPixelSize() * tolerancePixels;
     ClearCadSelection();
     const CPoint2D w = m_transformer.DeviceToWorld(point);
+    // A tool's map shows no redlining marks of the program's to select, and its own drawing is
+    // not the user's to edit.
+    if (m_pToolLayer)
+        return;
     if (!app.m_pRedlineLayer || !app.m_pRedlineLayer->SelectObject(w, tolerance))
         return;
     m_nSelectionIndex = app.m_pRedlineLayer->GetSelection();

@@ -217,7 +217,7 @@ bool CMapControl::ZoomToRect(const CRect2D& rect)
 bool CMapControl::ZoomToRedlining()
 {
     CRect2D rect;
-    if (CCADLayer* layer = GetMapApp().m_pRedlineLayer)
+    if (CCADLayer* layer = RedliningLayer())
         layer->GetExtents(rect);
     const double margin = 0.1 * std::max(rect.GetWidth(), rect.GetHeight());
     rect.InflateRect(margin, margin);
@@ -446,7 +446,7 @@ void CMapControl::ZoomToAll()
             join(box.GetMinX(), box.GetMaxX(), box.GetMinY(), box.GetMaxY());
             found = true;
         }
-        if (app.Settings().m_ShowCad && app.m_pRedlineLayer && app.m_pRedlineLayer->GetExtents(box))
+        if (CCADLayer* layer = RedliningLayer(); layer && ShowsRedlining() && layer->GetExtents(box))
         {
             join(box.GetMinX(), box.GetMaxX(), box.GetMinY(), box.GetMaxY());
             found = true;

@@ -3,6 +3,7 @@
 #include "maptools/AreaRings.h"
 #include "maptools/CBufferEngine.h"
 #include "res/LoggingRes.h"
+#include "res/MapControlRes.h"
 #include "res/MapToolsRes.h"
 
 #include "foundation/FileHelpers.h"
@@ -106,6 +107,39 @@ bool MapHandlesCommand(const std::unique_ptr<IMapToolsMap>& map, UINT nID, int n
     return wnd && wnd->GetSafeHwnd() && wnd->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
 }
 
+// The outlines of the previews a dialog drew on its map's layer, looked up by id and serial; false,
+// said, when one of them is gone (nothing is then made from any).
+bool PreviewRings(CCADLayer* layer, const std::vector<uint16_t>& ids, const std::vector<uint32_t>& serials,
+                  std::vector<CPolyline>& rings)
+{
+    rings.clear();
+    for (size_t i = 0; i < ids.size(); ++i)
+    {
+        CCADElement* element = layer && i < serials.size() ? layer->Lookup(ids[i], serials[i]) : nullptr;
+        CPolyline ring;
+        if (!element || element->GetType() != CAD_POLYLINE || !element->GetPoints(ring))
+        {
+            ShowMessage(LoadResString(IDS_MAP_PREVIEW_GONE), MB_OK);
+            rings.clear();
+            return false;
+        }
+        rings.push_back(ring);
+    }
+    return true;
+}
+
+// Appends a preview outline to the layer; its id and serial go to the lists.
+bool AddPreview(CCADLayer* layer, const CPolyline& outline, COLORREF colour, double width, std::vector<uint16_t>& ids,
+                std::vector<uint32_t>& serials)
+{
+    const int id = layer ? layer->AppendObject(outline, colour, width) : -1;
+    if (id < 0)
+        return false;
+    ids.push_back(static_cast<uint16_t>(id));
+    serials.push_back(layer->GetSerial(static_cast<uint16_t>(id)));
+    return true;
+}
+
 // The feature's label for the names of what is made from it: its name, its label text, or
 // "Feature#" and its id.
 CString FeatureLabel(const CUdfFeatureRecord* feature, bool withFeatureWord)
@@ -121,33 +155,6 @@ CString FeatureLabel(const CUdfFeatureRecord* feature, bool withFeatureWord)
     return text;
 }
 } // namespace
-
-void CRedliningLoan::Begin()
-{
-    m_pLayer = MT_HOOK(redlining)();
-    if (!m_pLayer)
-        return;
-    m_Saved.clear();
-    m_pLayer->SaveToBuffer(m_Saved);
-    m_pLayer->Clear();
-    m_bLayerVisible = m_pLayer->IsVisible();
-    m_bVisible = MT_HOOK(redliningVisible)();
-    m_pLayer->SetVisible(true);
-    MT_HOOK(setRedliningVisible)(true);
-    m_bActive = true;
-}
-
-void CRedliningLoan::End()
-{
-    if (!m_bActive || !m_pLayer)
-        return;
-    m_bActive = false;
-    m_pLayer->Clear();
-    if (!m_Saved.empty())
-        m_pLayer->LoadFromBuffer(m_Saved.data(), m_Saved.size());
-    m_pLayer->SetVisible(m_bLayerVisible);
-    MT_HOOK(setRedliningVisible)(m_bVisible);
-}
 
 // ---- Create Buffer ---------------------------------------------------------------------------
 
@@ -223,8 +230,7 @@ BOOL CBufferDlg::OnInitDialog()
         else if (m_pSourceElement)
             m_pMap->ZoomToElement(m_pSourceElement, 0.2);
     }
-    m_Loan.Begin();
-    if (CCADLayer* layer = m_Loan.Layer(); layer && outline.GetNumPoints() > 0)
+    if (CCADLayer* layer = Layer(); layer && outline.GetNumPoints() > 0)
         layer->AppendObject(outline, kSourceRed, 4.0);
     SetTimer(ID_MT_BUFFER_FOCUS_TIMER, 500, nullptr);
     return TRUE;
@@ -252,11 +258,12 @@ void CBufferDlg::OnCreateBuffer()
     const double width = MetresToGrid(MT_HOOK(displayToMeters)(typed));
     if (!(width >= 0))
         return;
-    CCADLayer* layer = m_Loan.Layer();
-    for (uint16_t id : m_PreviewIds)
-        if (layer)
-            layer->Delete(id);
+    CCADLayer* layer = Layer();
+    for (size_t i = 0; i < m_PreviewIds.size(); ++i)
+        if (layer && layer->Lookup(m_PreviewIds[i], m_PreviewSerials[i]))
+            layer->Delete(m_PreviewIds[i]);
     m_PreviewIds.clear();
+    m_PreviewSerials.clear();
     m_strWidthText = text;
 
     CPolyline outline;
@@ -314,13 +321,8 @@ void CBufferDlg::OnCreateBuffer()
         // hole is cut into the outline around it, never stored as an area of its own.
         for (const CPolyline& ring : JoinHolesToOutlines(rings))
         {
-            if (!layer)
-                continue;
-            const int id = layer->AppendObject(ring, kPreviewBlue, 4.0);
-            if (id < 0)
-                continue;
-            m_PreviewIds.push_back(static_cast<uint16_t>(id));
-            Union(m_PreviewBox, Widened(ring));
+            if (AddPreview(layer, ring, kPreviewBlue, 4.0, m_PreviewIds, m_PreviewSerials))
+                Union(m_PreviewBox, Widened(ring));
         }
     }
     if (m_pMap)
@@ -333,8 +335,16 @@ void CBufferDlg::OnCreateBuffer()
 void CBufferDlg::OnOK()
 {
     UpdateData(TRUE);
-    CCADLayer* layer = m_Loan.Layer();
-    if (!m_PreviewIds.empty() && layer)
+    // Only the rings this dialog drew are logged; when one is gone, or the source feature was
+    // deleted meanwhile (a resident script), nothing is, and the dialog says so.
+    std::vector<CPolyline> rings;
+    bool proceed = !m_PreviewIds.empty() && PreviewRings(Layer(), m_PreviewIds, m_PreviewSerials, rings);
+    if (proceed && m_pSourceFeature && m_pSourceFeature->IsDeleted())
+    {
+        ShowMessage(LoadResString(IDS_FEATURE_GONE));
+        proceed = false;
+    }
+    if (proceed)
     {
         CString proposed;
         proposed.LoadString(IDS_MT_BUFFER_NAME);
@@ -366,12 +376,9 @@ void CBufferDlg::OnOK()
             const int unit = MT_HOOK(displayUnit)();
             suffix.Format(L" (%s %s)", static_cast<LPCTSTR>(m_strWidthText), static_cast<LPCTSTR>(UnitName(unit)));
             CUdfFeatureRecord* previous = nullptr;
-            for (size_t i = 0; i < m_PreviewIds.size(); ++i)
+            for (size_t i = 0; i < rings.size(); ++i)
             {
-                auto* element = dynamic_cast<CCADPolyline*>(layer->GetElement(m_PreviewIds[i]));
-                if (!element)
-                    continue;
-                CPolyline ring = element->m_Polyline;
+                CPolyline ring = rings[i];
                 if (!IsClosed(ring) || ring.GetNumPoints() < 4)
                     continue;
                 ring.DeletePoint(ring.GetNumPoints() - 1);
@@ -389,7 +396,7 @@ void CBufferDlg::OnOK()
                 CString description = label;
                 if (!label.IsEmpty())
                     description += L" ";
-                if (m_PreviewIds.size() > 1)
+                if (rings.size() > 1)
                 {
                     CString numbered;
                     numbered.Format(L"%s - %d", static_cast<LPCTSTR>(typeName), static_cast<int>(i) + 1);
@@ -407,13 +414,11 @@ void CBufferDlg::OnOK()
             MT_HOOK(setLoggingBeep)(beep);
         }
     }
-    m_Loan.End();
     EndDialog(IDOK);
 }
 
 void CBufferDlg::OnCancel()
 {
-    m_Loan.End();
     EndDialog(IDCANCEL);
 }
 
@@ -456,7 +461,6 @@ BOOL CSplitFeatureDlg::OnInitDialog()
     if (m_Outline.GetNumPoints() > 0 && !IsClosed(m_Outline))
         m_Outline.AddPoint(m_Outline[0]);
     m_pMap = MakeEmbeddedMap(this);
-    m_Loan.Begin();
     m_nSavedMapMode = MT_HOOK(mapMode)();
     DrawOutline();
     auto* method = static_cast<CComboBox*>(GetDlgItem(IDC_MT_SPLIT_METHOD));
@@ -482,14 +486,15 @@ BOOL CSplitFeatureDlg::OnInitDialog()
 
 void CSplitFeatureDlg::DrawOutline()
 {
-    if (CCADLayer* layer = m_Loan.Layer(); layer && m_Outline.GetNumPoints() > 0)
+    if (CCADLayer* layer = Layer(); layer && m_Outline.GetNumPoints() > 0)
         layer->AppendObject(m_Outline, kSourceRed, 4.0);
 }
 
 void CSplitFeatureDlg::OnClear()
 {
     m_PreviewIds.clear();
-    if (CCADLayer* layer = m_Loan.Layer())
+    m_PreviewSerials.clear();
+    if (CCADLayer* layer = Layer())
     {
         layer->Clear();
         DrawOutline();
@@ -576,7 +581,7 @@ void CSplitFeatureDlg::OnMethodChange()
 
 void CSplitFeatureDlg::SetPoint(bool first)
 {
-    CCADLayer* layer = m_Loan.Layer();
+    CCADLayer* layer = Layer();
     uint16_t& marker = first ? m_nFirstMarker : m_nSecondMarker;
     double& x = first ? m_dFirstX : m_dSecondX;
     double& y = first ? m_dFirstY : m_dSecondY;
@@ -640,9 +645,10 @@ void CSplitFeatureDlg::OnSetSecond()
 void CSplitFeatureDlg::OnSplit()
 {
     m_PreviewIds.clear();
+    m_PreviewSerials.clear();
     if (!UpdateData(TRUE))
         return;
-    CCADLayer* layer = m_Loan.Layer();
+    CCADLayer* layer = Layer();
     auto* method = static_cast<CComboBox*>(GetDlgItem(IDC_MT_SPLIT_METHOD));
     const int sel = method->GetCurSel();
     const UINT choice = sel >= 0 ? static_cast<UINT>(method->GetItemData(sel)) : 0;
@@ -710,10 +716,9 @@ void CSplitFeatureDlg::OnSplit()
             continue;
         CPolyline piece;
         piece.SetPoints(count, pts);
-        const int id = layer->AppendObject(piece, firstPiece ? kSourceRed : kPreviewBlue, firstPiece ? 3.0 : 6.0);
+        AddPreview(layer, piece, firstPiece ? kSourceRed : kPreviewBlue, firstPiece ? 3.0 : 6.0, m_PreviewIds,
+                   m_PreviewSerials);
         firstPiece = false;
-        if (id >= 0)
-            m_PreviewIds.push_back(static_cast<uint16_t>(id));
     }
     if (m_pMap)
         m_pMap->Redraw();
@@ -721,8 +726,7 @@ void CSplitFeatureDlg::OnSplit()
 
 void CSplitFeatureDlg::Commit()
 {
-    CCADLayer* layer = m_Loan.Layer();
-    if ((!m_pFeature && !m_pElement) || m_PreviewIds.empty() || !layer || !UpdateData(TRUE))
+    if ((!m_pFeature && !m_pElement) || m_PreviewIds.empty() || !UpdateData(TRUE))
         return;
     // A resident script may have deleted the feature while the dialog was open: it is not split.
     if (m_pFeature && m_pFeature->IsDeleted())
@@ -730,6 +734,10 @@ void CSplitFeatureDlg::Commit()
         ShowMessage(LoadResString(IDS_FEATURE_GONE));
         return;
     }
+    // Only the pieces this dialog drew are made; when one is gone, none is.
+    std::vector<CPolyline> pieces;
+    if (!PreviewRings(Layer(), m_PreviewIds, m_PreviewSerials, pieces))
+        return;
     CString base;
     if (m_pElement)
         base.Format(L"%u", m_pElement->GetNumber());
@@ -743,12 +751,12 @@ void CSplitFeatureDlg::Commit()
     // The outline of the i-th piece drawn in the preview; false for one without an area.
     const auto previewPiece = [&](size_t i, CPolyline& piece)
     {
-        CCADElement* element = layer->GetElement(m_PreviewIds[i]);
-        return element && element->GetPoints(piece) && piece.GetNumPoints() >= 4;
+        piece = pieces[i];
+        return piece.GetNumPoints() >= 4;
     };
     const auto splitElement = [&]
     {
-        for (size_t i = 0; i < m_PreviewIds.size(); ++i)
+        for (size_t i = 0; i < pieces.size(); ++i)
         {
             CPolyline piece;
             if (!previewPiece(i, piece))
@@ -776,7 +784,7 @@ void CSplitFeatureDlg::Commit()
         m_pElement->ReloadLayer();
         return;
     }
-    for (size_t i = 0; i < m_PreviewIds.size(); ++i)
+    for (size_t i = 0; i < pieces.size(); ++i)
     {
         CPolyline piece;
         if (!previewPiece(i, piece))
@@ -841,7 +849,6 @@ void CSplitFeatureDlg::Commit()
 
 void CSplitFeatureDlg::Finish()
 {
-    m_Loan.End();
     if (m_pMap)
         m_pMap->SetStylusTool(m_nSavedMapMode);
 }

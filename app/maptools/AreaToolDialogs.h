@@ -1,7 +1,7 @@
 // The dialogs that build areas from others on an embedded map: Create Buffer (buffers around a
 // logged feature or a basemap element, logged as new area features) and Split Feature (an area
-// cut along a line into pieces). Both borrow the program's redlining layer for their drawing and
-// give it back with its content and visibility as they found them.
+// cut along a line into pieces). Both draw on their map's own layer (IMapToolsMap::DrawingLayer),
+// never on the program's redlining, and make areas only from the previews they drew there.
 #pragma once
 
 #include "maptools/MapToolsHost.h"
@@ -11,25 +11,6 @@
 #include <cstdint>
 #include <memory>
 #include <vector>
-
-// The redlining layer lent to a dialog: its content is kept aside in memory, and its own
-// visibility and the program's redlining display switch are remembered when the loan starts; the
-// dialog's drawing shows while it lasts, and all three come back when it ends.
-class CRedliningLoan
-{
-public:
-    ~CRedliningLoan() { End(); }
-    void Begin();
-    void End();
-    CCADLayer* Layer() const { return m_pLayer; }
-
-private:
-    CCADLayer* m_pLayer = nullptr;
-    std::vector<unsigned char> m_Saved;
-    bool m_bVisible = false;      // the program's display switch
-    bool m_bLayerVisible = false; // the layer's own flag
-    bool m_bActive = false;
-};
 
 class CBufferDlg : public CStackDialog
 {
@@ -41,8 +22,10 @@ public:
     const CUdfFeatureRecord* m_pSourceFeature = nullptr;
     IMapToolsElement* m_pSourceElement = nullptr;
 
-    // The ids of the preview rings on the redlining layer.
+    // The ids of the preview rings on the map's drawing layer, and their serials (a ring deleted
+    // there and something else drawn under its id is not taken).
     std::vector<uint16_t> m_PreviewIds;
+    std::vector<uint32_t> m_PreviewSerials;
     CString m_strWidthText;
 
     // The commands of the embedded map's "Menu" come to this dialog, its owner: the map answers
@@ -56,11 +39,11 @@ protected:
     void OnCreateBuffer();
     void OnTimer(UINT_PTR id);
     bool GetOutline(CPolyline& outline) const;
+    CCADLayer* Layer() const { return m_pMap ? m_pMap->DrawingLayer() : nullptr; }
     DECLARE_MESSAGE_MAP()
 
 private:
     std::unique_ptr<IMapToolsMap> m_pMap;
-    CRedliningLoan m_Loan;
     CRect2D m_PreviewBox;
 };
 
@@ -75,6 +58,7 @@ public:
     IMapToolsMap* m_pMainMap = nullptr;
 
     std::vector<uint16_t> m_PreviewIds;
+    std::vector<uint32_t> m_PreviewSerials;
     double m_dFirstX = 0, m_dFirstY = 0, m_dSecondX = 0, m_dSecondY = 0;
 
     BOOL PreTranslateMessage(MSG* pMsg) override;
@@ -98,11 +82,11 @@ protected:
     void DrawOutline();
     void Commit();
     void Finish();
+    CCADLayer* Layer() const { return m_pMap ? m_pMap->DrawingLayer() : nullptr; }
     DECLARE_MESSAGE_MAP()
 
 private:
     std::unique_ptr<IMapToolsMap> m_pMap;
-    CRedliningLoan m_Loan;
     CPolyline m_Outline;
     const CUdfFeatureRecord* m_pSplitter = nullptr;
     uint16_t m_nFirstMarker = 0xFFFF;

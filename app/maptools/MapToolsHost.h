@@ -1,6 +1,6 @@
 // What the map tools reach of the rest of the program, as narrow interfaces and hooks that the
 // shell fills in (and tests fill with doubles): the active document and the view's highlighted
-// feature, the map control and basemap elements, the redlining layer, logging, the point and
+// feature, the map control and basemap elements, logging, the point and
 // feature-type selection dialogs, Select Symbol, the display units, the symbol images and the
 // application profile. A hook the program must provide has no working default: calling it unset
 // throws, naming it (MT_HOOK).
@@ -66,6 +66,10 @@ public:
     virtual const CUdfFeatureRecord* GetHighlightedFeature() = 0;
     virtual bool RemoveFeature(CUdfFeatureRecord* feature) = 0;
     virtual void Reinitialise() = 0;
+    // The embedded map's own drawing layer (a tool's outlines and previews), drawn on it in place
+    // of the program's redlining and always shown; nothing saves it and no script reaches it. Null
+    // for the view's map.
+    virtual CCADLayer* DrawingLayer() = 0;
 };
 
 struct CMapToolsHost
@@ -82,10 +86,6 @@ struct CMapToolsHost
     std::function<IMapToolsMap*()> mainMap;
     // An embedded map control in place of a placeholder control of a dialog (owned by the caller).
     std::function<IMapToolsMap*(CWnd* parent, const RECT& rect)> createMap;
-    // The redlining layer and the program's switch that shows it on the maps.
-    std::function<CCADLayer*()> redlining;
-    std::function<bool()> redliningVisible;
-    std::function<void(bool)> setRedliningVisible;
     std::function<void()> followLocationOff;
     // The logging beep ("Sound") on or off; returns the old setting.
     std::function<bool(bool)> setLoggingBeep;

@@ -175,7 +175,7 @@
 #define IDS_MERGE_NOT_CLOSED 33534
 #define IDS_MERGE_FAILED 33535
 #define IDS_MERGE_NO_INTERSECTION 33540
-#define IDS_MERGE_REDLINING_NOT_SAVED 33598
+#define IDS_MAP_PREVIEW_GONE 33598
 #define IDS_MAP_MARK_GONE 33697
 
 // Menus of the map control: the Map menu of the Menu button, the Redlining and Edit pop-ups.

@@ -83,9 +83,7 @@ const ORVA_STRING_ENTRY kMapControlStrings[] = {
                            L"a new feature and try again."},
     {IDS_MERGE_FAILED, L"The geometry calculation has failed."},
     {IDS_MERGE_NO_INTERSECTION, L"The calculation failed. Reason: The features do not intersect."},
-    {IDS_MERGE_REDLINING_NOT_SAVED, L"The redlining marks cannot be saved to their file. Merge Features "
-                                    L"borrows the redlining layer and would "
-                                    L"lose them, so it does not open."},
+    {IDS_MAP_PREVIEW_GONE, L"The preview has been deleted. Nothing was created from it."},
     {IDS_AVG_NOT_SATISFIED, L"Your GPS data quality settings are not satisfied:\n"},
     {IDS_AVG_FEW_EPOCHS,
      L"-Only %d measurements (epochs) have been averaged.  Your settings require %d measurements.\n"},

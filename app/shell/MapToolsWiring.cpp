@@ -1,6 +1,6 @@
 // The program's side of the map tools: Create Buffer, Split Feature, Generate Grid and Distance
 // Between Points open from the view's commands, and the tools reach the project, the map, the
-// basemap's elements, the redlining layer and logging through the application.
+// basemap's elements and logging through the application.
 #include "shell/CMainFrame.h"
 #include "shell/COrvaFieldApp.h"
 #include "shell/COrvaFieldView.h"
@@ -199,6 +199,8 @@ public:
     const CUdfFeatureRecord* GetHighlightedFeature() override { return m_pMap->GetHighlightedFeature(); }
     bool RemoveFeature(CUdfFeatureRecord* feature) override { return m_pMap->RemoveFeature(feature); }
     void Reinitialise() override { m_pMap->Reinitialise(true); }
+    // A dialog's own map draws the tool's layer; the view's map has none.
+    CCADLayer* DrawingLayer() override { return m_bOwned ? &m_pMap->ToolLayer() : nullptr; }
 
 private:
     CMapControl* m_pMap;
@@ -271,15 +273,6 @@ void InstallMapToolsServices()
             return nullptr;
         }
         return new CToolMap(map, true);
-    };
-    h.redlining = []() -> CCADLayer* { return App() ? &App()->m_RedlineLayer : nullptr; };
-    // The redlining display switch ("Cad" of the view options, Redlining of Map Layers), without
-    // which the maps draw no redlining at all.
-    h.redliningVisible = [] { return App() && App()->m_ShowCad; };
-    h.setRedliningVisible = [](bool visible)
-    {
-        if (App())
-            App()->m_ShowCad = visible;
     };
     h.followLocationOff = []
     {

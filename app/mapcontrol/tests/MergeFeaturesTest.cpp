@@ -1,7 +1,7 @@
 // The Merge Features dialog on a project file: two logged areas picked on the dialog's map, their
 // union previewed (GEOS through GDAL stands in for the map tools' engine), OK creating the merged
-// area and deleting the sources from the project; the borrowed redlining layer comes back; a layer
-// whose marks cannot be saved keeps the dialog closed.
+// area and deleting the sources from the project; the outlines and previews live on the dialog's
+// map, and the program's redlining layer and its file are left alone.
 #include "MapTestUtil.h"
 
 #include "core/DevicePath.h"
@@ -119,7 +119,8 @@ TEST_F(MergeFeaturesTest, TwoLoggedAreasBecomeTheirUnion)
                           [&](CWnd* dlg)
                           {
                               auto* self = static_cast<CMergeFeaturesDlg*>(dlg);
-                              EXPECT_EQ(layer.GetCount(), 0) << "the layer is borrowed empty";
+                              EXPECT_EQ(self->m_map.ToolLayer().GetCount(), 0) << "nothing picked, nothing drawn";
+                              EXPECT_EQ(layer.GetCount(), 1) << "the program's redlining is left alone";
                               EXPECT_FALSE(dlg->GetDlgItem(IDC_MERGE_MERGE)->IsWindowEnabled());
                               self->m_map.HighlightFeature(a);
                               CTestDriver::PressButton(dlg, IDC_MERGE_SET_FIRST);
@@ -129,7 +130,7 @@ TEST_F(MergeFeaturesTest, TwoLoggedAreasBecomeTheirUnion)
                               CTestDriver::PressButton(dlg, IDC_MERGE_MERGE);
                               ASSERT_EQ(self->m_previewIds.size(), 1u);
                               CPolyline ring;
-                              layer.GetElement(self->m_previewIds[0])->GetPoints(ring);
+                              self->m_map.ToolLayer().GetElement(self->m_previewIds[0])->GetPoints(ring);
                               for (int i = 0; i < ring.GetNumPoints(); ++i)
                                   preview.emplace_back(std::round(ring.GetPointX(i) * 1e6) / 1e6,
                                                        std::round(ring.GetPointY(i) * 1e6) / 1e6);
@@ -161,7 +162,7 @@ TEST_F(MergeFeaturesTest, TwoLoggedAreasBecomeTheirUnion)
     EXPECT_EQ(fx.doc.FindFeature(CFeatureId(idB)), nullptr);
     EXPECT_EQ(fx.doc.m_Undo.m_nKind, static_cast<std::uint32_t>(UNDO_MERGE_FEATURES));
     EXPECT_EQ(fx.doc.m_Undo.m_MergedSources.size(), 2u) << "one undo brings both back";
-    EXPECT_EQ(layer.GetCount(), 1) << "the user's redlining is back";
+    EXPECT_EQ(layer.GetCount(), 1) << "the user's redlining is as it was";
 #endif
 }
 
@@ -194,13 +195,21 @@ TEST_F(MergeFeaturesTest, DisjointAreasAndCancel)
 #endif
 }
 
-// A redlining file that cannot be written: the dialog does not open and the marks stay.
-TEST_F(MergeFeaturesTest, UnsavedRedliningKeepsTheDialogClosed)
+// Merge neither saves nor reads the program's redlining: with a redlining file that cannot be
+// written the dialog still opens and says nothing, and the marks stay as they are.
+TEST_F(MergeFeaturesTest, TheProgramsRedliningIsNeitherSavedNorReadBack)
 {
     layer.SetRedliningFilename(L"\\no such folder\\site.udf");
+    bool opened = false;
+    CTestDriver::OnDialog(IDD_MERGE_FEATURES,
+                          [&](CWnd* dlg)
+                          {
+                              opened = true;
+                              dlg->SendMessage(WM_COMMAND, IDCANCEL, 0);
+                          });
     CMergeFeaturesDlg dialog(nullptr);
     EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    EXPECT_TRUE(opened);
     EXPECT_EQ(layer.GetCount(), 1);
-    ASSERT_FALSE(fx.services.messages.empty());
-    EXPECT_NE(fx.services.messages.back().Find(L"cannot be saved"), -1);
+    EXPECT_TRUE(fx.services.messages.empty());
 }

@@ -1,5 +1,5 @@
-// Create Buffer and Split Feature headless on a real project: previews on the borrowed
-// redlining layer, the features made on OK, the layer given back, and the project reopened.
+// Create Buffer and Split Feature headless on a real project: previews on the embedded map's own
+// drawing layer, the features made on OK from those previews alone, and the project reopened.
 #include "CommandBar.h"
 #include "SnapshotDir.h"
 #include "TestMapToolsHost.h"
@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 namespace
@@ -31,7 +32,7 @@ namespace
 // Metres per radian of the test's plane: x = longitude x R, y = latitude x R.
 const double kR = 6.4e6;
 
-// A window standing in for the embedded map: it draws the redlining layer fitted to itself, so
+// A window standing in for the embedded map: it draws the map's drawing layer fitted to itself, so
 // that the snapshots show the previews.
 class LayerView : public CWnd
 {
@@ -101,7 +102,9 @@ public:
         return true;
     }
     void Reinitialise() override {}
+    CCADLayer* DrawingLayer() override { return &drawing; }
 
+    CCADLayer drawing;
     int zooms = 0, redraws = 0, stylus = -1;
     CRect2D lastBox;
     bool hasSelection = false;
@@ -154,18 +157,12 @@ protected:
         ASSERT_TRUE(doc->OnNewDocument());
         stand = LogFeature(L"Stand", UDF_KIND_AREA, {{0, 0}, {100, 0}, {100, 100}, {0, 100}}, 7.5);
 
-        redlining.SetVisible(false);
-        CPolyline sketch;
-        sketch.AddPoint(1, 2);
-        sketch.AddPoint(3, 4);
-        redlining.AppendObject(sketch, RGB(0, 0, 0), 1.0);
         CMapToolsHost& host = MapToolsHost();
         host.activeDocument = [this] { return doc.get(); };
-        host.redlining = [this] { return &redlining; };
         host.createMap = [this](CWnd* parent, const RECT& rc) -> IMapToolsMap* {
             ++mapsMade;
             embedded = new FakeMap();
-            embedded->view.layer = &redlining;
+            embedded->view.layer = &embedded->drawing;
             embedded->view.Create(nullptr, L"", WS_CHILD | WS_VISIBLE | WS_BORDER, rc, parent, 0xFFF0);
             return embedded;
         };
@@ -252,19 +249,9 @@ protected:
         dialog->SendMessage(WM_COMMAND, MAKEWPARAM(id, CBN_SELCHANGE), reinterpret_cast<LPARAM>(combo->GetSafeHwnd()));
     }
 
-    void ExpectRedliningGivenBack()
-    {
-        EXPECT_FALSE(redlining.IsVisible());
-        ASSERT_EQ(redlining.GetCount(), 1);
-        auto* sketch = dynamic_cast<CCADPolyline*>(redlining.GetElement(0));
-        ASSERT_TRUE(sketch);
-        EXPECT_EQ(sketch->m_Polyline.GetNumPoints(), 2);
-    }
-
     std::string projectName;
     std::unique_ptr<COrvaFieldDoc> doc;
     CUdfFeatureRecord* stand = nullptr;
-    CCADLayer redlining;
     FakeMap mainMap;
     FakeMap* embedded = nullptr;
     int mapsMade = 0;
@@ -291,15 +278,14 @@ TEST_F(AreaToolTest, SplitWithVerticesAndKeepOriginalUnticked)
         embedded->owner = stand;
         embedded->selection = CPoint2D(50, -10);
         CTestDriver::PressButton(dlg, IDC_MT_SET_FIRST);
-        EXPECT_EQ(redlining.GetCount(), 2);
+        EXPECT_EQ(embedded->drawing.GetCount(), 2);
         CTestDriver::PressButton(dlg, IDC_MT_SPLIT);
         EXPECT_TRUE(static_cast<CSplitFeatureDlg*>(dlg)->m_PreviewIds.empty());
         embedded->selection = CPoint2D(50, 110);
         CTestDriver::PressButton(dlg, IDC_MT_SET_SECOND);
-        EXPECT_EQ(redlining.GetCount(), 4);
+        EXPECT_EQ(embedded->drawing.GetCount(), 4);
         CTestDriver::PressButton(dlg, IDC_MT_SPLIT);
         EXPECT_EQ(static_cast<CSplitFeatureDlg*>(dlg)->m_PreviewIds.size(), 2u);
-        EXPECT_TRUE(redlining.IsVisible());
         CTestDriver::SaveSnapshot(dlg, MapToolsSnapshot("split_feature.png").c_str());
         dlg->CheckDlgButton(IDC_MT_KEEP_ORIGINAL, BST_UNCHECKED);
         TapCommandBar(dlg, IDOK);
@@ -308,7 +294,6 @@ TEST_F(AreaToolTest, SplitWithVerticesAndKeepOriginalUnticked)
     dlg.m_pFeature = stand;
     dlg.m_pMainMap = &mainMap;
     ASSERT_EQ(dlg.DoModal(), IDOK);
-    ExpectRedliningGivenBack();
     ASSERT_EQ(mainMap.removed.size(), 1u);
     EXPECT_EQ(hints, std::vector<UINT>{18});
     // The pieces keep the heights of the corners they share with the original.
@@ -388,7 +373,6 @@ TEST_F(AreaToolTest, SplitKeepingTheOriginalAndFailures)
     dlg.m_pFeature = stand;
     dlg.m_pMainMap = &mainMap;
     ASSERT_EQ(dlg.DoModal(), IDOK);
-    ExpectRedliningGivenBack();
     EXPECT_TRUE(mainMap.removed.empty());
     auto names = FeatureNamesAfterReopen();
     std::sort(names.begin(), names.end());
@@ -429,8 +413,7 @@ TEST_F(AreaToolTest, CreateBufferPreviewsThenLogsRings)
         EXPECT_EQ(text, CString(L"Inside"));
         EXPECT_EQ(CTestDriver::GetText(dlg, IDC_MT_BUFFER_UNITS), CString(L" m"));
         // The source outline is the only thing on the borrowed layer.
-        EXPECT_EQ(redlining.GetCount(), 1);
-        EXPECT_TRUE(redlining.IsVisible());
+        EXPECT_EQ(embedded->drawing.GetCount(), 1);
         CTestDriver::PressButton(dlg, IDC_MT_CREATE_BUFFER); // empty width: nothing
         EXPECT_TRUE(static_cast<CBufferDlg*>(dlg)->m_PreviewIds.empty());
         CTestDriver::SetText(dlg, IDC_MT_BUFFER_WIDTH, L"5");
@@ -440,7 +423,7 @@ TEST_F(AreaToolTest, CreateBufferPreviewsThenLogsRings)
         CTestDriver::PressButton(dlg, IDC_MT_CREATE_BUFFER);
         // "Both": the inside and the outside ring replace the previous preview.
         EXPECT_EQ(static_cast<CBufferDlg*>(dlg)->m_PreviewIds.size(), 2u);
-        EXPECT_EQ(redlining.GetCount(), 3);
+        EXPECT_EQ(embedded->drawing.GetCount(), 3);
         EXPECT_LT(embedded->lastBox.GetMinX(), -5);
         CTestDriver::SaveSnapshot(dlg, MapToolsSnapshot("create_buffer.png").c_str());
         TapCommandBar(dlg, IDOK);
@@ -459,7 +442,6 @@ TEST_F(AreaToolTest, CreateBufferPreviewsThenLogsRings)
     EXPECT_GT(pointCounts[1], 8);
     EXPECT_TRUE(beep);
     EXPECT_EQ(hints, std::vector<UINT>{18});
-    ExpectRedliningGivenBack();
 }
 
 // A ring that fails to be logged does not make the next ring a first one: the rings after it
@@ -499,7 +481,6 @@ TEST_F(AreaToolTest, BufferRingAfterAFailedOneKeepsTheAttributesOfTheLastLogged)
     dlg.m_pSourceFeature = pair;
     ASSERT_EQ(dlg.DoModal(), IDOK);
     EXPECT_EQ(previous, (std::vector<CUdfFeatureRecord*>{nullptr, stand, stand}));
-    ExpectRedliningGivenBack();
 }
 
 TEST_F(AreaToolTest, BufferCancelAndOkWithoutPreviewCreateNothing)
@@ -526,13 +507,11 @@ TEST_F(AreaToolTest, BufferCancelAndOkWithoutPreviewCreateNothing)
     CBufferDlg cancelled;
     cancelled.m_pSourceFeature = well;
     EXPECT_EQ(cancelled.DoModal(), IDCANCEL);
-    ExpectRedliningGivenBack();
     CTestDriver::OnDialog(IDD_MT_BUFFER, [&](CWnd* dlg) { TapCommandBar(dlg, IDOK); });
     CBufferDlg empty;
     empty.m_pSourceFeature = stand;
     EXPECT_EQ(empty.DoModal(), IDOK);
     EXPECT_EQ(logged, 0);
-    ExpectRedliningGivenBack();
 }
 
 namespace
@@ -615,7 +594,6 @@ TEST_F(AreaToolTest, SplitBasemapRegionInLayerUnits)
     EXPECT_EQ(element.deleted, 1);
     EXPECT_EQ(element.reloaded, 1);
     EXPECT_EQ(selectionCleared, 1);
-    ExpectRedliningGivenBack();
 
     // A units factor below 1e-9 ends the commit: nothing appended, nothing deleted.
     element.appended.clear();
@@ -678,7 +656,6 @@ TEST_F(AreaToolTest, BufferAroundABasemapLineOnOneSide)
         const double x = logged[0][i].x * kR, y = logged[0][i].y * kR;
         EXPECT_TRUE(y <= 1e-6 || x >= 50 - 1e-6) << x << "," << y;
     }
-    ExpectRedliningGivenBack();
 }
 
 TEST_F(AreaToolTest, SplitAlongTheFirstRedlineDrawnAfterTheClear)
@@ -694,15 +671,15 @@ TEST_F(AreaToolTest, SplitAlongTheFirstRedlineDrawnAfterTheClear)
         CPolyline line;
         line.AddPoint(-10, 50);
         line.AddPoint(110, 50);
-        redlining.AppendObject(line, RGB(0, 0, 0), 1.0);
+        embedded->drawing.AppendObject(line, RGB(0, 0, 0), 1.0);
         CTestDriver::PressButton(dlg, IDC_MT_SPLIT);
         EXPECT_EQ(static_cast<CSplitFeatureDlg*>(dlg)->m_PreviewIds.size(), 2u);
         // A clear wipes the previews and the old redline: Split waits for a new one.
         CTestDriver::PressButton(dlg, IDC_MT_SPLIT_CLEAR);
-        EXPECT_EQ(redlining.GetCount(), 1);
+        EXPECT_EQ(embedded->drawing.GetCount(), 1);
         CTestDriver::PressButton(dlg, IDC_MT_SPLIT);
         EXPECT_TRUE(static_cast<CSplitFeatureDlg*>(dlg)->m_PreviewIds.empty());
-        redlining.AppendObject(line, RGB(0, 0, 0), 1.0);
+        embedded->drawing.AppendObject(line, RGB(0, 0, 0), 1.0);
         CTestDriver::PressButton(dlg, IDC_MT_SPLIT);
         EXPECT_EQ(static_cast<CSplitFeatureDlg*>(dlg)->m_PreviewIds.size(), 2u);
         TapCommandBar(dlg, IDCANCEL);
@@ -711,6 +688,82 @@ TEST_F(AreaToolTest, SplitAlongTheFirstRedlineDrawnAfterTheClear)
     dlg.m_pFeature = stand;
     dlg.m_pMainMap = &mainMap;
     EXPECT_EQ(dlg.DoModal(), IDCANCEL);
-    ExpectRedliningGivenBack();
     EXPECT_TRUE(loggedHeights.empty());
+}
+
+// Buffer and Split make areas only from the previews they drew: a preview deleted from the map's
+// layer, or deleted and another outline drawn under its id, makes OK say so and log nothing (the
+// area being split stays).
+TEST_F(AreaToolTest, OkAfterAPreviewWasDeletedOrReplacedSaysSoAndLogsNothing)
+{
+    int buffersLogged = 0;
+    MapToolsHost().chooseFeatureType = [](const CString&, CString& typeName, bool& isArea) {
+        typeName = L"Zone";
+        isArea = true;
+        return true;
+    };
+    MapToolsHost().logAreaFromPolyline = [&](const CString&, const CPolyline&, const CString&,
+                                             CUdfFeatureRecord*) -> CUdfFeatureRecord* {
+        ++buffersLogged;
+        return stand;
+    };
+    // What happens to the first preview before OK.
+    const auto remove = [](CCADLayer& layer, uint16_t id) { EXPECT_TRUE(layer.Delete(id)); };
+    const auto replace = [](CCADLayer& layer, uint16_t id) {
+        EXPECT_TRUE(layer.Delete(id));
+        CPolyline square;
+        for (const CPoint2D& p : {CPoint2D(0, 0), CPoint2D(10, 0), CPoint2D(10, 10), CPoint2D(0, 10), CPoint2D(0, 0)})
+            square.AddPoint(p);
+        auto* element = new CCADPolyline(square);
+        layer.Add(id, element, true);
+    };
+    const struct
+    {
+        const char* name;
+        std::function<void(CCADLayer&, uint16_t)> change;
+    } changes[] = {{"deleted", remove}, {"replaced under its id", replace}};
+    const CString gone = L"The preview has been deleted. Nothing was created from it.";
+    for (const auto& change : changes)
+    {
+        SCOPED_TRACE(change.name);
+        messages.clear();
+        CTestDriver::OnDialog(IDD_MT_BUFFER, [&](CWnd* dlg) {
+            CTestDriver::SetText(dlg, IDC_MT_BUFFER_WIDTH, L"5");
+            CTestDriver::PressButton(dlg, IDC_MT_CREATE_BUFFER);
+            const auto& ids = static_cast<CBufferDlg*>(dlg)->m_PreviewIds;
+            ASSERT_EQ(ids.size(), 1u);
+            change.change(embedded->drawing, ids[0]);
+            TapCommandBar(dlg, IDOK);
+        });
+        CBufferDlg buffer;
+        buffer.m_pSourceFeature = stand;
+        EXPECT_EQ(buffer.DoModal(), IDOK);
+        EXPECT_EQ(buffersLogged, 0);
+        EXPECT_EQ(messages, std::vector<CString>{gone});
+
+        messages.clear();
+        CTestDriver::OnDialog(IDD_MT_SPLIT_FEATURE, [&](CWnd* dlg) {
+            SelectCombo(dlg, IDC_MT_SPLIT_METHOD, 2);
+            embedded->hasSelection = true;
+            embedded->owner = stand;
+            embedded->selection = CPoint2D(50, -10);
+            CTestDriver::PressButton(dlg, IDC_MT_SET_FIRST);
+            embedded->selection = CPoint2D(50, 110);
+            CTestDriver::PressButton(dlg, IDC_MT_SET_SECOND);
+            CTestDriver::PressButton(dlg, IDC_MT_SPLIT);
+            const auto& ids = static_cast<CSplitFeatureDlg*>(dlg)->m_PreviewIds;
+            ASSERT_EQ(ids.size(), 2u);
+            change.change(embedded->drawing, ids[0]);
+            dlg->CheckDlgButton(IDC_MT_KEEP_ORIGINAL, BST_UNCHECKED);
+            TapCommandBar(dlg, IDOK);
+        });
+        CSplitFeatureDlg split;
+        split.m_pFeature = stand;
+        split.m_pMainMap = &mainMap;
+        EXPECT_EQ(split.DoModal(), IDOK);
+        EXPECT_TRUE(loggedHeights.empty());
+        EXPECT_FALSE(stand->IsDeleted());
+        EXPECT_TRUE(mainMap.removed.empty());
+        EXPECT_EQ(messages, std::vector<CString>{gone});
+    }
 }

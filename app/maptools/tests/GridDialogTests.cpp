@@ -306,6 +306,7 @@ struct GridMap : IMapToolsMap
         if (count)
             ++*count;
     }
+    CCADLayer* DrawingLayer() override { return nullptr; }
 };
 } // namespace
 

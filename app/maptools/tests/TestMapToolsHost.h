@@ -25,15 +25,6 @@ inline void InstallTestMapToolsHost()
     h.clearBasemapSelection = [] {};
     h.mainMap = []() -> IMapToolsMap* { return nullptr; };
     h.createMap = [](CWnd*, const RECT&) -> IMapToolsMap* { return nullptr; };
-    h.redlining = []() -> CCADLayer* { return nullptr; };
-    // The display switch follows the layer the test lends, as a program without a switch of its
-    // own would show it.
-    h.redliningVisible = []
-    {
-        CCADLayer* layer = MapToolsHost().redlining();
-        return layer && layer->IsVisible();
-    };
-    h.setRedliningVisible = [](bool) {};
     h.followLocationOff = [] {};
     h.setLoggingBeep = [](bool) { return false; };
     h.raiseHint = [](UINT hint)

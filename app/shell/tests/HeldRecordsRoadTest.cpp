@@ -21,9 +21,13 @@
 #include "logging/CPointSelectDlg.h"
 #include "logging/CSelectFeatureToLogDlg.h"
 #include "logging/LoggingApp.h"
+#include "foundation/FoundationServices.h"
+#include "geometry/CPolyline.h"
+#include "geometry/CRect2D.h"
 #include "mapcontrol/CMapControl.h"
 #include "mapcontrol/CMergeFeaturesDlg.h"
 #include "mapcontrol/MapApp.h"
+#include "maptools/AreaToolDialogs.h"
 #include "project/COrvaFieldDoc.h"
 #include "project/CUdfAttributeRecord.h"
 #include "project/CUdfFile.h"
@@ -32,12 +36,14 @@
 #include "res/DevicesRes.h"
 #include "res/LoggingRes.h"
 #include "res/MapControlRes.h"
+#include "res/MapToolsRes.h"
 #include "res/NavigationRes.h"
 #include "res/ShellRes.h"
 #include "VertexSelection.h"
 
 #include <csignal>
 #include <functional>
+#include <set>
 #include <tuple>
 
 #include <sys/resource.h>
@@ -1513,4 +1519,296 @@ TEST_F(ScriptRoad, AProjectOpenedByAScriptLeavesThePreviousProjectsBasemapConfig
         ASSERT_NE(app->GetActiveDoc()->m_UdfFile.m_strPath.Find(L"shown"), -1);
     }
     EXPECT_EQ(bytes(), before);
+}
+
+// Create Buffer, Split Feature and Merge Features with their preview up while a resident script's
+// timer deletes the program's redlining marks and draws closed lines far away under the same ids,
+// then OK: each tool makes its areas from its own preview (none from the script's lines), and the
+// program's marks are the script's. With the tool's own preview deleted on its map (the Redlining
+// pop-up's Delete Last) OK says so and makes nothing. An Auto Backup tick while Merge's preview is
+// up writes the redlining file exactly as it was.
+TEST_F(ScriptRoad, AMapToolMakesAreasOnlyFromItsOwnPreviewWhileAScriptRedrawsTheMarks)
+{
+    ASSERT_NO_FATAL_FAILURE(StartWithProject(L"tools.udf"));
+    COrvaFieldDoc* doc = app->GetActiveDoc();
+    ASSERT_NE(doc, nullptr);
+    app->m_AskForAttributes = false;
+    app->m_FollowLocation = false;
+    app->SetStylusMode(4);
+    View()->LayoutPanel(1);
+    auto* map = static_cast<CMapControl*>(View()->GetMapControl());
+    ASSERT_NE(map, nullptr);
+    CCADLayer* marks = GetMapApp().m_pRedlineLayer;
+    ASSERT_NE(marks, nullptr);
+    LibraryTypes library;
+    library.Add(L"Pond", UDF_KIND_AREA);
+
+    // Grid metres of UTM zone 10: each tool works on squares of its own, the script's lines lie
+    // 5 km away from all of them.
+    const double X = 560000, Y = 5280000, scriptX = X + 5000;
+    auto logArea = [&](const wchar_t* name, std::vector<CPoint2D> corners, bool closed) -> CUdfFeatureRecord*
+    {
+        if (closed)
+            corners.push_back(corners.front());
+        CPolyline line;
+        for (const CPoint2D& p : corners)
+        {
+            double lat = 0, lon = 0, h = 0;
+            EXPECT_TRUE(FoundationServices().GridToLatLon(p.x, p.y, 0, lat, lon, h));
+            line.AddPoint(lon, lat);
+        }
+        CStringArray names, values;
+        names.Add(L"Name");
+        values.Add(name);
+        EXPECT_TRUE(app->CopyToUdfFeature(name, line, 0, names, values));
+        CUdfFeatureRecord* last = nullptr;
+        for (auto& entry : doc->m_Features)
+            if (!last || entry.first > last->GetId())
+                last = entry.second;
+        CTestDriver::DispatchPending();
+        map->UpdateWindow();
+        return last;
+    };
+    auto square = [](double x, double y, double side)
+    { return std::vector<CPoint2D>{{x, y}, {x + side, y}, {x + side, y + side}, {x, y + side}}; };
+    // A feature's vertices in grid metres, the closing point left out.
+    auto gridOf = [](const CUdfFeatureRecord* f)
+    {
+        std::vector<CPoint2D> out;
+        for (POSITION p = f->m_Points.GetHeadPosition(); p;)
+        {
+            const CUdfPointRecord* pt = f->m_Points.GetNext(p);
+            double x = 0, y = 0, z = 0;
+            EXPECT_TRUE(FoundationServices().LatLonToGrid(pt->m_dLatitude, pt->m_dLongitude, 0, x, y, z));
+            out.emplace_back(x, y);
+        }
+        if (out.size() > 1 && std::fabs(out.front().x - out.back().x) < 1e-6 &&
+            std::fabs(out.front().y - out.back().y) < 1e-6)
+            out.pop_back();
+        return out;
+    };
+    auto tapAt = [](CMapControl* on, double x, double y)
+    {
+        on->UpdateWindow();
+        CTestDriver::DispatchPending();
+        CTestDriver::Tap(on, on->GetTransformer().WorldToDevice(x, y));
+        CTestDriver::DispatchPending();
+    };
+    // The user taps a feature's edge on the view's map, zoomed to it.
+    auto pick = [&](const CUdfFeatureRecord* f, double x, double y)
+    {
+        map->UpdateWindow();
+        if (map->GetHighlightedFeature() == f)
+            return;
+        map->ZoomToFeature(f);
+        tapAt(map, x, y);
+        ASSERT_EQ(map->GetHighlightedFeature(), f);
+    };
+
+    CUdfFeatureRecord* buffered = logArea(L"Stand", square(X, Y, 100), true);
+    CUdfFeatureRecord* halved = logArea(L"Stand", square(X + 1000, Y, 100), true);
+    CUdfFeatureRecord* cut = logArea(L"Cut", {{X + 990, Y + 50}, {X + 1110, Y + 50}}, false);
+    CUdfFeatureRecord* first = logArea(L"Lot", square(X + 2000, Y, 100), true);
+    CUdfFeatureRecord* second = logArea(L"Lot", square(X + 2060, Y + 60, 100), true);
+    ASSERT_TRUE(buffered && halved && cut && first && second);
+    const CFeatureId secondId = second->GetId();
+
+    // The user's marks, saved by an Auto Backup tick: the redlining file as the tools find it.
+    const std::wstring closedLine = L"dim xs[10]\n"
+                                    L"xs[0] = " + std::to_wstring(scriptX) + L"\nxs[1] = " + std::to_wstring(Y) +
+                                    L"\nxs[2] = " + std::to_wstring(scriptX + 300) + L"\nxs[3] = " +
+                                    std::to_wstring(Y) + L"\nxs[4] = " + std::to_wstring(scriptX + 300) +
+                                    L"\nxs[5] = " + std::to_wstring(Y + 300) + L"\nxs[6] = " +
+                                    std::to_wstring(scriptX) + L"\nxs[7] = " + std::to_wstring(Y + 300) +
+                                    L"\nxs[8] = " + std::to_wstring(scriptX) + L"\nxs[9] = " + std::to_wstring(Y) +
+                                    L"\n";
+    std::wstring draw = closedLine;
+    for (int id = 0; id < 4; ++id)
+        draw += L"x = orva_cadpolyline(" + std::to_wstring(id) + L", 5, xs)\n";
+    Run(draw);
+    ASSERT_EQ(marks->GetCount(), 4);
+    app->m_AutoBackup = true;
+    auto backupTick = [&] { View()->SendMessage(WM_TIMER, 668, 0); };
+    backupTick();
+    const std::filesystem::path redFile = HostPath(marks->GetRedliningPath());
+    auto bytes = [&redFile]
+    {
+        std::ifstream in(redFile, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    const std::string saved = bytes();
+    ASSERT_FALSE(saved.empty()) << Narrow(marks->GetRedliningPath());
+
+    // The resident script deletes marks 0 to 3 and draws them again on the tick after the road
+    // asked for it.
+    app->WriteProfileString(L"Plan", L"Marks", L"keep");
+    std::wstring tick = L"event create OnTimer tick\ntimerstart 100\nstayresident\nend\n"
+                        L"sub tick(v)\n"
+                        L"if orva_getregistryvalue(\"Plan\", \"Marks\") = \"redraw\" then\n"
+                        L"x = orva_setregistryvalue(\"Plan\", \"Marks\", \"redrawn\")\n" +
+                        closedLine;
+    for (int id = 0; id < 4; ++id)
+        tick += L"x = orva_caddelete(" + std::to_wstring(id) + L")\nx = orva_cadpolyline(" + std::to_wstring(id) +
+                L", 5, xs)\n";
+    tick += L"endif\nendsub\n";
+    const CString resident = DeviceFile(L"redraw.bas");
+    WriteScript(resident, tick);
+    RunScriptCommand(resident);
+    auto redrawn = [&] { return app->GetProfileString(L"Plan", L"Marks", L"") == CString(L"redrawn"); };
+
+    // The type of a buffer or a merged area: Pond.
+    CTestDriver::OnDialog(
+        IDD_SELECT_FEATURE,
+        [](CWnd* w)
+        {
+            auto* dlg = static_cast<CSelectFeatureToLogDlg*>(w);
+            dlg->m_TabCtrl.SelectPage(0);
+            EXPECT_TRUE(dlg->m_AllPage.m_List.SelectFeatureTypeByName(L"Pond"));
+            w->SendMessage(WM_COMMAND, IDOK, 0);
+        },
+        0);
+
+    // Their attribute form, with OK.
+    CTestDriver::OnDialog(IDD_ATTRIBUTES, [](CWnd* w) { w->SendMessage(WM_COMMAND, IDOK, 0); }, 0);
+
+    const CString gone = L"The preview has been deleted. Nothing was created from it.";
+    struct Tool
+    {
+        const char* name;
+        UINT command, dialog;
+        std::function<void()> pickSource;
+        // What the user does on the dialog until its preview shows; the map the tool draws on.
+        std::function<CMapControl*(CWnd*)> preview;
+        // The areas the tool made, in grid metres.
+        std::function<void(const std::vector<std::vector<CPoint2D>>&)> check;
+    };
+    auto ownMap = [](CWnd* w) { return dynamic_cast<CMapControl*>(w->GetDlgItem(0xFFFF)); };
+    const Tool tools[] = {
+        {"Create Buffer", ID_BUFFER, IDD_MT_BUFFER, [&] { pick(buffered, X + 30, Y); },
+         [&](CWnd* w)
+         {
+             w->SetDlgItemText(IDC_MT_BUFFER_WIDTH, L"5");
+             static_cast<CComboBox*>(w->GetDlgItem(IDC_MT_BUFFER_TYPE))->SetCurSel(1); // Outside
+             CTestDriver::PressButton(w, IDC_MT_CREATE_BUFFER);
+             EXPECT_EQ(static_cast<CBufferDlg*>(w)->m_PreviewIds.size(), 1u);
+             return ownMap(w);
+         },
+         [&](const std::vector<std::vector<CPoint2D>>& made)
+         {
+             // A ring 5 m outside the square: its extents are the square's widened by 5 m.
+             ASSERT_EQ(made.size(), 1u);
+             CRect2D box;
+             CPolyline ring;
+             for (const CPoint2D& p : made[0])
+                 ring.AddPoint(p);
+             ASSERT_TRUE(ring.GetExtents(box));
+             EXPECT_NEAR(box.GetMinX(), X - 5, 0.1);
+             EXPECT_NEAR(box.GetMaxX(), X + 105, 0.1);
+             EXPECT_NEAR(box.GetMinY(), Y - 5, 0.1);
+             EXPECT_NEAR(box.GetMaxY(), Y + 105, 0.1);
+         }},
+        {"Split Feature", ID_SPLIT_POLYGON, IDD_MT_SPLIT_FEATURE, [&] { pick(halved, X + 1030, Y); },
+         [&](CWnd* w)
+         {
+             CMapControl* own = ownMap(w);
+             tapAt(own, X + 1030, Y + 50);
+             EXPECT_EQ(own->GetHighlightedFeature(), cut);
+             CTestDriver::PressButton(w, IDC_MT_SPLIT);
+             EXPECT_EQ(static_cast<CSplitFeatureDlg*>(w)->m_PreviewIds.size(), 2u);
+             return own;
+         },
+         [&](const std::vector<std::vector<CPoint2D>>& made)
+         {
+             // The two halves of the square on either side of the line at 50 m.
+             ASSERT_EQ(made.size(), 2u);
+             std::set<std::pair<double, double>> halves;
+             for (const auto& piece : made)
+             {
+                 double minY = 1e12, maxY = -1e12;
+                 for (const CPoint2D& p : piece)
+                 {
+                     EXPECT_NEAR(std::clamp(p.x, X + 1000, X + 1100), p.x, 0.01);
+                     minY = std::min(minY, p.y);
+                     maxY = std::max(maxY, p.y);
+                 }
+                 halves.insert({std::round(minY - Y), std::round(maxY - Y)});
+             }
+             EXPECT_EQ(halves, (std::set<std::pair<double, double>>{{0, 50}, {50, 100}}));
+         }},
+        {"Merge Features", ID_MERGE_POLYGONS, IDD_MERGE_FEATURES, [&] { pick(first, X + 2030, Y); },
+         [&](CWnd* w)
+         {
+             auto* dlg = static_cast<CMergeFeaturesDlg*>(w);
+             tapAt(&dlg->m_map, X + 2060, Y + 80);
+             EXPECT_EQ(dlg->m_map.GetHighlightedFeature(), doc->FindFeature(secondId));
+             CTestDriver::PressButton(w, IDC_MERGE_SET_SECOND);
+             CTestDriver::PressButton(w, IDC_MERGE_MERGE);
+             EXPECT_EQ(dlg->m_previewIds.size(), 1u);
+             // Auto Backup while the preview is up: the user's marks, as they were saved.
+             backupTick();
+             EXPECT_EQ(bytes(), saved) << "the redlining file holds the user's marks";
+             return &dlg->m_map;
+         },
+         [&](const std::vector<std::vector<CPoint2D>>& made)
+         {
+             // The union of the two squares, by hand: their outer corners and the two crossings.
+             ASSERT_EQ(made.size(), 1u);
+             std::set<std::pair<long, long>> corners;
+             for (const CPoint2D& p : made[0])
+                 corners.insert({std::lround(p.x - X - 2000), std::lround(p.y - Y)});
+             EXPECT_EQ(corners, (std::set<std::pair<long, long>>{
+                                    {0, 0}, {100, 0}, {100, 60}, {160, 60}, {160, 160}, {60, 160}, {60, 100}, {0, 100}}));
+         }},
+    };
+    for (const Tool& tool : tools)
+        for (const bool ownDeleted : {false, true})
+        {
+            SCOPED_TRACE(std::string(tool.name) + (ownDeleted ? ", its preview deleted" : ""));
+            ASSERT_NO_FATAL_FAILURE(tool.pickSource());
+            std::set<CFeatureId> before;
+            for (auto& entry : doc->m_Features)
+                before.insert(entry.first);
+            messages.clear();
+            bool opened = false;
+            CTestDriver::OnDialog(tool.dialog,
+                                  [&](CWnd* w)
+                                  {
+                                      opened = true;
+                                      CMapControl* own = tool.preview(w);
+                                      ASSERT_NE(own, nullptr);
+                                      app->WriteProfileString(L"Plan", L"Marks", L"redraw");
+                                      EXPECT_TRUE(PumpUntil(redrawn, std::chrono::seconds(30)));
+                                      // The Redlining pop-up of the dialog's map: Delete Last.
+                                      if (ownDeleted)
+                                          own->SendMessage(WM_COMMAND, 32969, 0);
+                                      w->SendMessage(WM_COMMAND, IDOK, 0);
+                                  });
+            View()->SendMessage(WM_COMMAND, tool.command, 0);
+            CTestDriver::DispatchPending();
+            ASSERT_TRUE(opened);
+            std::vector<std::vector<CPoint2D>> made;
+            for (auto& entry : doc->m_Features)
+                if (!before.count(entry.first))
+                    made.push_back(gridOf(entry.second));
+            if (ownDeleted)
+            {
+                EXPECT_TRUE(made.empty());
+                EXPECT_EQ(messages, std::vector<CString>{gone});
+            }
+            else
+            {
+                tool.check(made);
+                EXPECT_EQ(messages, std::vector<CString>{});
+            }
+            // The program's marks are the script's lines, 5 km away.
+            ASSERT_EQ(marks->GetCount(), 4);
+            for (std::uint16_t id = 0; id < 4; ++id)
+            {
+                CPolyline line;
+                ASSERT_TRUE(marks->GetElement(id) && marks->GetElement(id)->GetPoints(line));
+                EXPECT_DOUBLE_EQ(line.GetPointX(0), scriptX);
+            }
+            app->WriteProfileString(L"Plan", L"Marks", L"keep");
+        }
+    EXPECT_TRUE(CTestDriver::Unanswered().empty());
 }
