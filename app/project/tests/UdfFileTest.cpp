@@ -712,7 +712,6 @@ TEST(UdfFile, PointsReadAfterOthersWereDeletedHoldOnlyTheFilesValues)
     static int destroyed = 0;
     struct Counted : CUdfPointRecord
     {
-        using CUdfRecord::operator delete;
         ~Counted() override { ++destroyed; }
     };
     static_assert(sizeof(Counted) == sizeof(CUdfPointRecord));
