@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
 # Installs what the build and the tests need, builds everything with AddressSanitizer and
 # UndefinedBehaviorSanitizer (with the fuzz programs linked against the same libraries) and again
-# as the optimised Release build that run.sh builds (no sanitizers), all with clang, and runs the
-# tests: every test program whole (in processes of about forty cases each) in both builds, and the
+# as the optimised Release build that run.sh builds (no sanitizers), all with clang, checks that
+# GCC takes every compile too (syntax only), and runs the tests: every test program whole (in processes of about forty cases each) in both builds, and the
 # fuzz corpus replays; the threaded components and their tests are built and run whole once more
 # under ThreadSanitizer. Exits non-zero on any failure. Extra arguments are passed to ctest (e.g.
 # ./test.sh -L gps), which then runs the chosen cases of the sanitizer and ThreadSanitizer builds
 # each in a process of its own, in place of the whole-program passes.
 # ORVA_RELEASE=0 leaves the Release build and its pass out, ORVA_TSAN=0 the ThreadSanitizer build
-# and its pass. ORVA_CTEST_JOBS sets how many tests ctest runs at once (default four a processor
+# and its pass, ORVA_GCC=0 the GCC syntax pass. ORVA_CTEST_JOBS sets how many tests ctest runs at once (default four a processor
 # it may use). ORVA_OVERLAP=0 runs every test pass after the builds instead of beside them.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -174,6 +174,16 @@ whole_tsan() {
 hook_parameters() {
   /usr/bin/python3 .ci/check-hook-parameters.py "$build"
 }
+# The tree must build with GCC (the distribution's compiler) as well as with clang, which builds
+# and tests it: the two disagree on some access and template rules. Every compile of a GCC tree
+# runs once with -fsyntax-only (no code, no objects, so no cache either), beside the tests and at
+# the builds' lower priority.
+gcc=${ORVA_GCC_BUILD_DIR:-build/gcc}
+gcc_syntax() {
+  CC=gcc CXX=g++ cmake -S . -B "$gcc" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVA_BENCH=OFF -DORVA_PCH=OFF \
+    > /dev/null
+  nice -n 10 /usr/bin/python3 .ci/syntax-check.py "$gcc" "$jobs"
+}
 # Starts a pass in the background (its name, then the command); its log is printed by
 # wait_passes.
 passes=()
@@ -201,6 +211,7 @@ overlap=${ORVA_OVERLAP:-1}
 # tests mostly wait, the builds only compute, and the builds run at a lower priority, so that the
 # tests get a processor as soon as they need one and the builds take the rest.
 start_pass "hook parameters" hook_parameters
+[ "${ORVA_GCC:-1}" = 0 ] || start_pass "gcc syntax" gcc_syntax
 if [ $# -eq 0 ]; then
   start_pass "whole programs asan" whole_asan
   # The replays of the fuzz corpora are programs of their own (not GoogleTest's): ctest runs them.

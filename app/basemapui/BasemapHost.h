@@ -99,6 +99,46 @@ public:
     virtual void ApplyLayerDbPage(CTabPageDlg* page) = 0;
 };
 
+// A vector layer held across a message loop: a dialog, a box, a hint or a resident script's
+// handler may run meanwhile and remove the layer, or open another project whose configuration
+// replaces the layers. The holder keeps the layer's file and the layer it saw, and finds the layer
+// again among the host's layers at each use: null once that layer is no longer on the map. A layer
+// given without a host belongs to no basemap (its caller keeps it for the dialog's life) and is
+// always found.
+class CHeldLayer
+{
+public:
+    CHeldLayer() = default;
+    CHeldLayer(IBasemapUiHost* host, CVectorLayer* layer);
+    CVectorLayer* Get() const;
+    const CString& GetPath() const { return m_strPath; }
+
+private:
+    IBasemapUiHost* m_pHost = nullptr;
+    // Compared with the host's layers, followed only once found among them.
+    CVectorLayer* m_pSeen = nullptr;
+    CString m_strPath;
+};
+
+// An image of the host's image list held across a message loop, as CHeldLayer holds a layer: found
+// again in the list at each use, null once it is no longer there; an image given without a host
+// belongs to its caller and is always found.
+class CHeldImage
+{
+public:
+    CHeldImage() = default;
+    CHeldImage(IBasemapUiHost* host, CImage* image);
+    CImage* Get() const;
+    // An image was given (whether or not it is still in the list).
+    bool IsHeld() const { return m_pSeen != nullptr; }
+
+private:
+    IBasemapUiHost* m_pHost = nullptr;
+    // Compared with the list's images, followed only once found among them.
+    CImage* m_pSeen = nullptr;
+    CString m_strPath;
+};
+
 // The host in use (null until the program or a test sets one).
 IBasemapUiHost* BasemapUiHost();
 void SetBasemapUiHost(IBasemapUiHost* host);

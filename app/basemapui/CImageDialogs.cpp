@@ -4,6 +4,7 @@
 #include "basemapui/BasemapUiServices.h"
 #include "basemapui/CRasterThread.h"
 #include "basemapui/LayerIcons.h"
+#include "res/BasemapRes.h"
 #include "res/BasemapUiRes.h"
 
 #include "foundation/MessageDialogs.h"
@@ -46,10 +47,11 @@ CRect CImagePreviewWnd::Client() const
     return rc;
 }
 
-bool CImagePreviewWnd::SetImage(CImage* image, CRasterThread* thread)
+bool CImagePreviewWnd::SetImage(const CHeldImage& held, CRasterThread* thread)
 {
     m_pThread = thread;
-    m_pImage = image;
+    m_Image = held;
+    CImage* image = held.Get();
     m_pReader.reset();
     m_bErrorsSaid = false;
     m_dPaintedPixelSize = 0.0;
@@ -168,35 +170,35 @@ void CImagePreviewWnd::Change(const std::function<void()>& change)
     else
         change();
     // The preview shows what the map will show.
-    if (m_pReader && m_pImage)
-        m_pReader->CopyDisplayParameters(*m_pImage);
+    if (CImage* image = Image(); m_pReader && image)
+        m_pReader->CopyDisplayParameters(*image);
 }
 
 int CImagePreviewWnd::GetContrast() const
 {
-    return m_pImage ? m_pImage->GetContrast() : 0;
+    return Image() ? Image()->GetContrast() : 0;
 }
 
 int CImagePreviewWnd::GetBrightness() const
 {
-    return m_pImage ? m_pImage->GetBrigthness() : 0;
+    return Image() ? Image()->GetBrigthness() : 0;
 }
 
 void CImagePreviewWnd::SetContrast(int contrast)
 {
-    if (CImage* image = m_pImage)
+    if (CImage* image = Image())
         Change([image, contrast] { image->SetContrast(contrast); });
 }
 
 void CImagePreviewWnd::SetBrightness(int brightness)
 {
-    if (CImage* image = m_pImage)
+    if (CImage* image = Image())
         Change([image, brightness] { image->SetBrigthness(brightness); });
 }
 
 void CImagePreviewWnd::SetAutoLinear()
 {
-    if (CImage* image = m_pImage)
+    if (CImage* image = Image())
         Change([image] { image->ContrastTableAutoLinear(); });
 }
 
@@ -227,7 +229,7 @@ void CImagePreviewWnd::OnPaint()
     m_dPaintedPixelSize = m_Transformer.IsValid() ? m_Transformer.GetPixelSize() : 0.0;
     const CRect rc = Client();
     CGdiObject* oldBrush = dc.SelectStockObject(HOLLOW_BRUSH);
-    if (!m_pImage)
+    if (!Image())
     {
         CString text;
         text.LoadString(IDS_IMG_NO_INPUT);
@@ -351,8 +353,8 @@ ON_BN_CLICKED(IDC_IMG_AUTO_LINEAR, &CImageEnhanceDlg::OnAutoLinear)
 ON_CONTROL_RANGE(BN_CLICKED, IDC_IMG_ZOOM_IN, IDC_IMG_ONE_TO_ONE, &CImageEnhanceDlg::OnZoom)
 END_MESSAGE_MAP()
 
-CImageEnhanceDlg::CImageEnhanceDlg(CImage* image, CRasterThread* thread, CWnd* pParent)
-    : CStackDialog(IDD_IMAGE_ENHANCE, pParent), m_pImage(image), m_pThread(thread)
+CImageEnhanceDlg::CImageEnhanceDlg(const CHeldImage& image, CRasterThread* thread, CWnd* pParent)
+    : CStackDialog(IDD_IMAGE_ENHANCE, pParent), m_Image(image), m_pThread(thread)
 {
     EnsureBasemapUiResources();
 }
@@ -371,10 +373,10 @@ BOOL CImageEnhanceDlg::OnInitDialog()
         m_Buttons[i].SetIcon(m_Icons.back());
     }
     m_Preview.SubclassDlgItem(IDC_IMG_PREVIEW, this);
-    m_Preview.SetImage(m_pImage, m_pThread);
+    m_Preview.SetImage(m_Image, m_pThread);
     m_Brightness.SubclassDlgItem(IDC_IMG_BRIGHTNESS, this);
     m_Contrast.SubclassDlgItem(IDC_IMG_CONTRAST, this);
-    m_bAutoLinear = m_pImage && m_pImage->GetDisplayContrastType() == 1;
+    m_bAutoLinear = Image() && Image()->GetDisplayContrastType() == 1;
     for (CSliderCtrl* slider : {&m_Brightness, &m_Contrast})
     {
         slider->SetRange(1, 100);
@@ -430,7 +432,7 @@ void CImageEnhanceDlg::OnZoom(UINT id)
 void CImageEnhanceDlg::OnOK()
 {
     ReadControls();
-    m_nContrastType = m_pImage ? m_pImage->GetDisplayContrastType() : 0;
+    m_nContrastType = Image() ? Image()->GetDisplayContrastType() : 0;
     PopDialogStack(this);
     CStackDialog::OnOK();
 }
@@ -448,8 +450,9 @@ BEGIN_MESSAGE_MAP(CImagePreviewDlg, CStackDialog)
 ON_CONTROL_RANGE(BN_CLICKED, IDC_IMG_ZOOM_IN, IDC_IMG_ONE_TO_ONE, &CImagePreviewDlg::OnButton)
 END_MESSAGE_MAP()
 
-CImagePreviewDlg::CImagePreviewDlg(CImage* image, const CString& caption, UINT templateId, CWnd* pParent)
-    : CStackDialog(templateId, pParent), m_pImage(image), m_strCaption(caption)
+CImagePreviewDlg::CImagePreviewDlg(const CHeldImage& image, const CString& caption, UINT templateId,
+                                   CWnd* pParent)
+    : CStackDialog(templateId, pParent), m_Image(image), m_strCaption(caption)
 {
     EnsureBasemapUiResources();
 }
@@ -503,7 +506,7 @@ BOOL CImagePreviewDlg::OnInitDialog()
     m_Preview.SubclassDlgItem(IDC_IMG_PREVIEW, this);
     // The preview only zooms and pans, through its own reader: it changes nothing the raster
     // thread reads.
-    m_Preview.SetImage(m_pImage, nullptr);
+    m_Preview.SetImage(m_Image, nullptr);
     m_Pad.Attach(this);
     if (!m_strCaption.IsEmpty())
         SetWindowText(m_strCaption);
@@ -535,7 +538,7 @@ ON_BN_CLICKED(IDC_IS_SET_DISPLAY, &CImageSelectionDlg::OnSetDisplay)
 END_MESSAGE_MAP()
 
 CImageSelectionDlg::CImageSelectionDlg(CImage* image, IBasemapUiHost& host, CWnd* pParent)
-    : CStackDialog(IDD_IMAGE_SELECTION, pParent), m_pImage(image), m_Host(host),
+    : CStackDialog(IDD_IMAGE_SELECTION, pParent), m_Image(&host, image), m_Host(host),
       m_pThread(host.GetRasterThread())
 {
     EnsureBasemapUiResources();
@@ -551,31 +554,42 @@ BOOL CImageSelectionDlg::OnInitDialog()
         text.LoadString(id);
         m_cbUnits.AddString(text);
     }
-    if (!m_pImage)
+    CImage* image = m_Image.Get();
+    if (!image)
         return TRUE;
-    text.Format(L"%d", static_cast<int>(m_pImage->GetNumColumns()));
+    text.Format(L"%d", static_cast<int>(image->GetNumColumns()));
     SetDlgItemText(IDC_IS_COLUMNS, text);
-    text.Format(L"%d", static_cast<int>(m_pImage->GetNumRows()));
+    text.Format(L"%d", static_cast<int>(image->GetNumRows()));
     SetDlgItemText(IDC_IS_ROWS, text);
-    text.Format(L"%d", static_cast<int>(m_pImage->GetBitsPerPixel()));
+    text.Format(L"%d", static_cast<int>(image->GetBitsPerPixel()));
     SetDlgItemText(IDC_IS_BITS, text);
-    SetDlgItemText(IDC_IS_PATH, m_pImage->GetFilePath());
-    SetDlgItemText(IDC_IS_DESCRIPTION, m_pImage->GetMapDescription());
-    m_nContrast = m_pImage->GetContrast();
-    m_nBrightness = m_pImage->GetBrigthness();
-    m_nContrastType = m_pImage->GetDisplayContrastType();
+    SetDlgItemText(IDC_IS_PATH, image->GetFilePath());
+    SetDlgItemText(IDC_IS_DESCRIPTION, image->GetMapDescription());
+    m_nContrast = image->GetContrast();
+    m_nBrightness = image->GetBrigthness();
+    m_nContrastType = image->GetDisplayContrastType();
     if (CWnd* adjust = GetDlgItem(IDC_IS_ADJUST))
-        adjust->EnableWindow(m_pImage->GetBitsPerPixel() < 9 && !m_pImage->HasColorMap());
+        adjust->EnableWindow(image->GetBitsPerPixel() < 9 && !image->HasColorMap());
     CMapProjection projection;
     if (CWnd* display = GetDlgItem(IDC_IS_SET_DISPLAY))
-        display->EnableWindow(m_pImage->GetProjectionInfo(projection));
-    m_cbUnits.SetCurSel(static_cast<int>(m_pImage->GetLinearUnits()));
+        display->EnableWindow(image->GetProjectionInfo(projection));
+    m_cbUnits.SetCurSel(static_cast<int>(image->GetLinearUnits()));
     return TRUE;
+}
+
+CImage* CImageSelectionDlg::ImageOrSaid() const
+{
+    CImage* image = m_Image.Get();
+    if (!image && m_Image.IsHeld())
+        ShowMessageId(IDS_BM_LAYER_GONE, MB_OK | MB_ICONEXCLAMATION);
+    return image;
 }
 
 void CImageSelectionDlg::SetKept()
 {
-    CImage* image = m_pImage;
+    CImage* image = m_Image.Get();
+    if (!image)
+        return;
     const int contrast = m_nContrast, brightness = m_nBrightness, type = m_nContrastType;
     auto change = [image, contrast, brightness, type]
     {
@@ -592,10 +606,10 @@ void CImageSelectionDlg::SetKept()
 
 void CImageSelectionDlg::OnAdjust()
 {
-    if (!m_pImage)
+    if (!ImageOrSaid())
         return;
     SetKept();
-    CImageEnhanceDlg enhance(m_pImage, m_pThread, this);
+    CImageEnhanceDlg enhance(m_Image, m_pThread, this);
     if (enhance.DoModal() == IDOK)
     {
         m_nContrast = enhance.GetContrast();
@@ -608,7 +622,9 @@ void CImageSelectionDlg::OnAdjust()
 
 void CImageSelectionDlg::OnPreview()
 {
-    CImagePreviewDlg preview(m_pImage, CString(), IDD_IMAGE_PREVIEW, this);
+    if (!ImageOrSaid())
+        return;
+    CImagePreviewDlg preview(m_Image, CString(), IDD_IMAGE_PREVIEW, this);
     preview.DoModal();
 }
 
@@ -616,17 +632,21 @@ void CImageSelectionDlg::OnSetDisplay()
 {
     CString text;
     text.LoadString(IDS_IMG_SET_DISPLAY);
-    if (ShowMessage(text, MB_YESNO | 0x20) != IDNO)
-        m_Host.CompareImageProjection(m_pImage);
+    if (ShowMessage(text, MB_YESNO | 0x20) == IDNO)
+        return;
+    // The question is a loop: the image is found again after it.
+    if (CImage* image = ImageOrSaid())
+        m_Host.CompareImageProjection(image);
 }
 
 void CImageSelectionDlg::OnOK()
 {
-    if (m_pImage)
+    // A resident script may have opened another project meanwhile, whose configuration replaced
+    // the images: nothing is written into an image that is no longer in the list.
+    if (CImage* image = ImageOrSaid())
     {
         SetKept();
         const int units = m_cbUnits.GetCurSel();
-        CImage* image = m_pImage;
         if (units >= 0)
         {
             if (m_pThread)

@@ -11,6 +11,7 @@
 // drawing first, and are then copied to the preview's reader.
 #pragma once
 
+#include "basemapui/BasemapHost.h"
 #include "foundation/CFileDialogCE2.h"
 #include "foundation/CStackDialog.h"
 
@@ -36,7 +37,10 @@ public:
     // The image shown; thread: the raster thread that draws it on the map (none for an image the
     // map does not draw), which every change of its display parameters waits for. The preview
     // opens its own reader of the image's file; false when it does not open (nothing is shown).
-    bool SetImage(CImage* image, CRasterThread* thread);
+    // An image of the host's list, found again at each use (see CHeldImage).
+    bool SetImage(const CHeldImage& image, CRasterThread* thread);
+    // An image that belongs to the caller, which keeps it while the window shows it.
+    bool SetImage(CImage* image, CRasterThread* thread) { return SetImage(CHeldImage(nullptr, image), thread); }
     void ZoomToImage();
     void ZoomIn();
     void ZoomOut();
@@ -57,7 +61,8 @@ public:
     void SetBrightness(int brightness);
     void SetAutoLinear();
 
-    CImage* m_pImage = nullptr;
+    CImage* Image() const { return m_Image.Get(); }
+    CHeldImage m_Image;
     // The reader the preview paints from.
     std::unique_ptr<CImage> m_pReader;
     // Whether the decoder's messages about the image shown have been said.
@@ -90,7 +95,12 @@ private:
 class CImageEnhanceDlg : public CStackDialog
 {
 public:
-    CImageEnhanceDlg(CImage* image, CRasterThread* thread, CWnd* pParent = nullptr);
+    // An image of the host's list, found again at each use (see CHeldImage).
+    CImageEnhanceDlg(const CHeldImage& image, CRasterThread* thread, CWnd* pParent = nullptr);
+    CImageEnhanceDlg(CImage* image, CRasterThread* thread, CWnd* pParent = nullptr)
+        : CImageEnhanceDlg(CHeldImage(nullptr, image), thread, pParent)
+    {
+    }
 
     BOOL OnInitDialog() override;
     void OnOK() override;
@@ -114,7 +124,8 @@ protected:
 
 private:
     void ReadControls();
-    CImage* m_pImage;
+    CImage* Image() const { return m_Image.Get(); }
+    CHeldImage m_Image;
     CRasterThread* m_pThread;
     int m_nBrightness = 0;
     int m_nContrast = 0;
@@ -145,7 +156,11 @@ private:
 class CImagePreviewDlg : public CStackDialog
 {
 public:
-    CImagePreviewDlg(CImage* image, const CString& caption, UINT templateId, CWnd* pParent = nullptr);
+    CImagePreviewDlg(const CHeldImage& image, const CString& caption, UINT templateId, CWnd* pParent = nullptr);
+    CImagePreviewDlg(CImage* image, const CString& caption, UINT templateId, CWnd* pParent = nullptr)
+        : CImagePreviewDlg(CHeldImage(nullptr, image), caption, templateId, pParent)
+    {
+    }
     BOOL OnInitDialog() override;
     void OnCancel() override;
 
@@ -157,7 +172,7 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
-    CImage* m_pImage;
+    CHeldImage m_Image;
     CString m_strCaption;
     CPreviewButtonPad m_Pad;
 };
@@ -189,7 +204,9 @@ protected:
 
 private:
     void SetKept();
-    CImage* m_pImage;
+    // The image, found again in the host's list at each use; null (and said) once it is gone.
+    CImage* ImageOrSaid() const;
+    CHeldImage m_Image;
     IBasemapUiHost& m_Host;
     CRasterThread* m_pThread;
 };

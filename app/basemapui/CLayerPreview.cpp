@@ -30,7 +30,7 @@ void CLayerPreview::Release()
 
 void CLayerPreview::Reset()
 {
-    m_pLayer = nullptr;
+    m_Layer = CHeldLayer();
     m_strFileName.Empty();
     m_bCreateWhenMissing = false;
     m_bHasPicture = false;
@@ -38,8 +38,13 @@ void CLayerPreview::Reset()
 
 void CLayerPreview::SetLayer(CVectorLayer* layer, bool createWhenMissing)
 {
+    SetLayer(CHeldLayer(nullptr, layer), createWhenMissing);
+}
+
+void CLayerPreview::SetLayer(const CHeldLayer& layer, bool createWhenMissing)
+{
     Reset();
-    m_pLayer = layer;
+    m_Layer = layer;
     m_bCreateWhenMissing = createWhenMissing;
 }
 
@@ -95,7 +100,8 @@ bool CLayerPreview::Load()
 {
     if (!EnsurePicture())
         return false;
-    const CString name = m_pLayer ? m_pLayer->GetFullPath() : m_strFileName;
+    const CVectorLayer* layer = m_Layer.Get();
+    const CString name = layer ? layer->GetFullPath() : m_strFileName;
     if (name.IsEmpty())
         return m_bHasPicture = false;
     CLayerInfoFile info(name, true);
@@ -105,11 +111,12 @@ bool CLayerPreview::Load()
 
 bool CLayerPreview::Create()
 {
-    if (!m_pLayer || !EnsurePicture())
+    CVectorLayer* layer = m_Layer.Get();
+    if (!layer || !EnsurePicture())
         return false;
-    if (!m_pLayer->DrawPreview(m_pDC, kSize))
+    if (!layer->DrawPreview(m_pDC, kSize))
         return m_bHasPicture = false;
-    CLayerInfoFile info(m_pLayer->GetFullPath(), false);
+    CLayerInfoFile info(layer->GetFullPath(), false);
     m_bHasPicture = info.WritePreview(static_cast<uint32_t>(m_nImageSize), m_pBits);
     return m_bHasPicture;
 }
@@ -138,7 +145,7 @@ BEGIN_MESSAGE_MAP(CLayerPreviewWnd, CWnd)
 ON_WM_PAINT()
 END_MESSAGE_MAP()
 
-void CLayerPreviewWnd::SetLayer(CVectorLayer* layer, bool createWhenMissing)
+void CLayerPreviewWnd::SetLayer(const CHeldLayer& layer, bool createWhenMissing)
 {
     m_Preview.SetLayer(layer, createWhenMissing);
     if (m_hWnd)

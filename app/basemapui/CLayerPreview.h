@@ -4,6 +4,8 @@
 // a device context; CLayerPreviewWnd shows one preview centred on white, or "Preview Unavailable".
 #pragma once
 
+#include "basemapui/BasemapHost.h"
+
 #include "core/CString.h"
 #include "ui/Gdi.h"
 #include "ui/Wnd.h"
@@ -18,13 +20,17 @@ public:
     static constexpr int kStride = 20;
     static constexpr int kBytes = kStride * kSize;
 
-    explicit CLayerPreview(CVectorLayer* layer = nullptr) : m_pLayer(layer) {}
+    explicit CLayerPreview(CVectorLayer* layer = nullptr) : m_Layer(nullptr, layer) {}
     CLayerPreview(const CLayerPreview&) = delete;
     CLayerPreview& operator=(const CLayerPreview&) = delete;
     ~CLayerPreview();
 
     void Reset();
+    // A layer that belongs to no basemap (its caller keeps it while the preview is in use).
     void SetLayer(CVectorLayer* layer, bool createWhenMissing);
+    // A layer of a basemap, found again at each use: a preview drawn after the layer left the
+    // map (a paint while a resident script opened another project) shows no picture.
+    void SetLayer(const CHeldLayer& layer, bool createWhenMissing);
     void SetFileName(const CString& name);
     // Each returns whether a picture is now held.
     bool Load();
@@ -43,7 +49,7 @@ private:
     bool EnsurePicture();
     void Release();
 
-    CVectorLayer* m_pLayer = nullptr;
+    CHeldLayer m_Layer;
     CString m_strFileName;
     CDC* m_pDC = nullptr;
     CBitmap m_Bitmap;
@@ -57,7 +63,7 @@ private:
 class CLayerPreviewWnd : public CWnd
 {
 public:
-    void SetLayer(CVectorLayer* layer, bool createWhenMissing);
+    void SetLayer(const CHeldLayer& layer, bool createWhenMissing);
     void SetFileName(const CString& name);
     void Clear();
     CLayerPreview& GetPreview() { return m_Preview; }

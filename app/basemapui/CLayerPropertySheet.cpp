@@ -3,6 +3,7 @@
 #include "basemapui/BasemapUiServices.h"
 #include "basemapui/CLegendEditorDlg.h"
 #include "basemapui/CSelectSymbolDlg.h"
+#include "res/BasemapRes.h"
 #include "res/BasemapUiRes.h"
 #include "res/FoundationRes.h"
 #include "res/OrvaResources.h"
@@ -28,6 +29,15 @@
 
 namespace
 {
+// The sheet's layer when it is still on the map; otherwise the user is told, and null.
+CVectorLayer* HeldOrSaid(const CHeldLayer& held)
+{
+    CVectorLayer* layer = held.Get();
+    if (!layer)
+        ShowMessageId(IDS_BM_LAYER_GONE, MB_OK | MB_ICONEXCLAMATION);
+    return layer;
+}
+
 const wchar_t* const kLabelSizes[] = {L"8", L"10", L"12", L"16", L"20", L"24"};
 
 CString YesNo(bool flag)
@@ -70,7 +80,10 @@ int SymbolSizeItem(int size)
 BOOL CLayerInfoPage::OnInitDialog()
 {
     CTabPageDlg::OnInitDialog();
-    CVectorLayer& l = *m_pLayer;
+    CVectorLayer* layer = m_Held.Get();
+    if (!layer)
+        return TRUE;
+    CVectorLayer& l = *layer;
     l.ReadFileStatus();
     SetDlgItemText(IDC_LI_FOLDER, l.m_Folder);
     SetDlgItemText(IDC_LI_NAME, l.m_FileName);
@@ -101,21 +114,28 @@ BOOL CLayerPreviewPage::OnInitDialog()
 {
     CTabPageDlg::OnInitDialog();
     m_Preview.SubclassDlgItem(IDC_LP_FRAME, this);
+    CVectorLayer* layer = m_Held.Get();
+    if (!layer)
+        return TRUE;
     if (CWnd* create = GetDlgItem(IDC_LP_CREATE))
-        create->EnableWindow(m_pLayer->m_Loaded);
-    m_Preview.SetLayer(m_pLayer, false);
+        create->EnableWindow(layer->m_Loaded);
+    m_Preview.SetLayer(m_Held, false);
     return TRUE;
 }
 
 void CLayerPreviewPage::OnCreate()
 {
-    m_Preview.SetLayer(m_pLayer, true);
+    if (HeldOrSaid(m_Held))
+        m_Preview.SetLayer(m_Held, true);
 }
 
 void CLayerPreviewPage::OnClear()
 {
+    CVectorLayer* layer = HeldOrSaid(m_Held);
+    if (!layer)
+        return;
     m_Preview.Clear();
-    CLayerInfoFile info(m_pLayer->GetFullPath(), true);
+    CLayerInfoFile info(layer->GetFullPath(), true);
     std::vector<unsigned char> probe(CLayerPreview::kBytes);
     info.ReadPreview(static_cast<uint32_t>(probe.size()), probe.data());
 }
@@ -132,6 +152,9 @@ END_MESSAGE_MAP()
 BOOL CLayerDisplayPage::OnInitDialog()
 {
     CTabPageDlg::OnInitDialog();
+    CVectorLayer* layer = m_Held.Get();
+    if (!layer)
+        return TRUE;
     m_btnColor.SubclassDlgItem(IDC_LD_COLOR, this);
     m_btnSymbol.SubclassDlgItem(IDC_LD_SYMBOL, this);
     m_cbWidth.SubclassDlgItem(IDC_LD_WIDTH, this);
@@ -152,10 +175,10 @@ BOOL CLayerDisplayPage::OnInitDialog()
     for (const wchar_t* size : kLabelSizes)
     {
         m_cbLabelSize.AddString(size);
-        if (m_pLayer->GetFileType() == 2)
+        if (layer->GetFileType() == 2)
             m_cbTextSize.AddString(size);
     }
-    CVectorLayer& l = *m_pLayer;
+    CVectorLayer& l = *layer;
     m_nWidth = std::clamp(l.m_LineWidth - 1, 0, 4);
     m_btnColor.SetColor(l.m_Color);
     m_bColorOverride = l.m_ColorOverride;
@@ -197,9 +220,12 @@ void CLayerDisplayPage::DoDataExchange(CDataExchange* pDX)
 
 void CLayerDisplayPage::UpdateEnabled()
 {
+    CVectorLayer* layer = m_Held.Get();
+    if (!layer)
+        return;
     const bool themes = m_bUseThemes != 0;
-    const bool shapefile = m_pLayer->IsShapefile();
-    const bool mapinfo = m_pLayer->GetFileType() == 2;
+    const bool shapefile = layer->IsShapefile();
+    const bool mapinfo = layer->GetFileType() == 2;
     auto enable = [this](int id, bool on)
     {
         if (CWnd* w = GetDlgItem(id))
@@ -225,19 +251,26 @@ void CLayerDisplayPage::OnUseThemes()
 
 void CLayerDisplayPage::OnSymbol()
 {
+    CVectorLayer* layer = HeldOrSaid(m_Held);
+    if (!layer)
+        return;
     CSelectSymbolDlg dlg(this);
-    dlg.SetSymbol(m_pLayer->m_SymbolStyle);
+    dlg.SetSymbol(layer->m_SymbolStyle);
     if (dlg.DoModal() != IDOK)
         return;
-    m_pLayer->m_SymbolStyle = static_cast<uint16_t>(dlg.GetSymbol());
+    // The symbol box is a loop of its own: the layer is found again after it.
+    layer = HeldOrSaid(m_Held);
+    if (!layer)
+        return;
+    layer->m_SymbolStyle = static_cast<uint16_t>(dlg.GetSymbol());
     CBasemapServices& symbols = BasemapServices();
     if (symbols.GetSymbolIconCount() > 0 && dlg.GetSymbol() < symbols.GetSymbolIconCount())
     {
         ShowSymbol(symbols.GetSymbolIcon(dlg.GetSymbol()));
-        m_pLayer->m_SymbolSize = 0;
+        layer->m_SymbolSize = 0;
         // The Size box shows the size the layer has now; only it changes, so that what the user
         // has set in the other boxes stays as it is.
-        m_nSize = SymbolSizeItem(m_pLayer->m_SymbolSize);
+        m_nSize = SymbolSizeItem(layer->m_SymbolSize);
         m_cbSize.SetCurSel(m_nSize);
     }
     else
@@ -254,12 +287,15 @@ void CLayerDisplayPage::ShowSymbol(HICON icon)
 
 void CLayerDisplayPage::OnThemes()
 {
-    RunLegendEditor(m_pLayer);
+    RunLegendEditor(m_Held);
 }
 
 void CLayerDisplayPage::Apply()
 {
-    CVectorLayer& l = *m_pLayer;
+    CVectorLayer* layer = m_Held.Get();
+    if (!layer)
+        return;
+    CVectorLayer& l = *layer;
     l.m_LineWidth = m_nWidth + 1;
     l.m_Color = m_btnColor.m_crColor;
     l.m_ColorOverride = m_bColorOverride != 0;
@@ -301,7 +337,10 @@ const int kZoomEdits[4] = {IDC_LZ_MIN, IDC_LZ_MAX, IDC_LZ_LABEL_MIN, IDC_LZ_LABE
 BOOL CLayerZoomPage::OnInitDialog()
 {
     CTabPageDlg::OnInitDialog();
-    CVectorLayer& l = *m_pLayer;
+    CVectorLayer* layer = m_Held.Get();
+    if (!layer)
+        return TRUE;
+    CVectorLayer& l = *layer;
     const bool on[4] = {l.m_UseMinZoom, l.m_UseMaxZoom, l.m_UseMinLabels, l.m_UseMaxLabels};
     const double widths[4] = {l.m_MinZoom, l.m_MaxZoom, l.m_MinLabels, l.m_MaxLabels};
     for (int i = 0; i < 4; ++i)
@@ -338,7 +377,10 @@ void CLayerZoomPage::OnCheck()
 
 void CLayerZoomPage::Apply()
 {
-    CVectorLayer& l = *m_pLayer;
+    CVectorLayer* layer = m_Held.Get();
+    if (!layer)
+        return;
+    CVectorLayer& l = *layer;
     l.m_UseMinZoom = m_bOn[0];
     l.m_UseMaxZoom = m_bOn[1];
     l.m_UseMinLabels = m_bOn[2];
@@ -361,8 +403,11 @@ END_MESSAGE_MAP()
 BOOL CLayerAttributesPage::OnInitDialog()
 {
     CTabPageDlg::OnInitDialog();
+    CVectorLayer* layer = m_Held.Get();
+    if (!layer)
+        return TRUE;
     m_cbLabel.SubclassDlgItem(IDC_LA_LABEL_WITH, this);
-    CVectorLayer& l = *m_pLayer;
+    CVectorLayer& l = *layer;
     // A loaded layer whose file has no attribute fields (a drawing without block attributes)
     // lists none; "NOT LOADED" is only for a layer that is not loaded.
     CBasemapAttrTable* table =
@@ -412,7 +457,10 @@ void CLayerAttributesPage::OnSelectChoice()
 
 void CLayerAttributesPage::Apply()
 {
-    CVectorLayer& l = *m_pLayer;
+    CVectorLayer* layer = m_Held.Get();
+    if (!layer)
+        return;
+    CVectorLayer& l = *layer;
     l.m_LabelCenter = m_nPosition == 1;
     switch (m_nSelect)
     {
@@ -446,6 +494,9 @@ END_MESSAGE_MAP()
 BOOL CLayerZonePage::OnInitDialog()
 {
     CTabPageDlg::OnInitDialog();
+    CVectorLayer* layer = m_Held.Get();
+    if (!layer)
+        return TRUE;
     m_cbUnits.SubclassDlgItem(IDC_LZN_UNITS, this);
     CStringArray names;
     FillDistanceUnitNames(names);
@@ -453,7 +504,7 @@ BOOL CLayerZonePage::OnInitDialog()
         m_cbUnits.AddString(names[i]);
     int32_t unit = 0;
     {
-        CLayerInfoFile info(m_pLayer->GetFullPath(), true);
+        CLayerInfoFile info(layer->GetFullPath(), true);
         if (!info.GetLinearUnits(unit))
             unit = m_nProjectUnit;
         if (!IsValidDistanceUnit(unit))
@@ -471,7 +522,7 @@ BOOL CLayerZonePage::OnInitDialog()
         !m_Layer.m_bValid || (m_Layer.m_bLatLon && m_Layer.m_strName.IsEmpty() && m_Layer.m_nMethod == 0 &&
                               m_Layer.m_nCoordSys == 0 && m_Layer.m_nHDatum == 0 && m_Layer.m_nZone == 0);
     if (CWnd* latLon = GetDlgItem(IDC_LZN_LATLON))
-        latLon->EnableWindow(m_pLayer->GetFileType() != 0);
+        latLon->EnableWindow(layer->GetFileType() != 0);
     // The warning beside the mismatch text is the message boxes' exclamation icon.
     if (CWnd* icon = GetDlgItem(IDC_LZN_WARN_ICON))
         icon->SendMessage(STM_SETICON, reinterpret_cast<WPARAM>(OrvaLoadIcon(IDI_MSG_EXCLAMATION)));
@@ -541,10 +592,13 @@ void CLayerZonePage::OnUnitChange()
 
 bool CLayerZonePage::Apply()
 {
+    CVectorLayer* layer = m_Held.Get();
+    if (!layer)
+        return false;
     CCoordSysRef stored;
     int32_t storedUnit = -1;
     {
-        CLayerInfoFile info(m_pLayer->GetFullPath(), true);
+        CLayerInfoFile info(layer->GetFullPath(), true);
         if (!info.GetCoordSys(stored))
             stored.Reset();
         // Without a stored unit the layer used the unit the page opened with.
@@ -558,7 +612,7 @@ bool CLayerZonePage::Apply()
     const int unit = GetDistanceUnitIndex(name);
     bool written = true;
     {
-        CLayerInfoFile info(m_pLayer->GetFullPath(), false);
+        CLayerInfoFile info(layer->GetFullPath(), false);
         if (m_Layer.m_bValid)
             written = info.WriteCoordSys(m_Layer);
         else if (stored.m_bValid)
@@ -571,7 +625,7 @@ bool CLayerZonePage::Apply()
         written = info.Close() && written;
     }
     {
-        CLayerInfoFile info(m_pLayer->GetFullPath(), false);
+        CLayerInfoFile info(layer->GetFullPath(), false);
         written = info.WriteLinearUnits(unit) && written;
         written = info.Close() && written;
     }
@@ -579,11 +633,11 @@ bool CLayerZonePage::Apply()
     const bool storedLatLon = stored.m_bValid && stored.m_bLatLon;
     // The layer keeps its lat/lon state too (the basemap configuration records it, and a layer
     // without a stored system is taken as its configuration says).
-    m_pLayer->m_IsLatLon = latLon;
+    layer->m_IsLatLon = latLon;
     if (unit != storedUnit || latLon != storedLatLon)
     {
         CWaitCursor wait;
-        m_pLayer->Unload();
+        layer->Unload();
     }
     return written;
 }
@@ -595,9 +649,9 @@ BEGIN_MESSAGE_MAP(CLayerPropertySheet, CStackDialog)
 ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
-CLayerPropertySheet::CLayerPropertySheet(CVectorLayer* layer, int projectUnit, CWnd* pParent)
-    : CStackDialog(IDD_LAYER_SHEET, pParent), m_Info(layer), m_PreviewPage(layer), m_Display(layer), m_Zoom(layer),
-      m_Attributes(layer), m_Zone(layer, projectUnit), m_pLayer(layer)
+CLayerPropertySheet::CLayerPropertySheet(CVectorLayer* layer, int projectUnit, CWnd* pParent, IBasemapUiHost* host)
+    : CStackDialog(IDD_LAYER_SHEET, pParent), m_Held(host, layer), m_Info(m_Held), m_PreviewPage(m_Held),
+      m_Display(m_Held), m_Zoom(m_Held), m_Attributes(m_Held), m_Zone(m_Held, projectUnit)
 {
     EnsureBasemapUiResources();
 }
@@ -608,7 +662,8 @@ BOOL CLayerPropertySheet::OnInitDialog()
 {
     CWaitCursor wait;
     CStackDialog::OnInitDialog();
-    SetWindowText(CString(L"Layer Properties - ") + m_pLayer->m_FileName);
+    CVectorLayer* layer = m_Held.Get();
+    SetWindowText(CString(L"Layer Properties - ") + (layer ? layer->m_FileName : CString()));
     m_Tabs.SubclassDlgItem(IDC_SHEET_TABS, this);
     m_Tabs.SetValidateMode(2);
     m_Tabs.AddPage(L"Info", &m_Info, IDD_LAYER_INFO_PAGE);
@@ -633,18 +688,27 @@ void CLayerPropertySheet::OnOK()
 {
     if (!UpdateData(TRUE))
         return;
+    // A resident script may have opened another project while the sheet was open, or a box of
+    // the pages removed the layer: nothing is applied to a layer that is no longer on the map.
+    CVectorLayer* layer = HeldOrSaid(m_Held);
+    if (!layer)
+    {
+        PopDialogStack(this);
+        CStackDialog::OnCancel();
+        return;
+    }
     m_Display.Apply();
     m_Zoom.Apply();
     m_Attributes.Apply();
     bool saved = m_Zone.Apply();
-    saved = m_pLayer->WriteLayerInfoSettings() && saved;
+    saved = layer->WriteLayerInfoSettings() && saved;
     // The settings are the layer's now and the map shows them; a file that could not take them
     // would give the old ones back the next time the layer is added, so the user is told.
     if (!saved)
     {
         CString text;
         text.Format(L"The layer settings could not be saved in %s.",
-                    BuildLayerInfoPath(m_pLayer->GetFullPath(), 0).GetString());
+                    BuildLayerInfoPath(layer->GetFullPath(), 0).GetString());
         ShowMessage(text, MB_ICONEXCLAMATION);
     }
     PopDialogStack(this);

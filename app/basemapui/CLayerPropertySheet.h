@@ -5,6 +5,7 @@
 // once.
 #pragma once
 
+#include "basemapui/BasemapHost.h"
 #include "basemapui/CLayerPreview.h"
 #include "res/BasemapUiRes.h"
 
@@ -23,20 +24,22 @@ class CVectorLayer;
 class CLayerInfoPage : public CTabPageDlg
 {
 public:
-    explicit CLayerInfoPage(CVectorLayer* layer) : CTabPageDlg(IDD_LAYER_INFO_PAGE, nullptr), m_pLayer(layer) {}
+    explicit CLayerInfoPage(const CHeldLayer& layer) : CTabPageDlg(IDD_LAYER_INFO_PAGE, nullptr), m_Held(layer) {}
     BOOL OnInitDialog() override;
-    CVectorLayer* m_pLayer;
+    // The sheet's layer, found again at each use.
+    const CHeldLayer& m_Held;
 };
 
 class CLayerPreviewPage : public CTabPageDlg
 {
 public:
-    explicit CLayerPreviewPage(CVectorLayer* layer) : CTabPageDlg(IDD_LAYER_PREVIEW_PAGE, nullptr), m_pLayer(layer) {}
+    explicit CLayerPreviewPage(const CHeldLayer& layer) : CTabPageDlg(IDD_LAYER_PREVIEW_PAGE, nullptr), m_Held(layer) {}
     BOOL OnInitDialog() override;
     void OnCreate();
     void OnClear();
     CLayerPreviewWnd m_Preview;
-    CVectorLayer* m_pLayer;
+    // The sheet's layer, found again at each use.
+    const CHeldLayer& m_Held;
 
 protected:
     DECLARE_MESSAGE_MAP()
@@ -45,7 +48,7 @@ protected:
 class CLayerDisplayPage : public CTabPageDlg
 {
 public:
-    explicit CLayerDisplayPage(CVectorLayer* layer) : CTabPageDlg(IDD_LAYER_DISPLAY_PAGE, nullptr), m_pLayer(layer) {}
+    explicit CLayerDisplayPage(const CHeldLayer& layer) : CTabPageDlg(IDD_LAYER_DISPLAY_PAGE, nullptr), m_Held(layer) {}
     BOOL OnInitDialog() override;
     void DoDataExchange(CDataExchange* pDX) override;
     void Apply();
@@ -56,7 +59,8 @@ public:
     // Shows the symbol's icon on the symbol button, or the word "Symbol" without one.
     void ShowSymbol(HICON icon);
 
-    CVectorLayer* m_pLayer;
+    // The sheet's layer, found again at each use.
+    const CHeldLayer& m_Held;
     CColorButton m_btnColor;
     CDrawnIconButton m_btnSymbol;
     CComboBox m_cbWidth, m_cbSize, m_cbLabelSize, m_cbTextSize;
@@ -73,13 +77,14 @@ protected:
 class CLayerZoomPage : public CTabPageDlg
 {
 public:
-    explicit CLayerZoomPage(CVectorLayer* layer) : CTabPageDlg(IDD_LAYER_ZOOM_PAGE, nullptr), m_pLayer(layer) {}
+    explicit CLayerZoomPage(const CHeldLayer& layer) : CTabPageDlg(IDD_LAYER_ZOOM_PAGE, nullptr), m_Held(layer) {}
     BOOL OnInitDialog() override;
     void DoDataExchange(CDataExchange* pDX) override;
     void Apply();
     void OnCheck();
 
-    CVectorLayer* m_pLayer;
+    // The sheet's layer, found again at each use.
+    const CHeldLayer& m_Held;
     int m_bOn[4] = {};
     int m_nWidth[4] = {};
 
@@ -90,13 +95,14 @@ protected:
 class CLayerAttributesPage : public CTabPageDlg
 {
 public:
-    explicit CLayerAttributesPage(CVectorLayer* layer) : CTabPageDlg(IDD_LAYER_ATTR_PAGE, nullptr), m_pLayer(layer) {}
+    explicit CLayerAttributesPage(const CHeldLayer& layer) : CTabPageDlg(IDD_LAYER_ATTR_PAGE, nullptr), m_Held(layer) {}
     BOOL OnInitDialog() override;
     void DoDataExchange(CDataExchange* pDX) override;
     void Apply();
     void OnSelectChoice();
 
-    CVectorLayer* m_pLayer;
+    // The sheet's layer, found again at each use.
+    const CHeldLayer& m_Held;
     CComboBox m_cbLabel;
     int m_nSelect = 0; // 0 highlight, 1 popup label, 2 full list
     int m_bShowAll = 0;
@@ -110,8 +116,8 @@ protected:
 class CLayerZonePage : public CTabPageDlg
 {
 public:
-    CLayerZonePage(CVectorLayer* layer, int projectUnit)
-        : CTabPageDlg(IDD_LAYER_ZONE_PAGE, nullptr), m_pLayer(layer), m_nProjectUnit(projectUnit)
+    CLayerZonePage(const CHeldLayer& layer, int projectUnit)
+        : CTabPageDlg(IDD_LAYER_ZONE_PAGE, nullptr), m_Held(layer), m_nProjectUnit(projectUnit)
     {
     }
     BOOL OnInitDialog() override;
@@ -124,7 +130,8 @@ public:
     void OnUnitChange();
     void UpdateZone();
 
-    CVectorLayer* m_pLayer;
+    // The sheet's layer, found again at each use.
+    const CHeldLayer& m_Held;
     int m_nProjectUnit;
     int m_nOpenedUnit = 7;
     CComboBox m_cbUnits;
@@ -144,7 +151,10 @@ protected:
 class CLayerPropertySheet : public CStackDialog
 {
 public:
-    CLayerPropertySheet(CVectorLayer* layer, int projectUnit, CWnd* pParent = nullptr);
+    // host: the basemap the layer belongs to, in which the sheet finds it again after every loop
+    // (none for a layer that belongs to no basemap, which the caller keeps while the sheet runs).
+    CLayerPropertySheet(CVectorLayer* layer, int projectUnit, CWnd* pParent = nullptr,
+                        IBasemapUiHost* host = nullptr);
     ~CLayerPropertySheet() override;
 
     BOOL OnInitDialog() override;
@@ -152,6 +162,8 @@ public:
     void OnOK() override;
     void OnCancel() override;
 
+    // Before the pages, which refer to it.
+    CHeldLayer m_Held;
     CPageTabCtrl m_Tabs;
     CLayerInfoPage m_Info;
     CLayerPreviewPage m_PreviewPage;
@@ -163,7 +175,4 @@ public:
 protected:
     void OnDestroy();
     DECLARE_MESSAGE_MAP()
-
-private:
-    CVectorLayer* m_pLayer;
 };

@@ -2,6 +2,7 @@
 
 #include "basemapui/BasemapHost.h"
 #include "basemapui/BasemapUiServices.h"
+#include "res/BasemapRes.h"
 #include "res/BasemapUiRes.h"
 
 #include "basemap/CBasemapAttrTable.h"
@@ -35,8 +36,13 @@ CLayerTheme* CreateLayerTheme()
     return theme;
 }
 
-int RunLegendEditor(CVectorLayer* layer)
+int RunLegendEditor(const CHeldLayer& layer)
 {
+    if (!layer.Get())
+    {
+        ShowMessageId(IDS_BM_LAYER_GONE, MB_OK | MB_ICONEXCLAMATION);
+        return IDCANCEL;
+    }
     // The editor changes the layer's theme, which the drawing pass reads.
     CPassPause pause(kBasemapPasses);
     CLegendEditorDlg dlg(layer, AfxGetMainWnd());
@@ -53,15 +59,16 @@ ON_BN_CLICKED(IDC_LE_RECOMPUTE, &CLegendEditorDlg::OnSelChange)
 ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
-CLegendEditorDlg::CLegendEditorDlg(CVectorLayer* layer, CWnd* pParent)
-    : CStackDialog(IDD_LEGEND_EDITOR, pParent), m_pLayer(layer)
+CLegendEditorDlg::CLegendEditorDlg(const CHeldLayer& layer, CWnd* pParent)
+    : CStackDialog(IDD_LEGEND_EDITOR, pParent), m_Layer(layer)
 {
     EnsureBasemapUiResources();
 }
 
 CTheme* CLegendEditorDlg::LayerTheme() const
 {
-    return m_pLayer ? dynamic_cast<CTheme*>(&m_pLayer->GetTheme()) : nullptr;
+    CVectorLayer* layer = m_Layer.Get();
+    return layer ? dynamic_cast<CTheme*>(&layer->GetTheme()) : nullptr;
 }
 
 BOOL CLegendEditorDlg::OnInitDialog()
@@ -75,7 +82,8 @@ BOOL CLegendEditorDlg::OnInitDialog()
     m_btnStyle.SubclassDlgItem(IDC_LE_STYLE, this);
     m_btnRamp.SubclassDlgItem(IDC_LE_RAMP, this);
 
-    m_bEditable = m_pLayer && m_pLayer->PrepareAttributeFields() && m_pLayer->HasAttributeTable();
+    CVectorLayer* layer = m_Layer.Get();
+    m_bEditable = layer && layer->PrepareAttributeFields() && layer->HasAttributeTable();
     for (const LegendRamp& r : kLegendRamps)
         m_btnRamp.AddRamp(r.start, r.middle, r.end);
     CWinApp* app = AfxGetApp();
@@ -105,12 +113,12 @@ BOOL CLegendEditorDlg::OnInitDialog()
 
     if (CTheme* theme = LayerTheme())
         m_Theme.CopyFrom(theme);
-    const int kind = m_pLayer ? m_pLayer->GetFeatureKind() : 0;
+    const int kind = layer ? layer->GetFeatureKind() : 0;
     m_Theme.SetFeatureKind(GetThemeFeatureKind(kind));
 
-    if (m_bEditable && m_pLayer->GetAttrTable())
+    if (m_bEditable && layer->GetAttrTable())
     {
-        const CStringArray& names = m_pLayer->GetAttrTable()->m_FieldNames;
+        const CStringArray& names = layer->GetAttrTable()->m_FieldNames;
         for (int i = 0; i < names.GetSize(); ++i)
             m_cbField.AddString(names[i]);
     }
@@ -143,8 +151,9 @@ void CLegendEditorDlg::LookUpField()
     const int sel = m_cbField.GetCurSel();
     if (sel >= 0)
         m_cbField.GetLBText(sel, field);
-    if (m_bEditable && m_pLayer->GetAttrTable())
-        m_Theme.SetValueKind(GetThemeFieldKind(m_pLayer->GetAttrTable()->GetFieldType(field)));
+    CVectorLayer* layer = m_Layer.Get();
+    if (m_bEditable && layer && layer->GetAttrTable())
+        m_Theme.SetValueKind(GetThemeFieldKind(layer->GetAttrTable()->GetFieldType(field)));
     SetDlgItemText(IDC_LE_FEATURE_KIND, m_Theme.GetFeatureKindName());
     SetDlgItemText(IDC_LE_VALUE_KIND, m_Theme.GetValueKindName());
 }
@@ -235,10 +244,17 @@ void CLegendEditorDlg::OnCompute()
 
 void CLegendEditorDlg::ComputeClasses(const CTheme* keepColoursOf)
 {
-    if (!m_pLayer)
+    if (!m_Layer.Get())
         return;
     if (m_Theme.m_bComputed && ShowMessageId(IDS_THM_REPLACE, MB_YESNO) != IDYES)
         return;
+    // The question is a loop of its own: the layer is found again after it.
+    CVectorLayer* layer = m_Layer.Get();
+    if (!layer)
+    {
+        ShowMessageId(IDS_BM_LAYER_GONE, MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
     UpdateData(TRUE);
     // The classes are those of the field the dialog shows: a theme whose field is not among the
     // table's fields (a new layer's theme names none) takes the first one, shown selected.
@@ -260,7 +276,7 @@ void CLegendEditorDlg::ComputeClasses(const CTheme* keepColoursOf)
     m_Theme.m_bComputed = true;
     m_Theme.SetStyle(IndexToStyle(m_btnStyle.m_nIndex));
     m_Theme.SetClassBreaks(m_nClasses + 2);
-    m_Theme.ComputeClasses(*m_pLayer, m_nMethod);
+    m_Theme.ComputeClasses(*layer, m_nMethod);
     if (keepColoursOf)
         KeepClassColours(*keepColoursOf);
     m_Theme.WriteProfile();
@@ -297,6 +313,15 @@ void CLegendEditorDlg::KeepClassColours(const CTheme& before)
 void CLegendEditorDlg::OnOK()
 {
     UpdateData(TRUE);
+    // A resident script may have opened another project while the editor was open: nothing is
+    // written into a theme whose layer is no longer on the map.
+    if (!m_Layer.Get())
+    {
+        ShowMessageId(IDS_BM_LAYER_GONE, MB_OK | MB_ICONEXCLAMATION);
+        PopDialogStack(this);
+        CStackDialog::OnCancel();
+        return;
+    }
     if (m_nClasses + 2 != m_Theme.GetClassBreaks())
         m_bChanged = true;
     if (m_bEditable && (m_bChanged || m_btnRamp.m_bChosen || !m_Theme.m_bComputed))
@@ -376,7 +401,7 @@ void CLegendHelpDlg::OnTurnOn()
         layer->m_Shown = true;
         if (!layer->m_Loaded)
             host->LoadLayers(layer);
-        RunLegendEditor(layer);
+        RunLegendEditor(CHeldLayer(host, layer));
         host->RaiseDocumentHint(10);
         host->RaiseDocumentHint(19);
         host->ReloadBasemapConfig();

@@ -7,6 +7,7 @@
 // explains why no legend shows and offers to turn themes on or to go to the layer control.
 #pragma once
 
+#include "basemapui/BasemapHost.h"
 #include "basemapui/CTheme.h"
 
 #include "foundation/CColorRampButton.h"
@@ -28,7 +29,7 @@ extern const LegendRamp kLegendRamps[15];
 class CLegendEditorDlg : public CStackDialog
 {
 public:
-    CLegendEditorDlg(CVectorLayer* layer, CWnd* pParent = nullptr);
+    CLegendEditorDlg(const CHeldLayer& layer, CWnd* pParent = nullptr);
 
     BOOL OnInitDialog() override;
     void DoDataExchange(CDataExchange* pDX) override;
@@ -38,7 +39,8 @@ public:
 
     // The copy being edited and the state the dialog shows.
     CTheme m_Theme;
-    CVectorLayer* m_pLayer;
+    // The layer, found again at each use (see CHeldLayer).
+    CHeldLayer m_Layer;
     bool m_bEditable = false;
     bool m_bChanged = false;
     int m_nSizeStart = 0;
@@ -90,8 +92,9 @@ protected:
     DECLARE_MESSAGE_MAP()
 };
 
-// The Legend Editor for a layer, run modally; IDOK when the layer's theme was updated.
-int RunLegendEditor(CVectorLayer* layer);
+// The Legend Editor for a layer, run modally; IDOK when the layer's theme was updated. A layer no
+// longer on the map is said to be gone (IDCANCEL).
+int RunLegendEditor(const CHeldLayer& layer);
 // A layer theme of the basemap user interface with the profile defaults (the basemap's
 // CreateTheme hook).
 CLayerTheme* CreateLayerTheme();

@@ -1,5 +1,6 @@
 #include "basemapui/CLegendWnd.h"
 
+#include "basemapui/BasemapHost.h"
 #include "basemapui/BasemapUiServices.h"
 #include "basemapui/CLegendEditorDlg.h"
 #include "basemapui/CTheme.h"
@@ -392,7 +393,8 @@ void CLegendWnd::OnLButtonDown(UINT, CPoint point)
     const HitItem* item = HitTest(point);
     if (!item)
     {
-        if (m_pLayer && point.y < m_nRowHeight && RunLegendEditor(m_pLayer) == IDOK)
+        // The editor ends with OK only on the layer it was opened for, still on the map.
+        if (m_pLayer && point.y < m_nRowHeight && RunLegendEditor(CHeldLayer(BasemapUiHost(), m_pLayer)) == IDOK)
             ThemeChanged(true);
     }
     else if (item->data == reinterpret_cast<const void*>(kPrev) || item->data == reinterpret_cast<const void*>(kNext))
@@ -513,7 +515,8 @@ void CLegendWnd::TapClassText(const CThemeClass* c, CPoint point)
         changed = true;
         break;
     case ID_LEGEND_EDIT_THEME:
-        if (m_pLayer && RunLegendEditor(m_pLayer) == IDOK && StillShows(layerPath, theme, -1))
+        if (m_pLayer && RunLegendEditor(CHeldLayer(BasemapUiHost(), m_pLayer)) == IDOK &&
+            StillShows(layerPath, theme, -1))
             ThemeChanged(true);
         break;
     case ID_LEGEND_IMPORT:

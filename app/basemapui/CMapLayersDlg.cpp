@@ -10,6 +10,7 @@
 #include "basemapui/CLegendEditorDlg.h"
 #include "basemapui/CRasterThread.h"
 #include "basemapui/LayerIcons.h"
+#include "res/BasemapRes.h"
 #include "res/BasemapUiRes.h"
 
 #include "basemap/CVectorLayer.h"
@@ -65,6 +66,26 @@ bool NavigatorFolderExists()
 int AskYesNo(const CString& text)
 {
     return ShowMessage(text, MB_YESNO);
+}
+
+// The index of the image of that file in the list, -1 when the list holds none; the index seen
+// before is tried first.
+int FindImage(CImageSequence& list, int seen, const CString& path)
+{
+    const int count = list.GetNumImages();
+    auto is = [&](int i)
+    {
+        CImage* image = list.GetImage(static_cast<unsigned long>(i));
+        return image && image->GetFilePath().CompareNoCase(path) == 0;
+    };
+    if (path.IsEmpty())
+        return -1;
+    if (seen >= 0 && seen < count && is(seen))
+        return seen;
+    for (int i = 0; i < count; ++i)
+        if (is(i))
+            return i;
+    return -1;
 }
 } // namespace
 
@@ -147,7 +168,9 @@ BOOL CMapLayersDlg::OnInitDialog()
     m_bDisplayOptionsChanged = false;
     m_bGridOptionsChanged = false;
     m_strConfigName = m_Host.GetConfigName();
-    m_pActiveAtOpen = m_Host.GetActiveLayer();
+    m_ActiveAtOpen = CHeldLayer(&m_Host, m_Host.GetActiveLayer());
+    m_strProjectAtOpen = m_Host.GetProjectPath();
+    m_bDocumentAtOpen = m_Host.HasDocument();
     m_bConfigUnread = false;
     if (m_Host.GetLayers().empty() && m_Host.GetImageList().GetNumImages() == 0 && !m_strConfigName.IsEmpty())
         m_bConfigUnread = !m_Host.ReadConfig(m_strConfigName, false) && ConfigFileExists(m_strConfigName);
@@ -168,6 +191,34 @@ BOOL CMapLayersDlg::OnInitDialog()
 int CMapLayersDlg::GetFixedRows() const
 {
     return s_nFixedRows;
+}
+
+int CMapLayersDlg::FindRowImage(const Row& row) const
+{
+    return row.kind == LAYER_ROW_IMAGE ? FindImage(m_Host.GetImageList(), row.image, row.imagePath) : -1;
+}
+
+void CMapLayersDlg::SayGone()
+{
+    ShowMessageId(IDS_BM_LAYER_GONE, MB_OK | MB_ICONEXCLAMATION);
+    Refresh();
+    UpdateButtons();
+}
+
+CVectorLayer* CMapLayersDlg::RowLayerOrSaid(const Row& row)
+{
+    CVectorLayer* layer = row.layer.Get();
+    if (!layer)
+        SayGone();
+    return layer;
+}
+
+int CMapLayersDlg::RowImageOrSaid(const Row& row)
+{
+    const int index = FindRowImage(row);
+    if (index < 0)
+        SayGone();
+    return index;
 }
 
 std::vector<int> CMapLayersDlg::ListedImages() const
@@ -244,14 +295,17 @@ void CMapLayersDlg::SetRowIcons(int index, const Row& row)
         break;
     case LAYER_ROW_IMAGE:
     {
-        CImage* image = m_Host.GetImageList().GetImage(static_cast<unsigned long>(row.image));
+        const int index = FindRowImage(row);
+        CImage* image = index >= 0 ? m_Host.GetImageList().GetImage(static_cast<unsigned long>(index)) : nullptr;
         loaded = image && image->IsOpen() ? 7 : 14;
         type = 6;
         break;
     }
     case LAYER_ROW_VECTOR:
     {
-        CVectorLayer* layer = row.layer;
+        CVectorLayer* layer = row.layer.Get();
+        if (!layer)
+            break;
         loaded = layer->m_Loaded ? 8 : -1;
         static const int kinds[] = {-1, 3, 4, 5, 2};
         const int kind = layer->GetFeatureKind();
@@ -283,26 +337,26 @@ void CMapLayersDlg::Rebuild(int select)
     m_Rows.clear();
     if (m_Host.HasDocument())
     {
-        AddRow({LAYER_ROW_PROJECT, nullptr, -1, m_Switches[0]}, m_Host.GetDocumentTitle());
-        AddRow({LAYER_ROW_REDLINING, nullptr, -1, m_Switches[1]}, L"Redlining");
-        AddRow({LAYER_ROW_GRID, nullptr, -1, m_Switches[2]}, L"Map Grid");
+        AddRow({LAYER_ROW_PROJECT, {}, -1, {}, m_Switches[0]}, m_Host.GetDocumentTitle());
+        AddRow({LAYER_ROW_REDLINING, {}, -1, {}, m_Switches[1]}, L"Redlining");
+        AddRow({LAYER_ROW_GRID, {}, -1, {}, m_Switches[2]}, L"Map Grid");
         if (NavigatorFolderExists())
             s_nFixedRows = 5;
         if (s_nFixedRows == 5)
         {
-            AddRow({LAYER_ROW_NAV_TOPO, nullptr, -1, m_Switches[3]}, L"ORVA Nav - Topo");
-            AddRow({LAYER_ROW_NAV_AERIAL, nullptr, -1, m_Switches[4]}, L"ORVA Nav - Aerial");
+            AddRow({LAYER_ROW_NAV_TOPO, {}, -1, {}, m_Switches[3]}, L"ORVA Nav - Topo");
+            AddRow({LAYER_ROW_NAV_AERIAL, {}, -1, {}, m_Switches[4]}, L"ORVA Nav - Aerial");
         }
     }
     CImageSequence& list = m_Host.GetImageList();
     for (int i : ListedImages())
     {
         CImage* image = list.GetImage(static_cast<unsigned long>(i));
-        AddRow({LAYER_ROW_IMAGE, nullptr, i, image->IsShown()}, image->GetFilePath());
+        AddRow({LAYER_ROW_IMAGE, {}, i, image->GetFilePath(), image->IsShown()}, image->GetFilePath());
     }
     const std::vector<CVectorLayer*> layers = m_Host.GetLayers();
     for (auto it = layers.rbegin(); it != layers.rend(); ++it)
-        AddRow({LAYER_ROW_VECTOR, *it, -1, (*it)->m_Shown}, (*it)->m_FileName);
+        AddRow({LAYER_ROW_VECTOR, CHeldLayer(&m_Host, *it), -1, {}, (*it)->m_Shown}, (*it)->m_FileName);
     m_List.AutoSizeColumns();
     m_List.SetRedraw(TRUE);
     SelectRow(select);
@@ -357,8 +411,11 @@ void CMapLayersDlg::TapCell(int row, int column, int x)
         ToggleTheme(row);
     else if (column == 3 && r.kind == LAYER_ROW_VECTOR)
     {
-        m_Host.SetActiveLayer(r.layer, false);
-        Rebuild(row);
+        if (CVectorLayer* layer = RowLayerOrSaid(r))
+        {
+            m_Host.SetActiveLayer(layer, false);
+            Rebuild(row);
+        }
     }
     else if (x <= 16)
     {
@@ -404,14 +461,21 @@ void CMapLayersDlg::ToggleRow(int row)
         break;
     }
     case LAYER_ROW_VECTOR:
-        r.layer->m_Shown = !r.layer->m_Shown;
-        r.shown = r.layer->m_Shown;
+    {
+        CVectorLayer* layer = RowLayerOrSaid(r);
+        if (!layer)
+            return;
+        layer->m_Shown = !layer->m_Shown;
+        r.shown = layer->m_Shown;
         SetRowIcons(row, r);
         break;
+    }
     case LAYER_ROW_IMAGE:
     {
         const bool show = !r.shown;
-        const int index = r.image;
+        const int index = RowImageOrSaid(r);
+        if (index < 0)
+            return;
         ChangeImages(
             [index, show](CImageSequence& list)
             {
@@ -429,7 +493,9 @@ void CMapLayersDlg::ToggleRow(int row)
 
 void CMapLayersDlg::ToggleTheme(int row)
 {
-    CVectorLayer* layer = m_Rows[static_cast<size_t>(row)].layer;
+    CVectorLayer* layer = RowLayerOrSaid(m_Rows[static_cast<size_t>(row)]);
+    if (!layer)
+        return;
     if (layer->IsThemeEnabled())
     {
         layer->EnableTheme(false);
@@ -441,7 +507,7 @@ void CMapLayersDlg::ToggleTheme(int row)
     const auto* theme = dynamic_cast<const CTheme*>(&layer->GetTheme());
     if (!theme || theme->GetClassCount() < 2)
     {
-        if (RunLegendEditor(layer) == IDOK)
+        if (RunLegendEditor(CHeldLayer(&m_Host, layer)) == IDOK)
         {
             CWaitCursor wait;
             BroadcastUpdate(kHintLegendChanged, 1);
@@ -529,13 +595,14 @@ void CMapLayersDlg::OnInvert()
         layer->m_Shown = !layer->m_Shown;
     std::vector<std::pair<int, bool>> images;
     for (const Row& r : m_Rows)
-        if (r.kind == LAYER_ROW_IMAGE)
-            images.emplace_back(r.image, !r.shown);
+        if (const int i = FindRowImage(r); i >= 0)
+            images.emplace_back(i, !r.shown);
     ChangeImages(
         [&images](CImageSequence& list)
         {
             for (const auto& [i, show] : images)
-                list.GetImage(static_cast<unsigned long>(i))->SetShow(show);
+                if (CImage* image = list.GetImage(static_cast<unsigned long>(i)))
+                    image->SetShow(show);
         });
     Rebuild(GetSelectedRow());
 }
@@ -552,8 +619,10 @@ void CMapLayersDlg::OnMoveUp()
     {
         if (images < 2)
             return;
-        const int a = m_Rows[static_cast<size_t>(s) - 1].image;
-        const int b = r.image;
+        const int a = RowImageOrSaid(m_Rows[static_cast<size_t>(s) - 1]);
+        const int b = a < 0 ? -1 : RowImageOrSaid(r);
+        if (a < 0 || b < 0)
+            return;
         ChangeImages([a, b](CImageSequence& list)
                      { list.SwapImages(static_cast<unsigned long>(a), static_cast<unsigned long>(b)); });
     }
@@ -561,7 +630,11 @@ void CMapLayersDlg::OnMoveUp()
     {
         if (s == f + images)
             return;
-        m_Host.SwapLayerOrder(r.layer, m_Rows[static_cast<size_t>(s) - 1].layer);
+        CVectorLayer* a = RowLayerOrSaid(r);
+        CVectorLayer* b = a ? RowLayerOrSaid(m_Rows[static_cast<size_t>(s) - 1]) : nullptr;
+        if (!a || !b)
+            return;
+        m_Host.SwapLayerOrder(a, b);
     }
     else
         return;
@@ -581,8 +654,10 @@ void CMapLayersDlg::OnMoveDown()
     {
         if (s == f + images - 1)
             return;
-        const int a = r.image;
-        const int b = m_Rows[static_cast<size_t>(s) + 1].image;
+        const int a = RowImageOrSaid(r);
+        const int b = a < 0 ? -1 : RowImageOrSaid(m_Rows[static_cast<size_t>(s) + 1]);
+        if (a < 0 || b < 0)
+            return;
         ChangeImages([a, b](CImageSequence& list)
                      { list.SwapImages(static_cast<unsigned long>(a), static_cast<unsigned long>(b)); });
     }
@@ -590,7 +665,11 @@ void CMapLayersDlg::OnMoveDown()
     {
         if (s == static_cast<int>(m_Rows.size()) - 1)
             return;
-        m_Host.SwapLayerOrder(r.layer, m_Rows[static_cast<size_t>(s) + 1].layer);
+        CVectorLayer* a = RowLayerOrSaid(r);
+        CVectorLayer* b = a ? RowLayerOrSaid(m_Rows[static_cast<size_t>(s) + 1]) : nullptr;
+        if (!a || !b)
+            return;
+        m_Host.SwapLayerOrder(a, b);
     }
     else
         return;
@@ -685,16 +764,33 @@ void CMapLayersDlg::OnRemoveLayer()
         return;
     const Row r = m_Rows[static_cast<size_t>(s)];
     CString text;
-    const CString name = r.kind == LAYER_ROW_IMAGE ? m_List.GetItemText(s, 0) : r.layer->m_FileName;
+    CString name;
+    if (r.kind == LAYER_ROW_IMAGE)
+        name = m_List.GetItemText(s, 0);
+    else if (CVectorLayer* layer = RowLayerOrSaid(r))
+        name = layer->m_FileName;
+    else
+        return;
     text.Format(L"Are you sure you want to remove layer %s from the current basemap?  (The layer file itself "
                 L"will not be deleted.)",
                 static_cast<LPCTSTR>(name));
     if (AskYesNo(text) != IDYES)
         return;
+    // The question is a loop: what the row names is found again after it.
     if (r.kind == LAYER_ROW_IMAGE)
-        ChangeImages([&r](CImageSequence& list) { list.RemoveImage(static_cast<unsigned long>(r.image)); });
+    {
+        const int index = RowImageOrSaid(r);
+        if (index < 0)
+            return;
+        ChangeImages([index](CImageSequence& list) { list.RemoveImage(static_cast<unsigned long>(index)); });
+    }
     else if (r.kind == LAYER_ROW_VECTOR)
-        m_Host.RemoveLayer(r.layer);
+    {
+        CVectorLayer* layer = RowLayerOrSaid(r);
+        if (!layer)
+            return;
+        m_Host.RemoveLayer(layer);
+    }
     Rebuild(-1);
     EnsureActiveLayer();
     UpdateButtons();
@@ -706,7 +802,10 @@ void CMapLayersDlg::OnLoadUnload()
     if (s < GetFixedRows() || s >= static_cast<int>(m_Rows.size()) ||
         m_Rows[static_cast<size_t>(s)].kind != LAYER_ROW_VECTOR)
         return;
-    CVectorLayer* layer = m_Rows[static_cast<size_t>(s)].layer;
+    const Row r = m_Rows[static_cast<size_t>(s)];
+    CVectorLayer* layer = RowLayerOrSaid(r);
+    if (!layer)
+        return;
     if (layer->m_Loaded)
     {
         const uint32_t limit = 350000u / (8u * (layer->m_IsLatLon ? 1u : 0u) + 1u);
@@ -715,6 +814,9 @@ void CMapLayersDlg::OnLoadUnload()
             CString text;
             text.Format(L"Do you want to unload layer %s?", static_cast<LPCTSTR>(layer->m_FileName));
             if (AskYesNo(text) != IDYES)
+                return;
+            layer = RowLayerOrSaid(r);
+            if (!layer)
                 return;
         }
         CWaitCursor wait;
@@ -740,21 +842,25 @@ void CMapLayersDlg::OnLayerProperties()
     if (s < 0 || s >= static_cast<int>(m_Rows.size()))
         return;
     const Row r = m_Rows[static_cast<size_t>(s)];
-    CImage* image = r.kind == LAYER_ROW_IMAGE ? m_Host.GetImageList().GetImage(static_cast<unsigned long>(r.image))
-                                              : nullptr;
     int result = IDCANCEL;
     if (r.kind == LAYER_ROW_IMAGE)
     {
-        CImageSelectionDlg selection(image, m_Host, this);
+        const int index = RowImageOrSaid(r);
+        if (index < 0)
+            return;
+        CImageSelectionDlg selection(m_Host.GetImageList().GetImage(static_cast<unsigned long>(index)), m_Host, this);
         result = static_cast<int>(selection.DoModal());
     }
     else if (r.kind == LAYER_ROW_VECTOR)
     {
-        CLayerPropertySheet sheet(r.layer, m_Host.GetProjectLinearUnit(), this);
+        CVectorLayer* layer = RowLayerOrSaid(r);
+        if (!layer)
+            return;
+        CLayerPropertySheet sheet(layer, m_Host.GetProjectLinearUnit(), this, &m_Host);
         result = static_cast<int>(sheet.DoModal());
     }
     else
-        result = m_Settings.Run(r.kind, r.layer, image);
+        result = m_Settings.Run(r.kind, nullptr, nullptr);
     if (r.kind == LAYER_ROW_PROJECT)
         m_bDisplayOptionsChanged = true;
     else if (r.kind == LAYER_ROW_GRID)
@@ -794,12 +900,16 @@ void CMapLayersDlg::OnZoom()
         name = L"Redlining";
         break;
     case LAYER_ROW_IMAGE:
-        if (CImage* image = m_Host.GetImageList().GetImage(static_cast<unsigned long>(r.image)))
-            m_strZoomImage = name = image->GetFileName();
+        if (const int index = FindRowImage(r); index >= 0)
+            if (CImage* image = m_Host.GetImageList().GetImage(static_cast<unsigned long>(index)))
+                m_strZoomImage = name = image->GetFileName();
         break;
     case LAYER_ROW_VECTOR:
-        m_strZoomLayer = r.layer->GetFullPath();
-        name = r.layer->m_FileName;
+        if (CVectorLayer* layer = r.layer.Get())
+        {
+            m_strZoomLayer = layer->GetFullPath();
+            name = layer->m_FileName;
+        }
         break;
     default:
         break;
@@ -948,12 +1058,19 @@ void CMapLayersDlg::OnDestroy()
             m_Host.SetSwitch(i, m_Switches[static_cast<size_t>(i)]);
         // The configuration is written and named before the Legend Help is offered: its "Go to
         // Map Layer Control" opens Map Layers again, which must start from this configuration and
-        // whose own closing must not be followed by this one's.
-        ClosingSteps();
+        // whose own closing must not be followed by this one's. The configuration named here is
+        // the project's the dialog opened on: when a resident script opened another project
+        // meanwhile, the layers on the map are that project's, and neither go into this file nor
+        // give that project this name.
+        if (m_Host.HasDocument() == m_bDocumentAtOpen &&
+            m_Host.GetProjectPath().CompareNoCase(m_strProjectAtOpen) == 0)
+            ClosingSteps();
+        else
+            ShowMessageId(IDS_BM_PROJECT_SWITCHED, MB_OK | MB_ICONEXCLAMATION);
         // The Legend Help is offered for a layer that became active here; the layer that was
         // active all along was offered it when it became active.
         CVectorLayer* active = m_Host.GetActiveLayer();
-        m_Host.SetActiveLayer(active, active != m_pActiveAtOpen);
+        m_Host.SetActiveLayer(active, active != m_ActiveAtOpen.Get());
     }
     for (size_t i = 0; i < m_Buttons.size(); ++i)
         if (m_Buttons[i].m_hWnd)

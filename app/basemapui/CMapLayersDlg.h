@@ -6,6 +6,7 @@
 // switches of the fixed rows go back to the application when the dialog closes, whichever way.
 #pragma once
 
+#include "basemapui/BasemapHost.h"
 #include "foundation/CFileDialogCE2.h"
 #include "foundation/CReportListCtrl.h"
 #include "foundation/CStackDialog.h"
@@ -75,16 +76,21 @@ public:
     bool m_bImagesChanged = false;
     bool m_bLayersLoaded = false;
 
-    // One row of the list.
+    // One row of the list. The dialog's boxes and nested dialogs are loops in which a resident
+    // script may open another project (whose configuration replaces the layers and images) or
+    // remove a layer: a row names its layer or image, which is found again at each use.
     struct Row
     {
         int kind = LAYER_ROW_NONE;
-        CVectorLayer* layer = nullptr;
-        int image = -1;      // index in the image list
+        CHeldLayer layer;    // a vector layer's row
+        int image = -1;      // index in the image list when the list was built
+        CString imagePath;   // an image row's file
         bool shown = false;  // the recorded display state
     };
     const std::vector<Row>& GetRows() const { return m_Rows; }
     int GetFixedRows() const;
+    // The image of an image row as the image list holds it now (its index, -1 when it is gone).
+    int FindRowImage(const Row& row) const;
     CLayerListCtrl m_List;
     int GetSelectedRow() const;
     void SelectRow(int row);
@@ -136,6 +142,12 @@ private:
     bool SaveConfigAs();
     void ShowConfigWriteFailed();
     void ClosingSteps();
+    // The layer of a vector-layer row, or null after telling the user that it is gone (the list
+    // is then built again from the map).
+    CVectorLayer* RowLayerOrSaid(const Row& row);
+    // The index of an image row's image, or -1 after telling the user that it is gone.
+    int RowImageOrSaid(const Row& row);
+    void SayGone();
 
     IBasemapUiHost& m_Host;
     ILayerSettingsRunner& m_Settings;
@@ -144,7 +156,11 @@ private:
     CString m_strConfigName;
     // The configuration named last did not read: it is not written over when the dialog closes.
     bool m_bConfigUnread = false;
-    CVectorLayer* m_pActiveAtOpen = nullptr;
+    CHeldLayer m_ActiveAtOpen;
+    // The project the dialog opened on: the configuration named here is that project's, and is
+    // neither written nor named for another project that a resident script opened meanwhile.
+    CString m_strProjectAtOpen;
+    bool m_bDocumentAtOpen = false;
     bool m_bClosed = false;
     std::array<CDrawnIconButton, 14> m_Buttons;
     std::vector<HICON> m_Icons;

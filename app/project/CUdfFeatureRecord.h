@@ -116,7 +116,13 @@ enum UDF_FEATURE_KIND
 // frees it later), or a CUdfOwner until then. `delete` elsewhere does not compile.
 class CUdfFeatureRecord : public CUdfRecord
 {
+protected:
+    // Protected, not private: a record class derived from this one (the tests' counting records)
+    // reaches it from its own destructor and through the record factory, which a private
+    // redeclaration here would forbid.
     using CUdfRecord::operator delete;
+
+private:
     friend struct CUdfRecordDeleter;
     friend class COrvaFieldDoc;
 

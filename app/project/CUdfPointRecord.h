@@ -12,7 +12,13 @@
 // compile.
 class CUdfPointRecord : public CUdfRecord
 {
+protected:
+    // Protected, not private: a record class derived from this one (the tests' counting records)
+    // reaches it from its own destructor and through the record factory, which a private
+    // redeclaration here would forbid.
     using CUdfRecord::operator delete;
+
+private:
     friend struct CUdfRecordDeleter;
     friend class COrvaFieldDoc;
     friend class CUdfFeatureRecord;

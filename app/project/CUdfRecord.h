@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <new>
+#include <type_traits>
 #include <utility>
 
 class CFile;
@@ -69,6 +70,9 @@ class CUdfFeatureRecord;
 class CUdfPointRecord;
 class COrvaFieldDoc;
 
+class CUdfFile;
+template <class T> class CUdfOwner;
+
 // The one way to free a record that the code holding it owns: records are freed only through
 // CUdfOwner (below), by the project document, which owns the logged features and points of the
 // open project, and by a feature record, which owns its points. A plain `delete` of a record
@@ -76,18 +80,86 @@ class COrvaFieldDoc;
 // the document holds can never be freed behind its back.
 struct CUdfRecordDeleter
 {
+private:
+    // Only an owner frees a record through this, and only the factory makes one: neither a
+    // std::unique_ptr with this deleter nor any other code can free a record it was handed.
+    CUdfRecordDeleter() = default;
     void operator()(CUdfRecord* record) const noexcept;
-    // A new record of type T, owned by the caller until it hands it on.
-    template <class T, class... Args> static std::unique_ptr<T, CUdfRecordDeleter> Make(Args&&... args)
-    {
-        return std::unique_ptr<T, CUdfRecordDeleter>(new T(std::forward<Args>(args)...));
-    }
+    template <class T> friend class CUdfOwner;
+    // A new record of type T, owned by the caller until it hands it on (MakeUdfRecord).
+    template <class T, class... Args> static CUdfOwner<T> Make(Args&&... args);
+    template <class T, class... Args> friend CUdfOwner<T> MakeUdfRecord(Args&&... args);
 };
 
 // A record that no project holds (yet): a feature or point being made, a record just read, a
 // copy. Its maker frees it by letting the owner go, or hands it to the document, which then
-// owns it (COrvaFieldDoc::AppendLoggedPoint).
-template <class T> using CUdfOwner = std::unique_ptr<T, CUdfRecordDeleter>;
+// owns it (COrvaFieldDoc::AppendLoggedPoint). An owner comes only from the factories: a new
+// record (MakeUdfRecord), a record the reader made (CUdfFile) or one the document gives back
+// (COrvaFieldDoc); a raw record pointer cannot be wrapped anywhere else, so that a record the
+// document or a feature holds is never freed through an owner made for it.
+template <class T> class CUdfOwner
+{
+public:
+    CUdfOwner() noexcept = default;
+    CUdfOwner(std::nullptr_t) noexcept {}
+    CUdfOwner(CUdfOwner&& other) noexcept : m_p(std::exchange(other.m_p, nullptr)) {}
+    template <class U>
+        requires std::is_convertible_v<U*, T*>
+    CUdfOwner(CUdfOwner<U>&& other) noexcept : m_p(other.release())
+    {
+    }
+    CUdfOwner& operator=(CUdfOwner&& other) noexcept
+    {
+        if (this != &other)
+            Reset(other.release());
+        return *this;
+    }
+    template <class U>
+        requires std::is_convertible_v<U*, T*>
+    CUdfOwner& operator=(CUdfOwner<U>&& other) noexcept
+    {
+        Reset(other.release());
+        return *this;
+    }
+    CUdfOwner& operator=(std::nullptr_t) noexcept
+    {
+        Reset(nullptr);
+        return *this;
+    }
+    CUdfOwner(const CUdfOwner&) = delete;
+    CUdfOwner& operator=(const CUdfOwner&) = delete;
+    ~CUdfOwner() { Reset(nullptr); }
+
+    T* get() const noexcept { return m_p; }
+    T* operator->() const noexcept { return m_p; }
+    T& operator*() const noexcept { return *m_p; }
+    explicit operator bool() const noexcept { return m_p != nullptr; }
+    friend bool operator==(const CUdfOwner& owner, std::nullptr_t) noexcept { return owner.m_p == nullptr; }
+    // Lets the record go without freeing it: the caller hands it to its next owner (a feature's
+    // list, the document's model).
+    [[nodiscard]] T* release() noexcept { return std::exchange(m_p, nullptr); }
+    // Frees the record held; only an empty owner can be put in (see above).
+    void reset(std::nullptr_t = nullptr) noexcept { Reset(nullptr); }
+
+private:
+    explicit CUdfOwner(T* record) noexcept : m_p(record) {}
+    void Reset(T* record) noexcept
+    {
+        if (T* old = std::exchange(m_p, record))
+            CUdfRecordDeleter()(old);
+    }
+    template <class U> friend class CUdfOwner;
+    friend struct CUdfRecordDeleter;
+    friend class CUdfFile;
+    friend class COrvaFieldDoc;
+
+    T* m_p = nullptr;
+};
+
+template <class T, class... Args> CUdfOwner<T> CUdfRecordDeleter::Make(Args&&... args)
+{
+    return CUdfOwner<T>(new T(std::forward<Args>(args)...));
+}
 
 template <class T, class... Args> CUdfOwner<T> MakeUdfRecord(Args&&... args)
 {

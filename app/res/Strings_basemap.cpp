@@ -38,6 +38,8 @@ const ORVA_STRING_ENTRY kBasemapObjectStrings[] = {
      L"This basemap does not need to be compacted as a result of editing in this session. Although, it may require "
      L"compacting from editing in previous sessions. Do you want to run compact operation anyway?"},
     {IDS_BM_LAYER_GONE, L"The layer is no longer on the map."},
+    {IDS_BM_PROJECT_SWITCHED,
+     L"Another project was opened meanwhile: the basemap configuration of the project before it was not saved."},
     {IDS_BM_COMPACT_SLOW, L"Compacting a shapefile might take some time depending on the number of elements in the "
                           L"file. Do you want to start compating now?"},
     {IDS_BM_UNDO_FAILED, L"Error occured while undoing last operation."},

@@ -3,6 +3,8 @@
 // the logging state restored whatever the worker did.
 #include "FormFixture.h"
 
+#include <utility>
+
 using attrtest::FormFixture;
 
 namespace
@@ -35,9 +37,9 @@ protected:
         add(L"Elevation", 2, L"", 101.25, 3);
         add(L"Tag", 1, L"T-1", 0);
         doc->m_LogTarget.m_nMode = 0;
-        auto* point = MakeUdfRecord<CUdfPointRecord>().release();
+        CUdfOwner<CUdfPointRecord> point = MakeUdfRecord<CUdfPointRecord>();
         point->m_strName = L"P";
-        ASSERT_TRUE(doc->LogPosition(logged, CUdfOwner<CUdfPointRecord>(point), true));
+        ASSERT_TRUE(doc->LogPosition(logged, std::move(point), true));
         // The logging state before the dialog.
         doc->m_LogTarget.m_nMode = 1;
         options.askPointName = true;
@@ -219,18 +221,19 @@ TEST_F(FormFixture, GeometryValuesAreRewrittenInTheProjectFile)
     line->FindAttribute(L"FeatMethod")->m_strValue = L"RTK Fixed";
     auto point = [](double lat, double lon, int quality)
     {
-        auto* p = MakeUdfRecord<CUdfPointRecord>().release();
+        CUdfOwner<CUdfPointRecord> p = MakeUdfRecord<CUdfPointRecord>();
         p->m_dLatitude = lat;
         p->m_dLongitude = lon;
         p->m_nQuality = quality;
         return p;
     };
     doc->m_LogTarget.m_nMode = 0;
-    ASSERT_TRUE(doc->LogPosition(line, CUdfOwner<CUdfPointRecord>(point(0.0, 0.0, 6)), true));
+    ASSERT_TRUE(doc->LogPosition(line, point(0.0, 0.0, 6), true));
     doc->m_LogTarget.m_nMode = 2;
     doc->m_LogTarget.m_pFeature = line.Get();
-    CUdfPointRecord* second = point(0.0003, 0.0004, 1);
-    ASSERT_TRUE(doc->LogPosition(line, CUdfOwner<CUdfPointRecord>(second), true));
+    CUdfOwner<CUdfPointRecord> secondOwned = point(0.0003, 0.0004, 1);
+    CUdfPointRecord* second = secondOwned.get(); // the feature holds it once logged
+    ASSERT_TRUE(doc->LogPosition(line, std::move(secondOwned), true));
     ProjectFileSources sources(doc);
     CAutoAttributeCatalog catalog(&sources);
     catalog.UpdateFeatureValues(line.Get(), second);

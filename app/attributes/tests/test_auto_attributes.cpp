@@ -90,8 +90,10 @@ double Value(const CUdfFeatureRecord& f, const wchar_t* name)
 
 void RemovePoint(CUdfFeatureRecord& f, int index)
 {
+    // Handed to a feature of its own, which frees it as features free their points.
     POSITION pos = f.m_Points.FindIndex(index);
-    CUdfOwner<CUdfPointRecord>(f.m_Points.GetAt(pos)).reset();
+    CUdfOwner<CUdfFeatureRecord> holder = MakeUdfRecord<CUdfFeatureRecord>();
+    holder->m_Points.AddTail(f.m_Points.GetAt(pos));
     f.m_Points.RemoveAt(pos);
 }
 

@@ -6,6 +6,7 @@
 
 #include <cfloat>
 #include <filesystem>
+#include <utility>
 
 using attrtest::FormFixture;
 using attrtest::FormHost;
@@ -342,9 +343,9 @@ TEST_F(FormFixture, LoggedValuesAreReadBackFromTheProject)
     ASSERT_TRUE(AskFeatureAttributes(feature.Get(), pointName));
     EXPECT_EQ(pointName, CString(L"Pole 1"));
     EXPECT_EQ(owner->m_strCurrent, CString(L"Utility")) << "remembered for the next feature";
-    auto* point = MakeUdfRecord<CUdfPointRecord>().release();
+    CUdfOwner<CUdfPointRecord> point = MakeUdfRecord<CUdfPointRecord>();
     point->m_strName = pointName;
-    ASSERT_TRUE(doc->LogPosition(feature, CUdfOwner<CUdfPointRecord>(point), true));
+    ASSERT_TRUE(doc->LogPosition(feature, std::move(point), true));
     const std::uint32_t id = feature->GetId().Value();
     delete doc;
     doc = new COrvaFieldDoc;

@@ -98,7 +98,7 @@ TEST_F(LegendEditorFixture, OkRightAfterOpeningThemesTheLayerOnce)
                               CTestDriver::SaveSnapshot(w, SnapshotPath("legend_editor.png").string().c_str());
                               Ok(w);
                           });
-    EXPECT_EQ(RunLegendEditor(layer.get()), IDOK);
+    EXPECT_EQ(RunLegendEditor(CHeldLayer(nullptr, layer.get())), IDOK);
     EXPECT_EQ(opened, 1);
     // Quantiles of 1..10 into 5: 1, 3, 5, 7, 9 and the last, 10.
     ASSERT_EQ(t.GetClassCount(), 5);
@@ -176,7 +176,7 @@ TEST_F(LegendEditorFixture, CancelAsksUnlessTheThemeIsComplete)
                               EXPECT_TRUE(static_cast<CDialog*>(w)->ContinueModal());
                               Cancel(w); // Yes leaves
                           });
-    EXPECT_EQ(RunLegendEditor(layer.get()), IDCANCEL);
+    EXPECT_EQ(RunLegendEditor(CHeldLayer(nullptr, layer.get())), IDCANCEL);
     EXPECT_EQ(questions, 2);
     EXPECT_EQ(theme(*layer).GetClassCount(), 0);
 }
@@ -189,7 +189,7 @@ TEST_F(LegendEditorFixture, APickIsNotLostByCancelWithoutAQuestion)
     REQUIRE_OGR();
     auto layer = Layer("le4");
     CTestDriver::OnDialog(IDD_LEGEND_EDITOR, [](CWnd* w) { Ok(w); });
-    ASSERT_EQ(RunLegendEditor(layer.get()), IDOK);
+    ASSERT_EQ(RunLegendEditor(CHeldLayer(nullptr, layer.get())), IDOK);
     const int styleBefore = theme(*layer).GetStyle();
     ASSERT_FALSE(theme(*layer).GetRecomputeAtLoad());
     struct Pick
@@ -222,7 +222,7 @@ TEST_F(LegendEditorFixture, APickIsNotLostByCancelWithoutAQuestion)
                                   if (static_cast<CDialog*>(w)->ContinueModal())
                                       Cancel(w);
                               });
-        EXPECT_EQ(RunLegendEditor(layer.get()), IDCANCEL) << pick.what;
+        EXPECT_EQ(RunLegendEditor(CHeldLayer(nullptr, layer.get())), IDCANCEL) << pick.what;
         const std::vector<std::string> asked(pick.button ? 2 : 0, "Exit without saving changes?");
         EXPECT_EQ(messages.shown, asked) << pick.what;
         // The symbol picked (the circle, palette index 4) is the copy's style code.
@@ -237,7 +237,7 @@ TEST_F(LegendEditorFixture, APickIsNotLostByCancelWithoutAQuestion)
                               CTestDriver::PressButton(w, IDC_LE_RECOMPUTE);
                               Ok(w);
                           });
-    EXPECT_EQ(RunLegendEditor(layer.get()), IDOK);
+    EXPECT_EQ(RunLegendEditor(CHeldLayer(nullptr, layer.get())), IDOK);
     EXPECT_TRUE(theme(*layer).GetRecomputeAtLoad());
 }
 

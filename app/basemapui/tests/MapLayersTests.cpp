@@ -390,24 +390,24 @@ TEST_F(MapLayersFixture, VectorLayersSwitchesAndTheClosingSteps)
             ASSERT_EQ(host.layers.size(), 2u);
             // Newest first: b above a; the first layer is made active; the newest is selected.
             ASSERT_EQ(d->GetRows().size(), static_cast<size_t>(f) + 2);
-            EXPECT_EQ(d->GetRows()[static_cast<size_t>(f)].layer, host.layers[1].get());
+            EXPECT_EQ(d->GetRows()[static_cast<size_t>(f)].layer.Get(), host.layers[1].get());
             EXPECT_EQ(host.active, host.layers[0].get());
             EXPECT_EQ(d->GetSelectedRow(), f);
             EXPECT_TRUE(host.layers[1]->m_Shown);
             // Move b down: the basemap's order swaps.
             CTestDriver::PressButton(w, IDC_ML_DOWN);
-            EXPECT_EQ(d->GetRows()[static_cast<size_t>(f) + 1].layer->m_FileName, CString(L"b.shp"));
+            EXPECT_EQ(d->GetRows()[static_cast<size_t>(f) + 1].layer.Get()->m_FileName, CString(L"b.shp"));
             EXPECT_EQ(host.layers[0]->m_FileName, CString(L"b.shp"));
             // A tap in the active column makes a layer active; the check box hides it.
             d->TapCell(f, 3, 100);
-            EXPECT_EQ(host.active, d->GetRows()[static_cast<size_t>(f)].layer);
+            EXPECT_EQ(host.active, d->GetRows()[static_cast<size_t>(f)].layer.Get());
             d->TapCell(f, 0, 4);
-            EXPECT_FALSE(d->GetRows()[static_cast<size_t>(f)].layer->m_Shown);
+            EXPECT_FALSE(d->GetRows()[static_cast<size_t>(f)].layer.Get()->m_Shown);
             // Fixed rows flip their switches; Display all leaves the map grid alone.
             d->TapCell(0, 0, 4);
             d->TapCell(2, 0, 4);
             CTestDriver::PressButton(w, IDC_ML_DISPLAY_ALL);
-            EXPECT_TRUE(d->GetRows()[static_cast<size_t>(f)].layer->m_Shown);
+            EXPECT_TRUE(d->GetRows()[static_cast<size_t>(f)].layer.Get()->m_Shown);
             // The theme column: turning a theme on with no classes opens the Legend Editor.
             int editors = 0;
             CTestDriver::OnDialog(IDD_LEGEND_EDITOR,
@@ -418,9 +418,9 @@ TEST_F(MapLayersFixture, VectorLayersSwitchesAndTheClosingSteps)
                                   });
             d->TapCell(f, 4, 120);
             EXPECT_EQ(editors, 1);
-            EXPECT_TRUE(d->GetRows()[static_cast<size_t>(f)].layer->IsThemeEnabled());
+            EXPECT_TRUE(d->GetRows()[static_cast<size_t>(f)].layer.Get()->IsThemeEnabled());
             d->TapCell(f, 4, 120);
-            EXPECT_FALSE(d->GetRows()[static_cast<size_t>(f)].layer->IsThemeEnabled());
+            EXPECT_FALSE(d->GetRows()[static_cast<size_t>(f)].layer.Get()->IsThemeEnabled());
             CTestDriver::SaveSnapshot(w, SnapshotPath("map_layers_vector.png").string().c_str());
             static_cast<CStackDialog*>(w)->m_CommandBar.ClickButton(
                 static_cast<CStackDialog*>(w)->m_CommandBar.CommandToIndex(IDOK));

@@ -14,7 +14,6 @@ struct FeatureCount
 class CCountedFeature : public CUdfFeatureRecord
 {
 public:
-    using CUdfRecord::operator delete;
     explicit CCountedFeature(FeatureCount& count) : m_count(count) { ++count.made; }
     ~CCountedFeature() override
     {

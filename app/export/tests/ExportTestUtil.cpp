@@ -20,6 +20,7 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <utility>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -236,7 +237,7 @@ CUdfFeatureRecord* CTestProject::Log(const wchar_t* name, int kind,
     int k = 0;
     for (const auto& p : points)
     {
-        auto* pt = MakeUdfRecord<CUdfPointRecord>().release();
+        CUdfOwner<CUdfPointRecord> pt = MakeUdfRecord<CUdfPointRecord>();
         if (k < static_cast<int>(pointNames.size()))
             pt->m_strName = pointNames[static_cast<size_t>(k)].c_str();
         else
@@ -247,7 +248,7 @@ CUdfFeatureRecord* CTestProject::Log(const wchar_t* name, int kind,
         pt->m_tTime = 1284386709 + static_cast<std::uint32_t>(k); // 2010-09-13 14:05:09 UTC
         pt->m_nQuality = 2;
         pt->m_nEpochs = 5;
-        EXPECT_TRUE(doc.LogPosition(f, CUdfOwner<CUdfPointRecord>(pt), false));
+        EXPECT_TRUE(doc.LogPosition(f, std::move(pt), false));
         ++k;
     }
     doc.m_LogTarget.m_nMode = 0;

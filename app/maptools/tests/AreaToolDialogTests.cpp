@@ -26,6 +26,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <utility>
 
 namespace
 {
@@ -215,13 +216,13 @@ protected:
         std::uint32_t time = 1000;
         for (size_t i = 0; i < xy.size(); ++i)
         {
-            auto* p = MakeUdfRecord<CUdfPointRecord>().release();
+            CUdfOwner<CUdfPointRecord> p = MakeUdfRecord<CUdfPointRecord>();
             p->m_dLatitude = xy[i].y / kR;
             p->m_dLongitude = xy[i].x / kR;
             p->m_dHeight = height;
             p->m_tTime = time++;
             doc->m_LogTarget.m_nMode = i == 0 ? 0 : 2;
-            EXPECT_TRUE(doc->LogPosition(f, CUdfOwner<CUdfPointRecord>(p), true));
+            EXPECT_TRUE(doc->LogPosition(f, std::move(p), true));
         }
         // A point feature was ended with its point.
         if (!f->m_pEndRecord)

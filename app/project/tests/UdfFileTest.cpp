@@ -23,6 +23,7 @@
 #include <string>
 #include <thread>
 #include <typeinfo>
+#include <utility>
 #include <vector>
 
 using namespace projtest;
@@ -487,7 +488,7 @@ TEST(UdfFile, RecordsFreedOnOtherThreadsServeLaterThreadsWithoutOverlap)
     struct Made
     {
         std::vector<CUdfFeatureEndRecord*> ends;
-        std::vector<CUdfPointRecord*> points;
+        std::vector<CUdfOwner<CUdfPointRecord>> points;
     };
     auto make = [](Made& made, std::uint32_t base)
     {
@@ -496,10 +497,10 @@ TEST(UdfFile, RecordsFreedOnOtherThreadsServeLaterThreadsWithoutOverlap)
             auto* end = new CUdfFeatureEndRecord;
             end->m_nFeatureId = CFeatureId(base + static_cast<std::uint32_t>(i));
             made.ends.push_back(end);
-            auto* point = MakeUdfRecord<CUdfPointRecord>().release();
+            CUdfOwner<CUdfPointRecord> point = MakeUdfRecord<CUdfPointRecord>();
             point->m_nFeatureId = CFeatureId(base + static_cast<std::uint32_t>(i));
             point->m_dLatitude = -static_cast<double>(base + static_cast<std::uint32_t>(i));
-            made.points.push_back(point);
+            made.points.push_back(std::move(point));
         }
     };
     auto check = [](const Made& made, std::uint32_t base)
@@ -526,19 +527,19 @@ TEST(UdfFile, RecordsFreedOnOtherThreadsServeLaterThreadsWithoutOverlap)
         for (const Made* m : {&mine, &theirs})
         {
             blocks.insert(m->ends.begin(), m->ends.end());
-            blocks.insert(m->points.begin(), m->points.end());
+            for (const CUdfOwner<CUdfPointRecord>& point : m->points)
+                blocks.insert(point.get());
         }
         ASSERT_EQ(blocks.size(), 4u * kEach);
         // Another thread deletes both sets and ends.
         std::thread(
             [&]
             {
-                for (const Made* m : {&mine, &theirs})
+                for (Made* m : {&mine, &theirs})
                 {
                     for (CUdfFeatureEndRecord* end : m->ends)
                         delete end;
-                    for (CUdfPointRecord* point : m->points)
-                        CUdfRecordDeleter()(point);
+                    m->points.clear();
                 }
             })
             .join();
@@ -712,7 +713,6 @@ TEST(UdfFile, PointsReadAfterOthersWereDeletedHoldOnlyTheFilesValues)
     static int destroyed = 0;
     struct Counted : CUdfPointRecord
     {
-        using CUdfRecord::operator delete;
         ~Counted() override { ++destroyed; }
     };
     static_assert(sizeof(Counted) == sizeof(CUdfPointRecord));
@@ -724,7 +724,8 @@ TEST(UdfFile, PointsReadAfterOthersWereDeletedHoldOnlyTheFilesValues)
     std::vector<const void*> freed;
     for (int i = 0; i < 4; ++i)
     {
-        auto* junk = MakeUdfRecord<CUdfPointRecord>().release();
+        CUdfOwner<CUdfPointRecord> owned = MakeUdfRecord<CUdfPointRecord>();
+        CUdfPointRecord* junk = owned.get();
         junk->m_nType = 99;
         junk->m_nVersion = 1;
         junk->m_nStatus = 0xFFFF;
@@ -738,7 +739,7 @@ TEST(UdfFile, PointsReadAfterOthersWereDeletedHoldOnlyTheFilesValues)
         junk->m_nEpochs = junk->m_nQuality = 77;
         junk->SetOffset(8.0, 8.0);
         freed.push_back(junk);
-        CUdfRecordDeleter()(junk);
+        owned.reset();
     }
 
     CUdfFile udf;

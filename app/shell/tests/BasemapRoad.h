@@ -53,8 +53,8 @@ inline void RoadPress(CWnd* w, int command)
 inline int RoadVectorRow(CMapLayersDlg* d, const wchar_t* fileName)
 {
     for (size_t i = 0; i < d->GetRows().size(); ++i)
-        if (d->GetRows()[i].kind == LAYER_ROW_VECTOR && d->GetRows()[i].layer &&
-            d->GetRows()[i].layer->m_FileName.CompareNoCase(fileName) == 0)
+        if (d->GetRows()[i].kind == LAYER_ROW_VECTOR && d->GetRows()[i].layer.Get() &&
+            d->GetRows()[i].layer.Get()->m_FileName.CompareNoCase(fileName) == 0)
             return static_cast<int>(i);
     return -1;
 }

@@ -441,8 +441,8 @@ TEST_F(BasemapUiRoad, AConfigurationLoadedInMapLayersBringsItsLayers)
                           {
                               CTestDriver::PressButton(w, IDC_ML_CONFIG);
                               for (const CMapLayersDlg::Row& row : static_cast<CMapLayersDlg*>(w)->GetRows())
-                                  if (row.kind == LAYER_ROW_VECTOR && row.layer)
-                                      listed.push_back(row.layer->GetFullPath());
+                                  if (row.kind == LAYER_ROW_VECTOR && row.layer.Get())
+                                      listed.push_back(row.layer.Get()->GetFullPath());
                               PressOk(w);
                           });
     app->GetMainFrame()->SendMessage(WM_COMMAND, ID_MAP_LAYERS, 0);
@@ -958,8 +958,8 @@ void PressCancel(CWnd* w)
 int VectorRow(CMapLayersDlg* d, const wchar_t* fileName)
 {
     for (size_t i = 0; i < d->GetRows().size(); ++i)
-        if (d->GetRows()[i].kind == LAYER_ROW_VECTOR && d->GetRows()[i].layer &&
-            d->GetRows()[i].layer->m_FileName.CompareNoCase(fileName) == 0)
+        if (d->GetRows()[i].kind == LAYER_ROW_VECTOR && d->GetRows()[i].layer.Get() &&
+            d->GetRows()[i].layer.Get()->m_FileName.CompareNoCase(fileName) == 0)
             return static_cast<int>(i);
     return -1;
 }

@@ -42,8 +42,12 @@
 #include "VertexSelection.h"
 
 #include <csignal>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <set>
+#include <string>
 #include <tuple>
 
 #include <sys/resource.h>
@@ -511,6 +515,64 @@ TEST_F(ScriptRoad, EveryRoadThatHoldsALoggedRecordGoesOnWithoutItOnceAResidentSc
                 return std::wstring(value.GetString());
             }
         return std::wstring(L"<none>");
+    };
+
+    // Map Layers opened on this project with the squares' row selected; another project opened by a
+    // timer while it is open, or while the dialog it opens for the row (dialog: the Layer Properties
+    // sheet or the Legend Editor) is open, which the user then ends with OK. Then the squares' row is
+    // tapped (its check box) and Map Layers closed with OK. The user is told goneSaid times that the
+    // layer is gone and once that the configuration was not saved; nothing is done to the squares
+    // (the sheet writes no settings beside them), and the other project keeps its configuration:
+    // its name, and the file's bytes.
+    auto switchInsideMapLayers = [&](UINT dialog, int goneSaid)
+    {
+        ASSERT_NO_FATAL_FAILURE(addSquares());
+        const std::filesystem::path elsewhereConfig = HostPath(DeviceFile(L"elsewhere.BMC"));
+        const std::filesystem::path squaresInfo = HostPath(BuildLayerInfoPath(squaresFile, 0));
+        auto bytes = [](const std::filesystem::path& path)
+        {
+            std::ifstream in(path, std::ios::binary);
+            return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        };
+        const std::string configBefore = bytes(elsewhereConfig), infoBefore = bytes(squaresInfo);
+        const bool infoThere = std::filesystem::exists(squaresInfo);
+        bool opened = false;
+        mapLayers(
+            [&](CMapLayersDlg* d)
+            {
+                const int row = RoadVectorRow(d, L"squares.shp");
+                ASSERT_GE(row, 0);
+                EXPECT_TRUE(RoadTapRow(d, row));
+                if (dialog == 0)
+                {
+                    plan(L"timer", L"open", 0);
+                    EXPECT_TRUE(PumpUntil(planDone, std::chrono::seconds(30)));
+                }
+                else
+                {
+                    whileOpen(dialog, L"open", 0,
+                              [&](CWnd* w)
+                              {
+                                  opened = true;
+                                  RoadPress(w, IDOK);
+                              });
+                    CTestDriver::PressButton(d, dialog == IDD_LAYER_SHEET ? IDC_ML_PROPERTIES : IDC_ML_LEGEND);
+                    EXPECT_TRUE(opened);
+                }
+                // The row still lists the squares, which went with this project.
+                d->TapCell(row, 0, 5);
+            });
+        EXPECT_EQ(squares(), nullptr);
+        EXPECT_EQ(countOf(L"The layer is no longer on the map."), goneSaid);
+        EXPECT_EQ(countOf(L"Another project was opened meanwhile: the basemap configuration of the project "
+                          L"before it was not saved."),
+                  1);
+        EXPECT_EQ(app->m_BasemapConfigName.CompareNoCase(L"elsewhere.BMC"), 0)
+            << "the other project was given this project's configuration";
+        EXPECT_EQ(bytes(elsewhereConfig), configBefore);
+        EXPECT_EQ(std::filesystem::exists(squaresInfo), infoThere);
+        EXPECT_EQ(bytes(squaresInfo), infoBefore) << "the sheet wrote the settings of a layer that went";
+        ASSERT_NO_FATAL_FAILURE(reopenHeld());
     };
 
     struct Road
@@ -1208,6 +1270,15 @@ TEST_F(ScriptRoad, EveryRoadThatHoldsALoggedRecordGoesOnWithoutItOnceAResidentSc
                  << "the map zoomed to a removed layer";
              EXPECT_DOUBLE_EQ(map->GetTransformer().GetMaxWorldX(), maxX);
          }},
+        {"Map Layers, another project opened by a timer while it is open, then the squares' row tapped and OK",
+         [&] { ASSERT_NO_FATAL_FAILURE(switchInsideMapLayers(0, 1)); }},
+        {"Layer Properties of the squares, another project opened by a timer while the sheet is open, then OK",
+         // Said by the sheet's OK, then by the tap on the row Map Layers still shows.
+         [&] { ASSERT_NO_FATAL_FAILURE(switchInsideMapLayers(IDD_LAYER_SHEET, 2)); }},
+        {"the Legend Editor of the squares from Map Layers, another project opened by a timer while it is "
+         "open, then OK",
+         // Said by the editor's OK; Map Layers then lists the other project's layers.
+         [&] { ASSERT_NO_FATAL_FAILURE(switchInsideMapLayers(IDD_LEGEND_EDITOR, 1)); }},
         {"the docked attribute list of a square, its layer removed in Map Layers, then Edit > Delete of the "
          "square",
          [&]

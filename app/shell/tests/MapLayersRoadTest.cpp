@@ -290,7 +290,7 @@ TEST_F(BasemapRoad, AnEsriMapFileBringsItsLayers)
             CTestDriver::PressButton(d, IDC_ML_CONFIG);
             for (const CMapLayersDlg::Row& row : d->GetRows())
                 if (row.kind == LAYER_ROW_VECTOR)
-                    listed.push_back(row.layer->m_FileName);
+                    listed.push_back(row.layer.Get()->m_FileName);
             // A map file's layers come in hidden: the user ticks the new one to show it.
             const int row = RoadVectorRow(d, L"fence.shp");
             if (row >= 0)

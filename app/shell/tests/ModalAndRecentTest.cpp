@@ -27,6 +27,7 @@
 #include <set>
 #include <string>
 #include <vector>
+#include <utility>
 
 namespace
 {
@@ -268,12 +269,12 @@ TEST_F(ShellFixture, RecentFeaturesKeepTwentyNamesEachOnceOnEveryLoggingRoad)
          [&](COrvaFieldDoc* doc, CFeatureType* type, int i) -> CUdfFeatureRecord*
          {
              CLogFeature f = newFeature(doc, type);
-             auto* point = MakeUdfRecord<CUdfPointRecord>().release();
+             CUdfOwner<CUdfPointRecord> point = MakeUdfRecord<CUdfPointRecord>();
              point->m_dLatitude = 0.8 + i * 1e-6;
              point->m_dLongitude = -2.1;
              point->m_nEpochs = 1;
              point->m_nQuality = UDF_SIGNAL_MANUAL;
-             if (!doc->LogPosition(f, CUdfOwner<CUdfPointRecord>(point), true))
+             if (!doc->LogPosition(f, std::move(point), true))
                  return nullptr;
              return f.Get();
          }},

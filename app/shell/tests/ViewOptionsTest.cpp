@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <string>
 #include <vector>
+#include <utility>
 
 namespace
 {
@@ -156,12 +157,12 @@ TEST_F(ViewOptionsTest, FilterSettingsHideEveryNameOfAKindWhenAllAreUnticked)
         CLogFeature feature(MakeUdfRecord<CUdfFeatureRecord>());
         feature->m_strName = name;
         feature->m_nKind = kind;
-        auto* point = MakeUdfRecord<CUdfPointRecord>().release();
+        CUdfOwner<CUdfPointRecord> point = MakeUdfRecord<CUdfPointRecord>();
         point->m_dLatitude = 0.8;
         point->m_dLongitude = -2.1;
         point->m_tTime = 1000;
         doc->m_LogTarget.m_nMode = 0;
-        ASSERT_TRUE(doc->LogPosition(feature, CUdfOwner<CUdfPointRecord>(point), true));
+        ASSERT_TRUE(doc->LogPosition(feature, std::move(point), true));
     };
     log(L"BOGUS", 1);
     log(L"Oak", 1);
