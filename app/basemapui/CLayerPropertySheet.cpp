@@ -18,6 +18,7 @@
 #include "foundation/MessageDialogs.h"
 #include "foundation/TimeHelpers.h"
 
+#include "core/PassOwner.h"
 #include "ui/DDX.h"
 #include "ui/MessageBox.h"
 #include "ui/WinApp.h"
@@ -229,6 +230,9 @@ void CLayerDisplayPage::OnSymbol()
     dlg.SetSymbol(m_pLayer->m_SymbolStyle);
     if (dlg.DoModal() != IDOK)
         return;
+    // The drawing pass reads the layer's symbol.
+    CPassPause pause(kBasemapPasses);
+    m_pLayer->CheckSettingsOwned("a layer's symbol");
     m_pLayer->m_SymbolStyle = static_cast<uint16_t>(dlg.GetSymbol());
     CBasemapServices& symbols = BasemapServices();
     if (symbols.GetSymbolIconCount() > 0 && dlg.GetSymbol() < symbols.GetSymbolIconCount())
@@ -260,6 +264,7 @@ void CLayerDisplayPage::OnThemes()
 void CLayerDisplayPage::Apply()
 {
     CVectorLayer& l = *m_pLayer;
+    l.CheckSettingsOwned("a layer's display settings");
     l.m_LineWidth = m_nWidth + 1;
     l.m_Color = m_btnColor.m_crColor;
     l.m_ColorOverride = m_bColorOverride != 0;
@@ -339,6 +344,7 @@ void CLayerZoomPage::OnCheck()
 void CLayerZoomPage::Apply()
 {
     CVectorLayer& l = *m_pLayer;
+    l.CheckSettingsOwned("a layer's display settings");
     l.m_UseMinZoom = m_bOn[0];
     l.m_UseMaxZoom = m_bOn[1];
     l.m_UseMinLabels = m_bOn[2];
@@ -413,6 +419,7 @@ void CLayerAttributesPage::OnSelectChoice()
 void CLayerAttributesPage::Apply()
 {
     CVectorLayer& l = *m_pLayer;
+    l.CheckSettingsOwned("a layer's display settings");
     l.m_LabelCenter = m_nPosition == 1;
     switch (m_nSelect)
     {
@@ -579,6 +586,7 @@ bool CLayerZonePage::Apply()
     const bool storedLatLon = stored.m_bValid && stored.m_bLatLon;
     // The layer keeps its lat/lon state too (the basemap configuration records it, and a layer
     // without a stored system is taken as its configuration says).
+    m_pLayer->CheckSettingsOwned("a layer's coordinate system");
     m_pLayer->m_IsLatLon = latLon;
     if (unit != storedUnit || latLon != storedLatLon)
     {
@@ -633,6 +641,9 @@ void CLayerPropertySheet::OnOK()
 {
     if (!UpdateData(TRUE))
         return;
+    // The pages write the layer's display, zoom and label settings, which the drawing pass reads;
+    // a Zone change unloads the layer. A running pass stops first and draws again after.
+    CPassPause pause(kBasemapPasses);
     m_Display.Apply();
     m_Zoom.Apply();
     m_Attributes.Apply();
