@@ -384,7 +384,8 @@ protected:
             {
                 const CThemeClass* k = theme->GetClass(i);
                 const double val = m_Vals.at(number);
-                if (val >= k->m_dLow && val <= k->m_dHigh)
+                // The first class that holds the value is the element's.
+                if (!c && val >= k->m_dLow && val <= k->m_dHigh)
                     c = k;
             }
             ASSERT_NE(c, nullptr) << "no class holds element " << number;
@@ -574,7 +575,13 @@ TEST_F(PassRoad, UserActionsWhileAPassRuns)
                  m_Vals[number] = std::wcstod(text.GetString(), nullptr);
              }
              ExpectElementsInTheirClasses();
-             // The Basemap Feature mode; a tap on the first point shows its record.
+             // The Basemap Feature mode; a tap on the first point shows its record in the
+             // floating attribute dialog (the layer's "full list", as Layer Properties sets it).
+             {
+                 CPassPause pause(kBasemapPasses);
+                 m_Layer->m_ShowPopup = false;
+                 m_Layer->m_ShowAttr = true;
+             }
              app->m_DockedAttr = false;
              m_Map->SendMessage(WM_COMMAND, 32850, 0);
              ASSERT_NO_FATAL_FAILURE(DrawPassForTheMap());
@@ -645,7 +652,7 @@ TEST_F(PassRoad, UserActionsWhileAPassRuns)
                                                       reinterpret_cast<LPARAM>(classes->m_hWnd));
                                        RoadPress(e, IDOK);
                                    });
-             ClassMenuWhileHeld(L"Edit &Theme...");
+             ClassMenuWhileHeld(L"Edit Theme...");
              EXPECT_EQ(Theme()->GetClassCount(), 4);
              ExpectElementsInTheirClasses();
          }},
@@ -699,10 +706,15 @@ TEST_F(PassRoad, UserActionsWhileAPassRuns)
          {
              // The Freehand Redlining stylus; a stroke over the image, east of the points, begun
              // while a pass of the images draws the picture.
-             app->GetMainFrame()->SendMessage(WM_COMMAND, 32854, 0);
+             app->m_ShowCad = true;
+             m_Map->SendMessage(WM_COMMAND, 32854, 0);
+             CTestDriver::DispatchPending();
              const int before = app->m_RedlineLayer.GetNextID();
              ASSERT_TRUE(HoldImagePass());
-             const CPoint from = m_Map->GetTransformer().WorldToDevice(kWest + 450.0, kSouth + 500.0);
+             // Left of the map's centre (the legend beside it leaves the map narrower).
+             CRect client;
+             m_Map->GetClientRect(&client);
+             const CPoint from(client.CenterPoint().x - 30, client.CenterPoint().y);
              CTestDriver::StylusDown(m_Map, from);
              CTestDriver::StylusMove(m_Map, CPoint(from.x + 10, from.y));
              CTestDriver::StylusMove(m_Map, CPoint(from.x + 20, from.y));
@@ -714,7 +726,7 @@ TEST_F(PassRoad, UserActionsWhileAPassRuns)
              EXPECT_EQ(app->m_RedlineLayer.GetNextID(), before + 1) << "the stroke is not kept";
              ASSERT_TRUE(MapDrawnWhole());
              // The view is drawn whole again: the image under the stroke's line, and the stroke.
-             const CPoint image = m_Map->GetTransformer().WorldToDevice(kWest + 450.0, kSouth + 560.0);
+             const CPoint image(from.x + 30, from.y + 25);
              EXPECT_NE(CTestDriver::GetPixel(m_Map, image), RGB(255, 255, 255)) << "the image is not drawn";
              EXPECT_NE(CTestDriver::GetPixel(m_Map, CPoint(from.x + 30, from.y)),
                        CTestDriver::GetPixel(m_Map, image))
