@@ -284,9 +284,11 @@ if [ "${ORVA_RELEASE:-1}" != 0 ]; then
 fi
 
 # ThreadSanitizer: the components with worker threads (basemap drawing, the raster pass, the GPS
-# receiver, the serial readers, script timers, the display thread) and their tests, in a build of
-# their own (the list is ORVA_THREADED_COMPONENTS in CMakeLists.txt), run whole like the others
-# (a thread one case leaves running meets the next case there). ORVA_TSAN=0 leaves it out.
+# receiver, the serial readers, script timers, the display thread, the image decoders, the map's
+# picture, the laser and interval logging readers, the project's buffered file writer) and their
+# tests, in a build of their own (the list is ORVA_THREADED_COMPONENTS in CMakeLists.txt), run
+# whole like the others (a thread one case leaves running meets the next case there). ORVA_TSAN=0
+# leaves it out.
 # This build keeps the block pools that the address sanitizer build bypasses, and checks them
 # (ORVA_BLOCK_CHECKS: poisoned freed blocks, canaries, sizes).
 if [ "${ORVA_TSAN:-1}" != 0 ]; then

@@ -182,6 +182,7 @@ CBoundingBox& CBasemapElement::GetExtents(CBoundingBox& box) const
 void CBasemapElement::Transform(double sx, double sy, double dx, double dy, const CPoint2D& centre,
                                 double angle)
 {
+    CheckOwned("an element's geometry");
     const double s = std::sin(angle);
     const double c = std::cos(angle);
     const bool keeps = KeepsExtents();
@@ -217,6 +218,7 @@ CBoundingBox& CBasemapExtentElement::GetExtents(CBoundingBox& box) const
 
 void CBasemapExtentElement::RecomputeExtents()
 {
+    CheckOwned("an element's geometry");
     if (m_bExtentsSuspended)
         return;
     m_Extents.Reset();
@@ -266,18 +268,21 @@ CBasemapElement* CBasemapStyledPoint::Clone() const
 
 bool CBasemapPoint::AddPoint(double x, double y)
 {
+    CheckOwned("an element's geometry");
     m_Position.m_Point.Set(x, y);
     return true;
 }
 
 void CBasemapPoint::Scale(double f)
 {
+    CheckOwned("an element's geometry");
     m_Position.m_Point.x *= f;
     m_Position.m_Point.y *= f;
 }
 
 bool CBasemapPoint::ConvertLatLonToGrid()
 {
+    CheckOwned("an element's geometry");
     return LatLonPointToGrid(m_Position.m_Point);
 }
 
@@ -304,10 +309,20 @@ void CBasemapContainer::DeleteParts()
     }
 }
 
+void CBasemapContainer::MarkInLayer()
+{
+    CBasemapExtentElement::MarkInLayer();
+    for (CBasemapElement* part : m_Parts)
+        part->MarkInLayer();
+}
+
 void CBasemapContainer::AppendPart(CBasemapElement* part)
 {
+    CheckOwned("an element's geometry");
     if (!part)
         return;
+    if (m_bInLayer)
+        part->MarkInLayer();
     m_Parts.push_back(part);
     m_nPointCount += part->GetPointCount();
     CBoundingBox box;
@@ -331,6 +346,7 @@ void CBasemapContainer::GetPoint(uint32_t index, CBasemapVertex& v) const
 
 void CBasemapContainer::SetPoint(uint32_t index, const CBasemapVertex& v)
 {
+    CheckOwned("an element's geometry");
     uint32_t before = 0;
     for (CBasemapElement* part : m_Parts)
     {
@@ -353,6 +369,7 @@ void CBasemapContainer::AppendToPolyline(CPolyline& p) const
 
 void CBasemapContainer::Move(double dx, double dy)
 {
+    CheckOwned("an element's geometry");
     for (CBasemapElement* part : m_Parts)
         part->Move(dx, dy);
     RecomputeExtents();
@@ -370,6 +387,7 @@ void CBasemapContainer::RecomputeExtentsFromParts()
 
 void CBasemapContainer::Scale(double f)
 {
+    CheckOwned("an element's geometry");
     for (CBasemapElement* part : m_Parts)
         part->Scale(f);
     RebuildBoxAfterParts();
@@ -377,6 +395,7 @@ void CBasemapContainer::Scale(double f)
 
 bool CBasemapContainer::ConvertLatLonToGrid()
 {
+    CheckOwned("an element's geometry");
     for (CBasemapElement* part : m_Parts)
         if (!part->ConvertLatLonToGrid())
             return false;
@@ -386,6 +405,7 @@ bool CBasemapContainer::ConvertLatLonToGrid()
 
 bool CBasemapMultiPart::DeletePoint(uint32_t index)
 {
+    CheckOwned("an element's geometry");
     uint32_t before = 0;
     for (auto it = m_Parts.begin(); it != m_Parts.end(); ++it)
     {
@@ -437,12 +457,14 @@ CBasemapElement* CBasemapGroup::Clone() const
 
 void CBasemapGroup::SetColor(COLORREF c)
 {
+    CheckOwned("an element's style");
     for (CBasemapElement* part : m_Parts)
         part->SetColor(c);
 }
 
 void CBasemapGroup::SetFillColor(COLORREF c)
 {
+    CheckOwned("an element's style");
     for (CBasemapElement* part : m_Parts)
         part->SetFillColor(c);
 }
@@ -450,6 +472,7 @@ void CBasemapGroup::SetFillColor(COLORREF c)
 void CBasemapGroup::Transform(double sx, double sy, double dx, double dy, const CPoint2D& centre,
                               double angle)
 {
+    CheckOwned("an element's geometry");
     for (CBasemapElement* part : m_Parts)
         part->Transform(sx, sy, dx, dy, centre, angle);
     RecomputeExtents();
@@ -457,8 +480,11 @@ void CBasemapGroup::Transform(double sx, double sy, double dx, double dy, const 
 
 void CBasemapGroup::AddChild(CBasemapElement* child, bool recompute)
 {
+    CheckOwned("an element's geometry");
     if (!child)
         return;
+    if (m_bInLayer)
+        child->MarkInLayer();
     m_Parts.push_back(child);
     SetPointCount(GetPointCount() + child->GetPointCount());
     if (recompute)
@@ -482,6 +508,7 @@ CBasemapElement* CBasemapMultiPoint::Clone() const
 
 bool CBasemapMultiPoint::ReservePoints(uint32_t n)
 {
+    CheckOwned("an element's geometry");
     if (!m_Parts.empty())
         return true;
     try
@@ -501,6 +528,7 @@ bool CBasemapMultiPoint::ReservePoints(uint32_t n)
 
 void CBasemapMultiPoint::SetPoint(uint32_t index, const CBasemapVertex& v)
 {
+    CheckOwned("an element's geometry");
     if (index >= m_Parts.size())
         return;
     m_Parts[index]->SetPoint(0, v);
@@ -516,6 +544,7 @@ CBasemapVertexElement::CBasemapVertexElement(const CBasemapVertexElement& o) : C
 
 bool CBasemapVertexElement::AddPoint(double x, double y)
 {
+    CheckOwned("an element's geometry");
     if (!m_Vertices.Add(x, y))
         return false;
     m_Extents.Include(x, y);
@@ -525,6 +554,7 @@ bool CBasemapVertexElement::AddPoint(double x, double y)
 
 bool CBasemapVertexElement::SetVertices(const CPoint2D* points, uint32_t count)
 {
+    CheckOwned("an element's geometry");
     if (m_Vertices.GetCount() != 0 || !m_Vertices.ReserveUninitialised(count))
         return false;
     CPoint2D* data = m_Vertices.GetData();
@@ -553,12 +583,14 @@ void CBasemapVertexElement::GetPoint(uint32_t i, CBasemapVertex& v) const
 
 void CBasemapVertexElement::SetPoint(uint32_t i, const CBasemapVertex& v)
 {
+    CheckOwned("an element's geometry");
     m_Vertices.SetAt(i, v);
     RecomputeExtents();
 }
 
 void CBasemapVertexElement::Move(double dx, double dy)
 {
+    CheckOwned("an element's geometry");
     CPoint2D* p = m_Vertices.GetData();
     for (uint32_t i = 0; i < m_Vertices.GetCount(); ++i)
         p[i].Move(dx, dy);
@@ -567,6 +599,7 @@ void CBasemapVertexElement::Move(double dx, double dy)
 
 void CBasemapVertexElement::Scale(double f)
 {
+    CheckOwned("an element's geometry");
     CPoint2D* p = m_Vertices.GetData();
     m_Extents.Reset();
     for (uint32_t i = 0; i < m_Vertices.GetCount(); ++i)
@@ -578,6 +611,7 @@ void CBasemapVertexElement::Scale(double f)
 
 bool CBasemapVertexElement::ConvertLatLonToGrid()
 {
+    CheckOwned("an element's geometry");
     CPoint2D* p = m_Vertices.GetData();
     m_Extents.Reset();
     for (uint32_t i = 0; i < m_Vertices.GetCount(); ++i)
@@ -591,6 +625,7 @@ bool CBasemapVertexElement::ConvertLatLonToGrid()
 
 bool CBasemapVertexElement::DeletePoint(uint32_t i)
 {
+    CheckOwned("an element's geometry");
     if (m_nPointCount == 0 || i >= m_Vertices.GetCount())
         return false;
     --m_nPointCount;
@@ -599,6 +634,7 @@ bool CBasemapVertexElement::DeletePoint(uint32_t i)
 
 bool CBasemapVertexElement::InsertPoint(uint32_t i, const CBasemapVertex& v)
 {
+    CheckOwned("an element's geometry");
     if (!m_Vertices.InsertAt(i, v))
         return false;
     ++m_nPointCount;
@@ -624,6 +660,7 @@ CBasemapElement* CBasemapStyledRegion::Clone() const
 
 bool CBasemapRegion::SetFromPolyline(const CPolyline& p)
 {
+    CheckOwned("an element's geometry");
     if (!m_Vertices.SetFromPolyline(p))
         return false;
     SetPointCount(static_cast<uint32_t>(p.GetNumPoints()));
@@ -661,6 +698,7 @@ CBasemapElement* CBasemapStyledEllipse::Clone() const
 
 void CBasemapEllipse::SetCorners(const CPoint2D& first, const CPoint2D& second, double radius)
 {
+    CheckOwned("an element's geometry");
     m_First = first;
     m_Second = second;
     m_dRadius = radius;
@@ -691,6 +729,7 @@ void CBasemapEllipse::GetPoint(uint32_t index, CBasemapVertex& v) const
 
 void CBasemapEllipse::Scale(double f)
 {
+    CheckOwned("an element's geometry");
     m_First = m_First * f;
     m_Second = m_Second * f;
     if (m_Extents.IsValid())
@@ -700,6 +739,7 @@ void CBasemapEllipse::Scale(double f)
 
 bool CBasemapEllipse::ConvertLatLonToGrid()
 {
+    CheckOwned("an element's geometry");
     CPoint2D corners[4] = {m_First, CPoint2D(m_Second.x, m_First.y), m_Second,
                            CPoint2D(m_First.x, m_Second.y)};
     const double lat = m_First.y * M_PI / 180.0;
@@ -736,6 +776,7 @@ void CBasemapText::ExtentsFromOutline()
 
 void CBasemapText::SetTextBox(const CString& text, double x1, double y1, double x2, double y2)
 {
+    CheckOwned("an element's geometry");
     m_Extents = CBoundingBox(CPoint2D(x1, y1), CPoint2D(x2, y2));
     m_Outline.Clear();
     m_Outline.AddPoint(x1, y1);
@@ -750,6 +791,7 @@ void CBasemapText::SetTextBox(const CString& text, double x1, double y1, double 
 
 void CBasemapText::SetText(const CString& text, const CPoint2D& o, double angle, double height)
 {
+    CheckOwned("an element's geometry");
     m_dHeight = std::fabs(height);
     const double w = 0.7 * text.GetLength() * m_dHeight;
     m_Outline.Clear();
@@ -777,6 +819,7 @@ void CBasemapText::GetPoint(uint32_t index, CBasemapVertex& v) const
 
 void CBasemapText::Transform(double sx, double sy, double dx, double dy, const CPoint2D& centre, double angle)
 {
+    CheckOwned("an element's geometry");
     const double s = std::sin(angle);
     const double c = std::cos(angle);
     for (int i = 0; i < m_Outline.GetNumPoints(); ++i)
@@ -796,6 +839,7 @@ void CBasemapText::Transform(double sx, double sy, double dx, double dy, const C
 
 void CBasemapText::Scale(double f)
 {
+    CheckOwned("an element's geometry");
     for (int i = 0; i < m_Outline.GetNumPoints(); ++i)
         m_Outline[i] = m_Outline[i] * f;
     ExtentsFromOutline();
@@ -806,6 +850,7 @@ void CBasemapText::Scale(double f)
 
 bool CBasemapText::ConvertLatLonToGrid()
 {
+    CheckOwned("an element's geometry");
     for (int i = 0; i < m_Outline.GetNumPoints(); ++i)
         if (!LatLonPointToGrid(m_Outline[i]))
             return false;

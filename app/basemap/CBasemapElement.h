@@ -9,6 +9,7 @@
 #include "foundation/AppHelpers.h"
 
 #include "core/CString.h"
+#include "core/PassOwner.h"
 #include "core/WinTypes.h"
 #include "geometry/CBoundingBox.h"
 #include "geometry/CPoint2D.h"
@@ -137,6 +138,11 @@ private:
 
 // The base of every element. The style getters answer "no style" (all ones) unless a class has
 // its own; Draw answers the number of device points written.
+//
+// Once an element has joined a layer (MarkInLayer, with its parts), the basemap's drawing thread
+// reads its style and geometry during its passes: the setters then check, in test builds, that no
+// such pass owns the layers (core/PassOwner.h), so that a writer that forgot its CPassPause stops
+// the tests instead of racing the drawing.
 class CBasemapElement : public CBasemapHeapObject
 {
 public:
@@ -206,14 +212,36 @@ public:
     virtual bool InsertPoint(uint32_t, const CBasemapVertex&) { return false; }
 
     int32_t GetKind() const { return m_nKind; }
-    void SetKind(int32_t kind) { m_nKind = kind; }
+    void SetKind(int32_t kind)
+    {
+        CheckOwned("an element's kind");
+        m_nKind = kind;
+    }
     uint32_t GetNumber() const { return m_nNumber; }
-    void SetNumber(uint32_t number) { m_nNumber = number; }
+    void SetNumber(uint32_t number)
+    {
+        CheckOwned("an element's number");
+        m_nNumber = number;
+    }
+
+    // The element (and every part of it) now belongs to a layer that a drawing pass reads.
+    virtual void MarkInLayer() { m_bInLayer = true; }
+    bool IsInLayer() const { return m_bInLayer; }
 
 protected:
+    // A setter of an element of a layer: in test builds, stops the program when the basemap's
+    // drawing thread owns the layers (the caller holds no pause of the drawing passes).
+    void CheckOwned(const char* what) const
+    {
+        if (g_PassChecks && m_bInLayer)
+            CheckPassUse(kBasemapPasses, what);
+    }
+
     uint32_t m_nNumber = 0;
     int32_t m_nKind = BM_KIND_NONE;
     bool m_bExtentsSuspended = false;
+    // Not copied: a copy belongs to no layer until it joins one.
+    bool m_bInLayer = false;
 };
 
 // The base of every kind with a stored box.
@@ -226,12 +254,20 @@ public:
     bool KeepsExtents() const override { return true; }
     CBoundingBox& GetExtents(CBoundingBox& box) const override;
     CBasemapElement* Clone() const override;
-    void SetPointCount(uint32_t count) override { m_nPointCount = count; }
+    void SetPointCount(uint32_t count) override
+    {
+        CheckOwned("an element's geometry");
+        m_nPointCount = count;
+    }
     uint32_t GetPointCount() const override { return m_nPointCount; }
 
     // Rebuilds the box from every point (slot GetPoint), unless suspended.
     void RecomputeExtents();
-    void SetExtents(const CBoundingBox& box) { m_Extents = box; }
+    void SetExtents(const CBoundingBox& box)
+    {
+        CheckOwned("an element's box");
+        m_Extents = box;
+    }
     void SetExtentsSuspended(bool suspended) { m_bExtentsSuspended = suspended; }
     const CBoundingBox& Extents() const { return m_Extents; }
 
@@ -253,9 +289,17 @@ public:
     bool AddPoint(double x, double y) override;
     uint32_t GetPointCount() const override { return 1; }
     void GetPoint(uint32_t, CBasemapVertex& v) const override { v.m_Point = m_Position.m_Point; }
-    void SetPoint(uint32_t, const CBasemapVertex& v) override { m_Position.m_Point = v.m_Point; }
+    void SetPoint(uint32_t, const CBasemapVertex& v) override
+    {
+        CheckOwned("an element's geometry");
+        m_Position.m_Point = v.m_Point;
+    }
     void AppendToPolyline(CPolyline& p) const override { p.AddPoint(m_Position.m_Point); }
-    void Move(double dx, double dy) override { m_Position.m_Point.Move(dx, dy); }
+    void Move(double dx, double dy) override
+    {
+        CheckOwned("an element's geometry");
+        m_Position.m_Point.Move(dx, dy);
+    }
     void Scale(double f) override;
     bool ConvertLatLonToGrid() override;
     uint32_t Draw(CDC* dc, const CTransformer* transformer, POINT* buffer, uint32_t capacity,
@@ -278,9 +322,21 @@ public:
     COLORREF GetColor() const override { return m_Color; }
     COLORREF GetSymbolColor() const override { return m_Color; }
     bool HasStyle() const override { return true; }
-    void SetSymbolColor(COLORREF c) override { m_Color = c; }
-    void SetSymbolCode(uint16_t c) override { m_nSymbolCode = c; }
-    void SetSymbolSize(uint16_t s) override { m_nSymbolSize = s; }
+    void SetSymbolColor(COLORREF c) override
+    {
+        CheckOwned("an element's style");
+        m_Color = c;
+    }
+    void SetSymbolCode(uint16_t c) override
+    {
+        CheckOwned("an element's style");
+        m_nSymbolCode = c;
+    }
+    void SetSymbolSize(uint16_t s) override
+    {
+        CheckOwned("an element's style");
+        m_nSymbolSize = s;
+    }
     uint16_t GetSymbolCode() const override { return m_nSymbolCode; }
     uint16_t GetSymbolSize() const override { return m_nSymbolSize; }
 
@@ -319,6 +375,7 @@ protected:
     virtual void RebuildBoxAfterParts() { RecomputeExtentsFromParts(); }
     void AppendPart(CBasemapElement* part);
     void DeleteParts();
+    void MarkInLayer() override;
     std::vector<CBasemapElement*> m_Parts;
 };
 
@@ -421,9 +478,21 @@ public:
     int32_t GetLineStyle() const override { return m_Style.m_nLineStyle; }
     uint16_t GetLineWidth() const override { return m_Style.m_nLineWidth; }
     bool HasStyle() const override { return true; }
-    void SetColor(COLORREF c) override { m_Style.m_Color = c; }
-    void SetLineStyle(int32_t s) override { m_Style.m_nLineStyle = s; }
-    void SetLineWidth(uint16_t w) override { m_Style.m_nLineWidth = w; }
+    void SetColor(COLORREF c) override
+    {
+        this->CheckOwned("an element's style");
+        m_Style.m_Color = c;
+    }
+    void SetLineStyle(int32_t s) override
+    {
+        this->CheckOwned("an element's style");
+        m_Style.m_nLineStyle = s;
+    }
+    void SetLineWidth(uint16_t w) override
+    {
+        this->CheckOwned("an element's style");
+        m_Style.m_nLineWidth = w;
+    }
     COLORREF GetFillColor() const override
     {
         if constexpr (std::is_same_v<Style, CBasemapAreaStyle>)
@@ -438,11 +507,13 @@ public:
     }
     void SetFillColor(COLORREF c) override
     {
+        this->CheckOwned("an element's style");
         if constexpr (std::is_same_v<Style, CBasemapAreaStyle>)
             m_Style.m_FillColor = c;
     }
     void SetFilled(bool f) override
     {
+        this->CheckOwned("an element's style");
         if constexpr (std::is_same_v<Style, CBasemapAreaStyle>)
             m_Style.m_bFilled = f;
     }
@@ -573,7 +644,11 @@ public:
     void SetTextBox(const CString& text, double x1, double y1, double x2, double y2);
     void SetText(const CString& text, const CPoint2D& origin, double angle, double height);
     int GetDeviceHeight(const CTransformer& transformer) const;
-    void SetTextColor(COLORREF c) { m_Color = c; }
+    void SetTextColor(COLORREF c)
+    {
+        CheckOwned("an element's style");
+        m_Color = c;
+    }
 
     CString m_strText;
     COLORREF m_Color = 0;

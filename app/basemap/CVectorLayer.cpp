@@ -82,6 +82,8 @@ uint32_t CElementArray::Add(CBasemapElement* e)
         m_Data = grown;
         m_Capacity = capacity;
     }
+    if (e)
+        e->MarkInLayer();
     m_Data[m_Count++] = e;
     return m_Count;
 }
@@ -106,6 +108,8 @@ bool CElementArray::SetAt(uint32_t number, CBasemapElement* e)
 {
     if (number == 0 || number - 1 >= m_Count || !m_Data)
         return false;
+    if (e)
+        e->MarkInLayer();
     m_Data[number - 1] = e;
     return true;
 }
@@ -613,6 +617,7 @@ void CVectorLayer::Unload()
 
 void CVectorLayer::ResetDisplaySettings()
 {
+    CheckSettingsOwned("a layer's display settings");
     m_LineWidth = 1;
     m_Color = 0;
     m_UseMaxZoom = m_UseMinZoom = false;
@@ -627,6 +632,7 @@ void CVectorLayer::ResetDisplaySettings()
 
 void CVectorLayer::CopySettings(const CVectorLayer& o)
 {
+    CheckSettingsOwned("a layer's display settings");
     m_Shown = o.m_Shown;
     m_ShowLabel = o.m_ShowLabel;
     m_LineWidth = o.m_LineWidth;
@@ -677,6 +683,7 @@ void CVectorLayer::ReadLayerInfoSettings()
 {
     if (!FileExists(BuildLayerInfoPath(GetFullPath(), 0)))
         return;
+    CheckSettingsOwned("a layer's display settings");
     CLayerInfoFile info(GetFullPath(), false);
     info.ReadDisplay(*this);
     info.ReadZoomLimits(*this);

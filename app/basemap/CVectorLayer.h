@@ -15,6 +15,7 @@
 #include "basemap/CBasemapElement.h"
 
 #include "core/CString.h"
+#include "core/PassOwner.h"
 #include "core/Time.h"
 #include "core/WinTypes.h"
 #include "geometry/CBoundingBox.h"
@@ -198,6 +199,11 @@ public:
 
     void ResetDisplaySettings();
     void CopySettings(const CVectorLayer& other);
+    // The display and label settings below are read by the basemap's drawing pass: whoever writes
+    // them holds a CPassPause of the drawing passes. The layer's own setters, and the dialogs
+    // that write the fields, call this first; in test builds it stops the program when a drawing
+    // pass owns the layer.
+    void CheckSettingsOwned(const char* what) const { CheckPassUse(m_PassOwner.get(), what); }
 
     // Stores the display, zoom-limit and label settings in the layer information file; false when
     // the file could not be written (it then keeps what it held before).
@@ -216,7 +222,11 @@ public:
     double GetUnitsFactor() const { return m_UnitsFactor; }
     bool IsEditable() const { return m_Editable; }
     bool IsThemeEnabled() const { return m_Theme->IsEnabled(); }
-    void EnableTheme(bool enabled) { m_Theme->SetEnabled(enabled); }
+    void EnableTheme(bool enabled)
+    {
+        CheckSettingsOwned("a layer's theme switch");
+        m_Theme->SetEnabled(enabled);
+    }
     CLayerTheme& GetTheme() { return *m_Theme; }
     CBasemapAttrTable* GetAttrTable() const { return m_AttrTable; }
 

@@ -5,6 +5,7 @@
 #include "basemap/CVectorLayer.h"
 #include "foundation/MessageDialogs.h"
 
+#include "core/PassOwner.h"
 #include "ui/DDX.h"
 #include "ui/MessageBox.h"
 
@@ -81,6 +82,8 @@ void CBasemapOptionsPage::OnSetDefaults()
 {
     if (ShowMessage(L"Are you sure you want to reset all layer display options?", MB_YESNO) != IDYES)
         return;
+    // The drawing pass reads every layer's display settings.
+    CPassPause pause(kBasemapPasses);
     for (CVectorLayer* layer : m_Host.GetLayers())
         layer->ResetDisplaySettings();
 }
@@ -178,6 +181,8 @@ void CAllLayersSheet::OnOK()
 {
     if (!UpdateData(TRUE))
         return;
+    // The basemap settings and the layer database are read by the drawing pass.
+    CPassPause pause(kBasemapPasses);
     CBasemapSettings settings = m_Host.GetBasemapSettings();
     m_Options.Apply(settings);
     m_Advanced.Apply(settings);

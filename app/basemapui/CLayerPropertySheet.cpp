@@ -19,6 +19,7 @@
 #include "foundation/MessageDialogs.h"
 #include "foundation/TimeHelpers.h"
 
+#include "core/PassOwner.h"
 #include "ui/DDX.h"
 #include "ui/MessageBox.h"
 #include "ui/WinApp.h"
@@ -262,6 +263,9 @@ void CLayerDisplayPage::OnSymbol()
     layer = HeldOrSaid(m_Held);
     if (!layer)
         return;
+    // The drawing pass reads the layer's symbol.
+    CPassPause pause(kBasemapPasses);
+    layer->CheckSettingsOwned("a layer's symbol");
     layer->m_SymbolStyle = static_cast<uint16_t>(dlg.GetSymbol());
     CBasemapServices& symbols = BasemapServices();
     if (symbols.GetSymbolIconCount() > 0 && dlg.GetSymbol() < symbols.GetSymbolIconCount())
@@ -296,6 +300,7 @@ void CLayerDisplayPage::Apply()
     if (!layer)
         return;
     CVectorLayer& l = *layer;
+    l.CheckSettingsOwned("a layer's display settings");
     l.m_LineWidth = m_nWidth + 1;
     l.m_Color = m_btnColor.m_crColor;
     l.m_ColorOverride = m_bColorOverride != 0;
@@ -381,6 +386,7 @@ void CLayerZoomPage::Apply()
     if (!layer)
         return;
     CVectorLayer& l = *layer;
+    l.CheckSettingsOwned("a layer's display settings");
     l.m_UseMinZoom = m_bOn[0];
     l.m_UseMaxZoom = m_bOn[1];
     l.m_UseMinLabels = m_bOn[2];
@@ -461,6 +467,7 @@ void CLayerAttributesPage::Apply()
     if (!layer)
         return;
     CVectorLayer& l = *layer;
+    l.CheckSettingsOwned("a layer's display settings");
     l.m_LabelCenter = m_nPosition == 1;
     switch (m_nSelect)
     {
@@ -633,6 +640,7 @@ bool CLayerZonePage::Apply()
     const bool storedLatLon = stored.m_bValid && stored.m_bLatLon;
     // The layer keeps its lat/lon state too (the basemap configuration records it, and a layer
     // without a stored system is taken as its configuration says).
+    layer->CheckSettingsOwned("a layer's coordinate system");
     layer->m_IsLatLon = latLon;
     if (unit != storedUnit || latLon != storedLatLon)
     {
@@ -697,6 +705,9 @@ void CLayerPropertySheet::OnOK()
         CStackDialog::OnCancel();
         return;
     }
+    // The pages write the layer's display, zoom and label settings, which the drawing pass reads;
+    // a Zone change unloads the layer. A running pass stops first and draws again after.
+    CPassPause pause(kBasemapPasses);
     m_Display.Apply();
     m_Zoom.Apply();
     m_Attributes.Apply();

@@ -8,6 +8,8 @@
 #include "basemap/CVectorLayer.h"
 #include "project/CUdfFeatureRecord.h"
 
+#include "core/PassOwner.h"
+
 #include "ui/WinApp.h"
 
 #include <algorithm>
@@ -553,6 +555,9 @@ bool CTheme::ApplyToLayer(CVectorLayer& layer, uint32_t element)
         return false;
     if (element == 0)
         m_bModified = false;
+    // The classes rewrite the elements' colours, sizes and symbols, which the drawing pass reads:
+    // a running pass stops first and draws again after.
+    CPassPause pause(kBasemapPasses);
     const uint32_t first = element ? element : 1;
     const uint32_t last = element ? element : static_cast<uint32_t>(std::max(layer.m_ElementCount, 0));
     bool any = false;

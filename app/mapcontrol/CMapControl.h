@@ -504,6 +504,9 @@ public:
     bool m_bInPaint = false;
     // The pass of the images this map waits for to compose its picture (0: none).
     int m_nRasterPass = 0;
+    // A redlining stroke cancelled the pass of the images to draw into the picture: the view is
+    // drawn whole again when the stroke ends.
+    bool m_bStrokeCancelledImages = false;
     CGeoPosition m_navTarget;
     CGeoPosition m_navPosition2;
     bool m_bNavDisplay = false;
@@ -563,6 +566,9 @@ private:
     void PostCommand(UINT id);
     void RedlineMove(CPoint point);
     void RedlineUp(CPoint point);
+    // The picture for a drawing of the user-interface thread: a pass of the images still drawing
+    // into it is cancelled first (its composition will not come). True when one was cancelled.
+    bool TakePictureFromImagePass();
     void FramePress(CPoint point);
     void FrameMove(CPoint point);
     void FrameUp(CPoint point);

@@ -500,9 +500,15 @@ void CMapControl::AddTrailPosition(const CGeoPosition& position)
     CGeoPosition copy = position;
     const double x = copy.GetX(), y = copy.GetY();
     const CPoint p = m_transformer.WorldToDevice(x, y);
-    if (m_rcClient.PtInRect(p))
+    // While a pass of the images draws into the picture, the picture is that pass's: the fix only
+    // joins the trail, which the composition after the pass draws whole.
+    IMapRasterThread* raster = GetMapApp().m_pRasterThread;
+    const bool picture = !raster || !raster->IsDrawingInto(&m_dcMem);
+    if (picture && raster)
+        raster->CheckTargetFree(&m_dcMem);
+    if (picture && m_rcClient.PtInRect(p))
         m_dcMem.PatBlt(p.x - 1, p.y - 1, 3, 3, BLACKNESS);
-    if (!m_loggedList.empty())
+    if (picture && !m_loggedList.empty())
     {
         CGeoPosition last = m_loggedList.back();
         CGdiObject* old = m_dcMem.SelectStockObject(BLACK_PEN);

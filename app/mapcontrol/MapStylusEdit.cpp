@@ -88,6 +88,11 @@ void CMapControl::RedlineMove(CPoint point)
         m_rubberBand.AddPoint(w);
         if (n > 0)
         {
+            // The stroke goes into the picture too, which a pass of the images may still own (a
+            // stroke started right after a zoom onto a large image): that pass is cancelled, and
+            // the view is drawn whole, with its images and the new redlining, when the stroke ends.
+            if (HasOffscreen() && TakePictureFromImagePass())
+                m_bStrokeCancelledImages = true;
             CPen pen(PS_SOLID, app.Settings().m_RedliningWidth, app.Settings().m_RedliningColor);
             for (CDC* dc : {static_cast<CDC*>(&screen), HasOffscreen() ? &m_dcMem : nullptr})
             {
@@ -114,6 +119,23 @@ void CMapControl::RedlineMove(CPoint point)
     m_ptStylusDown = point;
 }
 
+bool CMapControl::TakePictureFromImagePass()
+{
+    IMapRasterThread* raster = GetMapApp().m_pRasterThread;
+    if (!raster)
+        return false;
+    const bool cancelled = raster->IsDrawingInto(&m_dcMem);
+    if (cancelled)
+    {
+        raster->CancelTarget(&m_dcMem);
+        // The paint that asked for the pass waited for its composition, which will not come now.
+        m_nRasterPass = 0;
+        m_bInPaint = false;
+    }
+    raster->CheckTargetFree(&m_dcMem);
+    return cancelled;
+}
+
 void CMapControl::RedlineUp(CPoint point)
 {
     ReleaseCapture();
@@ -127,6 +149,13 @@ void CMapControl::RedlineUp(CPoint point)
         CreateRedlineElement();
     }
     m_rubberBand.m_Polyline.Clear();
+    if (m_bStrokeCancelledImages)
+    {
+        m_bStrokeCancelledImages = false;
+        SetRedrawLevel(0);
+        m_bViewChanged = true;
+        InvalidateView();
+    }
 }
 
 CCADLayer& CMapControl::ToolLayer()

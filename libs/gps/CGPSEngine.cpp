@@ -352,8 +352,16 @@ void CGPSEngine::RunPort()
             }
             if (captureOpen)
             {
+                // The capture holds exactly the bytes received, to be played back later: once the
+                // card takes no more of them the capture ends there, said once, and reading goes on.
                 DWORD written = 0;
-                WriteFile(capture, buffer, got, &written, nullptr);
+                if (!WriteFile(capture, buffer, got, &written, nullptr) || written != got)
+                {
+                    CloseHandle(capture);
+                    captureOpen = false;
+                    m_bCaptureRaw = false;
+                    Notice(GPS_NOTICE_ERROR, L"Could not write the raw data file! Raw data logging has stopped.");
+                }
             }
             batch.Set(buffer, static_cast<int>(got), 0);
             if (UpdateGPSBuffer(batch))

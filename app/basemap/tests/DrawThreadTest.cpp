@@ -7,6 +7,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
+#include <memory>
 #include <random>
 
 using namespace bmtest;
@@ -371,13 +373,32 @@ TEST_F(ThreadFixture, NoRestartWhileAPauseLives)
 }
 
 // The layers are the thread's while it runs: the user-interface thread's own box query of a layer,
-// or an unload, breaks the owner rule and stops a test build; inside a pause both are sound.
+// an unload, or a setter of what the pass draws (an element's style or geometry, the layer's
+// display settings) breaks the owner rule and stops a test build; inside a pause all are sound,
+// and an element of no layer (a copy) is the user-interface thread's own.
 TEST_F(ThreadFixture, ALayerUsedWhileThePassRunsStopsATestBuild)
 {
     if (!g_PassChecks)
         GTEST_SKIP() << "the owner rule is checked in builds with ORVA_PASS_CHECKS";
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    CVectorLayer* layer = AddGrid(2000);
+    // The grid's second element is a styled area.
+    CVectorLayer* layer = AddFakeLayer(basemap, services, 2000,
+                                       [](uint32_t i) -> CBasemapElement*
+                                       {
+                                           if (i != 1)
+                                               return GridLine(i);
+                                           auto* area = new CBasemapStyledRegion;
+                                           area->AddPoint(10.0, 0.0);
+                                           area->AddPoint(15.0, 0.0);
+                                           area->AddPoint(10.0, 5.0);
+                                           return area;
+                                       });
+    CBasemapElement* region = layer->GetElement(2);
+    CBasemapElement* line = layer->GetElement(7);
+    ASSERT_NE(region, nullptr);
+    ASSERT_NE(line, nullptr);
+    ASSERT_EQ(region->GetKind(), BM_KIND_STYLED_REGION);
+    ASSERT_TRUE(region->IsInLayer());
     Start();
     basemap.PassOwner().HoldAt(kPassMiddle);
     basemap.RequestDraw();
@@ -388,11 +409,40 @@ TEST_F(ThreadFixture, ALayerUsedWhileThePassRunsStopsATestBuild)
     EXPECT_DEATH(layer->BeginQuery(layer->GetExtents()),
                  "Pass owner rule broken: a layer's box query used by thread");
     EXPECT_DEATH(layer->Unload(), "a layer's elements, label cache and fonts");
+    const struct
+    {
+        const char* name;
+        std::function<void()> write;
+        const char* what;
+    } writers[] = {
+        {"colour", [&] { region->SetColor(RGB(200, 0, 0)); }, "an element's style"},
+        {"fill", [&] { region->SetFilled(true); }, "an element's style"},
+        {"line width", [&] { region->SetLineWidth(3); }, "an element's style"},
+        {"move", [&] { line->Move(1.0, 1.0); }, "an element's geometry"},
+        {"vertex", [&] { line->SetPoint(0, CBasemapVertex(3.0, 4.0)); }, "an element's geometry"},
+        {"insert", [&] { EXPECT_TRUE(line->InsertPoint(1, CBasemapVertex(3.0, 4.0))); }, "an element's geometry"},
+        {"defaults", [&] { layer->ResetDisplaySettings(); }, "a layer's display settings"},
+        {"theme", [&] { layer->EnableTheme(true); }, "a layer's theme switch"},
+    };
+    for (const auto& writer : writers)
+    {
+        SCOPED_TRACE(writer.name);
+        EXPECT_DEATH(writer.write(), std::string("Pass owner rule broken: ") + writer.what + " used by thread");
+    }
+    // A copy of an element belongs to no layer: the user-interface thread styles it freely.
+    std::unique_ptr<CBasemapElement> copy(region->Clone());
+    ASSERT_NE(copy, nullptr);
+    EXPECT_FALSE(copy->IsInLayer());
+    copy->SetColor(RGB(0, 200, 0));
+    EXPECT_EQ(copy->GetColor(), RGB(0, 200, 0));
     {
         CPassPause pause(kBasemapPasses);
         EXPECT_FALSE(basemap.IsThreadRunning());
         layer->BeginQuery(layer->GetExtents());
         EXPECT_NE(layer->GetNextQueryElement(), nullptr);
+        for (const auto& writer : writers)
+            writer.write();
+        EXPECT_EQ(region->GetColor(), RGB(200, 0, 0));
     }
     EXPECT_TRUE(basemap.RestartDrawing(window.get())) << "the pause stopped a running thread";
 }

@@ -5,6 +5,16 @@
 #include <cstdlib>
 #include <new>
 
+// The thread sanitizer's runtime brings its own operator new, linked into the program from a
+// static library: a second definition cannot be linked there, and the failures are not made.
+#if defined(__SANITIZE_THREAD__)
+#define ORVA_THREAD_SANITIZER_RUNTIME 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define ORVA_THREAD_SANITIZER_RUNTIME 1
+#endif
+#endif
+
 namespace
 {
 thread_local std::size_t t_failSize = 0;
@@ -17,7 +27,8 @@ thread_local std::size_t t_failSize = 0;
 #endif
 #endif
 
-#ifdef ORVA_SANITIZED_ALLOCATOR
+#ifdef ORVA_THREAD_SANITIZER_RUNTIME
+#elif defined(ORVA_SANITIZED_ALLOCATOR)
 // The sanitizer's allocator: its nothrow operator new is its own (it does not call the plain
 // one this file replaces) and marks the block as made by new, as its operator delete expects.
 // The sanitizer's runtime may be linked into the program itself, where the next definition of
@@ -51,8 +62,18 @@ bool AllocationFailureSpent()
 {
     return t_failSize == 0;
 }
+
+bool AllocationFailuresMade()
+{
+#ifdef ORVA_THREAD_SANITIZER_RUNTIME
+    return false;
+#else
+    return true;
+#endif
+}
 } // namespace logtest
 
+#ifndef ORVA_THREAD_SANITIZER_RUNTIME
 void* operator new(std::size_t size)
 {
     if (t_failSize != 0 && size == t_failSize)
@@ -64,3 +85,4 @@ void* operator new(std::size_t size)
         return block;
     throw std::bad_alloc();
 }
+#endif

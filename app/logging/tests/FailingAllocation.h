@@ -12,4 +12,6 @@ namespace logtest
 void FailNextAllocationOfSize(std::size_t size);
 // Whether the armed failure has happened (or nothing is armed).
 bool AllocationFailureSpent();
+// Whether this build makes the failures (the thread sanitizer's build cannot replace operator new).
+bool AllocationFailuresMade();
 } // namespace logtest

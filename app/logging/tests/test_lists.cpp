@@ -323,6 +323,8 @@ TEST_F(ListTest, AnEditedPointLocationSurvivesAReopen)
 // opens empty, with no current point, and the dialog still opens and closes.
 TEST_F(ListTest, PointsTabThatRunsOutOfMemorySaysSoAndOpensEmpty)
 {
+    if (!logtest::AllocationFailuresMade())
+        GTEST_SKIP() << "the thread sanitizer's build cannot make an allocation fail";
     // 4097 points: the tab's list of them grows to room for 8192, one block of 64 KiB.
     const std::vector<PointRow> rows(4097, PointRow{L"p", 0, 0});
     CUdfFeatureRecord* line = Log(road, rows);

@@ -3,17 +3,29 @@
 // by the test and not by a sleep), takes the action as the user takes it, lets the pass go and
 // waits until the map is drawn whole again. In test builds an object used against the pass owner
 // rule stops the program (core/PassOwner.h); the thread sanitizer build runs the same roads. After
-// Compact, GDAL's ogrinfo reads every record with its own values.
+// Compact, GDAL's ogrinfo reads every record with its own values. The writers of what a drawing
+// pass reads (the classes of a theme put on the elements from the legend, the feature dialog or
+// the Legend Editor; layer display settings from the property sheets) stop the pass first; a
+// redlining stroke that draws into the map's picture cancels the image pass that owns it.
 #include "BasemapRoad.h"
 
+#include "basemap/CBasemapAttrTable.h"
+#include "basemap/CBasemapFeatureDlg.h"
 #include "basemapui/BasemapHost.h"
+#include "basemapui/BasemapUiServices.h"
 #include "basemapui/CActiveLayerDlg.h"
+#include "basemapui/CAllLayersSheet.h"
 #include "basemapui/CImageDialogs.h"
+#include "basemapui/CLayerPropertySheet.h"
+#include "basemapui/CLegendWnd.h"
 #include "basemapui/CRasterThread.h"
+#include "basemapui/CTheme.h"
+#include "foundation/CColorButton.h"
 #include "imaging/CImage.h"
 #include "imaging/CImageSequence.h"
 #include "mapcontrol/MapApp.h"
 #include "project/COrvaFieldDoc.h"
+#include "res/FoundationRes.h"
 #include "shell/ShellHints.h"
 
 #include "core/Library.h"
@@ -22,8 +34,10 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cwchar>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -298,7 +312,90 @@ protected:
         EXPECT_EQ(menus, 1);
     }
 
+    CTheme* Theme() { return dynamic_cast<CTheme*>(&m_Layer->GetTheme()); }
+    // The points themed on VAL in three classes of equal interval, loaded again so that they
+    // carry styles of their own, and the legend shown beside the map.
+    void ThemeOnVal()
+    {
+        CTheme* theme = Theme();
+        ASSERT_NE(theme, nullptr);
+        {
+            CPassPause pause(kBasemapPasses);
+            theme->SetFieldName(L"VAL");
+            theme->SetClassBreaks(3);
+            theme->ComputeEqualIntervalClasses(*m_Layer);
+            m_Layer->EnableTheme(true);
+            ASSERT_TRUE(m_Basemap->UnloadLayer(m_Layer));
+            ASSERT_TRUE(m_Basemap->LoadLayerAndCount(m_Layer));
+        }
+        ASSERT_EQ(theme->GetClassCount(), 3);
+        ASSERT_TRUE(m_Layer->m_LoadedWithTheme);
+        View()->m_bShowLegendHelp = false;
+        if (!app->m_ShowLegend)
+            app->GetMainFrame()->SendMessage(WM_COMMAND, ID_SHOW_LEGEND, 0);
+        app->GetActiveDoc()->UpdateAll(kHintLegendChanged, 1);
+        ASSERT_TRUE(View()->m_Panel.m_bLegendShown);
+        ASSERT_NE(View()->m_Panel.m_pLegend, nullptr);
+        ASSERT_TRUE(MapDrawnWhole());
+    }
+    // The symbol colour of an element.
+    COLORREF ElementColour(uint32_t number) const
+    {
+        const CBasemapElement* e = m_Layer->GetElement(number);
+        return e ? e->GetSymbolColor() : CLR_INVALID;
+    }
+    // A tap on a class of the legend: on its symbol, or on its text (the class menu).
+    void TapLegendClass(int index, bool text)
+    {
+        CLegendWnd* legend = View()->m_Panel.m_pLegend;
+        ASSERT_NE(legend, nullptr);
+        const CLegendWnd::HitItem* row = nullptr;
+        for (const CLegendWnd::HitItem& item : legend->GetHitItems())
+            if (item.data == Theme()->GetClass(index))
+                row = &item;
+        ASSERT_NE(row, nullptr) << "the legend shows no class " << index;
+        CTestDriver::Tap(legend, CPoint(row->rect.left + (text ? 40 : 5), row->rect.CenterPoint().y));
+        CTestDriver::DispatchPending();
+    }
+    // The class menu's item on the first class, with a drawing pass held when it is chosen.
+    void ClassMenuWhileHeld(const wchar_t* item)
+    {
+        int menus = 0;
+        CTestDriver::OnText(item,
+                            [&](CWnd* menu)
+                            {
+                                ++menus;
+                                EXPECT_TRUE(CTestDriver::TapMenuItem(menu, item));
+                            });
+        ASSERT_TRUE(HoldDrawingPass());
+        TapLegendClass(0, true);
+        EXPECT_EQ(menus, 1);
+    }
+    // Every element takes the colour of the class its value falls in.
+    void ExpectElementsInTheirClasses()
+    {
+        CTheme* theme = Theme();
+        for (uint32_t number : {1u, 1500u, 2990u})
+        {
+            const CBasemapElement* e = m_Layer->GetElement(number);
+            ASSERT_NE(e, nullptr);
+            const CThemeClass* c = nullptr;
+            for (int i = 0; i < theme->GetClassCount(); ++i)
+            {
+                const CThemeClass* k = theme->GetClass(i);
+                const double val = m_Vals.at(number);
+                // The first class that holds the value is the element's.
+                if (!c && val >= k->m_dLow && val <= k->m_dHigh)
+                    c = k;
+            }
+            ASSERT_NE(c, nullptr) << "no class holds element " << number;
+            EXPECT_EQ(e->GetSymbolColor(), c->m_crColor) << "element " << number;
+        }
+    }
+
     CImage* m_Image = nullptr;
+    // VAL of the elements the class checks look at (the compaction moved their numbers).
+    std::map<uint32_t, double> m_Vals;
 };
 } // namespace
 
@@ -461,6 +558,180 @@ TEST_F(PassRoad, UserActionsWhileAPassRuns)
                  }
              EXPECT_GT(marked, 0) << "the logged point is hidden under the image";
              RoadSnapshot(m_Map, "pass_road_pan.png");
+         }},
+        {"an attribute edit in the basemap feature dialog",
+         [&]
+         {
+             ASSERT_NO_FATAL_FAILURE(ThemeOnVal());
+             // VAL of elements 1, 1500 and 2990 as the table holds them after the compaction.
+             CBasemapAttrTable* table = m_Layer->GetAttrTable();
+             ASSERT_NE(table, nullptr);
+             const int field = table->GetFieldIndex(L"VAL");
+             ASSERT_GE(field, 0);
+             for (uint32_t number : {1u, 1500u, 2990u})
+             {
+                 CString text;
+                 ASSERT_TRUE(table->GetValueString(text, number, field));
+                 m_Vals[number] = std::wcstod(text.GetString(), nullptr);
+             }
+             ExpectElementsInTheirClasses();
+             // The Basemap Feature mode; a tap on the first point shows its record in the
+             // floating attribute dialog (the layer's "full list", as Layer Properties sets it).
+             {
+                 CPassPause pause(kBasemapPasses);
+                 m_Layer->m_ShowPopup = false;
+                 m_Layer->m_ShowAttr = true;
+             }
+             app->m_DockedAttr = false;
+             m_Map->SendMessage(WM_COMMAND, 32850, 0);
+             ASSERT_NO_FATAL_FAILURE(DrawPassForTheMap());
+             CTestDriver::Tap(m_Map, m_Map->GetTransformer().WorldToDevice(kWest, kSouth));
+             CTestDriver::DispatchPending();
+             ASSERT_NE(m_Basemap->m_SelElement, nullptr);
+             ASSERT_EQ(m_Basemap->m_SelElement->GetNumber(), 1u);
+             CBasemapFeatureDlg& dlg = *m_Basemap->m_FeatureDlg;
+             ASSERT_TRUE(dlg.Exists()) << "the attribute dialog did not open";
+             CAttributeValueList& list = dlg.m_List;
+             int valRow = -1;
+             for (int i = 0; i < list.GetItemCount(); ++i)
+                 if (list.GetItemText(i, 0) == L"VAL")
+                     valRow = i;
+             ASSERT_GE(valRow, 0);
+             // VAL 1 typed over with 3000 (the last class) while a pass draws.
+             const bool askedBefore = CAttributeValueList::s_AskBeforeWriting;
+             CAttributeValueList::s_AskBeforeWriting = false;
+             list.SetFocus();
+             CEdit* edit = list.EditLabel(valRow);
+             ASSERT_NE(edit, nullptr);
+             ASSERT_TRUE(HoldDrawingPass());
+             edit->SetFocus();
+             edit->SetSel(0, -1);
+             CTestDriver::Type(L"3000");
+             CTestDriver::Key(VK_RETURN, edit);
+             CTestDriver::DispatchPending();
+             CAttributeValueList::s_AskBeforeWriting = askedBefore;
+             m_Vals[1] = 3000.0;
+             ExpectElementsInTheirClasses();
+             EXPECT_EQ(ElementColour(1), Theme()->GetClass(Theme()->GetClassCount() - 1)->m_crColor);
+             dlg.ShowWindow(SW_HIDE);
+             m_Basemap->ClearSelection();
+             app->SetStylusMode(1);
+         }},
+        {"a legend class colour",
+         [&]
+         {
+             CTestDriver::OnDialog(IDD_SELECT_COLOR,
+                                   [](CWnd* w)
+                                   {
+                                       auto* d = static_cast<CSelectColorDlg*>(w);
+                                       d->m_NewSample.SetColor(RGB(0, 200, 0));
+                                       d->OnOK();
+                                   });
+             ASSERT_TRUE(HoldDrawingPass());
+             TapLegendClass(0, false);
+             EXPECT_EQ(Theme()->GetClass(0)->m_crColor, RGB(0, 200, 0));
+             ExpectElementsInTheirClasses();
+         }},
+        {"a class merge",
+         [&]
+         {
+             const int classes = Theme()->GetClassCount();
+             ClassMenuWhileHeld(L"Merge with next class");
+             EXPECT_EQ(Theme()->GetClassCount(), classes - 1);
+             ExpectElementsInTheirClasses();
+         }},
+        {"Edit Theme",
+         [&]
+         {
+             CTestDriver::OnDialog(IDD_LEGEND_EDITOR,
+                                   [](CWnd* e)
+                                   {
+                                       auto* classes = static_cast<CComboBox*>(e->GetDlgItem(IDC_LE_CLASSES));
+                                       classes->SelectString(-1, L"4");
+                                       e->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_LE_CLASSES, CBN_SELCHANGE),
+                                                      reinterpret_cast<LPARAM>(classes->m_hWnd));
+                                       RoadPress(e, IDOK);
+                                   });
+             ClassMenuWhileHeld(L"Edit Theme...");
+             EXPECT_EQ(Theme()->GetClassCount(), 4);
+             ExpectElementsInTheirClasses();
+         }},
+        {"Set All Layer Defaults",
+         [&]
+         {
+             m_YesTo.push_back(L"reset all layer display options");
+             {
+                 CPassPause pause(kBasemapPasses);
+                 m_Layer->m_LineWidth = 3;
+             }
+             ASSERT_TRUE(HoldDrawingPass());
+             OpenMapLayers(
+                 [&](CMapLayersDlg* d)
+                 {
+                     CTestDriver::OnDialog(IDD_LAYER_SHEET,
+                                           [](CWnd* w)
+                                           {
+                                               auto* sheet = static_cast<CAllLayersSheet*>(w);
+                                               CTestDriver::PressButton(&sheet->m_Options, IDC_BO_DEFAULTS);
+                                               RoadPress(w, IDOK);
+                                           });
+                     CTestDriver::PressButton(d, IDC_ML_ALL_PROPERTIES);
+                     CTestDriver::DispatchPending();
+                 });
+             EXPECT_EQ(m_Layer->m_LineWidth, 1);
+         }},
+        {"the layer property sheet's OK",
+         [&]
+         {
+             ASSERT_TRUE(HoldDrawingPass());
+             OpenMapLayers(
+                 [&](CMapLayersDlg* d)
+                 {
+                     CTestDriver::OnDialog(IDD_LAYER_SHEET,
+                                           [](CWnd* w)
+                                           {
+                                               auto* sheet = static_cast<CLayerPropertySheet*>(w);
+                                               sheet->m_Tabs.SelectPage(4);
+                                               CTestDriver::PressButton(&sheet->m_Attributes, IDC_LA_FULL_LIST);
+                                               RoadPress(w, IDOK);
+                                           });
+                     ASSERT_TRUE(RoadTapRow(d, RoadVectorRow(d, L"points.shp")));
+                     CTestDriver::PressButton(d, IDC_ML_PROPERTIES);
+                     CTestDriver::DispatchPending();
+                 });
+             EXPECT_TRUE(m_Layer->m_ShowAttr);
+         }},
+        {"a redline stroke over an image pass",
+         [&]
+         {
+             // The Freehand Redlining stylus; a stroke over the image, east of the points, begun
+             // while a pass of the images draws the picture.
+             app->m_ShowCad = true;
+             m_Map->SendMessage(WM_COMMAND, 32854, 0);
+             CTestDriver::DispatchPending();
+             const int before = app->m_RedlineLayer.GetNextID();
+             ASSERT_TRUE(HoldImagePass());
+             // Left of the map's centre (the legend beside it leaves the map narrower).
+             CRect client;
+             m_Map->GetClientRect(&client);
+             const CPoint from(client.CenterPoint().x - 30, client.CenterPoint().y);
+             CTestDriver::StylusDown(m_Map, from);
+             CTestDriver::StylusMove(m_Map, CPoint(from.x + 10, from.y));
+             CTestDriver::StylusMove(m_Map, CPoint(from.x + 20, from.y));
+             EXPECT_FALSE(Images().IsHeld()) << "the stroke drew while the image pass owned the picture";
+             for (int dx = 30; dx <= 60; dx += 10)
+                 CTestDriver::StylusMove(m_Map, CPoint(from.x + dx, from.y));
+             CTestDriver::StylusUp(m_Map, CPoint(from.x + 60, from.y));
+             CTestDriver::DispatchPending();
+             EXPECT_EQ(app->m_RedlineLayer.GetNextID(), before + 1) << "the stroke is not kept";
+             ASSERT_TRUE(MapDrawnWhole());
+             // The view is drawn whole again: the image under the stroke's line, and the stroke.
+             const CPoint image(from.x + 30, from.y + 25);
+             EXPECT_NE(CTestDriver::GetPixel(m_Map, image), RGB(255, 255, 255)) << "the image is not drawn";
+             EXPECT_NE(CTestDriver::GetPixel(m_Map, CPoint(from.x + 30, from.y)),
+                       CTestDriver::GetPixel(m_Map, image))
+                 << "the stroke is not drawn";
+             app->SetStylusMode(1);
          }},
         {"Legend Help from Map Layers then Unload",
          [&]

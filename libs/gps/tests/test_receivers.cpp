@@ -1,5 +1,6 @@
 // The receiver classes' capabilities, the posting helpers of the base class (raw epochs, the GPS
 // week, notification callbacks), the raw capture file and the keep-alive of a silent port.
+#include "core/FileFaults.h"
 #include "GpsTestUtil.h"
 
 #include "gps/CGPSEngine.h"
@@ -175,5 +176,29 @@ TEST(Engine, RawCaptureFileAndKeepAlive)
     ASSERT_FALSE(main.m_Notices.empty());
     EXPECT_EQ(main.m_Notices[0],
               (std::pair<int, std::wstring>(GPS_NOTICE_ERROR, L"Could not open file to log raw data!")));
+    EXPECT_FALSE(engine.m_bCaptureRaw);
+
+    // A card that fills up during the capture: the capture ends there, said once, the switch goes
+    // off and reading goes on (the receiver is still poked).
+    main.m_Notices.clear();
+    {
+        FileFaults::Scope armed(root.Path() / "full.log");
+        FileFaults::VolumeFullAfter(10);
+        engine.m_CaptureFile = L"\\full.log";
+        engine.m_bCaptureRaw = true;
+        ASSERT_TRUE(engine.Start());
+        pty.Write(bytes);
+        EXPECT_TRUE(main.PumpUntil([&] { return !main.m_Notices.empty(); }, 5000));
+        pty.Write(bytes);
+        const std::vector<Pty::Chunk> after = pty.ReadFor(1600);
+        engine.Stop();
+        std::string polled;
+        for (const auto& c : after)
+            polled += c.bytes;
+        EXPECT_NE(polled.find("QNV Orva\r\n"), std::string::npos) << "reading stopped with the capture";
+    }
+    ASSERT_EQ(main.m_Notices.size(), 1u);
+    EXPECT_EQ(main.m_Notices[0].first, GPS_NOTICE_ERROR);
+    EXPECT_NE(main.m_Notices[0].second.find(L"raw data"), std::wstring::npos);
     EXPECT_FALSE(engine.m_bCaptureRaw);
 }
