@@ -80,6 +80,16 @@ CString GetFileTitleFromPath(const CString& path)
     return title;
 }
 
+CString JoinFolderPath(const CString& folder, const CString& name)
+{
+    CString f = folder;
+    while (f.GetLength() > 1 && f.Right(1) == L"\\")
+        f = f.Left(f.GetLength() - 1);
+    if (f == L"\\" || f.IsEmpty())
+        return CString(L"\\") + name;
+    return f + L"\\" + name;
+}
+
 CString GetFolderFromPath(const CString& path)
 {
     CString drive, folder, title, ext;

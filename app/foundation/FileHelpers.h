@@ -18,6 +18,8 @@ CString ChangeFileExtension(const CString& path, const CString& extension);
 CString GetLastFolderName(const CString& path);
 CString GetParentFolder(const CString& path);
 CString GetFolderPart(const CString& path);
+// The path of a file named name in folder ("\" as the separator; the root is "\").
+CString JoinFolderPath(const CString& folder, const CString& name);
 void CollapseDoubleBackslashes(CString& path);
 bool ReplaceInvalidFileNameChars(CString& name, const CString& replacement);
 

@@ -31,16 +31,6 @@
 
 namespace
 {
-CString JoinPath(const CString& folder, const CString& name)
-{
-    CString f = folder;
-    while (f.GetLength() > 1 && f.Right(1) == L"\\")
-        f = f.Left(f.GetLength() - 1);
-    if (f == L"\\" || f.IsEmpty())
-        return CString(L"\\") + name;
-    return f + L"\\" + name;
-}
-
 CString FileNameOf(const CString& path)
 {
     int slash = std::max(path.ReverseFind(L'\\'), path.ReverseFind(L'/'));
@@ -389,7 +379,7 @@ BOOL COrvaFieldDoc::ReadZoneFile(const CString& name, CZoneRecord& record)
 {
     if (name.IsEmpty())
         return FALSE;
-    const CString path = JoinPath(GetProjectApp().m_strDataFolder, name);
+    const CString path = JoinFolderPath(GetProjectApp().m_strDataFolder, name);
     CTextFile file;
     CString message;
     if (!file.Open(path, CFile::modeRead | CFile::shareDenyNone))
@@ -510,13 +500,14 @@ BOOL COrvaFieldDoc::BackupProject(CString& name)
     CString temp;
     temp.Format(L"~orva%lu_%u.tmp", static_cast<unsigned long>(GetTickCount()),
                 static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(this) & 0xFFFF));
-    const CString tempPath = JoinPath(app.m_strBackupFolder, temp);
+    const CString tempPath = JoinFolderPath(app.m_strBackupFolder, temp);
     // What the file still holds in its buffer goes to the disk first, or the copy would miss it.
     const bool copied = m_UdfFile.Flush() && m_UdfFile.CopyRecordsTo(tempPath, 0);
     const int error = m_UdfFile.GetError();
     if (app.popupMessage)
         app.popupMessage(busy, false);
-    const CString backup = JoinPath(app.m_strBackupFolder, TitleOf(m_UdfFile.m_strPath) + L"_BACKUP.UDF");
+    const CString backup =
+        JoinFolderPath(app.m_strBackupFolder, TitleOf(m_UdfFile.m_strPath) + L"_BACKUP.UDF");
     bool done = false;
     if (copied && (error == UDF_ERROR_NONE || error == UDF_ERROR_NORMAL_EOF))
     {
@@ -583,7 +574,7 @@ BOOL COrvaFieldDoc::LoadWaypointFile()
         app.clearWaypoints();
     if (app.m_strWaypointFile.IsEmpty())
         return TRUE;
-    const CString path = JoinPath(app.m_strDataFolder, app.m_strWaypointFile);
+    const CString path = JoinFolderPath(app.m_strDataFolder, app.m_strWaypointFile);
     if (!app.loadWaypoints)
         return GetFileAttributes(path) != INVALID_FILE_ATTRIBUTES ? TRUE : FALSE;
     return app.loadWaypoints(path) ? TRUE : FALSE;
@@ -610,7 +601,7 @@ void COrvaFieldDoc::LoadFeatureLibrary()
     bool read = false;
     if (!app.m_strFeatureFile.IsEmpty())
     {
-        const CString path = JoinPath(app.m_strDataFolder, app.m_strFeatureFile);
+        const CString path = JoinFolderPath(app.m_strDataFolder, app.m_strFeatureFile);
         // A file that does not read says why itself. A missing one is said here, as a missing
         // way-point file is, and the project keeps its name: the file may come back (a card put
         // in again), and the next header write would otherwise store the project without it.

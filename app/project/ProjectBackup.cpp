@@ -3,33 +3,12 @@
 #include "core/DurableFile.h"
 #include "core/FileApi.h"
 #include "core/Time.h"
+#include "foundation/FileHelpers.h"
 #include "project/CUdfBufferedFile.h"
 #include "project/CUdfFile.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <system_error>
-
-namespace
-{
-CString JoinFolder(const CString& folder, const CString& name)
-{
-    CString f = folder;
-    while (f.GetLength() > 1 && f.Right(1) == L"\\")
-        f = f.Left(f.GetLength() - 1);
-    if (f == L"\\" || f.IsEmpty())
-        return CString(L"\\") + name;
-    return f + L"\\" + name;
-}
-
-CString TitleOfPath(const CString& path)
-{
-    const int slash = std::max(path.ReverseFind(L'\\'), path.ReverseFind(L'/'));
-    CString name = slash >= 0 ? path.Mid(slash + 1) : path;
-    const int dot = name.ReverseFind(L'.');
-    return dot >= 0 ? name.Left(dot) : name;
-}
-} // namespace
 
 std::unique_ptr<CProjectBackupJob> CProjectBackupJob::Start(CUdfFile& file, const CString& backupFolder)
 {
@@ -46,8 +25,8 @@ std::unique_ptr<CProjectBackupJob> CProjectBackupJob::Start(CUdfFile& file, cons
     CString temp;
     temp.Format(L"~orva%lu_%u.tmp", static_cast<unsigned long>(GetTickCount()),
                 static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(job.get()) & 0xFFFF));
-    job->m_strTemp = JoinFolder(backupFolder, temp);
-    job->m_strBackup = JoinFolder(backupFolder, TitleOfPath(file.m_strPath) + L"_BACKUP.UDF");
+    job->m_strTemp = JoinFolderPath(backupFolder, temp);
+    job->m_strBackup = JoinFolderPath(backupFolder, GetFileTitleFromPath(file.m_strPath) + L"_BACKUP.UDF");
     try
     {
         job->m_thread = std::thread([raw = job.get()] { raw->Run(); });
