@@ -14,6 +14,9 @@
 
 #include <algorithm>
 #include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
 
 // The squares themed on VAL in two classes, in a project whose basemap configuration is
 // legendsite.BMC: "Import Theme..." on the legend with a theme file of two other colours recolours
@@ -285,6 +288,129 @@ TEST_F(BasemapRoad, LegendColoursStayWhenTheThemeIsReopenedAndConfirmed)
     ASSERT_EQ(theme->GetClassCount(), 3);
     for (int i = 0; i < 3; ++i)
         EXPECT_NE(theme->GetClass(i)->m_crColor, mine) << i;
+    EXPECT_TRUE(CTestDriver::Unanswered().empty());
+}
+
+// A theme whose bounds have more decimals than the dialogs show, imported on the legend into the
+// configuration legendbytes.BMC; then the first class's colour alone changed in the legend's
+// palette and the configuration written again by Map Layers' OK. The configuration written after
+// is the one written before, line for line, but for that class's colour: no bound is rounded.
+TEST_F(BasemapRoad, AClassColourChangedAloneKeepsTheConfigurationsNumbers)
+{
+    if (!RoadHaveTool("ogr2ogr"))
+        GTEST_SKIP() << "GDAL's ogr2ogr is not installed";
+    ASSERT_NO_FATAL_FAILURE(StartWithSquares(L"legendbytes.udf"));
+    const CString bmc = app->m_DataFolder + L"legendbytes.BMC";
+    std::filesystem::remove(HostPath(bmc));
+    OpenMapLayers(
+        [&](CMapLayersDlg* d)
+        {
+            CTestDriver::OnDialog(IDD_BASEMAP_OPTIONS_FILE,
+                                  [](CWnd* o) { RoadChooseFile(o, IDC_BOF_SAVE_AS, L"legendbytes"); });
+            CTestDriver::PressButton(d, IDC_ML_CONFIG);
+            CTestDriver::OnDialog(
+                IDD_LEGEND_EDITOR,
+                [](CWnd* e)
+                {
+                    auto* field = static_cast<CComboBox*>(e->GetDlgItem(IDC_LE_FIELD));
+                    field->SelectString(-1, L"VAL");
+                    e->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_LE_FIELD, CBN_SELCHANGE),
+                                   reinterpret_cast<LPARAM>(field->m_hWnd));
+                    static_cast<CComboBox*>(e->GetDlgItem(IDC_LE_CLASSES))->SelectString(-1, L"2");
+                    RoadPress(e, IDOK);
+                });
+            const int row = RoadVectorRow(d, L"squares.shp");
+            ASSERT_GE(row, 0);
+            CRect cell;
+            ASSERT_TRUE(d->m_List.GetSubItemRect(row, 4, LVIR_BOUNDS, cell));
+            CTestDriver::Tap(&d->m_List, cell.CenterPoint());
+            CTestDriver::DispatchPending();
+        });
+    ASSERT_EQ(app->m_BasemapConfigName.CompareNoCase(L"legendbytes.BMC"), 0);
+    auto* theme = dynamic_cast<CTheme*>(&m_Layer->GetTheme());
+    ASSERT_NE(theme, nullptr);
+    if (!app->m_ShowLegend)
+        app->GetMainFrame()->SendMessage(WM_COMMAND, ID_SHOW_LEGEND, 0);
+    CLegendWnd* legend = View()->m_Panel.m_pLegend;
+    ASSERT_NE(legend, nullptr);
+    const auto classRow = [&](int index) -> const CLegendWnd::HitItem*
+    {
+        for (const CLegendWnd::HitItem& item : legend->GetHitItems())
+            if (item.data == theme->GetClass(index))
+                return &item;
+        return nullptr;
+    };
+
+    std::ofstream(HostPath(app->m_DataFolder) + "/bytes.thm")
+        << "[HEADER]\nTHM_VERSION=1\n\n[CLASSES]\nTHM_NUM_CLASSES=2\n"
+           "THM_LOW_000=0.1234567\nTHM_HIGH_000=1.5000001\nTHM_STRING_000=\nTHM_COLOR_000=255\n"
+           "THM_SIZE_000=1\n"
+           "THM_STYLE_000=37\n"
+           "THM_LOW_001=1.5000001\nTHM_HIGH_001=2.98765\nTHM_STRING_001=\nTHM_COLOR_001=16711680\n"
+           "THM_SIZE_001=1\nTHM_STYLE_001=37\n";
+    const CLegendWnd::HitItem* row = classRow(0);
+    ASSERT_NE(row, nullptr);
+    CTestDriver::OnText(L"Import Theme...",
+                        [&](CWnd* menu)
+                        {
+                            CTestDriver::OnDialog(IDD_FILE_DIALOG,
+                                                  [](CWnd* f)
+                                                  {
+                                                      CTestDriver::SetText(f, IDC_FILE_NAME, L"bytes.thm");
+                                                      CTestDriver::PressButton(f, IDC_FILE_OK);
+                                                  });
+                            CTestDriver::TapMenuItem(menu, L"Import Theme...");
+                        });
+    CTestDriver::Tap(legend, CPoint(row->rect.left + 40, row->rect.CenterPoint().y));
+    CTestDriver::DispatchPending();
+    theme = dynamic_cast<CTheme*>(&m_Layer->GetTheme());
+    ASSERT_NE(theme, nullptr);
+    ASSERT_EQ(theme->GetClassCount(), 2);
+    ASSERT_EQ(theme->GetClass(0)->m_dLow, 0.1234567);
+    // Written once more as it stands, so that what is compared differs only by the colour.
+    OpenMapLayers([](CMapLayersDlg*) {});
+
+    // The file is UTF-16 text of ASCII characters: compared as its characters.
+    const auto characters = [&]
+    {
+        std::ifstream in(HostPath(bmc), std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        bytes.erase(std::remove(bytes.begin(), bytes.end(), '\0'), bytes.end());
+        return bytes;
+    };
+    const std::string before = characters();
+    ASSERT_NE(before.find("THM_LOW_000=0.1234567"), std::string::npos) << before;
+
+    const COLORREF mine = RGB(0x12, 0x34, 0x56);
+    row = classRow(0);
+    ASSERT_NE(row, nullptr);
+    CTestDriver::OnDialog(IDD_SELECT_COLOR,
+                          [&](CWnd* w)
+                          {
+                              auto* d = static_cast<CSelectColorDlg*>(w);
+                              d->m_NewSample.SetColor(mine);
+                              d->OnOK();
+                          });
+    CTestDriver::Tap(legend, CPoint(row->rect.left + 5, row->rect.CenterPoint().y));
+    CTestDriver::DispatchPending();
+    ASSERT_EQ(theme->GetClass(0)->m_crColor, mine);
+    OpenMapLayers([](CMapLayersDlg*) {});
+
+    const std::string after = characters();
+    std::istringstream a(before), b(after);
+    std::string la, lb;
+    int colourLines = 0;
+    while (std::getline(a, la))
+    {
+        ASSERT_TRUE(static_cast<bool>(std::getline(b, lb))) << la;
+        if (la == lb)
+            continue;
+        ++colourLines;
+        EXPECT_EQ(la.rfind("THM_COLOR_000=", 0), 0u) << la << " / " << lb;
+        EXPECT_EQ(lb.substr(0, lb.find_last_not_of('\r') + 1), "THM_COLOR_000=" + std::to_string(mine)) << lb;
+    }
+    EXPECT_FALSE(static_cast<bool>(std::getline(b, lb))) << lb;
+    EXPECT_EQ(colourLines, 1);
     EXPECT_TRUE(CTestDriver::Unanswered().empty());
 }
 
