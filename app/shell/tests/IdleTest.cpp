@@ -124,8 +124,10 @@ constexpr double kRestLimit = 0.5;
 
 TEST(ShellIdleTest, ProgramOnScreenWithGpsRestsWhenNothingChanges)
 {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
     GTEST_SKIP() << "processor time at rest is measured in the Release build";
+#endif
 #endif
     Xvfb x;
     if (x.Display().empty())

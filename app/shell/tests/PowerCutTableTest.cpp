@@ -447,6 +447,14 @@ protected:
 
 TEST_F(PowerCutRoad, EveryKillPointOfAPointEditAndAFeatureCodeSaveLeavesEachFileAsBeforeOrAfter)
 {
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+    // Each cut runs in a fork of this many-threaded process. The sanitizers' allocators are not
+    // made safe for that: a child can inherit a lock another thread held and never end. The
+    // table runs in the Release build.
+    GTEST_SKIP() << "the forked cuts run in the Release build";
+#endif
+#endif
     if (!RoadHaveTool("ogr2ogr") || !RoadHaveTool("ogrinfo"))
         GTEST_SKIP() << "GDAL's ogr2ogr and ogrinfo are not installed";
     ASSERT_NO_FATAL_FAILURE(StartWithProjectAndSquares());
