@@ -8,7 +8,8 @@
 # ./test.sh -L gps), which then runs the chosen cases of the sanitizer and ThreadSanitizer builds
 # each in a process of its own, in place of the whole-program passes.
 # ORVA_RELEASE=0 leaves the Release build and its pass out, ORVA_TSAN=0 the ThreadSanitizer build
-# and its pass, ORVA_GCC=0 the GCC syntax pass. ORVA_CTEST_JOBS sets how many tests ctest runs at once (default four a processor
+# and its pass, ORVA_GCC=0 the GCC syntax pass (left out by default on fewer than four
+# processors). ORVA_CTEST_JOBS sets how many tests ctest runs at once (default four a processor
 # it may use). ORVA_OVERLAP=0 runs every test pass after the builds instead of beside them.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -211,7 +212,15 @@ overlap=${ORVA_OVERLAP:-1}
 # tests mostly wait, the builds only compute, and the builds run at a lower priority, so that the
 # tests get a processor as soon as they need one and the builds take the rest.
 start_pass "hook parameters" hook_parameters
-[ "${ORVA_GCC:-1}" = 0 ] || start_pass "gcc syntax" gcc_syntax
+# It costs about 23 processor-minutes (no cache helps it): on fewer than four processors the run
+# leaves it out unless ORVA_GCC=1 asks for it, so that the whole run keeps within its time there.
+gcc_default=1
+[ "$jobs" -ge 4 ] || gcc_default=0
+if [ "${ORVA_GCC:-$gcc_default}" != 0 ]; then
+  start_pass "gcc syntax" gcc_syntax
+else
+  echo "== gcc syntax: left out (ORVA_GCC=1 runs it)"
+fi
 if [ $# -eq 0 ]; then
   start_pass "whole programs asan" whole_asan
   # The replays of the fuzz corpora are programs of their own (not GoogleTest's): ctest runs them.
