@@ -700,6 +700,15 @@ void CAttributeForm::AddTextRow(CAttributeDef* def, bool builtIn, bool showAuto)
     AdvanceRow();
 }
 
+void CAttributeForm::AddTextRowShowing(CAttributeDef* def, bool builtIn, bool showAuto, double value)
+{
+    AddTextRow(def, builtIn, showAuto);
+    CAttrFormEntry* entry = m_Controls.back();
+    entry->hasShownValue = true;
+    entry->shownValue = value;
+    entry->control->GetWindowText(entry->shownText);
+}
+
 void CAttributeForm::AddNumberRow(CAttributeDef* def, bool builtIn, bool showAuto)
 {
     const CLogTarget& target = LogTarget();
@@ -709,11 +718,7 @@ void CAttributeForm::AddNumberRow(CAttributeDef* def, bool builtIn, bool showAut
         // The depth offset in metres, shown in the display unit with the row's decimals: a text
         // left as shown gives back the number itself, not its rounded text ("0.00" km for 1.5 m).
         def->m_strCurrent = FormatDistance(def->m_dCurrent, decimals, true);
-        AddTextRow(def, builtIn, showAuto);
-        CAttrFormEntry* entry = m_Controls.back();
-        entry->hasShownValue = true;
-        entry->shownValue = def->m_dCurrent;
-        entry->control->GetWindowText(entry->shownText);
+        AddTextRowShowing(def, builtIn, showAuto, def->m_dCurrent);
         return;
     }
     // The number a new feature's row offers, when it offers one.
@@ -735,11 +740,7 @@ void CAttributeForm::AddNumberRow(CAttributeDef* def, bool builtIn, bool showAut
         {
             def->m_strCurrent = IsAutomatic(r->m_strName) ? Catalog().FormatValue(r, true)
                                                           : FormatPlain(r->m_dValue, r->m_nDecimals);
-            AddTextRow(def, builtIn, showAuto);
-            CAttrFormEntry* entry = m_Controls.back();
-            entry->hasShownValue = true;
-            entry->shownValue = r->m_dValue;
-            entry->control->GetWindowText(entry->shownText);
+            AddTextRowShowing(def, builtIn, showAuto, r->m_dValue);
             return;
         }
         break;

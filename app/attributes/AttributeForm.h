@@ -204,6 +204,9 @@ private:
     void PlaceRow(CAttributeDef* def, const CFormControlLayout& layout, RECT& label, RECT& control);
     void AddTextRow(CAttributeDef* def, bool builtIn, bool showAuto);
     void AddNumberRow(CAttributeDef* def, bool builtIn, bool showAuto);
+    // A text row whose shown text stands for value: left as shown, the row gives back value
+    // itself, not its text read again.
+    void AddTextRowShowing(CAttributeDef* def, bool builtIn, bool showAuto, double value);
     void AddMenuRow(CAttributeDef* def, bool sub);
     void AddDateRow(CAttributeDef* def);
     void AddStoredRow(CUdfAttributeRecord* record, bool sub);
