@@ -4147,7 +4147,20 @@ public:
             file.Close();
         };
     }
-    void ZoneWarningOfTheFirstPaint() { CloseAtMessage(L"more than one UTM zone"); }
+    void ZoneWarningOfTheFirstPaint()
+    {
+        const wchar_t* warning = L"more than one UTM zone";
+        CloseAtMessage(warning);
+        // On a slow build the first paint can come while the start is still pumping, before this
+        // road answers: that box went by the default answer. The next paint that meets both
+        // zones warns again.
+        for (const CString& m : m_Messages)
+            if (m.Find(warning) >= 0)
+            {
+                View()->GetMap()->Invalidate();
+                break;
+            }
+    }
     // A receiver on a pseudo-terminal sends a fix and falls silent; the 20-second watchdog fires.
     void NoGpsData()
     {
