@@ -156,18 +156,23 @@ run_pass() {
 ctest_asan() {
   ctest --test-dir "$build" --output-on-failure -j "$ctest_jobs" --timeout 300 "$@"
 }
-# Twice as many programs at once as processors: many cases wait on timers, receivers played at
-# their pace and programs on the display.
+# Twice as many programs at once as processors, and at least eight: many cases wait on timers,
+# receivers played at their pace and programs on the display, so that on a small machine a few
+# programs at once would leave its processors idle. There a shard also shares its processors with
+# more others and the builds, so that it gets twice the time before it counts as hung.
+whole_jobs=$((jobs * 2))
+[ "$whole_jobs" -ge 8 ] || whole_jobs=8
+if [ "$jobs" -lt 4 ]; then export ORVA_WHOLE_TIMEOUT=${ORVA_WHOLE_TIMEOUT:-2400}; fi
 whole_asan() {
-  ORVA_JOBS=$((jobs * 2)) bash .ci/whole-test-programs.sh "$build"
+  ORVA_JOBS=$whole_jobs bash .ci/whole-test-programs.sh "$build"
 }
 release=${ORVA_RUN_BUILD_DIR:-build/run}
 whole_release() {
-  ORVA_JOBS=$((jobs * 2)) bash .ci/whole-test-programs.sh "$release"
+  ORVA_JOBS=$whole_jobs bash .ci/whole-test-programs.sh "$release"
 }
 tsan=${ORVA_TSAN_BUILD_DIR:-build/tsan}
 whole_tsan() {
-  ORVA_JOBS=$((jobs * 2)) bash .ci/whole-test-programs.sh "$tsan"
+  ORVA_JOBS=$whole_jobs bash .ci/whole-test-programs.sh "$tsan"
 }
 # The program's hooks and service implementations use every parameter their callers hand them, or
 # say in a comment why they need nothing from it (parsed with libclang from the build's commands).
