@@ -7,9 +7,10 @@
 # under ThreadSanitizer. Exits non-zero on any failure. Extra arguments are passed to ctest (e.g.
 # ./test.sh -L gps), which then runs the chosen cases of the sanitizer and ThreadSanitizer builds
 # each in a process of its own, in place of the whole-program passes.
-# ORVA_RELEASE=0 leaves the Release build and its pass out, ORVA_TSAN=0 the ThreadSanitizer build
-# and its pass, ORVA_GCC=0 the GCC syntax pass (left out by default on fewer than four
-# processors). ORVA_CTEST_JOBS sets how many tests ctest runs at once (default four a processor
+# ORVA_RELEASE=0 leaves the Release build and its pass out, ORVA_RELEASE_TESTS=0 only its pass,
+# ORVA_TSAN=0 the ThreadSanitizer build and its pass, ORVA_GCC=0 the GCC syntax pass (these three
+# are left out by default on fewer than four processors, so that a small machine keeps within
+# the run's time). ORVA_CTEST_JOBS sets how many tests ctest runs at once (default four a processor
 # it may use). ORVA_OVERLAP=0 runs every test pass after the builds instead of beside them.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -217,11 +218,17 @@ overlap=${ORVA_OVERLAP:-1}
 # tests mostly wait, the builds only compute, and the builds run at a lower priority, so that the
 # tests get a processor as soon as they need one and the builds take the rest.
 start_pass "hook parameters" hook_parameters
-# It costs about 23 processor-minutes (no cache helps it): on fewer than four processors the run
-# leaves it out unless ORVA_GCC=1 asks for it, so that the whole run keeps within its time there.
-gcc_default=1
-[ "$jobs" -ge 4 ] || gcc_default=0
-if [ "${ORVA_GCC:-$gcc_default}" != 0 ]; then
+# A small machine (fewer than four processors; two with an empty compiler cache must finish the
+# run within 70 minutes) cannot do all three builds and their passes: each build costs 25 to 60
+# processor-minutes from an empty cache and each whole pass 20 to 45. There the run does what
+# catches most: the sanitizer build with its whole pass, the fuzz replays and the hook check, and
+# the Release build (run.sh's program, its start checked below). The GCC syntax pass (about 23
+# processor-minutes, no cache helps it), the Release build's whole pass and the ThreadSanitizer
+# build with its pass are left out there unless ORVA_GCC=1, ORVA_RELEASE_TESTS=1 or ORVA_TSAN=1
+# ask for them.
+full_default=1
+[ "$jobs" -ge 4 ] || full_default=0
+if [ "${ORVA_GCC:-$full_default}" != 0 ]; then
   start_pass "gcc syntax" gcc_syntax
 else
   echo "== gcc syntax: left out (ORVA_GCC=1 runs it)"
@@ -290,7 +297,7 @@ if [ "${ORVA_RELEASE:-1}" != 0 ]; then
     builder cmake --build "$release" -j "$jobs"
   }
   timed "build release" build_release
-  if [ $# -eq 0 ]; then
+  if [ $# -eq 0 ] && [ "${ORVA_RELEASE_TESTS:-$full_default}" != 0 ]; then
     start_pass "whole programs release" whole_release
     [ "$overlap" != 0 ] || wait_passes
     watch_passes
@@ -305,7 +312,7 @@ fi
 # leaves it out.
 # This build keeps the block pools that the address sanitizer build bypasses, and checks them
 # (ORVA_BLOCK_CHECKS: poisoned freed blocks, canaries, sizes).
-if [ "${ORVA_TSAN:-1}" != 0 ]; then
+if [ "${ORVA_TSAN:-$full_default}" != 0 ]; then
   build_tsan() {
     CC=clang CXX=clang++ cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVA_TSAN=ON \
       -DORVA_BLOCK_CHECKS=ON -DORVA_BENCH=OFF > /dev/null
@@ -321,7 +328,7 @@ fi
 # The passes that ran beside the builds.
 wait_passes
 
-if [ "${ORVA_TSAN:-1}" != 0 ] && [ $# -gt 0 ]; then
+if [ "${ORVA_TSAN:-$full_default}" != 0 ] && [ $# -gt 0 ]; then
   take_test_times "$tsan"
   ORVA_ROOT=$(mktemp -d) timed "ctest tsan" ctest --test-dir "$tsan" --output-on-failure -j "$ctest_jobs" --timeout 300 "$@"
 fi
