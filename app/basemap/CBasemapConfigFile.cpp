@@ -145,7 +145,8 @@ bool CBasemapConfigFile::Write()
         flag(L"SYMBOL_OVERRIDE", layer->m_SymbolOverride);
         ini.SetInt(s, L"SYMBOL_STYLE", layer->m_SymbolStyle, true);
         ini.SetInt(s, L"SYMBOL_SIZE", layer->m_SymbolSize, true);
-        ini.SetInt(s, L"FEATURE_FONT", layer->m_DefaultFeatureFont ? 0 : layer->m_FeatureFontSize.Get(), true);
+        ini.SetInt(s, L"FEATURE_FONT", layer->m_DefaultFeatureFont ? 0 : layer->m_FeatureFontSize.Get(),
+                   true);
         ini.SetInt(s, L"ORDER", layer->m_Order, true);
         CLayerThemeData theme;
         layer->GetTheme().GetConfigData(theme);

@@ -709,8 +709,8 @@ TEST_F(PassRoad, UserActionsWhileAPassRuns)
              // Pixels of a small patch of the map around a ground point: how many show something
              // drawn over the image (neither its grey nor white), and how many are red (the red
              // channel well above the others: a line's edge pixels are blended with the image).
-             const COLORREF grey =
-                 CTestDriver::GetPixel(m_Map, m_Map->GetTransformer().WorldToDevice(kWest + 450.0, kSouth + 520.0));
+             const COLORREF grey = CTestDriver::GetPixel(
+                 m_Map, m_Map->GetTransformer().WorldToDevice(kWest + 450.0, kSouth + 520.0));
              ASSERT_NE(grey, RGB(255, 255, 255)) << "the image is not drawn";
              const auto count = [&](double x, double y, int radius, const std::function<bool(COLORREF)>& is)
              {
@@ -779,7 +779,8 @@ TEST_F(PassRoad, UserActionsWhileAPassRuns)
                                                sheet->m_Tabs.SelectPage(2);
                                                CTestDriver::PressButton(&sheet->m_Display, IDC_LD_COLOR);
                                                CTestDriver::DispatchPending();
-                                               EXPECT_EQ(sheet->m_Display.m_btnColor.m_crColor, RGB(255, 0, 0));
+                                               EXPECT_EQ(sheet->m_Display.m_btnColor.m_crColor,
+                                                         RGB(255, 0, 0));
                                                RoadPress(w, IDOK);
                                            });
                      ASSERT_TRUE(RoadTapRow(d, RoadVectorRow(d, L"squares.shp")));
