@@ -386,7 +386,7 @@ void CBasemap::HideAllLayers()
 {
     CPassPause pause(kBasemapPasses);
     for (CVectorLayer* layer : m_Layers)
-        layer->m_Shown = false;
+        layer->SetShown(false);
 }
 
 void CBasemap::StashLayers()
@@ -630,19 +630,18 @@ void CBasemap::RefreshLayerState()
     {
         // A layer that chose the default font draws with the map font (labels) or the shared
         // font (MIF texts), whatever size it kept from an earlier choice.
-        delete layer->m_LabelFont;
-        layer->m_LabelFont = nullptr;
+        CFont* labelFont = nullptr;
         if (!layer->m_DefaultLabelFont && layer->m_LabelFontSize != 0)
-            layer->m_LabelFont = MakeTahoma(-layer->m_LabelFontSize, 400);
-        delete layer->m_FeatureFont;
-        layer->m_FeatureFont = nullptr;
+            labelFont = MakeTahoma(-layer->m_LabelFontSize, 400);
+        CFont* featureFont = nullptr;
         if (layer->GetFileType() == BM_FILE_MIF)
         {
             if (!layer->m_DefaultFeatureFont && layer->m_FeatureFontSize != 0)
-                layer->m_FeatureFont = MakeTahoma(-layer->m_FeatureFontSize, 400);
+                featureFont = MakeTahoma(-layer->m_FeatureFontSize, 400);
             else
                 sharedNeeded = true;
         }
+        layer->ReplaceFonts(labelFont, featureFont);
     }
     delete m_FeatureTextFont;
     m_FeatureTextFont = sharedNeeded ? MakeTahoma(-12, 400) : nullptr;

@@ -405,8 +405,9 @@ bool CBasemap::DrawPass(CDC* dc, int width, int height, const PassView& view, bo
             {
                 const CPoint p = t.WorldToDevice(box.MaxX(), box.MaxY());
                 const COLORREF own = e->GetColor();
-                const COLORREF colour =
-                    own != BM_NO_COLOR && !layer->m_ColorOverride && !styleSelected ? own : layer->m_Color;
+                const COLORREF colour = own != BM_NO_COLOR && !layer->m_ColorOverride && !styleSelected
+                                            ? own
+                                            : layer->m_Color.Get();
                 dc->SetPixel(p.x, p.y, colour);
                 buffer[0] = POINT{p.x, p.y};
                 count = 1;
@@ -418,7 +419,8 @@ bool CBasemap::DrawPass(CDC* dc, int width, int height, const PassView& view, bo
             }
             // A dot leaves the text colour the layer's; other elements may set their own.
             if (count > 0 && labelCache)
-                DrawLabel(dc, t, layer, e, buffer.data(), count, dot ? layer->m_Color : dc->GetTextColor());
+                DrawLabel(dc, t, layer, e, buffer.data(), count,
+                          dot ? layer->m_Color.Get() : dc->GetTextColor());
             if (count > 0 && pickLayer)
                 AddElementToPickGrid(e, t, buffer.data(), static_cast<uint32_t>(count), static_cast<int>(index));
             if (view.progressive)
@@ -542,7 +544,8 @@ int32_t CBasemap::DrawLayerElement(CDC* dc, const CTransformer& t, CVectorLayer*
             {
                 const bool ownColour = !layer->m_ColorOverride || themed;
                 const COLORREF colour = ownColour ? e->GetPenColor() : layerColour;
-                const int width = !layer->m_WidthOverride || themed ? e->GetLineWidth() : layer->m_LineWidth;
+                const int width =
+                    !layer->m_WidthOverride || themed ? e->GetLineWidth() : layer->m_LineWidth.Get();
                 made.CreatePen(e->GetLineStyle(), static_cast<int>(width * scale), colour);
                 dc->SetTextColor(colour);
                 oldPen = dc->SelectObject(&made);
@@ -589,7 +592,8 @@ int32_t CBasemap::DrawLayerElement(CDC* dc, const CTransformer& t, CVectorLayer*
                     const int brightest = std::max({GetRValue(fill), GetGValue(fill), GetBValue(fill)});
                     penColour = brightest < 127 ? RGB(255, 255, 255) : RGB(0, 0, 0);
                 }
-                const int width = !layer->m_WidthOverride || themed ? e->GetLineWidth() : layer->m_LineWidth;
+                const int width =
+                    !layer->m_WidthOverride || themed ? e->GetLineWidth() : layer->m_LineWidth.Get();
                 madePen.CreatePen(e->GetLineStyle(), static_cast<int>(width * scale), penColour);
                 oldPen = dc->SelectObject(&madePen);
                 if (filled)

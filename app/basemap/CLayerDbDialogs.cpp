@@ -35,7 +35,7 @@ CVectorLayer* AddLayerFile(CBasemap* basemap, const CString& path)
     CVectorLayer* layer = basemap->NewLayer();
     if (!layer)
         return nullptr;
-    layer->m_Shown = true;
+    layer->SetShown(true);
     layer->SetFullPath(path);
     if (LayerInfoFileExists(path))
         layer->ReadLayerInfoSettings();

@@ -925,19 +925,19 @@ bool CLayerInfoFile::ReadDisplay(CVectorLayer& layer)
     uint32_t w[13];
     if (!ReadWords(BLI_DISPLAY, w, 13))
         return false;
-    layer.m_LineWidth = static_cast<int32_t>(w[0] & 0xFFFF);
-    layer.m_WidthOverride = w[1] != 0;
-    layer.m_Color = w[2];
-    layer.m_ColorOverride = w[3] != 0;
-    layer.m_AllowFill = w[4] != 0;
-    layer.m_ForceFill = w[5] != 0;
-    layer.m_LabelFontSize = static_cast<int32_t>(w[6]);
-    layer.m_DefaultLabelFont = w[7] != 0;
-    layer.m_FeatureFontSize = static_cast<int32_t>(w[8]);
-    layer.m_DefaultFeatureFont = w[9] != 0;
-    layer.m_SymbolStyle = static_cast<uint16_t>(w[10] & 0xFFFF);
-    layer.m_SymbolSize = static_cast<uint16_t>(w[11] & 0xFFFF);
-    layer.m_SymbolOverride = w[12] != 0;
+    layer.SetLineWidth(static_cast<int32_t>(w[0] & 0xFFFF));
+    layer.SetWidthOverride(w[1] != 0);
+    layer.SetColor(w[2]);
+    layer.SetColorOverride(w[3] != 0);
+    layer.SetAllowFill(w[4] != 0);
+    layer.SetForceFill(w[5] != 0);
+    layer.SetLabelFontSize(static_cast<int32_t>(w[6]));
+    layer.SetDefaultLabelFont(w[7] != 0);
+    layer.SetFeatureFontSize(static_cast<int32_t>(w[8]));
+    layer.SetDefaultFeatureFont(w[9] != 0);
+    layer.SetSymbolStyle(static_cast<uint16_t>(w[10] & 0xFFFF));
+    layer.SetSymbolSize(static_cast<uint16_t>(w[11] & 0xFFFF));
+    layer.SetSymbolOverride(w[12] != 0);
     return true;
 }
 
@@ -964,14 +964,14 @@ bool CLayerInfoFile::ReadZoomLimits(CVectorLayer& layer)
     uint32_t w[8];
     if (!ReadWords(BLI_ZOOM_LIMITS, w, 8))
         return false;
-    layer.m_UseMaxZoom = w[0] != 0;
-    layer.m_UseMinZoom = w[1] != 0;
-    layer.m_MaxZoom = w[2];
-    layer.m_MinZoom = w[3];
-    layer.m_UseMaxLabels = w[4] != 0;
-    layer.m_UseMinLabels = w[5] != 0;
-    layer.m_MaxLabels = w[6];
-    layer.m_MinLabels = w[7];
+    layer.SetUseMaxZoom(w[0] != 0);
+    layer.SetUseMinZoom(w[1] != 0);
+    layer.SetMaxZoom(w[2]);
+    layer.SetMinZoom(w[3]);
+    layer.SetUseMaxLabels(w[4] != 0);
+    layer.SetUseMinLabels(w[5] != 0);
+    layer.SetMaxLabels(w[6]);
+    layer.SetMinLabels(w[7]);
     return true;
 }
 
@@ -1003,11 +1003,14 @@ bool CLayerInfoFile::ReadLabelSettings(CVectorLayer& layer)
     uint32_t w[8];
     if (!ReadWords(BLI_LABEL_SETTINGS, w, 8))
         return false;
-    layer.m_LabelCenter = w[0] != 0;
+    layer.SetLabelCenter(w[0] != 0);
     layer.m_ShowPopup = w[1] != 0;
     layer.m_ShowAttr = w[2] != 0;
-    layer.m_ShowLabel = w[3] != 0;
-    return ReadString(BLI_LABEL_FIELD, layer.m_LabelField);
+    layer.SetShowLabel(w[3] != 0);
+    CString field = layer.m_LabelField;
+    const bool read = ReadString(BLI_LABEL_FIELD, field);
+    layer.SetLabelField(field);
+    return read;
 }
 
 bool CLayerInfoFile::WriteLabelSettings(const CVectorLayer& layer)

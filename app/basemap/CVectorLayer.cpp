@@ -238,8 +238,8 @@ bool CVectorLayer::PrepareAttributeFields()
         return true;
     if (!m_AttrTable || !m_AttrTable->SetUpFields(CString()))
         return false;
-    if (m_LabelField.IsEmpty() && m_AttrTable->m_FieldNames.GetSize() > 0)
-        m_LabelField = m_AttrTable->m_FieldNames[0];
+    if (m_LabelField->IsEmpty() && m_AttrTable->m_FieldNames.GetSize() > 0)
+        SetLabelField(m_AttrTable->m_FieldNames[0]);
     return true;
 }
 
@@ -613,6 +613,15 @@ void CVectorLayer::Unload()
     BasemapServices().OnLayerUnload(this);
     if (dropAll)
         CLayerHeap::FromHandle(m_Heap)->Release();
+}
+
+void CVectorLayer::ReplaceFonts(CFont* labelFont, CFont* featureFont)
+{
+    CheckSettingsOwned("a layer's fonts");
+    delete m_LabelFont;
+    m_LabelFont = labelFont;
+    delete m_FeatureFont;
+    m_FeatureFont = featureFont;
 }
 
 void CVectorLayer::ResetDisplaySettings()

@@ -22,6 +22,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 class CBasemapAttrTable;
@@ -158,6 +159,38 @@ bool WStrEqual(const wchar_t* a, const wchar_t* b);
 using BasemapDriverMaker = CBasemapFile* (*)();
 void RegisterBasemapDriver(int32_t fileType, BasemapDriverMaker maker);
 
+// A display setting of a layer that the basemap's drawing pass reads: everyone reads it (it turns
+// into its value), only the layer writes it, through its setters, which check the pass owner first.
+// Assignment from outside does not compile, so no writer can forget the check.
+template <typename T>
+class CLayerSetting
+{
+public:
+    CLayerSetting(const T& value) : m_Value(value) {}
+    CLayerSetting(const CLayerSetting&) = default;
+    operator const T&() const { return m_Value; }
+    const T& Get() const { return m_Value; }
+    // A pointer setting points at what it names (a font), any other at the value itself.
+    auto operator->() const
+    {
+        if constexpr (std::is_pointer_v<T>)
+            return m_Value;
+        else
+            return &m_Value;
+    }
+
+private:
+    friend class CVectorLayer;
+    CLayerSetting& operator=(const CLayerSetting&) = default;
+    CLayerSetting& operator=(const T& value)
+    {
+        m_Value = value;
+        return *this;
+    }
+
+    T m_Value;
+};
+
 class CVectorLayer
 {
 public:
@@ -200,10 +233,45 @@ public:
     void ResetDisplaySettings();
     void CopySettings(const CVectorLayer& other);
     // The display and label settings below are read by the basemap's drawing pass: whoever writes
-    // them holds a CPassPause of the drawing passes. The layer's own setters, and the dialogs
-    // that write the fields, call this first; in test builds it stops the program when a drawing
-    // pass owns the layer.
+    // them holds a CPassPause of the drawing passes. Every setter of them calls this first (the
+    // fields cannot be assigned from outside the layer); in test builds it stops the program when
+    // a drawing pass owns the layer. The readers of the configuration and of the layer
+    // information file use the same setters: they run while no pass draws (a layer they make is
+    // drawn at the map's next paint at the earliest), so the check holds there too and no
+    // unchecked way in is needed.
     void CheckSettingsOwned(const char* what) const { CheckPassUse(m_PassOwner.get(), what); }
+
+    // The setters of the display and label settings the drawing pass reads (the fields below,
+    // readable by all): each checks the owner as CheckSettingsOwned does.
+    void SetShown(bool on) { SetChecked(m_Shown, on); }
+    void SetLabelField(const CString& field) { SetChecked(m_LabelField, field); }
+    void SetShowLabel(bool on) { SetChecked(m_ShowLabel, on); }
+    void SetLabelCenter(bool on) { SetChecked(m_LabelCenter, on); }
+    void SetUseMinZoom(bool on) { SetChecked(m_UseMinZoom, on); }
+    void SetUseMaxZoom(bool on) { SetChecked(m_UseMaxZoom, on); }
+    void SetMinZoom(double width) { SetChecked(m_MinZoom, width); }
+    void SetMaxZoom(double width) { SetChecked(m_MaxZoom, width); }
+    void SetUseMinLabels(bool on) { SetChecked(m_UseMinLabels, on); }
+    void SetUseMaxLabels(bool on) { SetChecked(m_UseMaxLabels, on); }
+    void SetMinLabels(double width) { SetChecked(m_MinLabels, width); }
+    void SetMaxLabels(double width) { SetChecked(m_MaxLabels, width); }
+    void SetLineWidth(int32_t width) { SetChecked(m_LineWidth, width); }
+    void SetLineStyle(int32_t style) { SetChecked(m_LineStyle, style); }
+    void SetSymbolSize(uint16_t size) { SetChecked(m_SymbolSize, size); }
+    void SetSymbolStyle(uint16_t style) { SetChecked(m_SymbolStyle, style); }
+    void SetAllowFill(bool on) { SetChecked(m_AllowFill, on); }
+    void SetForceFill(bool on) { SetChecked(m_ForceFill, on); }
+    void SetColor(COLORREF color) { SetChecked(m_Color, color); }
+    void SetColorOverride(bool on) { SetChecked(m_ColorOverride, on); }
+    void SetWidthOverride(bool on) { SetChecked(m_WidthOverride, on); }
+    void SetSymbolOverride(bool on) { SetChecked(m_SymbolOverride, on); }
+    void SetDefaultLabelFont(bool on) { SetChecked(m_DefaultLabelFont, on); }
+    void SetLabelFontSize(int32_t size) { SetChecked(m_LabelFontSize, size); }
+    void SetDefaultFeatureFont(bool on) { SetChecked(m_DefaultFeatureFont, on); }
+    void SetFeatureFontSize(int32_t size) { SetChecked(m_FeatureFontSize, size); }
+    // Takes the fonts the pass draws labels and MIF texts with (either may be null: the map's
+    // font); the ones held before are deleted.
+    void ReplaceFonts(CFont* labelFont, CFont* featureFont);
 
     // Stores the display, zoom-limit and label settings in the layer information file; false when
     // the file could not be written (it then keeps what it held before).
@@ -289,14 +357,14 @@ public:
     std::shared_ptr<CPassOwner> m_PassOwner;
     HANDLE m_Heap = nullptr;
     CBasemapAttrTable* m_AttrTable = nullptr;
-    CString m_LabelField;
+    CLayerSetting<CString> m_LabelField = CString();
     // The labels' kept texts and character pixels (the drawing pass's; dropped at unload).
     std::unique_ptr<CLabelCache> m_LabelCache;
     CString m_FileName;
     bool m_Loaded = false;
     bool m_LoadPending = false;
     CString m_LoadError;
-    bool m_Shown = false;
+    CLayerSetting<bool> m_Shown = false;
     CElementArray m_Elements;
     std::vector<CBasemapElement*> m_RecordMap; // element number - 1 -> element while a file is read
     std::vector<std::unique_ptr<CBasemapBlock>> m_Blocks;
@@ -308,36 +376,36 @@ public:
     int32_t m_PointCount = 0;
     int32_t m_MaxPoints = 0;
     int32_t m_UnsupportedCount = 0;
-    bool m_ShowLabel = false;
+    CLayerSetting<bool> m_ShowLabel = false;
     bool m_ShowPopup = true;
     bool m_ShowAttr = true;
     bool m_Active = false;
-    bool m_UseMaxZoom = false;
-    bool m_UseMinZoom = false;
-    double m_MaxZoom = 0.0;
-    double m_MinZoom = 0.0;
-    bool m_UseMaxLabels = false;
-    bool m_UseMinLabels = false;
-    double m_MaxLabels = 0.0;
-    double m_MinLabels = 0.0;
-    int32_t m_LineWidth = 1;
-    int32_t m_LineStyle = 0;
-    uint16_t m_SymbolSize = 6;
-    uint16_t m_SymbolStyle = 32;
-    bool m_AllowFill = false;
-    bool m_ForceFill = false;
-    bool m_ColorOverride = false;
-    COLORREF m_Color = 0;
-    bool m_WidthOverride = false;
-    bool m_SymbolOverride = false;
+    CLayerSetting<bool> m_UseMaxZoom = false;
+    CLayerSetting<bool> m_UseMinZoom = false;
+    CLayerSetting<double> m_MaxZoom = 0.0;
+    CLayerSetting<double> m_MinZoom = 0.0;
+    CLayerSetting<bool> m_UseMaxLabels = false;
+    CLayerSetting<bool> m_UseMinLabels = false;
+    CLayerSetting<double> m_MaxLabels = 0.0;
+    CLayerSetting<double> m_MinLabels = 0.0;
+    CLayerSetting<int32_t> m_LineWidth = 1;
+    CLayerSetting<int32_t> m_LineStyle = 0;
+    CLayerSetting<uint16_t> m_SymbolSize = uint16_t{6};
+    CLayerSetting<uint16_t> m_SymbolStyle = uint16_t{32};
+    CLayerSetting<bool> m_AllowFill = false;
+    CLayerSetting<bool> m_ForceFill = false;
+    CLayerSetting<bool> m_ColorOverride = false;
+    CLayerSetting<COLORREF> m_Color = COLORREF{0};
+    CLayerSetting<bool> m_WidthOverride = false;
+    CLayerSetting<bool> m_SymbolOverride = false;
     // Not set by the constructor on the handheld; 0 here until a setting gives them a value.
-    int32_t m_FeatureFontSize = 0;
-    CFont* m_FeatureFont = nullptr;
-    bool m_DefaultFeatureFont = true;
-    int32_t m_LabelFontSize = 0;
-    bool m_LabelCenter = false;
-    CFont* m_LabelFont = nullptr;
-    bool m_DefaultLabelFont = true;
+    CLayerSetting<int32_t> m_FeatureFontSize = 0;
+    CLayerSetting<CFont*> m_FeatureFont = nullptr;
+    CLayerSetting<bool> m_DefaultFeatureFont = true;
+    CLayerSetting<int32_t> m_LabelFontSize = 0;
+    CLayerSetting<bool> m_LabelCenter = false;
+    CLayerSetting<CFont*> m_LabelFont = nullptr;
+    CLayerSetting<bool> m_DefaultLabelFont = true;
     CBoundingBox m_Extents;
     int32_t m_FileType = 0;
     CString m_TypeName;
@@ -352,6 +420,13 @@ public:
     bool m_LoadedWithTheme = false;
 
 private:
+    template <typename T, typename V>
+    void SetChecked(CLayerSetting<T>& field, const V& value)
+    {
+        CheckSettingsOwned("a layer's display settings");
+        field = static_cast<T>(value);
+    }
+
     // Ends a load that stopped half-way: unloads, frees the driver, clears the current heap.
     void AbandonLoad(CBasemapFile* driver);
     // Draws one element for the entry points (texts with their text and leader).

@@ -98,7 +98,7 @@ void CActiveLayerDlg::FillAttributes()
     }
     for (int i = 0; i < table->m_FieldNames.GetSize(); ++i)
         m_cbAttribute.AddString(table->m_FieldNames[i]);
-    m_cbAttribute.SetCurSel(m_cbAttribute.FindStringExact(-1, chosen->m_LabelField));
+    m_cbAttribute.SetCurSel(m_cbAttribute.FindStringExact(-1, chosen->m_LabelField.Get()));
 }
 
 void CActiveLayerDlg::DoDataExchange(CDataExchange* pDX)
@@ -150,7 +150,7 @@ void CActiveLayerDlg::OnDestroy()
             {
                 // The drawing pass reads the label field.
                 CPassPause pause(kBasemapPasses);
-                active->m_LabelField = field;
+                active->SetLabelField(field);
             }
         }
         m_Host.SetSelectFromMap(m_bFromMap != 0);

@@ -265,13 +265,12 @@ void CLayerDisplayPage::OnSymbol()
         return;
     // The drawing pass reads the layer's symbol.
     CPassPause pause(kBasemapPasses);
-    layer->CheckSettingsOwned("a layer's symbol");
-    layer->m_SymbolStyle = static_cast<uint16_t>(dlg.GetSymbol());
+    layer->SetSymbolStyle(static_cast<uint16_t>(dlg.GetSymbol()));
     CBasemapServices& symbols = BasemapServices();
     if (symbols.GetSymbolIconCount() > 0 && dlg.GetSymbol() < symbols.GetSymbolIconCount())
     {
         ShowSymbol(symbols.GetSymbolIcon(dlg.GetSymbol()));
-        layer->m_SymbolSize = 0;
+        layer->SetSymbolSize(0);
         // The Size box shows the size the layer has now; only it changes, so that what the user
         // has set in the other boxes stays as it is.
         m_nSize = SymbolSizeItem(layer->m_SymbolSize);
@@ -300,26 +299,25 @@ void CLayerDisplayPage::Apply()
     if (!layer)
         return;
     CVectorLayer& l = *layer;
-    l.CheckSettingsOwned("a layer's display settings");
-    l.m_LineWidth = m_nWidth + 1;
-    l.m_Color = m_btnColor.m_crColor;
-    l.m_ColorOverride = m_bColorOverride != 0;
-    l.m_WidthOverride = m_bWidthOverride != 0;
-    l.m_AllowFill = m_nFill == 1;
-    l.m_ForceFill = m_nFill == 2;
+    l.SetLineWidth(m_nWidth + 1);
+    l.SetColor(m_btnColor.m_crColor);
+    l.SetColorOverride(m_bColorOverride != 0);
+    l.SetWidthOverride(m_bWidthOverride != 0);
+    l.SetAllowFill(m_nFill == 1);
+    l.SetForceFill(m_nFill == 2);
     // "Default" leaves no size of the layer's own behind (size 0 is the default font).
-    l.m_DefaultLabelFont = m_nLabel == 0;
+    l.SetDefaultLabelFont(m_nLabel == 0);
     int size = 0;
     if (l.m_DefaultLabelFont)
-        l.m_LabelFontSize = 0;
+        l.SetLabelFontSize(0);
     else if (GetInt(m_strLabelSize, size))
-        l.m_LabelFontSize = size;
-    l.m_DefaultFeatureFont = m_nText == 0;
+        l.SetLabelFontSize(size);
+    l.SetDefaultFeatureFont(m_nText == 0);
     if (l.m_DefaultFeatureFont)
-        l.m_FeatureFontSize = 0;
+        l.SetFeatureFontSize(0);
     else if (GetInt(m_strTextSize, size))
-        l.m_FeatureFontSize = size;
-    l.m_SymbolOverride = m_bSymbolOverride != 0;
+        l.SetFeatureFontSize(size);
+    l.SetSymbolOverride(m_bSymbolOverride != 0);
     l.EnableTheme(m_bUseThemes != 0);
 }
 
@@ -386,15 +384,14 @@ void CLayerZoomPage::Apply()
     if (!layer)
         return;
     CVectorLayer& l = *layer;
-    l.CheckSettingsOwned("a layer's display settings");
-    l.m_UseMinZoom = m_bOn[0];
-    l.m_UseMaxZoom = m_bOn[1];
-    l.m_UseMinLabels = m_bOn[2];
-    l.m_UseMaxLabels = m_bOn[3];
-    l.m_MinZoom = DisplayUnitsToMeters(m_nWidth[0]);
-    l.m_MaxZoom = DisplayUnitsToMeters(m_nWidth[1]);
-    l.m_MinLabels = DisplayUnitsToMeters(m_nWidth[2]);
-    l.m_MaxLabels = DisplayUnitsToMeters(m_nWidth[3]);
+    l.SetUseMinZoom(m_bOn[0]);
+    l.SetUseMaxZoom(m_bOn[1]);
+    l.SetUseMinLabels(m_bOn[2]);
+    l.SetUseMaxLabels(m_bOn[3]);
+    l.SetMinZoom(DisplayUnitsToMeters(m_nWidth[0]));
+    l.SetMaxZoom(DisplayUnitsToMeters(m_nWidth[1]));
+    l.SetMinLabels(DisplayUnitsToMeters(m_nWidth[2]));
+    l.SetMaxLabels(DisplayUnitsToMeters(m_nWidth[3]));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -428,7 +425,7 @@ BOOL CLayerAttributesPage::OnInitDialog()
         SetDlgItemText(IDC_LA_COUNT, Number(table->m_FieldNames.GetSize()));
         for (int i = 0; i < table->m_FieldNames.GetSize(); ++i)
             m_cbLabel.AddString(table->m_FieldNames[i]);
-        m_cbLabel.SetCurSel(m_cbLabel.FindStringExact(-1, l.m_LabelField));
+        m_cbLabel.SetCurSel(m_cbLabel.FindStringExact(-1, l.m_LabelField.Get()));
     }
     else
     {
@@ -467,8 +464,7 @@ void CLayerAttributesPage::Apply()
     if (!layer)
         return;
     CVectorLayer& l = *layer;
-    l.CheckSettingsOwned("a layer's display settings");
-    l.m_LabelCenter = m_nPosition == 1;
+    l.SetLabelCenter(m_nPosition == 1);
     switch (m_nSelect)
     {
     case 0:
@@ -484,9 +480,13 @@ void CLayerAttributesPage::Apply()
         l.m_ShowAttr = true;
         break;
     }
-    l.m_ShowLabel = m_bLabelOn != 0;
+    l.SetShowLabel(m_bLabelOn != 0);
     if (l.HasAttributeTable() && m_cbLabel.GetCurSel() >= 0)
-        m_cbLabel.GetLBText(m_cbLabel.GetCurSel(), l.m_LabelField);
+    {
+        CString field;
+        m_cbLabel.GetLBText(m_cbLabel.GetCurSel(), field);
+        l.SetLabelField(field);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

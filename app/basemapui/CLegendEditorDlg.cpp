@@ -398,7 +398,7 @@ void CLegendHelpDlg::OnTurnOn()
             layer->EnableTheme(true);
         else
             ShowMessageId(IDS_LEG_NO_THEMES);
-        layer->m_Shown = true;
+        layer->SetShown(true);
         if (!layer->m_Loaded)
             host->LoadLayers(layer);
         RunLegendEditor(CHeldLayer(host, layer));

@@ -465,7 +465,7 @@ void CMapLayersDlg::ToggleRow(int row)
         CVectorLayer* layer = RowLayerOrSaid(r);
         if (!layer)
             return;
-        layer->m_Shown = !layer->m_Shown;
+        layer->SetShown(!layer->m_Shown);
         r.shown = layer->m_Shown;
         SetRowIcons(row, r);
         break;
@@ -576,7 +576,7 @@ void CMapLayersDlg::OnDisplayAll()
     for (int i : {0, 1, 3, 4})
         m_Switches[static_cast<size_t>(i)] = true;
     for (CVectorLayer* layer : m_Host.GetLayers())
-        layer->m_Shown = true;
+        layer->SetShown(true);
     const std::vector<int> listed = ListedImages();
     ChangeImages(
         [&listed](CImageSequence& list)
@@ -592,7 +592,7 @@ void CMapLayersDlg::OnInvert()
     for (int i : {0, 1, 3, 4})
         m_Switches[static_cast<size_t>(i)] = !m_Switches[static_cast<size_t>(i)];
     for (CVectorLayer* layer : m_Host.GetLayers())
-        layer->m_Shown = !layer->m_Shown;
+        layer->SetShown(!layer->m_Shown);
     std::vector<std::pair<int, bool>> images;
     for (const Row& r : m_Rows)
         if (const int i = FindRowImage(r); i >= 0)
@@ -733,7 +733,7 @@ void CMapLayersDlg::OnAddLayer()
     {
         if (CVectorLayer* layer = m_Host.NewLayer())
         {
-            layer->m_Shown = true;
+            layer->SetShown(true);
             layer->SetFullPath(path);
             // A file that does not read is not taken in: the basemap and its configuration stay
             // as they were, and the user learns which file and why.

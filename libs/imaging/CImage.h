@@ -180,7 +180,12 @@ public:
     }
     bool IsShown() const { return IsOpen() && m_bShow; }
     LINEAR_UNITS GetLinearUnits() const { return m_LinearUnits; }
-    void SetLinearUnits(LINEAR_UNITS units) { m_LinearUnits = units; }
+    // The unit places the image on the map, which an image pass reads.
+    void SetLinearUnits(LINEAR_UNITS units)
+    {
+        CheckPassUse(m_pPassOwner.get(), "an image's linear unit");
+        m_LinearUnits = units;
+    }
     int GetHistogramStep() const { return m_nHistogramStep; }
     const CHistogram& GetHistogram() const { return m_Histogram; }
     int GetMaxPixelValue() const { return m_nMaxPixelValue.load(); }

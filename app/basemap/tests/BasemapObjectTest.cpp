@@ -76,7 +76,7 @@ TEST_F(ObjectFixture, ShownInRulesAndVisibility)
         EXPECT_EQ(basemap.IsShownIn(c.nav, c.interval, c.force), c.expected);
     }
     CVectorLayer* l = basemap.NewLayer();
-    l->m_Shown = true;
+    l->SetShown(true);
     basemap.SetVisible(false);
     basemap.RefreshLayerState();
     EXPECT_FALSE(basemap.m_AnyShown);
@@ -101,8 +101,8 @@ TEST_F(ObjectFixture, LabelFontsFollowTheDefaultChoice)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.size);
-        l->m_DefaultLabelFont = c.defaultFont;
-        l->m_LabelFontSize = c.size;
+        l->SetDefaultLabelFont(c.defaultFont);
+        l->SetLabelFontSize(c.size);
         basemap.RefreshLayerState();
         if (c.expectedHeight == 0)
         {
@@ -131,10 +131,10 @@ TEST_F(ObjectFixture, LoadingPausesGpsAndReportsFailuresOnce)
     // Two missing files: both stay in the list, unloaded and shown; one message.
     CVectorLayer* missing1 = basemap.NewLayer();
     missing1->SetFullPath(L"\\data\\missing1.shp");
-    missing1->m_Shown = true;
+    missing1->SetShown(true);
     CVectorLayer* missing2 = basemap.NewLayer();
     missing2->SetFullPath(L"\\data\\missing2.shp");
-    missing2->m_Shown = true;
+    missing2->SetShown(true);
     host.startOk = false;
     EXPECT_TRUE(basemap.ReloadLayers());
     EXPECT_FALSE(missing1->m_Loaded);
@@ -225,7 +225,7 @@ TEST_F(ObjectFixture, StashKeepsLoadedLayersOfTheSameFile)
     EXPECT_TRUE(basemap.m_Layers.empty());
     CVectorLayer* fresh = basemap.NewLayer();
     fresh->SetFullPath(L"\\data\\a.way");
-    fresh->m_Color = RGB(9, 9, 9);
+    fresh->SetColor(RGB(9, 9, 9));
     fresh->m_Active = true;
     basemap.SetActiveLayer(fresh, false);
     CVectorLayer* other = basemap.NewLayer();

@@ -151,7 +151,7 @@ inline CVectorLayer* AddFakeLayer(CBasemap& basemap, ServicesScope& scope, uint3
     scope.services.makeWaypoint = [=] { return new CFakeDriver(count, make); };
     CVectorLayer* layer = basemap.NewLayer();
     layer->SetFullPath(path);
-    layer->m_Shown = true;
+    layer->SetShown(true);
     basemap.m_AutoPreview = false;
     basemap.LoadLayers(layer);
     basemap.RefreshLayerState();

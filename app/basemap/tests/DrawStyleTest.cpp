@@ -112,10 +112,10 @@ TEST_F(StyleFixture, AreaAndLineStyleRules)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        layer.m_AllowFill = c.allowFill;
-        layer.m_ColorOverride = c.colorOverride;
-        layer.m_Color = c.layerColour;
-        layer.m_LineWidth = 1;
+        layer.SetAllowFill(c.allowFill);
+        layer.SetColorOverride(c.colorOverride);
+        layer.SetColor(c.layerColour);
+        layer.SetLineWidth(1);
         Canvas canvas(*window, 100, 100);
         CPen layerPen(PS_SOLID, 1, c.layerColour);
         CBrush* nullBrush = static_cast<CBrush*>(CGdiObject::FromHandle(::GetStockObject(NULL_BRUSH)));
@@ -137,8 +137,8 @@ TEST_F(StyleFixture, AreaAndLineStyleRules)
     // A styled line: its own colour, or the layer's with the override.
     for (const bool colorOverride : {false, true})
     {
-        layer.m_ColorOverride = colorOverride;
-        layer.m_Color = blue;
+        layer.SetColorOverride(colorOverride);
+        layer.SetColor(blue);
         Canvas canvas(*window, 100, 100);
         auto* line = new CBasemapStyledLine;
         line->ReservePoints(2);
@@ -175,12 +175,12 @@ TEST_F(StyleFixture, PassRulesTinyZoomTextsAndLabels)
                                            }
                                            return MakeLine({{20, 40}, {50, 40}});
                                        });
-    layer->m_Color = RGB(200, 0, 0);
-    layer->m_LineWidth = 1;
+    layer->SetColor(RGB(200, 0, 0));
+    layer->SetLineWidth(1);
     delete layer->m_AttrTable;
     layer->m_AttrTable = new CLabelTable;
-    layer->m_ShowLabel = true;
-    layer->m_SymbolSize = 6;
+    layer->SetShowLabel(true);
+    layer->SetSymbolSize(6);
     {
         Canvas canvas(*window, basemap.GetScreenWidth() ? basemap.GetScreenWidth() : 100, 100);
         basemap.DrawPass(&canvas.dc, 100, 100, basemap.CurrentView(window.get()), false);
@@ -200,8 +200,8 @@ TEST_F(StyleFixture, PassRulesTinyZoomTextsAndLabels)
         EXPECT_TRUE(labelInk);
     }
     // A view wider than MAXZOOM hides the layer.
-    layer->m_UseMaxZoom = true;
-    layer->m_MaxZoom = 50.0;
+    layer->SetUseMaxZoom(true);
+    layer->SetMaxZoom(50.0);
     {
         Canvas canvas(*window, 100, 100);
         basemap.DrawPass(&canvas.dc, 100, 100, basemap.CurrentView(window.get()), false);
@@ -229,11 +229,11 @@ TEST_F(StyleFixture, SelectionHaloInfoBoxAndSnapshot)
                                                return MakeLine({{30, 150}, {200, 190}});
                                            return MakeLine({{130, 120}, {210, 150}});
                                        });
-    layer->m_Color = RGB(0, 90, 0);
-    layer->m_AllowFill = true;
+    layer->SetColor(RGB(0, 90, 0));
+    layer->SetAllowFill(true);
     delete layer->m_AttrTable;
     layer->m_AttrTable = new CLabelTable;
-    layer->m_ShowLabel = true;
+    layer->SetShowLabel(true);
     layer->m_ShowPopup = true;
     basemap.SetActiveLayer(layer, false);
     host.mapMode = 1;
@@ -323,9 +323,9 @@ TEST_F(StyleFixture, LinesAgainstGdalRasterize)
     basemap.m_AutoPreview = false;
     CVectorLayer* layer = basemap.NewLayer();
     layer->SetFullPath(shp.c_str());
-    layer->m_Shown = true;
-    layer->m_Color = 0;
-    layer->m_LineWidth = 1;
+    layer->SetShown(true);
+    layer->SetColor(0);
+    layer->SetLineWidth(1);
     basemap.LoadLayers(layer);
     basemap.RefreshLayerState();
     auto win = MakeMapWindow(W, H);

@@ -423,6 +423,12 @@ TEST_F(ThreadFixture, ALayerUsedWhileThePassRunsStopsATestBuild)
         {"insert", [&] { EXPECT_TRUE(line->InsertPoint(1, CBasemapVertex(3.0, 4.0))); }, "an element's geometry"},
         {"defaults", [&] { layer->ResetDisplaySettings(); }, "a layer's display settings"},
         {"theme", [&] { layer->EnableTheme(true); }, "a layer's theme switch"},
+        {"layer shown", [&] { layer->SetShown(false); }, "a layer's display settings"},
+        {"layer colour", [&] { layer->SetColor(RGB(0, 0, 210)); }, "a layer's display settings"},
+        {"label field", [&] { layer->SetLabelField(L"NAME"); }, "a layer's display settings"},
+        {"zoom range", [&] { layer->SetUseMinZoom(true); }, "a layer's display settings"},
+        {"symbol size", [&] { layer->SetSymbolSize(11); }, "a layer's display settings"},
+        {"fonts", [&] { layer->ReplaceFonts(nullptr, nullptr); }, "a layer's fonts"},
     };
     for (const auto& writer : writers)
     {
@@ -443,6 +449,14 @@ TEST_F(ThreadFixture, ALayerUsedWhileThePassRunsStopsATestBuild)
         for (const auto& writer : writers)
             writer.write();
         EXPECT_EQ(region->GetColor(), RGB(200, 0, 0));
+        EXPECT_FALSE(layer->m_Shown);
+        EXPECT_EQ(layer->m_Color, RGB(0, 0, 210));
+        EXPECT_EQ(layer->m_LabelField.Get(), CString(L"NAME"));
+        EXPECT_TRUE(layer->m_UseMinZoom);
+        EXPECT_EQ(layer->m_SymbolSize, 11);
+        // The layer is drawn again as it was, so that the thread has something to start for.
+        layer->SetShown(true);
+        layer->SetUseMinZoom(false);
     }
     EXPECT_TRUE(basemap.RestartDrawing(window.get())) << "the pause stopped a running thread";
 }
@@ -457,7 +471,7 @@ TEST_F(ThreadFixture, ShapefileEditMidPass)
     ASSERT_TRUE(MakeShapefile(shp, "bm_edit.geojson"));
     CVectorLayer* edited = basemap.NewLayer();
     edited->SetFullPath(shp.c_str());
-    edited->m_Shown = true;
+    edited->SetShown(true);
     basemap.LoadLayers(edited);
     basemap.RefreshLayerState();
     ASSERT_TRUE(edited->m_Loaded);

@@ -41,7 +41,7 @@ struct EditFixture : ::testing::Test
         basemap.m_AutoPreview = false;
         CVectorLayer* layer = basemap.NewLayer();
         layer->SetFullPath(shp.c_str());
-        layer->m_Shown = true;
+        layer->SetShown(true);
         basemap.LoadLayers(layer);
         basemap.RefreshLayerState();
         return layer;

@@ -43,7 +43,7 @@ struct FeatureFixture : ::testing::Test
         basemap.m_AutoPreview = false;
         layer = basemap.NewLayer();
         layer->SetFullPath(shp.c_str());
-        layer->m_Shown = true;
+        layer->SetShown(true);
         basemap.LoadLayers(layer);
         basemap.RefreshLayerState();
         basemap.SetActiveLayer(layer, false);

@@ -97,11 +97,11 @@ CVectorLayer* AddLayer(CBasemap& basemap, const std::wstring& path, COLORREF col
 {
     CVectorLayer* layer = basemap.NewLayer();
     layer->SetFullPath(path.c_str());
-    layer->m_Shown = true;
-    layer->m_ShowLabel = true;
-    layer->m_LabelField = L"NAME";
-    layer->m_Color = colour;
-    layer->m_LineWidth = 1;
+    layer->SetShown(true);
+    layer->SetShowLabel(true);
+    layer->SetLabelField(L"NAME");
+    layer->SetColor(colour);
+    layer->SetLineWidth(1);
     return layer;
 }
 
@@ -109,16 +109,16 @@ Layers LoadScene(CBasemap& basemap, const std::wstring& folder)
 {
     Layers l;
     l.areas = AddLayer(basemap, folder + L"ar.shp", RGB(0, 120, 0));
-    l.areas->m_LabelCenter = true;
-    l.areas->m_AllowFill = true;
-    l.areas->m_ForceFill = true;
-    l.areas->m_LabelFontSize = 14;
-    l.areas->m_DefaultLabelFont = false;
+    l.areas->SetLabelCenter(true);
+    l.areas->SetAllowFill(true);
+    l.areas->SetForceFill(true);
+    l.areas->SetLabelFontSize(14);
+    l.areas->SetDefaultLabelFont(false);
     l.lines = AddLayer(basemap, folder + L"ln.shp", RGB(0, 0, 200));
-    l.lines->m_LabelFontSize = 9;
-    l.lines->m_DefaultLabelFont = false;
+    l.lines->SetLabelFontSize(9);
+    l.lines->SetDefaultLabelFont(false);
     l.points = AddLayer(basemap, folder + L"pt.shp", RGB(200, 0, 0));
-    l.points->m_LabelField = L"NUM";
+    l.points->SetLabelField(L"NUM");
     for (CVectorLayer* layer : {l.areas, l.lines, l.points})
         EXPECT_TRUE(basemap.LoadLayerAndCount(layer));
     basemap.RefreshLayerState();
@@ -214,8 +214,8 @@ struct LabelScene : ::testing::Test
     {
         CBasemap other;
         const Layers l = LoadScene(other, folder);
-        l.points->m_LabelField = layers.points->m_LabelField;
-        l.lines->m_LabelFontSize = layers.lines->m_LabelFontSize;
+        l.points->SetLabelField(layers.points->m_LabelField);
+        l.lines->SetLabelFontSize(layers.lines->m_LabelFontSize);
         other.RefreshLayerState();
         return ::Pass(other, mapFont);
     }
@@ -284,11 +284,11 @@ TEST_F(LabelScene, DenseDotsSamePixelsAsTheReferencePicture)
              });
     CBasemap other;
     CVectorLayer* left = AddLayer(other, dense + L"d.shp", RGB(160, 0, 160));
-    left->m_LabelField = L"NUM";
-    left->m_LabelFontSize = 9;
-    left->m_DefaultLabelFont = false;
+    left->SetLabelField(L"NUM");
+    left->SetLabelFontSize(9);
+    left->SetDefaultLabelFont(false);
     CVectorLayer* centred = AddLayer(other, dense + L"c.shp", RGB(0, 110, 110));
-    centred->m_LabelCenter = true;
+    centred->SetLabelCenter(true);
     for (CVectorLayer* layer : {left, centred})
         ASSERT_TRUE(other.LoadLayerAndCount(layer));
     other.RefreshLayerState();
@@ -312,12 +312,12 @@ TEST_F(LabelScene, EditsFieldsFontsAndReloadsShowAtTheNextPass)
     EXPECT_NE(edited, before);
     EXPECT_TRUE(edited == Fresh()) << FirstDifference(edited, Fresh());
     // Another field for the points' labels.
-    points->m_LabelField = L"NAME";
+    points->SetLabelField(L"NAME");
     const std::string renamed = Pass();
     EXPECT_NE(renamed, edited);
     EXPECT_TRUE(renamed == Fresh()) << FirstDifference(renamed, Fresh());
     // Another label font for the lines.
-    lines->m_LabelFontSize = 12;
+    lines->SetLabelFontSize(12);
     basemap.RefreshLayerState();
     const std::string refont = Pass();
     EXPECT_NE(refont, renamed);

@@ -148,18 +148,18 @@ TEST(LayerInfo, FieldsAsAnIndependentReaderSeesThem)
     MakeFile(basemap, 1234);
     CVectorLayer layer;
     layer.SetFullPath(basemap.c_str());
-    layer.m_LineWidth = 3;
-    layer.m_Color = 0x00112233;
-    layer.m_SymbolStyle = 40;
-    layer.m_SymbolSize = 9;
-    layer.m_DefaultLabelFont = false;
-    layer.m_LabelFontSize = 14;
-    layer.m_UseMaxZoom = true;
-    layer.m_MaxZoom = 2500.75;
-    layer.m_MinLabels = 10.9;
-    layer.m_ShowLabel = true;
+    layer.SetLineWidth(3);
+    layer.SetColor(0x00112233);
+    layer.SetSymbolStyle(40);
+    layer.SetSymbolSize(9);
+    layer.SetDefaultLabelFont(false);
+    layer.SetLabelFontSize(14);
+    layer.SetUseMaxZoom(true);
+    layer.SetMaxZoom(2500.75);
+    layer.SetMinLabels(10.9);
+    layer.SetShowLabel(true);
     layer.m_ShowPopup = false;
-    layer.m_LabelField = L"NAME";
+    layer.SetLabelField(L"NAME");
     {
         CLayerInfoFile info(basemap.c_str(), false);
         ASSERT_TRUE(info.WriteLinearUnits(2));
@@ -261,7 +261,7 @@ TEST(LayerInfo, ShortStreamsKeepTheDefaults)
     EXPECT_EQ(layer.m_LineWidth, 1);
     EXPECT_FALSE(layer.m_UseMaxZoom);
     EXPECT_TRUE(layer.m_ShowPopup);
-    EXPECT_TRUE(layer.m_LabelField.IsEmpty());
+    EXPECT_TRUE(layer.m_LabelField->IsEmpty());
     CBoundingBox box;
     EXPECT_FALSE(info.ReadExtents(box));
     EXPECT_FALSE(box.IsValid());

@@ -470,13 +470,13 @@ TEST(Layer, VertexSearches)
 TEST(Layer, SettingsResetAndCopy)
 {
     CVectorLayer a;
-    a.m_LineStyle = 3;
-    a.m_LabelCenter = true;
-    a.m_LineWidth = 4;
-    a.m_Color = 0x00FF00;
-    a.m_SymbolStyle = 40;
-    a.m_UseMaxZoom = true;
-    a.m_DefaultLabelFont = false;
+    a.SetLineStyle(3);
+    a.SetLabelCenter(true);
+    a.SetLineWidth(4);
+    a.SetColor(0x00FF00);
+    a.SetSymbolStyle(40);
+    a.SetUseMaxZoom(true);
+    a.SetDefaultLabelFont(false);
     a.ResetDisplaySettings();
     EXPECT_EQ(a.m_LineStyle, 3);
     EXPECT_TRUE(a.m_LabelCenter);
@@ -486,9 +486,9 @@ TEST(Layer, SettingsResetAndCopy)
     EXPECT_FALSE(a.m_UseMaxZoom);
     EXPECT_TRUE(a.m_DefaultLabelFont);
     CVectorLayer b;
-    b.m_Shown = true;
-    b.m_LabelField = L"NAME";
-    b.m_MaxLabels = 250.0;
+    b.SetShown(true);
+    b.SetLabelField(L"NAME");
+    b.SetMaxLabels(250.0);
     b.EnableTheme(true);
     b.m_FeatureKind = 2;
     a.CopySettings(b);
@@ -517,7 +517,7 @@ TEST(Layer, FindRecordsByAttribute)
     filter.m_nFlags |= CFeatureFilter::FILTER_CONTAINS; // dBASE text keeps its padding
     filter.SetValueText(L"two");
     EXPECT_FALSE(layer.FindRecords(filter, result)); // not shown
-    layer.m_Shown = true;
+    layer.SetShown(true);
     ASSERT_TRUE(layer.FindRecords(filter, result));
     EXPECT_EQ(result.m_Records, std::vector<uint32_t>{4});
     // A numeric field by name, by range.

@@ -329,10 +329,10 @@ TEST(ShapefileLayer, ZoneChangeConvertsLatLonLayersAgain)
     CBasemap basemap;
     CVectorLayer* latLon = basemap.NewLayer();
     latLon->SetFullPath(shp.c_str());
-    latLon->m_Shown = true;
+    latLon->SetShown(true);
     CVectorLayer* grid = basemap.NewLayer();
     grid->SetFullPath(utm32.c_str());
-    grid->m_Shown = true;
+    grid->SetShown(true);
     ASSERT_TRUE(basemap.ReloadLayers());
     ASSERT_TRUE(latLon->m_Loaded && latLon->m_IsLatLon);
     ASSERT_TRUE(grid->m_Loaded && !grid->m_IsLatLon);

@@ -40,7 +40,7 @@ TEST(LayerSheet, OkAppliesThePagesAndCancelNothing)
     TestMainWindow();
     AfxGetApp()->WriteProfileInt(L"Persist", L"BmOpPg", 2);
     auto layer = LoadedLayer("sheet1");
-    layer->m_LineWidth = 2;
+    layer->SetLineWidth(2);
     CTestDriver::OnDialog(
         IDD_LAYER_SHEET,
         [&](CWnd* w)

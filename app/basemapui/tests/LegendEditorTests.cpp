@@ -294,7 +294,7 @@ TEST_F(LegendEditorFixture, LegendHelpTurnsThemesOnAndOpensTheEditor)
 {
     REQUIRE_OGR();
     auto layer = Layer("lh");
-    layer->m_Shown = false;
+    layer->SetShown(false);
     HelpHost host;
     host.active = layer.get();
     SetBasemapUiHost(&host);

@@ -553,9 +553,9 @@ TEST_F(MapLayersFixture, ActiveLayerSelectionAppliesOnDestroy)
     ASSERT_TRUE(roads->PrepareAttributeFields());
     CVectorLayer* wells = host.NewLayer();
     wells->SetFullPath((folder + L"wells.shp").c_str());
-    wells->m_LabelField = L"DEPTH";
+    wells->SetLabelField(L"DEPTH");
     host.active = roads;
-    roads->m_LabelField = L"NAME";
+    roads->SetLabelField(L"NAME");
     host.lines = 7;
     host.width = 24;
 
@@ -905,7 +905,7 @@ TEST_F(MapLayersFixture, BasemapPropertiesSummaryDefaultsAndOk)
     host.settings.labelFontSize = 12;
     host.settings.updateInterval = 3;
     CVectorLayer* layer = host.NewLayer();
-    layer->m_LineWidth = 4;
+    layer->SetLineWidth(4);
     CMessages messages;
     messages.answers = {IDYES};
     CTestDriver::OnDialog(IDD_LAYER_SHEET,

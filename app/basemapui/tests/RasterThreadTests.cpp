@@ -623,9 +623,9 @@ TEST(RasterThread, APauseInterruptsAPassAndTellsOfIt)
 }
 
 // While a pass runs, the list, its images' decoders and caches and the target are the worker's:
-// the user-interface thread reading an image's pixels, changing the list or an image's shown flag,
-// or drawing into the target breaks the owner rule and stops a test build. Inside a change of the
-// images the same is sound, and a reader of its own reads the file meanwhile.
+// the user-interface thread reading an image's pixels, changing the list or an image's shown flag
+// or linear unit, or drawing into the target breaks the owner rule and stops a test build. Inside a
+// change of the images the same is sound, and a reader of its own reads the file meanwhile.
 TEST(RasterThread, AnImageUsedWhileAPassRunsStopsATestBuild)
 {
     if (!g_PassChecks)
@@ -651,6 +651,7 @@ TEST(RasterThread, AnImageUsedWhileAPassRunsStopsATestBuild)
         {"list", [&] { host.list.AddImage(GreyImage("owned/b.tif", 8, 8, 1, 0, 8), kNone, kNone); },
          "the image list used by thread"},
         {"shown flag", [&] { image->SetShow(false); }, "an image's shown flag"},
+        {"linear unit", [&] { image->SetLinearUnits(UNITS_US_SURVEY_FEET); }, "an image's linear unit"},
         {"target", [&] { thread.CheckTargetFree(&t.dc); }, "a map's off-screen picture"},
     };
     for (const Misuse& m : misuses)

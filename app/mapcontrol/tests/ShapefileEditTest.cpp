@@ -112,7 +112,7 @@ protected:
         ASSERT_EQ(OgrLines(shp).size(), 1u);
         layer = basemap.NewLayer();
         layer->SetFullPath(L"\\shpedit\\edit.shp");
-        layer->m_Shown = true;
+        layer->SetShown(true);
         basemap.LoadLayers(layer);
         basemap.RefreshLayerState();
         ASSERT_TRUE(layer->IsEditable());

@@ -302,7 +302,7 @@ protected:
         CBasemap* basemap = CBasemap::GetApp();
         CVectorLayer* layer = basemap->NewLayer();
         layer->SetFullPath(regionFile);
-        layer->m_Shown = true;
+        layer->SetShown(true);
         basemap->LoadLayers(layer);
         EXPECT_TRUE(layer->m_Loaded);
         basemap->RefreshLayerState(); // as Map Layers does after its changes

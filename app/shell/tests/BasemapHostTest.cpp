@@ -155,7 +155,7 @@ TEST_F(ShellFixture, SideColumnTakesItsWidthFromTheMap)
     basemap->LoadLayers(layer);
     ASSERT_TRUE(layer->m_Loaded && layer->m_AttrTable);
     // The docked list shows for the active layer when its attributes are to be shown.
-    layer->m_Shown = true;
+    layer->SetShown(true);
     layer->m_ShowAttr = true;
     basemap->SetActiveLayer(layer, false);
     basemap->m_SelLayer = layer;
@@ -182,7 +182,7 @@ TEST_F(ShellFixture, SideColumnTakesItsWidthFromTheMap)
     app->m_DockedAttr = false;
     app->m_ShowSatellites = false;
     app->m_ShowLegend = true;
-    layer->m_Shown = true; // ticked in Map Layers: only a drawn layer has a legend beside the map
+    layer->SetShown(true); // ticked in Map Layers: only a drawn layer has a legend beside the map
     basemap->SetActiveLayer(layer, false);
     auto* theme = dynamic_cast<CTheme*>(&layer->GetTheme());
     ASSERT_NE(theme, nullptr);
@@ -293,13 +293,13 @@ TEST_F(ShellFixture, BasemapInfoBoxLastsUntilTheNextRepaint)
     ASSERT_NO_FATAL_FAILURE(MarkAsProjectGrid(*app, path));
     CVectorLayer* layer = basemap->NewLayer();
     layer->SetFullPath(path);
-    layer->m_Shown = true;
+    layer->SetShown(true);
     basemap->LoadLayers(layer);
     ASSERT_TRUE(layer->m_Loaded && layer->m_AttrTable);
     basemap->RefreshLayerState(); // as Map Layers does after its changes
     basemap->SetActiveLayer(layer, false);
     layer->m_ShowPopup = true;
-    layer->m_LabelField = L"Name";
+    layer->SetLabelField(L"Name");
     const int beforeZoom = basemap->m_CompletionsPosted.load();
     ASSERT_TRUE(map->ZoomToBox(view));
 

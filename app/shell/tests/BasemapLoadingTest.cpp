@@ -274,7 +274,7 @@ TEST_F(ShellFixture, ProjectionWarningCountsAndNamesTheLayers)
     {
         CVectorLayer* layer = basemap->NewLayer();
         layer->SetFullPath(path);
-        layer->m_Shown = true;
+        layer->SetShown(true);
         basemap->LoadLayers(layer);
         EXPECT_TRUE(layer->m_Loaded) << std::wstring(path.GetString());
     };

@@ -171,7 +171,7 @@ protected:
         ASSERT_NE(m_Basemap, nullptr);
         m_Layer = m_Basemap->NewLayer();
         m_Layer->SetFullPath(m_Shp);
-        m_Layer->m_Shown = true;
+        m_Layer->SetShown(true);
         m_Basemap->LoadLayers(m_Layer);
         ASSERT_TRUE(m_Layer->m_Loaded);
         m_Basemap->RefreshLayerState();
@@ -1737,7 +1737,7 @@ TEST_F(BasemapUiRoad, LegendHelpTurnsThemesOnAndTheLayerStaysShown)
             // runs meanwhile.
             CPassPause pause(kBasemapPasses);
             m_Layer->EnableTheme(false);
-            m_Layer->m_Shown = false;
+            m_Layer->SetShown(false);
         }
         CTestDriver::OnDialog(IDD_LEGEND_HELP, [](CWnd* w) { CTestDriver::PressButton(w, IDC_LH_TURN_ON); });
         CTestDriver::OnDialog(IDD_LEGEND_EDITOR,

@@ -69,7 +69,7 @@ protected:
         ASSERT_NE(basemap, nullptr);
         layer = basemap->NewLayer();
         layer->SetFullPath(shp);
-        layer->m_Shown = true;
+        layer->SetShown(true);
         basemap->LoadLayers(layer);
         ASSERT_TRUE(layer->m_Loaded);
         basemap->RefreshLayerState();

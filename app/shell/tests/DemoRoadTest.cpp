@@ -2904,7 +2904,7 @@ TEST_F(MapSettingsRoad, MoveBasemapPointTwiceMovesTheSameVertexWhereItWasPut)
     ASSERT_NE(basemap, nullptr);
     CVectorLayer* layer = basemap->NewLayer();
     layer->SetFullPath(shp);
-    layer->m_Shown = true;
+    layer->SetShown(true);
     basemap->LoadLayers(layer);
     ASSERT_TRUE(layer->m_Loaded);
     basemap->RefreshLayerState();

@@ -162,7 +162,7 @@ protected:
             CVectorLayer* layer = basemap->NewLayer();
             ASSERT_NE(layer, nullptr);
             layer->SetFullPath(shp);
-            layer->m_Shown = true;
+            layer->SetShown(true);
             basemap->LoadLayers(layer);
             ASSERT_TRUE(layer->m_Loaded);
             *slot = layer;

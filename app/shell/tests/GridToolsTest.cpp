@@ -542,7 +542,7 @@ TEST_F(GridTools, GridOverABasemapRegionWritesTheWaypointsTheProgramShows)
     CBasemap* basemap = CBasemap::GetApp();
     CVectorLayer* layer = basemap->NewLayer();
     layer->SetFullPath(shp);
-    layer->m_Shown = true;
+    layer->SetShown(true);
     basemap->LoadLayers(layer);
     ASSERT_TRUE(layer->m_Loaded);
     basemap->RefreshLayerState(); // as Map Layers does after its changes

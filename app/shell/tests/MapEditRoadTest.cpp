@@ -117,7 +117,7 @@ protected:
             return false;
         layer = basemap->NewLayer();
         layer->SetFullPath(app->m_DataFolder + file);
-        layer->m_Shown = true;
+        layer->SetShown(true);
         basemap->LoadLayers(layer);
         if (!layer->m_Loaded)
             return false;

@@ -5,8 +5,9 @@
 // rule stops the program (core/PassOwner.h); the thread sanitizer build runs the same roads. After
 // Compact, GDAL's ogrinfo reads every record with its own values. The writers of what a drawing
 // pass reads (the classes of a theme put on the elements from the legend, the feature dialog or
-// the Legend Editor; layer display settings from the property sheets) stop the pass first; a
-// redlining stroke that draws into the map's picture cancels the image pass that owns it.
+// the Legend Editor; layer display settings from the property sheets and Map Layers) stop the
+// pass first, and the map drawn after shows what they set; a redlining stroke that draws into the
+// map's picture cancels the image pass that owns it.
 #include "BasemapRoad.h"
 
 #include "basemap/CBasemapAttrTable.h"
@@ -32,6 +33,7 @@
 #include "core/PassOwner.h"
 #include "ui/WinApp.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cwchar>
@@ -157,10 +159,10 @@ protected:
         {
             // What Layer Properties and the display options set, under the pause the dialogs take.
             CPassPause pause(kBasemapPasses);
-            m_Layer->m_ShowLabel = true;
-            m_Layer->m_LabelField = L"NAME";
-            m_Layer->m_SymbolStyle = 1;
-            m_Layer->m_SymbolSize = 0;
+            m_Layer->SetShowLabel(true);
+            m_Layer->SetLabelField(L"NAME");
+            m_Layer->SetSymbolStyle(1);
+            m_Layer->SetSymbolSize(0);
             GetMapApp().UdfDisplayOptions().m_bIconSymbols = true;
         }
         m_Basemap->SetActiveLayer(m_Layer, false);
@@ -662,7 +664,7 @@ TEST_F(PassRoad, UserActionsWhileAPassRuns)
              m_YesTo.push_back(L"reset all layer display options");
              {
                  CPassPause pause(kBasemapPasses);
-                 m_Layer->m_LineWidth = 3;
+                 m_Layer->SetLineWidth(3);
              }
              ASSERT_TRUE(HoldDrawingPass());
              OpenMapLayers(
@@ -700,6 +702,101 @@ TEST_F(PassRoad, UserActionsWhileAPassRuns)
                      CTestDriver::DispatchPending();
                  });
              EXPECT_TRUE(m_Layer->m_ShowAttr);
+         }},
+        {"a layer hidden in Map Layers and a layer colour from Layer Properties",
+         [&]
+         {
+             // Pixels of a small patch of the map around a ground point: how many show something
+             // drawn over the image (neither its grey nor white), and how many are red (the red
+             // channel well above the others: a line's edge pixels are blended with the image).
+             const COLORREF grey = CTestDriver::GetPixel(
+                 m_Map, m_Map->GetTransformer().WorldToDevice(kWest + 450.0, kSouth + 520.0));
+             ASSERT_NE(grey, RGB(255, 255, 255)) << "the image is not drawn";
+             const auto count = [&](double x, double y, int radius, const std::function<bool(COLORREF)>& is)
+             {
+                 const CPoint at = m_Map->GetTransformer().WorldToDevice(x, y);
+                 int n = 0;
+                 for (int dx = -radius; dx <= radius; ++dx)
+                     for (int dy = -radius; dy <= radius; ++dy)
+                         n += is(CTestDriver::GetPixel(m_Map, CPoint(at.x + dx, at.y + dy)));
+                 return n;
+             };
+             const auto drawn = [&](COLORREF c) { return c != grey && c != RGB(255, 255, 255); };
+             const auto red = [](COLORREF c)
+             { return GetRValue(c) >= std::max(GetGValue(c), GetBValue(c)) + 50; };
+             // North of the squares the points alone lie over the image; the squares' top edge
+             // west of the points' labels is the squares' own line.
+             const double pointsX = kWest + 250.0, pointsY = kSouth + 200.0;
+             const double edgeX = kWest + 50.0, edgeY = kSouth + 100.0;
+             const auto toggle = [&](const wchar_t* file)
+             {
+                 OpenMapLayers(
+                     [&](CMapLayersDlg* d)
+                     {
+                         const int row = RoadVectorRow(d, file);
+                         CRect item;
+                         ASSERT_TRUE(row >= 0 && d->m_List.GetItemRect(row, &item, LVIR_BOUNDS));
+                         // The tick at the row's left end.
+                         CTestDriver::Tap(&d->m_List, CPoint(item.left + 8, item.CenterPoint().y));
+                         CTestDriver::DispatchPending();
+                     });
+             };
+             // A layer shown or hidden is a change of the basemap's extents: the map shows them
+             // whole after Map Layers. The image's area again, drawn whole.
+             const auto backToTheImage = [&]
+             {
+                 ASSERT_NO_FATAL_FAILURE(ShowBox(CBoundingBox(kWest, kWest + 600.0, kSouth, kSouth + 600.0)));
+                 ASSERT_TRUE(MapDrawnWhole());
+             };
+             ASSERT_TRUE(MapDrawnWhole());
+             ASSERT_GT(count(pointsX, pointsY, 4, drawn), 0) << "the points are not drawn";
+             // The points hidden while a pass draws them.
+             ASSERT_TRUE(HoldDrawingPass());
+             toggle(L"points.shp");
+             EXPECT_FALSE(m_Layer->m_Shown);
+             ASSERT_NO_FATAL_FAILURE(backToTheImage());
+             EXPECT_EQ(count(pointsX, pointsY, 4, drawn), 0) << "a hidden layer is drawn";
+             // The squares red from their Layer Properties while a pass draws them.
+             CVectorLayer* squares = m_Basemap->FindLayerFile(app->m_DataFolder + L"squares.shp");
+             ASSERT_NE(squares, nullptr);
+             ASSERT_GT(count(edgeX, edgeY, 2, drawn), 0) << "the squares are not drawn";
+             ASSERT_EQ(count(edgeX, edgeY, 2, red), 0);
+             CTestDriver::OnDialog(IDD_SELECT_COLOR,
+                                   [&](CWnd* w)
+                                   {
+                                       auto* d = static_cast<CSelectColorDlg*>(w);
+                                       d->m_NewSample.SetColor(RGB(255, 0, 0));
+                                       d->OnOK();
+                                   });
+             ASSERT_TRUE(HoldDrawingPass());
+             OpenMapLayers(
+                 [&](CMapLayersDlg* d)
+                 {
+                     CTestDriver::OnDialog(IDD_LAYER_SHEET,
+                                           [&](CWnd* w)
+                                           {
+                                               auto* sheet = static_cast<CLayerPropertySheet*>(w);
+                                               sheet->m_Tabs.SelectPage(2);
+                                               CTestDriver::PressButton(&sheet->m_Display, IDC_LD_COLOR);
+                                               CTestDriver::DispatchPending();
+                                               EXPECT_EQ(sheet->m_Display.m_btnColor.m_crColor,
+                                                         RGB(255, 0, 0));
+                                               RoadPress(w, IDOK);
+                                           });
+                     ASSERT_TRUE(RoadTapRow(d, RoadVectorRow(d, L"squares.shp")));
+                     CTestDriver::PressButton(d, IDC_ML_PROPERTIES);
+                     CTestDriver::DispatchPending();
+                 });
+             EXPECT_EQ(squares->m_Color, RGB(255, 0, 0));
+             ASSERT_NO_FATAL_FAILURE(backToTheImage());
+             EXPECT_GT(count(edgeX, edgeY, 2, red), 0) << "the squares are not drawn in their new colour";
+             RoadSnapshot(m_Map, "pass_road_layer_settings.png");
+             // The points shown again while a pass runs: drawn over the image again.
+             ASSERT_TRUE(HoldDrawingPass());
+             toggle(L"points.shp");
+             EXPECT_TRUE(m_Layer->m_Shown);
+             ASSERT_NO_FATAL_FAILURE(backToTheImage());
+             EXPECT_GT(count(pointsX, pointsY, 4, drawn), 0) << "the points are not drawn again";
          }},
         {"a redline stroke over an image pass",
          [&]

@@ -141,7 +141,7 @@ TEST_F(ShellFixture, ZoneChangeReprojectsTheBasemapLayers)
     ASSERT_NE(basemap, nullptr);
     CVectorLayer* layer = basemap->NewLayer();
     layer->SetFullPath(L"\\mark.shp");
-    layer->m_Shown = true;
+    layer->SetShown(true);
     basemap->SetVisible(true);
     ASSERT_TRUE(basemap->ReloadLayers());
     ASSERT_TRUE(layer->m_Loaded && layer->m_IsLatLon);
