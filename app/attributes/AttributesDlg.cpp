@@ -3,6 +3,7 @@
 #include "foundation/FileHelpers.h"
 #include "foundation/MessageDialogs.h"
 #include "project/CFeatureType.h"
+#include "project/CUdfFile.h"
 #include "project/ProjectApp.h"
 #include "res/AttributesRes.h"
 #include "res/LoggingRes.h"
@@ -179,27 +180,39 @@ bool CAttributesDlg::HaveValuesChanged() const
     return false;
 }
 
-int CAttributesDlg::WriteChangedValues()
+int CAttributesDlg::WriteChangedValues(CString& reason)
 {
     if (!m_pDocument)
         return 0;
     CWaitCursor wait;
     CUdfFile& file = m_pDocument->m_UdfFile;
-    file.SetAutoFlush(false);
-    int failed = 0;
-    POSITION pos = m_pFeature->m_Attributes.GetHeadPosition();
-    while (pos)
+    // The values are rewritten as one group of the file, flushed once at its end: the file holds
+    // every new value or, should one write fail (a full or pulled card), every old one. A value
+    // rewritten while a later one failed would pair the new with the old in the project.
+    CUdfOneMessage report(file);
+    int values = 0;
+    bool written = true;
     {
-        CUdfAttributeRecord* r = m_pFeature->m_Attributes.GetNext(pos);
-        if (CAutoAttributeCatalog::IsAutomaticName(r->m_strName))
-            continue;
-        if (!file.UpdateRecordStatus(r, kRewriteStatus, true))
-            ++failed;
+        CUdfWriteBatch batch(file);
+        file.BeginGroup();
+        POSITION pos = m_pFeature->m_Attributes.GetHeadPosition();
+        while (pos)
+        {
+            CUdfAttributeRecord* r = m_pFeature->m_Attributes.GetNext(pos);
+            if (CAutoAttributeCatalog::IsAutomaticName(r->m_strName))
+                continue;
+            ++values;
+            written = written && file.UpdateRecordStatus(r, kRewriteStatus, true);
+        }
+        written = file.EndGroup(written);
     }
-    file.SetAutoFlush(true);
-    if (!file.Flush())
-        failed = failed ? failed : 1;
-    return failed;
+    if (written)
+        return 0;
+    // The file's reason goes under the dialog's own message (one box), unless an operation
+    // around this one says the failure itself.
+    if (report.IsOutermost())
+        reason = report.Reason();
+    return std::max(values, 1);
 }
 
 void CAttributesDlg::OnOK()
@@ -220,13 +233,14 @@ void CAttributesDlg::OnOK()
     {
         if (ShowMessage(LoadResString(IDS_ATTR_CONFIRM_CHANGE), MB_YESNO | MB_ICONEXCLAMATION) == IDNO)
             return;
-        const int failed = WriteChangedValues();
+        CString reason;
+        const int failed = WriteChangedValues(reason);
         if (failed > 0)
         {
             // The values stay in memory; the worker learns that the file does not hold them.
             CString text;
             text.Format(LoadResString(IDS_ATTR_REWRITE_FAILED), failed);
-            ShowMessage(text, MB_OK | MB_ICONEXCLAMATION);
+            ShowMessage(text + reason, MB_OK | MB_ICONEXCLAMATION);
         }
         if (m_pFeatureType && m_pFeatureType->m_nDisplayMode == 2)
         {

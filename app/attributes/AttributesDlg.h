@@ -24,8 +24,11 @@ public:
     void OnOK() override;
     void OnCancel() override;
     bool HaveValuesChanged() const;
-    // Rewrites the changed non-automatic values in place; the number that could not be written.
-    int WriteChangedValues();
+    // Rewrites the non-automatic values in place, as one group of the project file: 0 when the
+    // file holds them all, else the number of values the file still holds as before (all of
+    // them), with the file's reason for the message in reason (empty when another operation
+    // around this one says it).
+    int WriteChangedValues(CString& reason);
 
     CFrameStatic m_Frame;
     CAttributeForm m_Form;

@@ -10,6 +10,7 @@
 #include "project/COrvaFieldDoc.h"
 #include "project/CFeatureType.h"
 #include "project/CUdfAttributeRecord.h"
+#include "project/CUdfFile.h"
 #include "project/CUdfPointRecord.h"
 #include "res/ExportRes.h"
 #include "res/LoggingRes.h"
@@ -23,6 +24,8 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -125,8 +128,7 @@ bool RewriteMovedPoint(CUdfPointRecord* point, const CUdfPointRecord& before)
             *point = before;
         return false;
     }
-    // The rewrite is in the file; a flush that fails is said by the file itself.
-    [[maybe_unused]] const bool flushed = doc->m_UdfFile.Flush();
+    // The rewrite is in the file; the group or the batch around it puts it on the storage.
     return true;
 }
 
@@ -695,6 +697,18 @@ void CPointInfoPage::OnEdit()
         return;
     }
     const CUdfPointRecord before(*point);
+    // The feature's length, area and perimeter follow the moved point, in the file as well: the
+    // point and those values are one group of the project file, so that the file never holds the
+    // moved point with the old measures (or the new measures beside the old point). Their values
+    // in memory are kept for a move the file does not take.
+    CUdfFeatureRecord* feature = m_pFeature ? m_pFeature : doc->FindFeatureOfPoint(point);
+    std::vector<std::pair<CUdfAttributeRecord*, CUdfAttributeRecord>> values;
+    if (feature)
+        for (POSITION pos = feature->m_Attributes.GetHeadPosition(); pos;)
+        {
+            CUdfAttributeRecord* value = feature->m_Attributes.GetNext(pos);
+            values.emplace_back(value, *value);
+        }
     point->m_dHeight = position.GetHeight();
     point->m_dLatitude = position.GetLatitude();
     point->m_dLongitude = position.GetLongitude();
@@ -702,16 +716,25 @@ void CPointInfoPage::OnEdit()
     // marked moved, so the point is where it was put when the project is opened again.
     // A move that cannot be written is one message: the relocation's, with the file's reason.
     CUdfOneMessage report(doc->m_UdfFile);
-    if (!RewriteMovedPoint(point, before))
+    bool moved = false;
     {
+        CUdfWriteBatch batch(doc->m_UdfFile);
+        doc->m_UdfFile.BeginGroup();
+        const bool rewritten = RewriteMovedPoint(point, before);
+        if (rewritten)
+            LoggingApp().UpdateFeatureAutoValues(feature, nullptr);
+        moved = doc->m_UdfFile.EndGroup(rewritten);
+    }
+    if (!moved)
+    {
+        *point = before;
+        for (auto& [value, kept] : values)
+            *value = kept;
         if (report.IsOutermost())
             ShowMessage(LoggingString(IDS_RELOCATE_FILE_ERROR) + report.Reason());
         return;
     }
     m_bChanged = true;
-    // The feature's length, area and perimeter follow the moved point, in the file as well.
-    CUdfFeatureRecord* feature = m_pFeature ? m_pFeature : doc->FindFeatureOfPoint(point);
-    LoggingApp().UpdateFeatureAutoValues(feature, nullptr);
     Refill();
     doc->UpdateAll(HINT_SIDE_DATA_CHANGED, 0);
     doc->UpdateAll(HINT_AUTO_ATTRIBUTES, 0);

@@ -3,6 +3,8 @@
 // the logging state restored whatever the worker did.
 #include "FormFixture.h"
 
+#include "core/FileFaults.h"
+
 #include <utility>
 
 using attrtest::FormFixture;
@@ -179,6 +181,67 @@ TEST_F(AttributesDlgTest, AFailedRewriteIsReported)
     ASSERT_EQ(messages.size(), 2u);
     EXPECT_EQ(feature->FindAttribute(L"Missing")->m_strValue, CString(L"T-2")) << "kept in memory";
     ExpectStateRestored();
+}
+
+// The changed values are rewritten as one group of the project file: with each of the edit's file
+// operations failing in turn (a card full or pulled part way), the project file is byte for byte
+// as it was, and the failure is said once, under the dialog's own message with the file's reason.
+// The run in which no operation is left to fail writes both values.
+TEST_F(AttributesDlgTest, AFailedWritePartWayLeavesEveryStoredValueAsBefore)
+{
+    const std::string path = attrtest::HostPath(L"\\data\\formtest.udf");
+    const std::string original = attrtest::ReadBytes(path);
+    // Every box is kept; the question is answered Yes, the failure's note OK.
+    CTestDriver::OnDialog(
+        IDD_MESSAGEBOX,
+        [this](CWnd* box)
+        {
+            auto* b = static_cast<CMessageBoxDlg*>(box);
+            messages.push_back(b->m_strText);
+            CTestDriver::PressButton(box, (b->m_nFlags & 0x0F) == MB_YESNO ? IDC_MSG_YES : IDCANCEL);
+        },
+        0);
+    unsigned n = 1;
+    for (;; ++n)
+    {
+        SCOPED_TRACE(n);
+        ASSERT_LT(n, 50u) << "the edit never ended without a failure";
+        // The values as the file holds them, typed over: Owner and Tag.
+        feature->FindAttribute(L"Owner")->m_strValue = L"Town";
+        feature->FindAttribute(L"Tag")->m_strValue = L"T-1";
+        messages.clear();
+        unsigned failed = 0;
+        CTestDriver::OnDialog(IDD_ATTRIBUTES,
+                              [](CWnd* dlg)
+                              {
+                                  CAttributeForm& f = static_cast<CAttributesDlg*>(dlg)->m_Form;
+                                  f.FindControl(L"Owner")->SetWindowText(L"Utility");
+                                  f.FindControl(L"Tag")->SetWindowText(L"T-9");
+                                  dlg->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+                              });
+        {
+            FileFaults::Scope armed(path);
+            FileFaults::FailNth(FileFaults::Op::Any, n);
+            EXPECT_TRUE(EditFeatureAttributes(feature));
+            failed = FileFaults::Counted().failed;
+        }
+        ASSERT_FALSE(messages.empty());
+        EXPECT_GE(messages[0].Find(L"change the attribute values"), 0);
+        if (failed == 0)
+        {
+            EXPECT_EQ(messages.size(), 1u) << "a written edit says nothing more";
+            break;
+        }
+        ASSERT_EQ(messages.size(), 2u) << "the question, then the failure once";
+        EXPECT_GE(messages[1].Find(L"could not be written to the project file"), 0);
+        EXPECT_GE(messages[1].Find(L"Error:"), 0) << "the file's reason under the dialog's message";
+        EXPECT_EQ(feature->FindAttribute(L"Owner")->m_strValue, CString(L"Utility")) << "kept in memory";
+        EXPECT_TRUE(attrtest::ReadBytes(path) == original) << "the file is not as it was";
+    }
+    EXPECT_GT(n, 2u) << "two values and the flush at the end";
+    const auto stored = Stored();
+    EXPECT_EQ(stored.at(L"Owner"), L"Utility");
+    EXPECT_EQ(stored.at(L"Tag"), L"T-9");
 }
 
 TEST_F(AttributesDlgTest, AFeatureThatNoLongerFitsItsTypeIsNotEdited)

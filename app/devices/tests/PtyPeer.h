@@ -35,6 +35,30 @@ inline std::string Nmea(const std::string& body)
     return "$" + body + sum;
 }
 
+// Packed degrees and minutes (DDMM.mmmm, width digits of degrees) of a position in degrees, as
+// NMEA sentences carry them.
+inline std::string NmeaDegreesMinutes(double degrees, int width)
+{
+    const double a = degrees < 0 ? -degrees : degrees;
+    const int whole = static_cast<int>(a);
+    char text[32];
+    std::snprintf(text, sizeof text, "%0*d%07.4f", width, whole, (a - whole) * 60.0);
+    return text;
+}
+
+// The RMC and GGA sentences of a corrected (DGPS) fix at a position (degrees), moving at 1 knot,
+// `second` seconds after 12:00:00, as a receiver sends them once a second.
+inline std::string NmeaFix(int second, double lat, double lon)
+{
+    char time[16];
+    std::snprintf(time, sizeof time, "%02d%02d%02d.00", 12 + second / 3600 % 12, second / 60 % 60,
+                  second % 60);
+    const std::string la = NmeaDegreesMinutes(lat, 2) + (lat < 0 ? ",S," : ",N,");
+    const std::string lo = NmeaDegreesMinutes(lon, 3) + (lon < 0 ? ",W," : ",E,");
+    return Nmea(std::string("GPRMC,") + time + ",A," + la + lo + "1.0,0.0,010124,,,D") +
+           Nmea(std::string("GPGGA,") + time + "," + la + lo + "2,08,0.9,50.0,M,-17.0,M,,");
+}
+
 inline double MsSince(Clock::time_point start)
 {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();

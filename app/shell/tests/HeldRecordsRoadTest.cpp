@@ -107,15 +107,6 @@ double WaypointFileDms(double degrees)
     return (degrees < 0 ? -1 : 1) * (d * 100.0 + m + sec / 100.0);
 }
 
-// Packed degrees and minutes (DDMM.mmmm) of a position in degrees, as NMEA sentences carry them.
-std::string NmeaDegreesMinutes(double degrees, int width)
-{
-    const double a = std::fabs(degrees);
-    const int whole = static_cast<int>(a);
-    char text[32];
-    std::snprintf(text, sizeof text, "%0*d%07.4f", width, whole, (a - whole) * 60.0);
-    return text;
-}
 } // namespace
 
 TEST_F(ScriptRoad, EveryRoadThatHoldsALoggedRecordGoesOnWithoutItOnceAResidentScriptDeletesIt)
@@ -291,14 +282,7 @@ TEST_F(ScriptRoad, EveryRoadThatHoldsALoggedRecordGoesOnWithoutItOnceAResidentSc
     auto sendFix = [&](double lat, double lon)
     {
         // A second later each fix, never back (the roads send hundreds).
-        const int s = fixNumber++;
-        char time[16];
-        std::snprintf(time, sizeof time, "%02d%02d%02d.00", 12 + s / 3600 % 12, s / 60 % 60, s % 60);
-        const std::string la = NmeaDegreesMinutes(lat, 2) + (lat < 0 ? ",S," : ",N,");
-        const std::string lo = NmeaDegreesMinutes(lon, 3) + (lon < 0 ? ",W," : ",E,");
-        receiver.Send(
-            devtest::Nmea(std::string("GPRMC,") + time + ",A," + la + lo + "1.0,0.0,010124,,,D") +
-            devtest::Nmea(std::string("GPGGA,") + time + "," + la + lo + "2,08,0.9,50.0,M,-17.0,M,,"));
+        receiver.Send(devtest::NmeaFix(fixNumber++, lat, lon));
     };
     auto countOf = [&](const wchar_t* text)
     {

@@ -7,7 +7,9 @@
 // pass reads (the classes of a theme put on the elements from the legend, the feature dialog or
 // the Legend Editor; layer display settings from the property sheets and Map Layers) stop the
 // pass first, and the map drawn after shows what they set; a redlining stroke that draws into the
-// map's picture cancels the image pass that owns it.
+// map's picture cancels the image pass that owns it; a Navigation trail fix that comes while an
+// image pass draws the navigation map's picture joins the trail without drawing into the picture,
+// and the composition after the pass draws it whole.
 #include "BasemapRoad.h"
 
 #include "basemap/CBasemapAttrTable.h"
@@ -21,12 +23,18 @@
 #include "basemapui/CLegendWnd.h"
 #include "basemapui/CRasterThread.h"
 #include "basemapui/CTheme.h"
+#include "devices/tests/PtyPeer.h"
+#include "gps/CGPSEngine.h"
 #include "foundation/CColorButton.h"
 #include "imaging/CImage.h"
 #include "imaging/CImageSequence.h"
+#include "logging/CNavigateDlg.h"
+#include "logging/CNavigateToPointDlg.h"
 #include "mapcontrol/MapApp.h"
 #include "project/COrvaFieldDoc.h"
 #include "res/FoundationRes.h"
+#include "res/NavigationRes.h"
+#include "res/ShellRes.h"
 #include "shell/ShellHints.h"
 
 #include "core/Library.h"
@@ -34,6 +42,7 @@
 #include "ui/WinApp.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cwchar>
@@ -43,6 +52,7 @@
 #include <regex>
 #include <set>
 #include <sstream>
+#include <thread>
 
 namespace
 {
@@ -395,6 +405,44 @@ protected:
         }
     }
 
+    // Handles the messages posted to the program's windows (the receiver's news among them) but
+    // no paint and no timer, until the condition holds: a map's paint would cancel a held image
+    // pass. False after the limit.
+    template <class F> static bool HandlePostedUntil(F condition, std::chrono::seconds limit)
+    {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        while (!condition())
+        {
+            if (std::chrono::steady_clock::now() > end)
+                return false;
+            MSG msg;
+            while (::PeekMessage(&msg, nullptr, WM_USER, 0xFFFF, PM_REMOVE))
+            {
+                ::TranslateMessage(&msg);
+                ::DispatchMessage(&msg);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return true;
+    }
+    // Lets the held image pass go and waits until no pass of the images runs and this map has
+    // composed its picture over the images.
+    bool DrawnWholeOverTheImage(CMapControl& map)
+    {
+        Images().Release();
+        int quiet = 0;
+        return PumpUntil(
+            [&]
+            {
+                map.UpdateWindow();
+                const bool idle =
+                    !Raster().IsBusy() && !Images().IsHeld() && map.m_nRasterPass == 0 && !map.m_bInPaint;
+                quiet = idle ? quiet + 1 : 0;
+                return quiet >= 5;
+            },
+            std::chrono::seconds(60));
+    }
+
     CImage* m_Image = nullptr;
     // VAL of the elements the class checks look at (the compaction moved their numbers).
     std::map<uint32_t, double> m_Vals;
@@ -406,7 +454,16 @@ TEST_F(PassRoad, UserActionsWhileAPassRuns)
     if (!RoadHaveTool("ogr2ogr") || !RoadHaveTool("ogrinfo") || !RoadHaveTool("gdal_create") ||
         !RoadHaveTool("cs2cs"))
         GTEST_SKIP() << "GDAL's ogr2ogr, ogrinfo and gdal_create and PROJ's cs2cs are needed";
+    // The receiver's port, connected by the Navigation road only: it sends what that road gives it.
+    constexpr int kPort = 57;
+    devtest::PtyPeer receiver(kPort);
+    ASSERT_TRUE(receiver.Ok());
     ASSERT_NO_FATAL_FAILURE(StartScene());
+    struct EngineStop
+    {
+        COrvaFieldApp& app;
+        ~EngineStop() { app.m_GpsEngine.Stop(); }
+    } engineStop{*app};
     const std::string shp = HostPath(app->m_DataFolder + L"points.shp");
 
     struct Road
@@ -829,6 +886,117 @@ TEST_F(PassRoad, UserActionsWhileAPassRuns)
                        CTestDriver::GetPixel(m_Map, image))
                  << "the stroke is not drawn";
              app->SetStylusMode(1);
+         }},
+        {"a Navigation trail fix over an image pass",
+         [&]
+         {
+             // The receiver connected as the GPS settings leave it; its no-data notice, should it
+             // come on a slow machine between two fixes, belongs to the outside world.
+             CTestDriver::OnDialog(
+                 IDD_NO_GPS_DATA, [](CWnd* w) { EndModal(w, IDCANCEL); }, 0);
+             app->m_NoGps = false;
+             app->m_GpsEngine.m_bEmulate = false;
+             app->m_ReceiverBrand = L"Other";
+             app->m_ReceiverPort = kPort;
+             ASSERT_TRUE(app->ActivateGpsReceiver());
+             // A walk east over the image, north-east of the points and their labels, a fix every
+             // 15 m, in latitude and longitude by PROJ's cs2cs; the target 150 m north of it.
+             constexpr int kFixes = 6;
+             std::vector<std::pair<double, double>> grid, degrees;
+             for (int i = 0; i < kFixes; ++i)
+             {
+                 grid.emplace_back(kWest + 330.0 + 15.0 * i, kSouth + 400.0);
+                 double lat = 0, lon = 0;
+                 ASSERT_TRUE(ToGeographic(grid.back().first, grid.back().second, lat, lon));
+                 degrees.emplace_back(lat, lon);
+             }
+             int second = 0;
+             auto send = [&](int i)
+             { receiver.Send(devtest::NmeaFix(second++, degrees[i].first, degrees[i].second)); };
+             // Navigate > Point, to a place entered on the Location page (in the latitude and
+             // longitude the page shows here).
+             double targetLat = 0, targetLon = 0;
+             ASSERT_TRUE(ToGeographic(kWest + 400.0, kSouth + 550.0, targetLat, targetLon));
+             CTestDriver::OnDialog(IDD_NAVIGATE,
+                                   [&](CWnd* w)
+                                   {
+                                       auto* dlg = static_cast<CNavigateDlg*>(w);
+                                       CTestDriver::TapTab(&dlg->m_TypeTabs, 0);
+                                       CTestDriver::TapTab(&dlg->m_SelectTabs, dlg->m_nSelectTab[2]);
+                                       dlg->m_LocationPage.m_Position = CGeoPosition::FromGeographic(
+                                           targetLon * M_PI / 180, targetLat * M_PI / 180, 0.0);
+                                       dlg->m_LocationPage.UpdateData(FALSE);
+                                       w->SendMessage(WM_COMMAND, IDOK, 0);
+                                   });
+             bool navigated = false, heldThroughTheFixes = false;
+             std::vector<std::pair<double, double>> trail;
+             std::vector<COLORREF> atFixes;
+             COLORREF beside = CLR_INVALID;
+             CTestDriver::OnDialog(
+                 IDD_NAVIGATE_TO_POINT,
+                 [&](CWnd* w)
+                 {
+                     navigated = true;
+                     auto* dlg = static_cast<CNavigateToPointDlg*>(w);
+                     CMapControl& nav = dlg->m_Map;
+                     // The first fix begins the trail; the map shows the walk over the image.
+                     send(0);
+                     ASSERT_TRUE(
+                         PumpUntil([&] { return nav.m_loggedList.size() == 1; }, std::chrono::seconds(30)))
+                         << "the navigation map took no fix";
+                     const CBoundingBox box(kWest + 250.0, kWest + 550.0, kSouth + 250.0, kSouth + 550.0);
+                     ASSERT_TRUE(nav.ZoomToBox(box));
+                     ASSERT_TRUE(DrawnWholeOverTheImage(nav));
+                     // A pass of the images held in the middle of drawing the picture: the other
+                     // fixes come while it owns it.
+                     Images().HoldAt(kPassMiddle);
+                     ASSERT_TRUE(nav.ZoomToBox(box));
+                     nav.UpdateWindow();
+                     ASSERT_TRUE(PumpUntil([&] { return Images().IsHeld(); }, std::chrono::seconds(60)))
+                         << "the navigation map asked for no image pass";
+                     for (int i = 1; i < kFixes; ++i)
+                     {
+                         send(i);
+                         ASSERT_TRUE(HandlePostedUntil([&]
+                                                       { return nav.m_loggedList.size() == size_t(i) + 1; },
+                                                       std::chrono::seconds(30)))
+                             << "fix " << i << " did not reach the navigation map";
+                     }
+                     heldThroughTheFixes = Images().IsHeld();
+                     // The pass let go: the picture is the image with the whole trail over it.
+                     ASSERT_TRUE(DrawnWholeOverTheImage(nav));
+                     for (CGeoPosition p : nav.m_loggedList)
+                         trail.emplace_back(p.GetX(), p.GetY());
+                     // Every fix but the last (where the receiver's cursor stands) is marked.
+                     for (int i = 0; i + 1 < kFixes; ++i)
+                         atFixes.push_back(CTestDriver::GetPixel(
+                             &nav, nav.GetTransformer().WorldToDevice(grid[i].first, grid[i].second)));
+                     beside = CTestDriver::GetPixel(&nav, nav.GetTransformer().WorldToDevice(
+                                                              grid[1].first + 7.0, grid[1].second - 40.0));
+                     RoadSnapshot(&nav, "pass_road_trail.png");
+                     dlg->EndDialog(IDCANCEL);
+                 });
+             CTestDriver::OnDialog(IDD_NAVIGATE,
+                                   [](CWnd* w) { static_cast<CDialog*>(w)->EndDialog(IDCANCEL); });
+             View()->SendMessage(WM_COMMAND, ID_NAVIGATE, 0);
+             CTestDriver::DispatchPending();
+             app->m_GpsEngine.Stop();
+             app->m_NoGps = true;
+             ASSERT_TRUE(navigated) << "Navigate to a point did not open";
+             EXPECT_TRUE(heldThroughTheFixes)
+                 << "the fixes did not come while the image pass held the picture";
+             // Nothing lost: every fix in the trail, in order, where the receiver put it (NMEA
+             // carries a ten-thousandth of a minute, under 0.2 m).
+             ASSERT_EQ(trail.size(), static_cast<size_t>(kFixes));
+             for (int i = 0; i < kFixes; ++i)
+             {
+                 EXPECT_NEAR(trail[i].first, grid[i].first, 0.5) << "fix " << i;
+                 EXPECT_NEAR(trail[i].second, grid[i].second, 0.5) << "fix " << i;
+             }
+             for (size_t i = 0; i < atFixes.size(); ++i)
+                 EXPECT_EQ(atFixes[i], RGB(0, 0, 0)) << "the trail is not drawn at fix " << i;
+             EXPECT_NE(beside, RGB(255, 255, 255)) << "the image is not drawn beside the trail";
+             EXPECT_EQ(GetRValue(beside), GetBValue(beside)) << "the image's grey beside the trail";
          }},
         {"Legend Help from Map Layers then Unload",
          [&]
