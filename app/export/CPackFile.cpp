@@ -211,11 +211,12 @@ bool CPackFile::Extract(const CString& storageName, const CString& destination)
         m_Storage.CloseAllStorages();
         CStorageStreamFile data;
         ULONGLONG dataLength = 0;
-        const bool inEntry =
-            m_Storage.OpenStorage(L"FILES", m_StorageMode) && m_Storage.OpenStorage(storageName, m_StorageMode);
+        const bool inEntry = m_Storage.OpenStorage(L"FILES", m_StorageMode) &&
+                             m_Storage.OpenStorage(storageName, m_StorageMode);
         // Data of 4 GiB or more cannot be read whole: refused before anything is written, rather
         // than extracted short.
-        if (inEntry && m_Storage.GetStreamLength(L"DATA", dataLength) && dataLength > CStorageFile::kMaxStreamRead)
+        if (inEntry && m_Storage.GetStreamLength(L"DATA", dataLength) &&
+            dataLength > CStorageFile::kMaxStreamRead)
             m_bEntryTooLong = true;
         else if (inEntry && m_Storage.OpenStream(L"DATA", data, m_StreamMode))
         {

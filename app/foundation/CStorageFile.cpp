@@ -61,7 +61,10 @@ struct CStorageNode
 struct CStorageSource
 {
     explicit CStorageSource(GsfInput* in) : input(in) {}
-    CStorageSource(std::shared_ptr<CCompoundDirectory> d, std::uint32_t id) : directory(std::move(d)), entryId(id) {}
+    CStorageSource(std::shared_ptr<CCompoundDirectory> d, std::uint32_t id)
+        : directory(std::move(d)), entryId(id)
+    {
+    }
     CStorageSource(const CStorageSource&) = delete;
     CStorageSource& operator=(const CStorageSource&) = delete;
     ~CStorageSource()
@@ -250,7 +253,8 @@ bool ReadStorage(GsfInfile* infile, CStorageNode& node, const std::shared_ptr<CS
 }
 
 // The tree of a file read through its own directory reader: names, kinds and full sizes.
-bool BuildTree(CStorageNode& node, const std::shared_ptr<CStorageFileState>& state, std::uint32_t id, int depth)
+bool BuildTree(CStorageNode& node, const std::shared_ptr<CStorageFileState>& state, std::uint32_t id,
+               int depth)
 {
     if (depth > kMaxDepth)
         return false;

@@ -5,10 +5,10 @@
 // not grow with the file. A file opened for writing reads its streams at the open; changes are kept
 // in memory and written back, through a temporary file that replaces the old one, when the file is
 // closed. A file past 4 GiB is read, directory and streams, by a reader of this program's own
-// (CCompoundDirectory), with 64-bit sizes and offsets. A stream longer than kMaxStreamRead (a file of 4096-byte sectors can hold one) is
-// listed with its full length but cannot be opened for reading. Names of storages and streams are
-// compared without regard to letter case and hold at most 31 characters, as the compound-file
-// format allows.
+// (CCompoundDirectory), with 64-bit sizes and offsets. A stream longer than kMaxStreamRead (a
+// file of 4096-byte sectors can hold one) is listed with its full length but cannot be opened for
+// reading. Names of storages and streams are compared without regard to letter case and hold at
+// most 31 characters, as the compound-file format allows.
 #pragma once
 
 #include "core/CFile.h"

@@ -98,7 +98,8 @@ bool CCompoundDirectory::NextSector(std::uint32_t sector, std::uint32_t& next) c
     {
         m_fatEntries.resize(m_sectorSize);
         m_fatCached = ~0u;
-        if (!m_read((static_cast<std::uint64_t>(m_fat[index]) + 1) * m_sectorSize, m_fatEntries.data(), m_sectorSize))
+        if (!m_read((static_cast<std::uint64_t>(m_fat[index]) + 1) * m_sectorSize, m_fatEntries.data(),
+                    m_sectorSize))
             return false;
         m_fatCached = index;
     }
@@ -230,8 +231,8 @@ bool CCompoundDirectory::ReadDirectory(std::uint64_t fileLength)
     const ReadAt& read = m_read;
     unsigned char header[kHeaderFields];
     static const unsigned char kSignature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
-    if (fileLength < kHeaderFields || !read(0, header, sizeof header) || std::memcmp(header, kSignature, 8) != 0 ||
-        Get16(header + 0x1C) != 0xFFFE)
+    if (fileLength < kHeaderFields || !read(0, header, sizeof header) ||
+        std::memcmp(header, kSignature, 8) != 0 || Get16(header + 0x1C) != 0xFFFE)
         return false;
     // Version 3 files have 512-byte sectors, version 4 files 4096-byte ones.
     const int major = Get16(header + 0x1A);
@@ -240,17 +241,20 @@ bool CCompoundDirectory::ReadDirectory(std::uint64_t fileLength)
         return false;
     const std::uint32_t sectorSize = 1u << shift;
     // Sector n starts at (n + 1) * sector size; a sector number past the file's end is damage.
-    const std::uint64_t sectors64 = fileLength > sectorSize ? (fileLength - sectorSize + sectorSize - 1) / sectorSize : 0;
+    const std::uint64_t sectors64 =
+        fileLength > sectorSize ? (fileLength - sectorSize + sectorSize - 1) / sectorSize : 0;
     const std::uint32_t sectorCount =
         static_cast<std::uint32_t>(std::min<std::uint64_t>(sectors64, kLastRegularSector + 1ull));
     auto valid = [&](std::uint32_t sector) { return sector < sectorCount; };
-    auto offsetOf = [&](std::uint32_t sector) { return (static_cast<std::uint64_t>(sector) + 1) * sectorSize; };
+    auto offsetOf = [&](std::uint32_t sector)
+    { return (static_cast<std::uint64_t>(sector) + 1) * sectorSize; };
     const std::uint32_t perSector = sectorSize / 4;
 
     // The sectors of the allocation table: the first 109 listed in the header, the rest in the
     // chain of DIFAT sectors (each ends with the number of the next). Only as many as can describe
     // the file's sectors are taken.
-    const std::uint32_t fatNeeded = static_cast<std::uint32_t>((static_cast<std::uint64_t>(sectorCount) + perSector - 1) / perSector);
+    const std::uint32_t fatNeeded =
+        static_cast<std::uint32_t>((static_cast<std::uint64_t>(sectorCount) + perSector - 1) / perSector);
     const std::uint32_t fatCount = std::min(Get32(header + 0x2C), fatNeeded);
     std::vector<std::uint32_t> fat;
     fat.reserve(fatCount);
@@ -270,12 +274,13 @@ bool CCompoundDirectory::ReadDirectory(std::uint64_t fileLength)
     m_fat = std::move(fat);
     m_sectorCount = sectorCount;
     m_sectorSize = sectorSize;
-    auto next = [this](std::uint32_t current, std::uint32_t& following) { return NextSector(current, following); };
+    auto next = [this](std::uint32_t current, std::uint32_t& following)
+    { return NextSector(current, following); };
 
     // The directory's chain: a sector met twice (a cycle) or more than the entry limit allows is
     // damage.
-    const std::uint32_t maxDirSectors =
-        std::min<std::uint32_t>(sectorCount, static_cast<std::uint32_t>(kMaxEntries * kEntryBytes / sectorSize));
+    const std::uint32_t maxDirSectors = std::min<std::uint32_t>(
+        sectorCount, static_cast<std::uint32_t>(kMaxEntries * kEntryBytes / sectorSize));
     std::vector<std::uint32_t> dirSectors;
     std::unordered_set<std::uint32_t> onChain;
     for (std::uint32_t s = Get32(header + 0x30); s != kEndOfChain;)

@@ -65,7 +65,8 @@ public:
 
     // Reads count bytes of a stream entry at offset (within its size); false when the file cannot
     // give them (a chain that is broken, too short or leaves the file).
-    bool ReadStream(std::uint32_t id, std::uint64_t offset, void* buffer, std::size_t count, Cursor& cursor) const;
+    bool ReadStream(std::uint32_t id, std::uint64_t offset, void* buffer, std::size_t count,
+                    Cursor& cursor) const;
 
     const std::vector<Entry>& Entries() const { return m_entries; }
     // The entries of a storage (0 is the root), in the order of its sibling tree; empty for a
@@ -83,11 +84,11 @@ private:
     int m_fd = -1;
     std::uint32_t m_sectorCount = 0;
     std::uint32_t m_cutoff = 4096;
-    std::vector<std::uint32_t> m_fat;         // the allocation table's sectors
-    mutable std::uint32_t m_fatCached = ~0u;  // the allocation-table sector in m_fatEntries
+    std::vector<std::uint32_t> m_fat;        // the allocation table's sectors
+    mutable std::uint32_t m_fatCached = ~0u; // the allocation-table sector in m_fatEntries
     mutable std::vector<unsigned char> m_fatEntries;
-    std::vector<std::uint32_t> m_miniFat;     // the mini sectors' chain links
-    std::vector<std::uint32_t> m_miniStream;  // the sectors of the mini stream, in order
+    std::vector<std::uint32_t> m_miniFat;    // the mini sectors' chain links
+    std::vector<std::uint32_t> m_miniStream; // the sectors of the mini stream, in order
     std::vector<Entry> m_entries;
     std::vector<std::vector<std::uint32_t>> m_children;
     int m_major = 0;

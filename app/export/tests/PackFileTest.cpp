@@ -331,22 +331,23 @@ TEST_F(PackTest, EntriesOfFourGigabytesAndMoreAreRefusedByThemselves)
     highHalf.sizeHigh = 1;
     const std::vector<Case> cases = {
         {"4 GiB + 12,345 bytes in 4096-byte sectors", SparseOptions{}, hole, 12345, fourGiB + 12345, false},
-        {"5,000 bytes in 512-byte sectors, the size's high half set", SparseOptions{true, fourGiB + 4096}, highHalf,
-         5000, 5000, true},
+        {"5,000 bytes in 512-byte sectors, the size's high half set", SparseOptions{true, fourGiB + 4096},
+         highHalf, 5000, 5000, true},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
         const SparseNode root = SparseNode::Storage(
             "", {SparseNode::U32("PAK_VERSION", 2),
-                 SparseNode::Storage("FILES", {SparseNode::Storage("BIG", {SparseNode::Stream("NAME", {'b', 0, 0, 0}),
-                                                                             SparseNode::U32("SIZE", c.sizeField),
-                                                                             SparseNode::U32("FLAGS_USER", 0), c.data}),
-                                               SparseNode::Storage("MID", {SparseNode::Stream("NAME", {'m', 0, 0, 0}),
-                                                                           SparseNode::U32("SIZE", 5u << 20), middle}),
-                                               SparseNode::Storage("SMALL", {SparseNode::Stream("NAME", {'s', 0, 0, 0}),
-                                                                             SparseNode::U32("SIZE", 2),
-                                                                             SparseNode::Stream("DATA", {'o', 'k'})})})});
+                 SparseNode::Storage(
+                     "FILES", {SparseNode::Storage("BIG", {SparseNode::Stream("NAME", {'b', 0, 0, 0}),
+                                                           SparseNode::U32("SIZE", c.sizeField),
+                                                           SparseNode::U32("FLAGS_USER", 0), c.data}),
+                               SparseNode::Storage("MID", {SparseNode::Stream("NAME", {'m', 0, 0, 0}),
+                                                           SparseNode::U32("SIZE", 5u << 20), middle}),
+                               SparseNode::Storage("SMALL", {SparseNode::Stream("NAME", {'s', 0, 0, 0}),
+                                                             SparseNode::U32("SIZE", 2),
+                                                             SparseNode::Stream("DATA", {'o', 'k'})})})});
         const CString path = dir + L"\\big.xpk";
         ASSERT_TRUE(WriteSparseCompoundFile(Host(path).string(), root, c.options));
         ASSERT_GT(fs::file_size(Host(path)), fourGiB);
@@ -356,8 +357,8 @@ TEST_F(PackTest, EntriesOfFourGigabytesAndMoreAreRefusedByThemselves)
         int version = 0;
         ASSERT_TRUE(pack.ReadDirectory(entries, version)) << pack.GetErrorName().GetString();
         ASSERT_EQ(entries.size(), 3u);
-        const CPackEntry& big =
-            *std::find_if(entries.begin(), entries.end(), [](const CPackEntry& e) { return e.m_StorageName == L"BIG"; });
+        const CPackEntry& big = *std::find_if(entries.begin(), entries.end(),
+                                              [](const CPackEntry& e) { return e.m_StorageName == L"BIG"; });
         EXPECT_EQ(big.m_Size, c.sizeField);
         EXPECT_EQ(big.m_DataLength, c.dataLength);
 

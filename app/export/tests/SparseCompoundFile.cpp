@@ -96,7 +96,8 @@ std::uint64_t Sectors(std::uint64_t bytes, std::uint64_t unit)
 }
 } // namespace
 
-bool WriteSparseCompoundFile(const std::string& hostPath, const SparseNode& root, const SparseOptions& options)
+bool WriteSparseCompoundFile(const std::string& hostPath, const SparseNode& root,
+                             const SparseOptions& options)
 {
     const std::uint32_t kSector = options.version3 ? 512 : 4096;
     std::vector<Entry> entries;

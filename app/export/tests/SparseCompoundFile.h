@@ -1,7 +1,8 @@
 // A compound file written by hand in the 4096-byte-sector form (version 4; or, asked for, the
-// 512-byte-sector form of version 3), so that a stream of gigabytes can be a hole of the host file: only the header, the allocation tables, the directory and the small
-// streams take room on disk, and chosen bytes of a large stream ("marks") are written into the
-// hole. Used to build packs with entries past 2 GiB without writing gigabytes.
+// 512-byte-sector form of version 3), so that a stream of gigabytes can be a hole of the host
+// file: only the header, the allocation tables, the directory and the small streams take room on
+// disk, and chosen bytes of a large stream ("marks") are written into the hole. Used to build
+// packs with entries past 2 GiB without writing gigabytes.
 #pragma once
 
 #include <cstdint>
@@ -53,5 +54,6 @@ struct SparseOptions
 };
 
 // Writes the root's children as a compound file; false on a write error.
-bool WriteSparseCompoundFile(const std::string& hostPath, const SparseNode& root, const SparseOptions& options = {});
+bool WriteSparseCompoundFile(const std::string& hostPath, const SparseNode& root,
+                             const SparseOptions& options = {});
 } // namespace exptest

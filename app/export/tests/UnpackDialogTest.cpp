@@ -331,19 +331,21 @@ TEST_F(UnpackTest, TotalsPastFourGigabytesAndAnEntryTooLongRefusedByName)
     auto entry = [&](const char* storage, const std::string& name, std::uint32_t kind, std::uint32_t size,
                      SparseNode data)
     {
-        return SparseNode::Storage(storage, {SparseNode::Stream("NAME", wide(name)), SparseNode::U32("SIZE", size),
-                                             SparseNode::U32("FLAGS_USER", kind), SparseNode::U32("TIME", 1284386709),
-                                             std::move(data)});
+        return SparseNode::Storage(storage,
+                                   {SparseNode::Stream("NAME", wide(name)), SparseNode::U32("SIZE", size),
+                                    SparseNode::U32("FLAGS_USER", kind), SparseNode::U32("TIME", 1284386709),
+                                    std::move(data)});
     };
     SparseNode hole;
     hole.name = "DATA";
     hole.holeSize = (1ull << 32) + 12288;
     const SparseNode root = SparseNode::Storage(
         "", {SparseNode::U32("PAK_VERSION", 2),
-             SparseNode::Storage("FILES", {entry("A", "a.tif", 1, 0xC0000000u, SparseNode::Stream("DATA", Bytes("a"))),
-                                           entry("B", "b.tif", 1, 0x80000000u, SparseNode::Stream("DATA", Bytes("b"))),
-                                           entry("C", "c.txt", 0, 1000, SparseNode::Stream("DATA", Bytes("c"))),
-                                           entry("T", "huge.img", 0, 12288, hole)})});
+             SparseNode::Storage("FILES",
+                                 {entry("A", "a.tif", 1, 0xC0000000u, SparseNode::Stream("DATA", Bytes("a"))),
+                                  entry("B", "b.tif", 1, 0x80000000u, SparseNode::Stream("DATA", Bytes("b"))),
+                                  entry("C", "c.txt", 0, 1000, SparseNode::Stream("DATA", Bytes("c"))),
+                                  entry("T", "huge.img", 0, 12288, hole)})});
     const CString pack = L"\\data\\big.xpk";
     ASSERT_TRUE(WriteSparseCompoundFile(Host(pack).string(), root));
     // The pack's length on disk (a hole past the sectors): 4 GiB + 4 MiB of allocation table and
@@ -353,16 +355,16 @@ TEST_F(UnpackTest, TotalsPastFourGigabytesAndAnEntryTooLongRefusedByName)
     answers.answers = {IDYES};
     CUnpackFilesDlg dlg(nullptr, shell);
     dlg.SetPackFile(pack);
-    CTestDriver::OnDialog(IDD_UNPACK_FILES,
-                          [&](CWnd* w)
-                          {
-                              EXPECT_EQ(CTestDriver::GetText(w, IDC_UP_BASEMAP_SIZE), CString(L"5,242,880 KB"));
-                              EXPECT_EQ(CTestDriver::GetText(w, IDC_UP_EXTRACT_SIZE), CString(L"9,437,197 KB"));
-                              EXPECT_EQ(CTestDriver::GetText(w, IDC_UP_PACK_SIZE), CString(L"4,198,440 KB"))
-                                  << packLength;
-                              CTestDriver::PressButton(w, IDC_UP_EXTRACT);
-                              static_cast<CDialog*>(w)->EndDialog(IDCANCEL);
-                          });
+    CTestDriver::OnDialog(
+        IDD_UNPACK_FILES,
+        [&](CWnd* w)
+        {
+            EXPECT_EQ(CTestDriver::GetText(w, IDC_UP_BASEMAP_SIZE), CString(L"5,242,880 KB"));
+            EXPECT_EQ(CTestDriver::GetText(w, IDC_UP_EXTRACT_SIZE), CString(L"9,437,197 KB"));
+            EXPECT_EQ(CTestDriver::GetText(w, IDC_UP_PACK_SIZE), CString(L"4,198,440 KB")) << packLength;
+            CTestDriver::PressButton(w, IDC_UP_EXTRACT);
+            static_cast<CDialog*>(w)->EndDialog(IDCANCEL);
+        });
     dlg.DoModal();
     EXPECT_TRUE(answers.Shown(L"huge.img\nThe XPK error type is: The packed file is 4 GB or larger"));
     EXPECT_TRUE(answers.Shown(L"Extracted 3 of 4 files.\nNumber of errors: 1\n"));

@@ -380,7 +380,8 @@ struct CompoundBytes
 
     std::uint32_t Get32(size_t at) const
     {
-        return bytes[at] | (bytes[at + 1] << 8) | (bytes[at + 2] << 16) | (static_cast<std::uint32_t>(bytes[at + 3]) << 24);
+        return bytes[at] | (bytes[at + 1] << 8) | (bytes[at + 2] << 16) |
+               (static_cast<std::uint32_t>(bytes[at + 3]) << 24);
     }
     void Put32(size_t at, std::uint32_t v)
     {
@@ -392,11 +393,15 @@ struct CompoundBytes
     std::vector<std::uint32_t> DirectorySectors() const
     {
         std::vector<std::uint32_t> chain;
-        for (std::uint32_t n = Get32(0x30); n < 128 && chain.size() < 16; n = Get32(Sector(Get32(0x4C)) + 4 * n))
+        for (std::uint32_t n = Get32(0x30); n < 128 && chain.size() < 16;
+             n = Get32(Sector(Get32(0x4C)) + 4 * n))
             chain.push_back(n);
         return chain;
     }
-    size_t Entry(const char* name) const { return Sector(DirectorySectors()[Id(name) / 4]) + 128 * (Id(name) % 4); }
+    size_t Entry(const char* name) const
+    {
+        return Sector(DirectorySectors()[Id(name) / 4]) + 128 * (Id(name) % 4);
+    }
     std::uint32_t Id(const char* name) const
     {
         const std::vector<std::uint32_t> chain = DirectorySectors();
@@ -404,7 +409,8 @@ struct CompoundBytes
         {
             const size_t at = Sector(chain[id / 4]) + 128 * (id % 4);
             size_t i = 0;
-            while (name[i] && bytes[at + 2 * i] == static_cast<unsigned char>(name[i]) && bytes[at + 2 * i + 1] == 0)
+            while (name[i] && bytes[at + 2 * i] == static_cast<unsigned char>(name[i]) &&
+                   bytes[at + 2 * i + 1] == 0)
                 ++i;
             if (!name[i] && bytes[at + 2 * i] == 0 && bytes[at + 2 * i + 1] == 0)
                 return id;
@@ -500,7 +506,8 @@ TEST(CompoundDirectory, DamagedFilesAreRefusedWithoutLoopingOrReadingOutside)
     const std::vector<Case> cases = {
         {"the high half of a version 3 size (not part of it)",
          [](CompoundBytes& c) { c.Put32(c.Entry("data") + 0x7C, 0x00000001); }, true},
-        {"an element of unknown kind (left out)", [](CompoundBytes& c) { c.bytes[c.Entry("0") + 0x42] = 7; }, true},
+        {"an element of unknown kind (left out)", [](CompoundBytes& c) { c.bytes[c.Entry("0") + 0x42] = 7; },
+         true},
         {"a name length past the entry's name field",
          [](CompoundBytes& c)
          {
@@ -522,21 +529,26 @@ TEST(CompoundDirectory, DamagedFilesAreRefusedWithoutLoopingOrReadingOutside)
          },
          true},
         {"a stream's chain cut short (its bytes unreadable, the directory read)",
-         [](CompoundBytes& c) { c.Put32(c.Sector(c.Get32(0x4C)) + 4 * c.Get32(c.Entry("data") + 0x74), 0xFFFFFFFEu); },
+         [](CompoundBytes& c)
+         { c.Put32(c.Sector(c.Get32(0x4C)) + 4 * c.Get32(c.Entry("data") + 0x74), 0xFFFFFFFEu); },
          true},
         {"a stream's chain running past the file",
-         [](CompoundBytes& c) { c.Put32(c.Sector(c.Get32(0x4C)) + 4 * c.Get32(c.Entry("data") + 0x74), 0x00FFFFFFu); },
+         [](CompoundBytes& c)
+         { c.Put32(c.Sector(c.Get32(0x4C)) + 4 * c.Get32(c.Entry("data") + 0x74), 0x00FFFFFFu); },
          true},
         {"the directory's chain loops on itself",
          [](CompoundBytes& c) { c.Put32(c.DirectoryFatEntry(), c.Get32(0x30)); }, false},
         {"the directory's chain runs past the file",
          [](CompoundBytes& c) { c.Put32(c.DirectoryFatEntry(), 0x00FFFFFFu); }, false},
-        {"the first directory sector past the file", [](CompoundBytes& c) { c.Put32(0x30, 0x7FFFFFFFu); }, false},
-        {"the allocation table's sector past the file", [](CompoundBytes& c) { c.Put32(0x4C, 0x00FFFFFFu); }, false},
+        {"the first directory sector past the file", [](CompoundBytes& c) { c.Put32(0x30, 0x7FFFFFFFu); },
+         false},
+        {"the allocation table's sector past the file", [](CompoundBytes& c) { c.Put32(0x4C, 0x00FFFFFFu); },
+         false},
         {"no allocation table", [](CompoundBytes& c) { c.Put32(0x2C, 0); }, false},
         {"a sibling that is its own sibling",
          [](CompoundBytes& c) { c.Put32(c.Entry("Inner") + 0x44, c.Id("Inner")); }, false},
-        {"a child past the directory", [](CompoundBytes& c) { c.Put32(c.Entry("Deeper") + 0x4C, 9999); }, false},
+        {"a child past the directory", [](CompoundBytes& c) { c.Put32(c.Entry("Deeper") + 0x4C, 9999); },
+         false},
         {"two storages sharing an element",
          [](CompoundBytes& c) { c.Put32(c.Entry("Deeper") + 0x4C, c.Id("0")); }, false},
         {"a storage that holds its parent",
@@ -593,7 +605,8 @@ TEST(CompoundDirectory, DamagedFilesAreRefusedWithoutLoopingOrReadingOutside)
                 ASSERT_LT(k, r.Entries().size());
                 EXPECT_TRUE(r.Entries()[k].kind == CCompoundDirectory::KindStorage ||
                             r.Entries()[k].kind == CCompoundDirectory::KindStream);
-                if (r.Entries()[k].kind == CCompoundDirectory::KindStream && r.Entries()[k].size <= (1u << 20))
+                if (r.Entries()[k].kind == CCompoundDirectory::KindStream &&
+                    r.Entries()[k].size <= (1u << 20))
                 {
                     std::vector<unsigned char> bytes(static_cast<size_t>(r.Entries()[k].size));
                     CCompoundDirectory::Cursor cursor;
