@@ -113,11 +113,11 @@ bool CCompoundDirectory::ReadMiniTables(const unsigned char* header)
 {
     m_cutoff = Get32(header + 0x38);
     const std::uint64_t rootSize = m_entries[0].size;
+    if (rootSize > static_cast<std::uint64_t>(kMaxMiniSectors) * kMiniSector)
+        return false;
     const std::uint64_t miniSectors = (rootSize + kMiniSector - 1) / kMiniSector;
     if (miniSectors == 0)
         return true;
-    if (miniSectors > kMaxMiniSectors)
-        return false;
     const std::uint64_t streamSectors = (rootSize + m_sectorSize - 1) / m_sectorSize;
     std::uint32_t s = m_entries[0].start;
     for (std::uint64_t k = 0; k < streamSectors; ++k)
