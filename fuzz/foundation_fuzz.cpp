@@ -1,7 +1,8 @@
 // Fuzz target of the foundation's text parsers: the delimited-text tokenizer with its number
 // readers, the number parsers, numbered names, message patterns, path splitting, the copy of
 // wide text into 8-bit fields and INI files (read, changed and written back); inputs that begin
-// with the compound-file signature are opened as compound files. Each input has a device root
+// with the compound-file signature are opened as compound files, and their directory and streams
+// are read as well by the program's own reader (used for files past 4 GiB). Each input has a device root
 // of its own.
 #include "FreshRoot.h"
 #include "core/CObject.h"
@@ -9,6 +10,7 @@
 #include "core/DevicePath.h"
 #include "foundation/CIniFile.h"
 #include "foundation/CStorageFile.h"
+#include "foundation/CompoundDirectory.h"
 #include "foundation/CTokenizer.h"
 #include "foundation/FileHelpers.h"
 #include "foundation/NumberHelpers.h"
@@ -146,6 +148,34 @@ void OpenCompoundFile(const std::uint8_t* data, size_t size)
         stg.Close();
     }
 }
+// The compound file read by the own directory reader, every stream of up to 1 MB read whole.
+void ReadCompoundDirectory(const std::uint8_t* data, size_t size)
+{
+    CCompoundDirectory directory;
+    const bool read = directory.Read(
+        [data, size](std::uint64_t offset, void* buffer, size_t count)
+        {
+            if (offset > size || count > size - offset)
+                return false;
+            std::memcpy(buffer, data + offset, count);
+            return true;
+        },
+        size);
+    if (!read)
+        return;
+    std::vector<unsigned char> bytes;
+    for (std::uint32_t id = 0; id < directory.Entries().size(); ++id)
+        for (std::uint32_t child : directory.Children(id))
+        {
+            const CCompoundDirectory::Entry& entry = directory.Entries()[child];
+            if (entry.kind != CCompoundDirectory::KindStream || entry.size > (1u << 20))
+                continue;
+            bytes.resize(static_cast<size_t>(entry.size));
+            CCompoundDirectory::Cursor cursor;
+            // A damaged chain refuses the read; either answer is right here.
+            static_cast<void>(directory.ReadStream(child, 0, bytes.data(), bytes.size(), cursor));
+        }
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -155,6 +185,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size >= 8 && std::memcmp(data, kCompoundSignature, 8) == 0)
     {
         OpenCompoundFile(data, size);
+        ReadCompoundDirectory(data, size);
         return 0;
     }
     if (size == 0)

@@ -177,6 +177,9 @@ bool CPackFile::ReadDirectory(std::vector<CPackEntry>& entries, int& version)
                 CString destination;
                 if (ReadName(L"DESTINATION", true, destination) && !destination.IsEmpty())
                     entry.m_Destination = destination;
+                ULONGLONG dataLength = 0;
+                if (m_Storage.GetStreamLength(L"DATA", dataLength))
+                    entry.m_DataLength = dataLength;
                 entries.push_back(entry);
             }
             m_Storage.CloseStorage();
@@ -196,6 +199,7 @@ bool CPackFile::Extract(const CString& storageName, const CString& destination)
 {
     m_Error = PAK_ERROR_NO_ERROR;
     m_bTargetInUse = false;
+    m_bEntryTooLong = false;
     if (m_Path.IsEmpty())
         return false;
     if (!m_Storage.IsOpen() && !Open())
@@ -206,9 +210,15 @@ bool CPackFile::Extract(const CString& storageName, const CString& destination)
     {
         m_Storage.CloseAllStorages();
         CStorageStreamFile data;
-        if (m_Storage.OpenStorage(L"FILES", m_StorageMode) &&
-            m_Storage.OpenStorage(storageName, m_StorageMode) &&
-            m_Storage.OpenStream(L"DATA", data, m_StreamMode))
+        ULONGLONG dataLength = 0;
+        const bool inEntry = m_Storage.OpenStorage(L"FILES", m_StorageMode) &&
+                             m_Storage.OpenStorage(storageName, m_StorageMode);
+        // Data of 4 GiB or more cannot be read whole: refused before anything is written, rather
+        // than extracted short.
+        if (inEntry && m_Storage.GetStreamLength(L"DATA", dataLength) &&
+            dataLength > CStorageFile::kMaxStreamRead)
+            m_bEntryTooLong = true;
+        else if (inEntry && m_Storage.OpenStream(L"DATA", data, m_StreamMode))
         {
             CreateFolder(GetFolderFromPath(destination));
             if (!out.Open(destination, 0x1002))

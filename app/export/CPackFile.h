@@ -3,7 +3,9 @@
 // optional DESTINATION, FLAGS and SIZE_B streams and its DATA). Data is stored as it is or as a
 // sequence of zlib blocks, each behind its 4-byte length. The reader lists the entries and
 // extracts one at a time, streaming through two bounded buffers; an extracted file replaces its
-// target only once it is complete.
+// target only once it is complete. An entry whose data is 4 GiB or more (more than its 4-byte
+// "SIZE" can say, and more than the compound-file library reads) is listed with that length and
+// refused at extraction, never extracted short.
 #pragma once
 
 #include "foundation/CStorageFile.h"
@@ -37,6 +39,9 @@ struct CPackEntry
     CString m_StorageName;
     std::uint32_t m_UserFlags = 0;
     CString m_Destination;
+    // The full length of the entry's "DATA" stream (0 when it has none). "SIZE" holds 32 bits: for
+    // data of 4 GiB or more it cannot be right, and such an entry cannot be extracted.
+    std::uint64_t m_DataLength = 0;
 };
 
 class CPackFile
@@ -53,6 +58,9 @@ public:
     // The last extraction failed because its target is a file this program holds open (the open
     // project): it was not replaced.
     bool WasTargetInUse() const { return m_bTargetInUse; }
+    // The last extraction was refused because the entry's data is longer than the pack reader can
+    // read (4 GiB or more); nothing was written.
+    bool WasEntryTooLong() const { return m_bEntryTooLong; }
     int GetError() const { return m_Error; }
     int GetVersion() const { return m_Version; }
 
@@ -67,6 +75,7 @@ public:
 
     int m_Error = PAK_ERROR_NO_ERROR;
     bool m_bTargetInUse = false;
+    bool m_bEntryTooLong = false;
     CString m_ErrorNames[11];
     CStorageFile m_Storage;
     CString m_Path;

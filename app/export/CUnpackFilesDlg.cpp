@@ -1,10 +1,12 @@
 #include "export/CUnpackFilesDlg.h"
 
+#include "core/CFile.h"
 #include "core/Time.h"
 #include "export/CPackFile.h"
 #include "foundation/AppHelpers.h"
 #include "foundation/CFileDialogCE2.h"
 #include "foundation/CProgressDlg.h"
+#include "foundation/CStorageFile.h"
 #include "foundation/FileHelpers.h"
 #include "foundation/FilePrompts.h"
 #include "foundation/MessageDialogs.h"
@@ -236,7 +238,9 @@ bool CUnpackFilesDlg::IsGeodeticDataTarget(const CString& path) const
 
 void CUnpackFilesDlg::BuildRecord(CUnpackRecord& r, const CPackEntry& e)
 {
-    r.m_Size = e.m_Size;
+    // "SIZE" holds 32 bits: data longer than that says the size in its stead.
+    r.m_TooLong = e.m_DataLength > CStorageFile::kMaxStreamRead;
+    r.m_Size = r.m_TooLong ? e.m_DataLength : e.m_Size;
     r.m_PackedName = e.m_Name;
     r.m_StorageName = e.m_StorageName;
     r.m_Time = e.m_Time;
@@ -299,9 +303,13 @@ void CUnpackFilesDlg::ResolveCollisions()
 void CUnpackFilesDlg::UpdateCounts()
 {
     m_ExistCount = m_ExtractCount = m_BasemapCount = 0;
-    m_PackSizeText = FormatFileSize(static_cast<DWORD>(std::max<LONG>(GetFileSizeByName(m_PackPath), 0)));
+    // Sizes and totals in 64 bits: a pack of basemaps passes 4 GB.
+    CFileStatus status;
+    CString packPath = m_PackPath;
+    CollapseDoubleBackslashes(packPath);
+    m_PackSizeText = FormatFileSize(CFile::GetStatus(packPath, status) ? status.m_size : 0);
     m_FileCount = static_cast<int>(m_Records.size());
-    DWORD basemapTotal = 0, extractTotal = 0;
+    std::uint64_t basemapTotal = 0, extractTotal = 0;
     for (CUnpackRecord& r : m_Records)
     {
         r.m_Extract = 1;
@@ -387,6 +395,8 @@ void CUnpackFilesDlg::OnExtract()
         bool done = false;
         if (r.m_Refused)
             error = LoadResString(IDS_UNPACK_REFUSED);
+        else if (r.m_TooLong)
+            error = LoadResString(IDS_UNPACK_TOO_LONG);
         else
         {
             const bool exists = FileExists(r.m_TargetPath);
@@ -420,6 +430,8 @@ void CUnpackFilesDlg::OnExtract()
                 // this program holds open.
                 if (pack.Extract(r.m_StorageName, r.m_TargetPath))
                     done = true;
+                else if (pack.WasEntryTooLong())
+                    error = LoadResString(IDS_UNPACK_TOO_LONG);
                 else
                     error = pack.WasTargetInUse() ? LoadResString(IDS_UNPACK_IN_USE) : pack.GetErrorName();
             }

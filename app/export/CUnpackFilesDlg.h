@@ -11,6 +11,7 @@
 #include "foundation/CReportListCtrl.h"
 #include "foundation/CStackDialog.h"
 
+#include <cstdint>
 #include <vector>
 
 struct CPackEntry;
@@ -22,7 +23,8 @@ struct CUnpackRecord
     CString m_PackedName;
     CString m_FileName;
     CString m_TargetPath;
-    std::uint32_t m_Size = 0;
+    // The unpacked size: the entry's "SIZE", or its data's length where that is 4 GiB or more.
+    std::uint64_t m_Size = 0;
     std::uint32_t m_Time = 0;
     int m_Kind = 0;
     BYTE m_Exists = 0;
@@ -32,6 +34,9 @@ struct CUnpackRecord
     BYTE m_IsSavedViews = 0;
     // Set when the target lies outside the allowed folders; the entry is never written.
     BYTE m_Refused = 0;
+    // Set when the entry's data is too long to be extracted (4 GiB or more); it is refused with the
+    // reason when its turn comes.
+    BYTE m_TooLong = 0;
     // Written only on an explicit Yes: scripts, libraries and program-folder files
     // (ConsentProgram), and files for the geodetic data folder (ConsentGeodeticData).
     enum

@@ -1,6 +1,7 @@
 #include "foundation/CStorageFile.h"
 
 #include "core/DevicePath.h"
+#include "foundation/CompoundDirectory.h"
 #include "core/DurableFile.h"
 
 #include <gsf/gsf-infile-msole.h>
@@ -31,6 +32,9 @@ struct CStorageFileState
     bool writable = false;
     bool dirty = false;
     GsfInfile* root = nullptr;
+    // A file past 4 GiB is read through a directory reader of its own instead: libgsf keeps sizes
+    // and compares them with the file's length in 32 bits there, and drops elements it misjudges.
+    std::shared_ptr<CCompoundDirectory> directory;
 };
 
 struct CStorageNode
@@ -43,17 +47,24 @@ struct CStorageNode
     // Where an element read from the file is: its storage and its index there (libgsf's order).
     CStorageNode* parent = nullptr;
     int sourceIndex = -1;
-    // A stream whose bytes are still only in the file (storedSize of them), not in data.
+    // A stream whose bytes are still only in the file (storedSize of them, its full size), not in
+    // data.
     bool stored = false;
     std::uint64_t storedSize = 0;
     // A storage's directory, opened while its streams are read; released when the file closes.
     GsfInfile* dir = nullptr;
+    // The element's entry in the file's own directory reader (files past 4 GiB).
+    std::uint32_t entryId = 0;
 };
 
 // One stream of the file as libgsf reads it, held by the stream file that reads it.
 struct CStorageSource
 {
     explicit CStorageSource(GsfInput* in) : input(in) {}
+    CStorageSource(std::shared_ptr<CCompoundDirectory> d, std::uint32_t id)
+        : directory(std::move(d)), entryId(id)
+    {
+    }
     CStorageSource(const CStorageSource&) = delete;
     CStorageSource& operator=(const CStorageSource&) = delete;
     ~CStorageSource()
@@ -62,6 +73,9 @@ struct CStorageSource
             g_object_unref(input);
     }
     GsfInput* input = nullptr;
+    std::shared_ptr<CCompoundDirectory> directory;
+    std::uint32_t entryId = 0;
+    CCompoundDirectory::Cursor cursor;
 };
 
 namespace
@@ -129,8 +143,12 @@ void ReleaseDirs(CStorageNode& node)
 // A stored stream as libgsf reads it; null when the file cannot give it.
 std::shared_ptr<CStorageSource> OpenSource(CStorageNode* stream)
 {
-    if (!stream || !stream->stored)
+    // libgsf reads a stream only as far as the low 32 bits of its size: a longer one is not opened
+    // rather than read short.
+    if (!stream || !stream->stored || stream->storedSize > CStorageFile::kMaxStreamRead)
         return nullptr;
+    if (stream->state && stream->state->directory)
+        return std::make_shared<CStorageSource>(stream->state->directory, stream->entryId);
     GsfInfile* dir = OpenDir(stream->parent);
     GsfInput* input = dir ? gsf_infile_child_by_index(dir, stream->sourceIndex) : nullptr;
     if (!input)
@@ -148,6 +166,8 @@ bool ReadSource(CStorageSource& source, std::uint64_t offset, size_t count, void
 {
     if (count == 0)
         return true;
+    if (source.directory)
+        return source.directory->ReadStream(source.entryId, offset, buffer, count, source.cursor);
     return !gsf_input_seek(source.input, static_cast<gsf_off_t>(offset), G_SEEK_SET) &&
            gsf_input_read(source.input, count, static_cast<guint8*>(buffer)) != nullptr;
 }
@@ -232,6 +252,37 @@ bool ReadStorage(GsfInfile* infile, CStorageNode& node, const std::shared_ptr<CS
     return true;
 }
 
+// The tree of a file read through its own directory reader: names, kinds and full sizes.
+bool BuildTree(CStorageNode& node, const std::shared_ptr<CStorageFileState>& state, std::uint32_t id,
+               int depth)
+{
+    if (depth > kMaxDepth)
+        return false;
+    const CCompoundDirectory& directory = *state->directory;
+    for (std::uint32_t k : directory.Children(id))
+    {
+        const CCompoundDirectory::Entry& entry = directory.Entries()[k];
+        auto sub = std::make_shared<CStorageNode>();
+        sub->state = state;
+        sub->parent = &node;
+        sub->entryId = k;
+        sub->name = entry.name;
+        sub->isStorage = entry.kind == CCompoundDirectory::KindStorage;
+        if (sub->isStorage)
+        {
+            if (!BuildTree(*sub, state, k, depth + 1))
+                return false;
+        }
+        else
+        {
+            sub->stored = true;
+            sub->storedSize = entry.size;
+        }
+        node.children.push_back(sub);
+    }
+    return true;
+}
+
 bool WriteStorage(GsfOutfile* outfile, CStorageNode& node)
 {
     for (const auto& child : node.children)
@@ -261,28 +312,44 @@ bool WriteStorage(GsfOutfile* outfile, CStorageNode& node)
 bool ReadCompoundFile(const std::filesystem::path& host, std::shared_ptr<CStorageNode>& root,
                       const std::shared_ptr<CStorageFileState>& state)
 {
-    GError* error = nullptr;
-    GsfInput* input = gsf_input_stdio_new(host.c_str(), &error);
-    if (!input)
-    {
-        if (error)
-            g_error_free(error);
+    std::error_code ec;
+    const std::uintmax_t length = std::filesystem::file_size(host, ec);
+    if (ec)
         return false;
-    }
-    GsfInfile* infile = gsf_infile_msole_new(input, &error);
-    g_object_unref(input);
-    if (!infile)
-    {
-        if (error)
-            g_error_free(error);
-        return false;
-    }
-    state->root = infile;
     root = std::make_shared<CStorageNode>();
     root->state = state;
+    if (length > CStorageFile::kMaxStreamRead)
+    {
+        // Past 4 GiB the file's directory and streams are read here, with 64-bit sizes and offsets.
+        state->directory = std::make_shared<CCompoundDirectory>();
+        if (!state->directory->ReadFile(host) || !BuildTree(*root, state, 0, 0))
+            return false;
+    }
+    else
+    {
+        GError* error = nullptr;
+        GsfInput* input = gsf_input_stdio_new(host.c_str(), &error);
+        if (!input)
+        {
+            if (error)
+                g_error_free(error);
+            return false;
+        }
+        GsfInfile* infile = gsf_infile_msole_new(input, &error);
+        g_object_unref(input);
+        if (!infile)
+        {
+            if (error)
+                g_error_free(error);
+            return false;
+        }
+        state->root = infile;
+        if (!ReadStorage(infile, *root, state, 0))
+            return false;
+    }
     // A file opened for writing is rewritten whole when it closes: its streams are read now, and
     // one that cannot be read fails the open as it always did.
-    return ReadStorage(infile, *root, state, 0) && (!state->writable || LoadAll(*root));
+    return !state->writable || LoadAll(*root);
 }
 
 bool WriteCompoundFile(const std::filesystem::path& host, CStorageNode& root)
@@ -562,6 +629,9 @@ bool CStorageFile::Close()
         g_object_unref(m_root->state->root);
         m_root->state->root = nullptr;
     }
+    // The own directory reader of a file past 4 GiB: an open stream keeps its own hold on it.
+    if (m_root && m_root->state)
+        m_root->state->directory.reset();
     // Streams still open keep their own reference; they can no longer be written back.
     if (m_root && m_root->state)
         m_root->state->writable = false;
@@ -638,6 +708,18 @@ bool CStorageFile::OpenStream(const CString& name, CStorageStreamFile& file, DWO
 CStorageNode* CStorageFile::GetCurrentStorage() const
 {
     return m_pCurrent ? m_pCurrent->storage.get() : nullptr;
+}
+
+bool CStorageFile::GetStreamLength(const CString& name, ULONGLONG& length) const
+{
+    length = 0;
+    if (!m_bOpen || !ValidName(name))
+        return false;
+    auto stream = FindChild(GetCurrentStorage(), name);
+    if (!stream || stream->isStorage)
+        return false;
+    length = stream->stored ? stream->storedSize : stream->data.size();
+    return true;
 }
 
 bool CStorageFile::EnumElements(std::vector<std::pair<CString, bool>>& elements) const

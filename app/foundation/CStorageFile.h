@@ -4,9 +4,11 @@
 // directory; a stream's bytes are read from the file as its reader asks for them, so memory does
 // not grow with the file. A file opened for writing reads its streams at the open; changes are kept
 // in memory and written back, through a temporary file that replaces the old one, when the file is
-// closed. Names of storages and streams are compared
-// without regard to letter case and hold at most 31 characters, as the compound-file format
-// allows.
+// closed. A file past 4 GiB is read, directory and streams, by a reader of this program's own
+// (CCompoundDirectory), with 64-bit sizes and offsets. A stream longer than kMaxStreamRead (a
+// file of 4096-byte sectors can hold one) is listed with its full length but cannot be opened for
+// reading. Names of storages and streams are compared without regard to letter case and hold at
+// most 31 characters, as the compound-file format allows.
 #pragma once
 
 #include "core/CFile.h"
@@ -66,6 +68,10 @@ private:
 class CStorageFile
 {
 public:
+    // The longest stream that can be read (the compound-file library keeps a stream's size in
+    // 32 bits).
+    static const ULONGLONG kMaxStreamRead = 0xFFFFFFFFull;
+
     CStorageFile();
     CStorageFile(const CStorageFile&) = delete;
     CStorageFile& operator=(const CStorageFile&) = delete;
@@ -87,6 +93,9 @@ public:
     // The elements of the current storage in stored order: each name and whether it is a
     // storage (false for a stream); false when no storage is open.
     bool EnumElements(std::vector<std::pair<CString, bool>>& elements) const;
+    // The full length of a stream of the current storage, also of one too long to be read; false
+    // when there is no such stream.
+    bool GetStreamLength(const CString& name, ULONGLONG& length) const;
     // Depth of the stack of open storages (1 with only the root open; 0 when closed).
     int GetStorageDepth() const { return static_cast<int>(m_Stack.size()); }
 

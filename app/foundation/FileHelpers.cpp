@@ -353,7 +353,7 @@ bool GetFreeDiskSpace(const CString& path, ULONGLONG& freeToCaller, ULONGLONG& t
     return true;
 }
 
-CString FormatFileSize(DWORD bytes)
+CString FormatFileSize(ULONGLONG bytes)
 {
     CString text;
     const double k = bytes / 1024.0;

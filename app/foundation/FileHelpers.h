@@ -38,7 +38,7 @@ bool FindNewestFile(CString& path, CString folder, const CString& extension);
 bool MakeUniqueFileName(CString& path);
 CString MakeTempFileName();
 bool GetFreeDiskSpace(const CString& path, ULONGLONG& freeToCaller, ULONGLONG& total);
-CString FormatFileSize(DWORD bytes);
+CString FormatFileSize(ULONGLONG bytes);
 CString FormatFreeSpace(const CString& path);
 
 // Resources and system texts.

@@ -176,6 +176,7 @@
 #define IDS_UNPACK_ASK_PROGRAM 33610
 #define IDS_UNPACK_REFUSED 33611
 #define IDS_UNPACK_IN_USE 33612
+#define IDS_UNPACK_TOO_LONG 33613
 
 void RegisterExportDialogs();
 void RegisterExportStrings();

@@ -88,6 +88,7 @@ const ORVA_STRING_ENTRY kExportStrings[] = {
                              L"program runs. Write it?"},
     {IDS_UNPACK_REFUSED, L"Destination outside the allowed folders"},
     {IDS_UNPACK_IN_USE, L"The file is open in this program (the open project) and was not replaced"},
+    {IDS_UNPACK_TOO_LONG, L"The packed file is 4 GB or larger; files of that size cannot be unpacked"},
 };
 } // namespace
 

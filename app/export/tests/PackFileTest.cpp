@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -295,6 +296,92 @@ TEST_F(PackTest, AnEntryPastTwoGigabytesIsExtracted)
     ASSERT_TRUE(pack.Extract(L"SMALL", dir + L"\\out\\s.txt"));
     EXPECT_EQ(ReadText(Host(dir + L"\\out\\s.txt")), "ok");
     fs::remove(Host(path));
+}
+
+// Entries judged by their data's full size, read from the directory beside the compound-file
+// library (which keeps a size's low 32 bits): in a file of 4096-byte sectors an entry of 4 GiB and
+// more is listed with its length and refused by itself, nothing written, where it was extracted
+// short before (12,345 bytes of 4 GiB + 12,345); in a file of 512-byte sectors the size field's
+// high half is no part of the size and the entry is extracted. The entries beside it (one of
+// 5 MiB, one in the mini stream) are extracted either way. The packs are holes of the host file
+// past 4 GiB.
+TEST_F(PackTest, EntriesOfFourGigabytesAndMoreAreRefusedByThemselves)
+{
+    const std::uint64_t fourGiB = 1ull << 32;
+    struct Case
+    {
+        const char* what;
+        SparseOptions options;
+        SparseNode data;
+        std::uint32_t sizeField;
+        std::uint64_t dataLength;
+        bool extracts;
+    };
+    SparseNode hole;
+    hole.name = "DATA";
+    hole.holeSize = fourGiB + 12345;
+    hole.marks = {{0, {'M'}}, {fourGiB + 12344, {'E'}}};
+    // An entry of 5 MiB beside it, real bytes behind the big hole: libgsf compares a size with
+    // the low 32 bits of the file's length and drops such an element with its siblings.
+    SparseNode middle;
+    middle.name = "DATA";
+    middle.holeSize = 5u << 20;
+    middle.fillHole = true;
+    SparseNode highHalf = SparseNode::Stream("DATA", Pattern(5000));
+    highHalf.sizeHigh = 1;
+    const std::vector<Case> cases = {
+        {"4 GiB + 12,345 bytes in 4096-byte sectors", SparseOptions{}, hole, 12345, fourGiB + 12345, false},
+        {"5,000 bytes in 512-byte sectors, the size's high half set", SparseOptions{true, fourGiB + 4096},
+         highHalf, 5000, 5000, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const SparseNode root = SparseNode::Storage(
+            "", {SparseNode::U32("PAK_VERSION", 2),
+                 SparseNode::Storage(
+                     "FILES", {SparseNode::Storage("BIG", {SparseNode::Stream("NAME", {'b', 0, 0, 0}),
+                                                           SparseNode::U32("SIZE", c.sizeField),
+                                                           SparseNode::U32("FLAGS_USER", 0), c.data}),
+                               SparseNode::Storage("MID", {SparseNode::Stream("NAME", {'m', 0, 0, 0}),
+                                                           SparseNode::U32("SIZE", 5u << 20), middle}),
+                               SparseNode::Storage("SMALL", {SparseNode::Stream("NAME", {'s', 0, 0, 0}),
+                                                             SparseNode::U32("SIZE", 2),
+                                                             SparseNode::Stream("DATA", {'o', 'k'})})})});
+        const CString path = dir + L"\\big.xpk";
+        ASSERT_TRUE(WriteSparseCompoundFile(Host(path).string(), root, c.options));
+        ASSERT_GT(fs::file_size(Host(path)), fourGiB);
+        CPackFile pack(path);
+        pack.SetReadOnly();
+        std::vector<CPackEntry> entries;
+        int version = 0;
+        ASSERT_TRUE(pack.ReadDirectory(entries, version)) << pack.GetErrorName().GetString();
+        ASSERT_EQ(entries.size(), 3u);
+        const CPackEntry& big = *std::find_if(entries.begin(), entries.end(),
+                                              [](const CPackEntry& e) { return e.m_StorageName == L"BIG"; });
+        EXPECT_EQ(big.m_Size, c.sizeField);
+        EXPECT_EQ(big.m_DataLength, c.dataLength);
+
+        const CString target = dir + L"\\out\\b.bin";
+        EXPECT_EQ(pack.Extract(L"BIG", target), c.extracts) << pack.GetErrorName().GetString();
+        EXPECT_EQ(pack.WasEntryTooLong(), !c.extracts);
+        if (c.extracts)
+            EXPECT_EQ(BytesAt(Host(target), 0, 5000), Pattern(5000));
+        else
+        {
+            EXPECT_EQ(pack.GetErrorName(), CString(L"PAK_ERROR_PAK_READ"));
+            EXPECT_FALSE(fs::exists(Host(target)));
+        }
+        ASSERT_TRUE(pack.Extract(L"MID", dir + L"\\out\\m.bin")) << pack.GetErrorName().GetString();
+        std::vector<unsigned char> expected(5u << 20);
+        for (size_t k = 0; k < expected.size(); ++k)
+            expected[k] = static_cast<unsigned char>((k * 7 + k / 4096) & 0xFF);
+        EXPECT_EQ(ReadBytes(Host(dir + L"\\out\\m.bin")), expected);
+        ASSERT_TRUE(pack.Extract(L"SMALL", dir + L"\\out\\s.txt")) << pack.GetErrorName().GetString();
+        EXPECT_EQ(ReadText(Host(dir + L"\\out\\s.txt")), "ok");
+        fs::remove_all(Host(dir + L"\\out"));
+        fs::remove(Host(path));
+    }
 }
 
 // Writes the corpus of the fuzz target (run by hand with --gtest_also_run_disabled_tests).

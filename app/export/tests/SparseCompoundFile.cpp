@@ -10,7 +10,7 @@ namespace exptest
 {
 namespace
 {
-const std::uint32_t kSector = 4096;
+const std::uint32_t kCutoff = 4096; // smaller streams live in the mini stream
 const std::uint32_t kMini = 64;
 const std::uint32_t kFree = 0xFFFFFFFF, kEnd = 0xFFFFFFFE, kFatSect = 0xFFFFFFFD, kDifSect = 0xFFFFFFFC;
 
@@ -96,8 +96,10 @@ std::uint64_t Sectors(std::uint64_t bytes, std::uint64_t unit)
 }
 } // namespace
 
-bool WriteSparseCompoundFile(const std::string& hostPath, const SparseNode& root)
+bool WriteSparseCompoundFile(const std::string& hostPath, const SparseNode& root,
+                             const SparseOptions& options)
 {
+    const std::uint32_t kSector = options.version3 ? 512 : 4096;
     std::vector<Entry> entries;
     Flatten(root, entries);
     // Small streams go to the mini stream, larger ones to sectors of their own.
@@ -114,7 +116,7 @@ bool WriteSparseCompoundFile(const std::string& hostPath, const SparseNode& root
         e.size = e.node->Size();
         if (e.node->holeSize)
             e.kind = 2;
-        else if (e.size >= kSector)
+        else if (e.size >= kCutoff)
             e.kind = 1;
         else if (e.size > 0)
         {
@@ -180,17 +182,18 @@ bool WriteSparseCompoundFile(const std::string& hostPath, const SparseNode& root
         fat[difatStart + k] = kDifSect;
 
     std::vector<unsigned char> header(kSector, 0);
+    const std::uint32_t shift = options.version3 ? 9 : 12;
     const unsigned char signature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
     std::memcpy(header.data(), signature, 8);
     Put16(&header[0x18], 0x3E);
-    Put16(&header[0x1A], 4);
+    Put16(&header[0x1A], options.version3 ? 3 : 4);
     Put16(&header[0x1C], 0xFFFE);
-    Put16(&header[0x1E], 12);
+    Put16(&header[0x1E], shift);
     Put16(&header[0x20], 6);
-    Put32(&header[0x28], static_cast<std::uint32_t>(dirSectors));
+    Put32(&header[0x28], options.version3 ? 0 : static_cast<std::uint32_t>(dirSectors));
     Put32(&header[0x2C], static_cast<std::uint32_t>(fatSectors));
     Put32(&header[0x30], static_cast<std::uint32_t>(dirStart));
-    Put32(&header[0x38], kSector);
+    Put32(&header[0x38], kCutoff);
     Put32(&header[0x3C], miniFatSectors ? static_cast<std::uint32_t>(miniFatStart) : kEnd);
     Put32(&header[0x40], static_cast<std::uint32_t>(miniFatSectors));
     Put32(&header[0x44], difatSectors ? static_cast<std::uint32_t>(difatStart) : kEnd);
@@ -236,7 +239,7 @@ bool WriteSparseCompoundFile(const std::string& hostPath, const SparseNode& root
         else
         {
             Put32(p + 0x74, e.start);
-            Put64(p + 0x78, e.size);
+            Put64(p + 0x78, e.size | (static_cast<std::uint64_t>(e.node->sizeHigh) << 32));
         }
     }
     std::vector<unsigned char> miniFatBytes(miniFatSectors * kSector, 0xFF);
@@ -249,8 +252,8 @@ bool WriteSparseCompoundFile(const std::string& hostPath, const SparseNode& root
     const int fd = open(hostPath.c_str(), O_CREAT | O_TRUNC | O_WRONLY, 0644);
     if (fd < 0)
         return false;
-    auto at = [](std::uint64_t sector) { return (sector + 1) * static_cast<std::uint64_t>(kSector); };
-    bool ok = ftruncate(fd, static_cast<off_t>(at(totalSectors))) == 0 &&
+    auto at = [&](std::uint64_t sector) { return (sector + 1) * static_cast<std::uint64_t>(kSector); };
+    bool ok = ftruncate(fd, static_cast<off_t>(std::max(at(totalSectors), options.padTo))) == 0 &&
               WriteAt(fd, 0, header.data(), header.size()) &&
               WriteAt(fd, at(dirStart), dir.data(), dir.size()) &&
               WriteAt(fd, at(miniFatStart), miniFatBytes.data(), miniFatBytes.size()) &&

@@ -3,6 +3,7 @@
 // destinations that must not reach outside the program's folders.
 #include "ExportTestUtil.h"
 #include "PackBuilder.h"
+#include "SparseCompoundFile.h"
 
 #include "export/CUnpackFilesDlg.h"
 #include "foundation/CProgressDlg.h"
@@ -311,5 +312,65 @@ TEST_F(UnpackTest, CountsFollowTheOptionsAndTheListShowsEveryFile)
     again.DoModal();
     EXPECT_TRUE(answers.Shown(L"XPK file error.\nThe error is: PAK_ERROR_NEWER_VERSION\n"));
     EXPECT_TRUE(again.m_PackPath.IsEmpty());
+}
+
+// A pack past 4 GB: the sizes of its basemaps and of what is to be extracted add up past 32 bits
+// and are shown whole (the "SIZE" fields of A and B claim 3 and 2 GiB). Its entry of 4 GiB and
+// more (DATA a hole of 4 GiB + 12,288 bytes; "SIZE" can only hold the low 12,288) counts with its
+// data's length, and at extraction it alone is refused, by name and with the reason.
+TEST_F(UnpackTest, TotalsPastFourGigabytesAndAnEntryTooLongRefusedByName)
+{
+    auto wide = [](const std::string& text)
+    {
+        std::vector<unsigned char> bytes;
+        for (char c : text)
+            bytes.insert(bytes.end(), {static_cast<unsigned char>(c), 0});
+        bytes.insert(bytes.end(), {0, 0});
+        return bytes;
+    };
+    auto entry = [&](const char* storage, const std::string& name, std::uint32_t kind, std::uint32_t size,
+                     SparseNode data)
+    {
+        return SparseNode::Storage(storage,
+                                   {SparseNode::Stream("NAME", wide(name)), SparseNode::U32("SIZE", size),
+                                    SparseNode::U32("FLAGS_USER", kind), SparseNode::U32("TIME", 1284386709),
+                                    std::move(data)});
+    };
+    SparseNode hole;
+    hole.name = "DATA";
+    hole.holeSize = (1ull << 32) + 12288;
+    const SparseNode root = SparseNode::Storage(
+        "", {SparseNode::U32("PAK_VERSION", 2),
+             SparseNode::Storage("FILES",
+                                 {entry("A", "a.tif", 1, 0xC0000000u, SparseNode::Stream("DATA", Bytes("a"))),
+                                  entry("B", "b.tif", 1, 0x80000000u, SparseNode::Stream("DATA", Bytes("b"))),
+                                  entry("C", "c.txt", 0, 1000, SparseNode::Stream("DATA", Bytes("c"))),
+                                  entry("T", "huge.img", 0, 12288, hole)})});
+    const CString pack = L"\\data\\big.xpk";
+    ASSERT_TRUE(WriteSparseCompoundFile(Host(pack).string(), root));
+    // The pack's length on disk (a hole past the sectors): 4 GiB + 4 MiB of allocation table and
+    // a few sectors, as stat tells it.
+    const std::uint64_t packLength = fs::file_size(Host(pack));
+    AfxGetApp()->WriteProfileInt(L"Extract", L"Prmp", 2); // no question per file
+    answers.answers = {IDYES};
+    CUnpackFilesDlg dlg(nullptr, shell);
+    dlg.SetPackFile(pack);
+    CTestDriver::OnDialog(
+        IDD_UNPACK_FILES,
+        [&](CWnd* w)
+        {
+            EXPECT_EQ(CTestDriver::GetText(w, IDC_UP_BASEMAP_SIZE), CString(L"5,242,880 KB"));
+            EXPECT_EQ(CTestDriver::GetText(w, IDC_UP_EXTRACT_SIZE), CString(L"9,437,197 KB"));
+            EXPECT_EQ(CTestDriver::GetText(w, IDC_UP_PACK_SIZE), CString(L"4,198,440 KB")) << packLength;
+            CTestDriver::PressButton(w, IDC_UP_EXTRACT);
+            static_cast<CDialog*>(w)->EndDialog(IDCANCEL);
+        });
+    dlg.DoModal();
+    EXPECT_TRUE(answers.Shown(L"huge.img\nThe XPK error type is: The packed file is 4 GB or larger"));
+    EXPECT_TRUE(answers.Shown(L"Extracted 3 of 4 files.\nNumber of errors: 1\n"));
+    EXPECT_EQ(ReadText(Host(L"\\data\\c.txt")), "c");
+    EXPECT_EQ(ReadText(Host(L"\\dataMaps\\a.tif")), "a");
+    EXPECT_FALSE(fs::exists(Host(L"\\data\\huge.img")));
+    fs::remove(Host(pack));
 }
 } // namespace

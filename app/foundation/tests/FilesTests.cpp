@@ -4,6 +4,7 @@
 #include "core/FileFaults.h"
 #include "foundation/CIniFile.h"
 #include "foundation/CStorageFile.h"
+#include "foundation/CompoundDirectory.h"
 
 #include <gsf/gsf-infile-msole.h>
 #include <gsf/gsf-infile.h>
@@ -16,8 +17,12 @@
 #include <chrono>
 #include <ctime>
 #include <fstream>
+#include <functional>
+#include <iterator>
+#include <random>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -362,4 +367,252 @@ TEST(StorageFile, FilesThatAreNoCompoundFilesAreRefused)
     // Create does not replace an existing file unless told to.
     EXPECT_FALSE(stg.Create(dir + L"\\text.li", STGM_READWRITE));
     EXPECT_EQ(ReadText(dir + L"\\text.li").substr(0, 4), "this");
+}
+
+namespace
+{
+// A compound file in memory, with the places in it that the cases below change: the header's
+// fields, a directory entry by name and the allocation-table entry of the directory's sector.
+struct CompoundBytes
+{
+    std::vector<unsigned char> bytes;
+    std::uint64_t claimedLength = 0; // 0: the buffer's length; longer reads zeros past the buffer
+
+    std::uint32_t Get32(size_t at) const
+    {
+        return bytes[at] | (bytes[at + 1] << 8) | (bytes[at + 2] << 16) |
+               (static_cast<std::uint32_t>(bytes[at + 3]) << 24);
+    }
+    void Put32(size_t at, std::uint32_t v)
+    {
+        for (int i = 0; i < 4; ++i)
+            bytes[at + i] = static_cast<unsigned char>(v >> (8 * i));
+    }
+    size_t Sector(std::uint32_t n) const { return (static_cast<size_t>(n) + 1) * 512; }
+    // The directory's sectors in chain order (the file is small: one allocation-table sector).
+    std::vector<std::uint32_t> DirectorySectors() const
+    {
+        std::vector<std::uint32_t> chain;
+        for (std::uint32_t n = Get32(0x30); n < 128 && chain.size() < 16;
+             n = Get32(Sector(Get32(0x4C)) + 4 * n))
+            chain.push_back(n);
+        return chain;
+    }
+    size_t Entry(const char* name) const
+    {
+        return Sector(DirectorySectors()[Id(name) / 4]) + 128 * (Id(name) % 4);
+    }
+    std::uint32_t Id(const char* name) const
+    {
+        const std::vector<std::uint32_t> chain = DirectorySectors();
+        for (std::uint32_t id = 0; id < 4 * chain.size(); ++id)
+        {
+            const size_t at = Sector(chain[id / 4]) + 128 * (id % 4);
+            size_t i = 0;
+            while (name[i] && bytes[at + 2 * i] == static_cast<unsigned char>(name[i]) &&
+                   bytes[at + 2 * i + 1] == 0)
+                ++i;
+            if (!name[i] && bytes[at + 2 * i] == 0 && bytes[at + 2 * i + 1] == 0)
+                return id;
+        }
+        ADD_FAILURE() << "no entry " << name;
+        return 0;
+    }
+    size_t DirectoryFatEntry() const { return Sector(Get32(0x4C)) + 4 * Get32(0x30); }
+
+    bool Read(CCompoundDirectory& directory) const
+    {
+        return directory.Read(
+            [this](std::uint64_t offset, void* buffer, size_t count)
+            {
+                if (offset + count > Length())
+                    return false;
+                auto* out = static_cast<unsigned char*>(buffer);
+                for (size_t i = 0; i < count; ++i)
+                    out[i] = offset + i < bytes.size() ? bytes[offset + i] : 0;
+                return true;
+            },
+            Length());
+    }
+    std::uint64_t Length() const { return claimedLength ? claimedLength : bytes.size(); }
+};
+
+CompoundBytes GsfSampleBytes()
+{
+    const CString dir = MakeTestFolder(L"cdir");
+    GsfWriteSample(Host(dir + L"\\sample.stg"));
+    std::ifstream in(Host(dir + L"\\sample.stg"), std::ios::binary);
+    CompoundBytes c;
+    c.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return c;
+}
+
+std::vector<std::wstring> ChildNames(const CCompoundDirectory& d, std::uint32_t id)
+{
+    std::vector<std::wstring> names;
+    for (std::uint32_t k : d.Children(id))
+        names.push_back(d.Entries()[k].name);
+    return names;
+}
+} // namespace
+
+// The directory of a file libgsf wrote (512-byte sectors, version 3), read on its own: the tree,
+// the names and the sizes as they were written.
+TEST(CompoundDirectory, ReadsTheTreeAndSizesLibgsfWrote)
+{
+    const CompoundBytes sample = GsfSampleBytes();
+    ASSERT_GT(sample.bytes.size(), 1024u);
+    CCompoundDirectory d;
+    ASSERT_TRUE(sample.Read(d));
+    EXPECT_EQ(d.MajorVersion(), 3);
+    EXPECT_EQ(d.SectorSize(), 512u);
+    EXPECT_EQ(ChildNames(d, 0), (std::vector<std::wstring>{L"0", L"Inner"}));
+    const std::uint32_t stream = sample.Id("0"), inner = sample.Id("Inner"), deeper = sample.Id("Deeper"),
+                        data = sample.Id("data");
+    EXPECT_EQ(d.Entries()[stream].kind, CCompoundDirectory::KindStream);
+    EXPECT_EQ(d.Entries()[stream].size, 5u);
+    EXPECT_EQ(d.Entries()[inner].kind, CCompoundDirectory::KindStorage);
+    EXPECT_EQ(ChildNames(d, inner), std::vector<std::wstring>{L"Deeper"});
+    EXPECT_EQ(ChildNames(d, deeper), std::vector<std::wstring>{L"data"});
+    EXPECT_EQ(d.Entries()[data].size, 5000u);
+    EXPECT_TRUE(d.Children(data).empty());
+    // The streams' bytes: a small one from the mini stream, a larger one from its own sectors,
+    // read on and read again from a point before.
+    CCompoundDirectory::Cursor cursor;
+    std::string hello(5, '\0');
+    ASSERT_TRUE(d.ReadStream(stream, 0, hello.data(), 5, cursor));
+    EXPECT_EQ(hello, "hello");
+    std::string z(5000, '\0');
+    CCompoundDirectory::Cursor onward;
+    ASSERT_TRUE(d.ReadStream(data, 0, z.data(), 3000, onward));
+    ASSERT_TRUE(d.ReadStream(data, 3000, z.data() + 3000, 2000, onward));
+    ASSERT_TRUE(d.ReadStream(data, 100, z.data(), 700, onward));
+    EXPECT_EQ(z, std::string(5000, 'z'));
+    EXPECT_FALSE(d.ReadStream(data, 4999, z.data(), 2, onward)); // past its end
+    EXPECT_FALSE(d.ReadStream(inner, 0, z.data(), 1, onward));   // a storage has no bytes
+    EXPECT_TRUE(d.Children(0xFFFFFFF0u).empty());
+}
+
+// Damaged directories: each is refused or read sensibly, never a crash or an endless walk.
+TEST(CompoundDirectory, DamagedFilesAreRefusedWithoutLoopingOrReadingOutside)
+{
+    const CompoundBytes sample = GsfSampleBytes();
+    struct Case
+    {
+        const char* what;
+        std::function<void(CompoundBytes&)> damage;
+        bool reads;
+    };
+    const std::vector<Case> cases = {
+        {"the high half of a version 3 size (not part of it)",
+         [](CompoundBytes& c) { c.Put32(c.Entry("data") + 0x7C, 0x00000001); }, true},
+        {"an element of unknown kind (left out)", [](CompoundBytes& c) { c.bytes[c.Entry("0") + 0x42] = 7; },
+         true},
+        {"a name length past the entry's name field",
+         [](CompoundBytes& c)
+         {
+             c.bytes[c.Entry("0") + 0x40] = 0xFF;
+             c.bytes[c.Entry("0") + 0x41] = 0xFF;
+         },
+         true},
+        {"a DIFAT chain that loops on itself past a huge FAT count",
+         [](CompoundBytes& c)
+         {
+             // One more sector, a DIFAT sector whose next is itself, in a file claimed to be 8 GiB
+             // long (zeros past the buffer).
+             c.bytes.resize((c.bytes.size() + 511) / 512 * 512 + 512, 0xFF);
+             const std::uint32_t self = static_cast<std::uint32_t>(c.bytes.size() / 512 - 2);
+             c.Put32(c.bytes.size() - 4, self);
+             c.claimedLength = 8ull << 30;
+             c.Put32(0x2C, 0xFFFFFFFFu);
+             c.Put32(0x44, self);
+         },
+         true},
+        {"a stream's chain cut short (its bytes unreadable, the directory read)",
+         [](CompoundBytes& c)
+         { c.Put32(c.Sector(c.Get32(0x4C)) + 4 * c.Get32(c.Entry("data") + 0x74), 0xFFFFFFFEu); },
+         true},
+        {"a stream's chain running past the file",
+         [](CompoundBytes& c)
+         { c.Put32(c.Sector(c.Get32(0x4C)) + 4 * c.Get32(c.Entry("data") + 0x74), 0x00FFFFFFu); },
+         true},
+        {"the directory's chain loops on itself",
+         [](CompoundBytes& c) { c.Put32(c.DirectoryFatEntry(), c.Get32(0x30)); }, false},
+        {"the directory's chain runs past the file",
+         [](CompoundBytes& c) { c.Put32(c.DirectoryFatEntry(), 0x00FFFFFFu); }, false},
+        {"the first directory sector past the file", [](CompoundBytes& c) { c.Put32(0x30, 0x7FFFFFFFu); },
+         false},
+        {"the allocation table's sector past the file", [](CompoundBytes& c) { c.Put32(0x4C, 0x00FFFFFFu); },
+         false},
+        {"no allocation table", [](CompoundBytes& c) { c.Put32(0x2C, 0); }, false},
+        {"a sibling that is its own sibling",
+         [](CompoundBytes& c) { c.Put32(c.Entry("Inner") + 0x44, c.Id("Inner")); }, false},
+        {"a child past the directory", [](CompoundBytes& c) { c.Put32(c.Entry("Deeper") + 0x4C, 9999); },
+         false},
+        {"two storages sharing an element",
+         [](CompoundBytes& c) { c.Put32(c.Entry("Deeper") + 0x4C, c.Id("0")); }, false},
+        {"a storage that holds its parent",
+         [](CompoundBytes& c) { c.Put32(c.Entry("Deeper") + 0x4C, c.Id("Inner")); }, false},
+        {"no root entry first", [](CompoundBytes& c) { c.bytes[c.Sector(c.Get32(0x30)) + 0x42] = 1; }, false},
+        {"cut after the header", [](CompoundBytes& c) { c.bytes.resize(512); }, false},
+        {"512-byte sectors in version 4", [](CompoundBytes& c) { c.bytes[0x1A] = 4; }, false},
+        {"4096-byte sectors in version 3", [](CompoundBytes& c) { c.bytes[0x1E] = 12; }, false},
+        {"another byte order", [](CompoundBytes& c) { c.bytes[0x1C] = 0xFF; }, false},
+        {"no signature", [](CompoundBytes& c) { c.bytes[0] = 0; }, false},
+    };
+    for (const Case& k : cases)
+    {
+        CompoundBytes c = sample;
+        k.damage(c);
+        CCompoundDirectory d;
+        EXPECT_EQ(c.Read(d), k.reads) << k.what;
+        if (k.reads)
+        {
+            const std::uint32_t data = sample.Id("data");
+            ASSERT_GT(d.Entries().size(), data) << k.what;
+            EXPECT_EQ(d.Entries()[data].size, 5000u) << k.what;
+            std::string bytes(5000, '\0');
+            CCompoundDirectory::Cursor cursor;
+            const bool chainIntact = std::string(k.what).find("stream's chain") == std::string::npos;
+            EXPECT_EQ(d.ReadStream(data, 0, bytes.data(), bytes.size(), cursor), chainIntact) << k.what;
+        }
+        else
+            EXPECT_TRUE(d.Entries().empty()) << k.what;
+    }
+    CompoundBytes unknown = sample;
+    unknown.bytes[unknown.Entry("0") + 0x42] = 7;
+    CCompoundDirectory d;
+    ASSERT_TRUE(unknown.Read(d));
+    EXPECT_EQ(ChildNames(d, 0), std::vector<std::wstring>{L"Inner"});
+
+    // Bytes of the header and the directory changed at random: whatever is read holds together.
+    std::mt19937 random(98);
+    const size_t directory = sample.Sector(sample.Get32(0x30));
+    for (int round = 0; round < 3000; ++round)
+    {
+        CompoundBytes c = sample;
+        for (int n = 1 + static_cast<int>(random() % 4); n > 0; --n)
+        {
+            const size_t at = random() % 2 ? random() % 0x200 : directory + random() % 512;
+            c.bytes[at] = static_cast<unsigned char>(random());
+        }
+        CCompoundDirectory r;
+        if (!c.Read(r))
+            continue;
+        for (std::uint32_t id = 0; id < r.Entries().size(); ++id)
+            for (std::uint32_t k : r.Children(id))
+            {
+                ASSERT_LT(k, r.Entries().size());
+                EXPECT_TRUE(r.Entries()[k].kind == CCompoundDirectory::KindStorage ||
+                            r.Entries()[k].kind == CCompoundDirectory::KindStream);
+                if (r.Entries()[k].kind == CCompoundDirectory::KindStream &&
+                    r.Entries()[k].size <= (1u << 20))
+                {
+                    std::vector<unsigned char> bytes(static_cast<size_t>(r.Entries()[k].size));
+                    CCompoundDirectory::Cursor cursor;
+                    // Read or refused are both right for damaged bytes; the sanitizer watches the reads.
+                    static_cast<void>(r.ReadStream(k, 0, bytes.data(), bytes.size(), cursor));
+                }
+            }
+    }
 }
