@@ -206,7 +206,8 @@ bool CommitSet(const std::vector<std::pair<fs::path, fs::path>>& tempAndTarget)
         if (!hadTarget[i])
             continue;
         fs::path backup = TempPathFor(target);
-        if (i == key)
+        // (A set of one file is replaced by its rename alone, which no cut can split.)
+        if (i == key && key > 0)
         {
             if (!RenameOver(target, backup))
             {
