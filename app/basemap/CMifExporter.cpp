@@ -179,7 +179,8 @@ bool CMifExporter::Export(const CString& path, const CString& typeName,
         removeTemps();
         return false;
     }
-    return DurableFile::CommitSet({{hostMifTemp, hostMif}, {hostMidTemp, hostMid}});
+    // The .MIF, by which readers open the pair, takes its name last.
+    return DurableFile::CommitSet({{hostMidTemp, hostMid}, {hostMifTemp, hostMif}});
 }
 
 void CMifExporter::WriteColumns(COrvaFieldDoc& doc, const CUdfFeatureRecord& first,

@@ -52,7 +52,7 @@ public:
     // Commits several files as one set: each is written out and closed, and only when all are
     // complete do they take their targets' names together (the core's set replacement). Throws
     // CFileException* when any of them fails; every temporary file is then removed and every
-    // target is as it was.
+    // target is as it was. The last file is the one the set is opened by: it takes its name last.
     static void CommitSet(std::initializer_list<CExportFile*> files);
     // Closes and removes the temporary file without throwing; the target is untouched.
     void Abort();

@@ -108,8 +108,10 @@ bool CShpExporter::OpenFile(const CString& path)
 void CShpExporter::CloseFile()
 {
     // The three files replace an older set together or not at all: a table that cannot be
-    // completed must not leave new shapes beside the old table.
-    CExportFile::CommitSet({m_pFile.get(), m_pIndex.get(), m_pTable.get()});
+    // completed must not leave new shapes beside the old table. The main file, by which readers
+    // open the set, takes its name last: a power cut on the way never leaves it without its index
+    // and table.
+    CExportFile::CommitSet({m_pTable.get(), m_pIndex.get(), m_pFile.get()});
 }
 
 void CShpExporter::AbortFile()

@@ -14,6 +14,7 @@
 #include "shape/ShapeUtil.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -459,7 +460,10 @@ namespace
 // ones moved in; a failure on the way moves every old file back over whatever took its name. The
 // aside copies are deleted only once all new files are in place. The names are looked up before
 // anything moves, so the files keep the letter case of the names they replace. Each pair is
-// (new file, old file); new files left over after a failure are the caller's to remove.
+// (new file, old file), the main file first: it is moved aside first and its new file takes its
+// name last, so that a power cut on the way never leaves a main file beside the index or table of
+// another set (the next open finishes or takes back the swap: FinishInterruptedCompaction). New
+// files left over after a failure are the caller's to remove.
 bool SwapInFiles(const std::vector<std::pair<CString, CString>>& files)
 {
     namespace fs = std::filesystem;
@@ -506,7 +510,10 @@ bool SwapInFiles(const std::vector<std::pair<CString, CString>>& files)
         ++asideCount;
     }
     bool done = asideCount == swaps.size();
-    for (size_t i = 0; done && i < swaps.size(); ++i)
+    if (done)
+        // The old set is off its names on the disk before any new file takes one.
+        DurableFile::SyncFolder(swaps.front().target.parent_path());
+    for (size_t i = swaps.size(); done && i-- > 0;)
     {
         renameForward(swaps[i].fresh, swaps[i].target);
         done = !ec;
@@ -531,12 +538,65 @@ bool SwapInFiles(const std::vector<std::pair<CString, CString>>& files)
     return false;
 }
 
+// Compactions running in this process: while one runs, its files may be on their way between
+// names, and an open of a set does not take that for a stopped compaction.
+std::atomic<int> g_compactionsRunning{0};
+
+struct CompactionRunning
+{
+    CompactionRunning() { ++g_compactionsRunning; }
+    ~CompactionRunning() { --g_compactionsRunning; }
+    CompactionRunning(const CompactionRunning&) = delete;
+    CompactionRunning& operator=(const CompactionRunning&) = delete;
+};
+
 void RemoveFile(const CString& path)
 {
     if (GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES)
         DeleteFileW(path);
 }
 } // namespace
+
+void CShapefileObject::FinishInterruptedCompaction(const CString& base)
+{
+    namespace fs = std::filesystem;
+    if (base.GetLength() < 2 || base[base.GetLength() - 1] != L'.' || g_compactionsRunning.load() != 0)
+        return;
+    const CString stem = base.Left(base.GetLength() - 1);
+    // The older files as SwapInFiles puts them aside, and the names they came from (the letter
+    // case of the aside name is the old file's own).
+    std::vector<std::pair<fs::path, fs::path>> aside;
+    std::error_code ec;
+    for (const wchar_t* ext : {L"SHP", L"SHX", L"DBF"})
+    {
+        fs::path host;
+        if (!DevicePath::ToHost(stem + L"~old." + ext, host) || !fs::is_regular_file(host, ec))
+            continue;
+        const std::string name = host.stem().native();
+        fs::path target = host;
+        target.replace_filename(name.substr(0, name.size() - 4) + host.extension().native());
+        aside.emplace_back(host, target);
+    }
+    fs::path main;
+    const bool mainThere = DevicePath::ToHost(base + L"SHP", main) && fs::exists(main, ec);
+    bool changed = false;
+    for (const auto& [old, target] : aside)
+    {
+        if (mainThere)
+            fs::remove(old, ec); // the new set took its place whole
+        else
+            fs::rename(old, target, ec); // the swap stopped on the way: the old set comes back
+        changed = true;
+    }
+    for (const wchar_t* ext : {L"SHP", L"SHX", L"DBF"})
+    {
+        fs::path host;
+        if (DevicePath::ToHost(stem + L"~compact." + ext, host) && fs::remove(host, ec))
+            changed = true;
+    }
+    if (changed && DevicePath::ToHost(base + L"SHP", main))
+        DurableFile::SyncFolder(main.parent_path());
+}
 
 bool CShapefileObject::Compact()
 {
@@ -588,6 +648,7 @@ bool CShapefileObject::Compact()
         return false;
     };
 
+    const CompactionRunning running;
     m_bCompacting = true;
     // Every Z and M value is carried over, whatever the reading modes are.
     m_b3DReadingMode = m_bMeasureReadingMode = true;

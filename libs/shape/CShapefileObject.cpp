@@ -199,6 +199,7 @@ bool CShapefileObject::Open(LPCTSTR lpszPath, UINT nOpenFlags, ShapefileFeatureT
     FormFileNames(CString(lpszPath));
     const CString mainPath = m_strBase + L"SHP";
     const CString indexPath = m_strBase + L"SHX";
+    FinishInterruptedCompaction(m_strBase);
     // Files whose way back failed in an earlier edit are repaired before they are read; those that
     // still cannot be stay marked.
     for (const CString& path : {mainPath, indexPath})

@@ -202,6 +202,11 @@ private:
     // Forms the record (header and content) for number dwRecord in m_Record; false when the set
     // cannot hold it.
     bool BuildRecord(DWORD dwRecord, const CShapeCoordRecord& record);
+    // A compaction that a power cut stopped while its files changed places is finished or taken
+    // back before the set at the base path ("<folder>\\<name>.") is opened: with the main file in
+    // place the set is whole (new or old) and the older files left aside are removed; without it,
+    // the older files put aside come back. Files of an unfinished compaction are removed.
+    static void FinishInterruptedCompaction(const CString& base);
     // Rewrites record n in place, or when it has grown beyond its room, appends it as a new
     // record with a copy of its attributes and marks the old one deleted.
     bool ReplaceElement(DWORD dwRecord, const CShapeCoordRecord& record);

@@ -165,6 +165,8 @@ bool Commit(const fs::path& temp, const fs::path& target)
 
 bool CommitSet(const std::vector<std::pair<fs::path, fs::path>>& tempAndTarget)
 {
+    if (tempAndTarget.empty())
+        return true;
     auto removeTemps = [&](size_t from)
     {
         for (size_t i = from; i < tempAndTarget.size(); ++i)
@@ -190,7 +192,11 @@ bool CommitSet(const std::vector<std::pair<fs::path, fs::path>>& tempAndTarget)
         if (!Survives(Step::Synced, target))
             return false;
 
-    // The older files stay reachable under a second name until the whole set is in place.
+    // The older files stay reachable under a second name until the whole set is in place. The
+    // last file of the set is the one readers open the set by (a shapefile's .SHP): an older one
+    // is moved aside before any other file of the set is replaced, and the new one takes its name
+    // last, so that at no moment does that name stand beside files of another set.
+    const size_t key = tempAndTarget.size() - 1;
     std::vector<fs::path> kept(tempAndTarget.size());
     std::vector<bool> hadTarget(tempAndTarget.size(), false);
     for (size_t i = 0; i < tempAndTarget.size(); ++i)
@@ -200,7 +206,22 @@ bool CommitSet(const std::vector<std::pair<fs::path, fs::path>>& tempAndTarget)
         if (!hadTarget[i])
             continue;
         fs::path backup = TempPathFor(target);
-        if (::link(target.c_str(), backup.c_str()) == 0)
+        // (A set of one file is replaced by its rename alone, which no cut can split.)
+        if (i == key && key > 0)
+        {
+            if (!RenameOver(target, backup))
+            {
+                removeTemps(0);
+                for (const fs::path& k : kept)
+                    if (!k.empty())
+                        ::unlink(k.c_str());
+                return false;
+            }
+            kept[i] = backup;
+            // The older set is taken down on the disk before any of its files is replaced.
+            SyncFolder(FolderOf(target));
+        }
+        else if (::link(target.c_str(), backup.c_str()) == 0)
             kept[i] = backup;
     }
     auto dropKept = [&]
@@ -214,7 +235,7 @@ bool CommitSet(const std::vector<std::pair<fs::path, fs::path>>& tempAndTarget)
         const auto& [temp, target] = tempAndTarget[i];
         if (RenameOver(temp, target))
             continue;
-        // Undo the renames made so far.
+        // Undo the renames made so far, and bring the older key file back.
         for (size_t j = 0; j < i; ++j)
         {
             const fs::path& done = tempAndTarget[j].second;
@@ -226,6 +247,8 @@ bool CommitSet(const std::vector<std::pair<fs::path, fs::path>>& tempAndTarget)
             else if (!hadTarget[j])
                 ::unlink(done.c_str());
         }
+        if (!kept[key].empty() && ::rename(kept[key].c_str(), tempAndTarget[key].second.c_str()) == 0)
+            kept[key].clear();
         removeTemps(i);
         dropKept();
         return false;
@@ -233,11 +256,14 @@ bool CommitSet(const std::vector<std::pair<fs::path, fs::path>>& tempAndTarget)
     for (const auto& [temp, target] : tempAndTarget)
         if (!Survives(Step::Renamed, target))
             return false;
-    dropKept();
     std::vector<fs::path> folders;
     for (const auto& [temp, target] : tempAndTarget)
         if (std::find(folders.begin(), folders.end(), FolderOf(target)) == folders.end())
             folders.push_back(FolderOf(target));
+    // The new set is on the disk before the older files' last names go.
+    for (const fs::path& folder : folders)
+        SyncFolder(folder);
+    dropKept();
     for (const fs::path& folder : folders)
         SyncFolder(folder);
     return true;

@@ -58,12 +58,15 @@ bool SyncFolder(const std::filesystem::path& folder);
 bool Commit(const std::filesystem::path& temp, const std::filesystem::path& target);
 bool Commit(LPCWSTR temp, LPCWSTR target);
 
-// Puts a set of complete temporary files in their targets' places as one (a shapefile's .SHP,
-// .SHX and .DBF): every temporary file is synced first, and only when all are on the disk are
-// they renamed over their targets. A rename that fails brings the targets renamed before it back
-// to their older files (kept as hard links while the set is replaced, where the file system has
-// them). Targets held open are refused as by Commit. On failure every temporary file is removed and
-// false is returned.
+// Puts a set of complete temporary files in their targets' places as one (a shapefile's .DBF,
+// .SHX and .SHP): every temporary file is synced first, and only when all are on the disk are
+// they renamed over their targets. The last pair is the file readers open the set by (the .SHP):
+// an older one is moved aside before anything else is replaced and the new one is renamed last,
+// so that after a power cut that name is there with the older set whole, with the new set whole,
+// or not at all; never beside half of another set. A rename that fails brings the targets renamed
+// before it back to their older files (kept as hard links while the set is replaced, where the
+// file system has them). Targets held open are refused as by Commit. On failure every temporary
+// file is removed and false is returned.
 bool CommitSet(const std::vector<std::pair<std::filesystem::path, std::filesystem::path>>& tempAndTarget);
 
 // Replaces the target with the bytes: writes them to a temporary file (TempPathFor(target), or the

@@ -5,14 +5,18 @@
 // starts again and opens the project, the settings are the last ones or the ones before, and the
 // project holds its points as before or as after the action.
 #include "BasemapRoad.h"
+#include "ComingDevice.h"
 #include "ProcessUtil.h"
 #include "TestPaths.h"
 
 #include "attributes/CEditFeatureCodesDlg.h"
 #include "basemap/CBasemap.h"
 #include "basemap/CVectorLayer.h"
+#include "shape/CShapefileObject.h"
 #include "core/DevicePath.h"
 #include "core/FileFaults.h"
+#include "gps/CGPSEngine.h"
+#include "logging/CLogByIntervalDlg.h"
 #include "logging/CLoggedDataDlgs.h"
 #include "logging/CPointSelectDlg.h"
 #include "mapcontrol/CMapControl.h"
@@ -26,10 +30,12 @@
 #include "res/NavigationRes.h"
 #include "res/ShellRes.h"
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -54,6 +60,30 @@ bool StoreHas(const std::string& store, const std::string& value)
     const size_t next = store.find("\nkey ", persist + 1);
     return store.substr(persist, next == std::string::npos ? next : next - persist).find(value) !=
            std::string::npos;
+}
+
+// The kill points of an action of `operations` file operations: every one, or for a long action
+// every k-th (at most `most` of them, the first among them) and every one of its last `tail` (where
+// an action puts its files in place by renames, its last operations), with the last, so that the
+// table keeps its time. `most` 0: every one.
+std::vector<unsigned> SampledKillPoints(unsigned operations, unsigned most, unsigned tail = 0)
+{
+    std::vector<unsigned> points;
+    if (most == 0 || operations <= most + tail)
+    {
+        for (unsigned n = 1; n <= operations; ++n)
+            points.push_back(n);
+        return points;
+    }
+    const unsigned head = operations - tail;
+    const unsigned step = (head + most - 1) / most;
+    for (unsigned n = 1; n <= head; n += step)
+        points.push_back(n);
+    for (unsigned n = head + 1; n <= operations; ++n)
+        points.push_back(n);
+    if (points.back() != operations)
+        points.push_back(operations);
+    return points;
 }
 
 // What a script wrote with writeline (UTF-16 text), as plain characters.
@@ -213,7 +243,7 @@ struct CutFile
 class PowerCutRoad : public BasemapRoad
 {
 protected:
-    std::string State(const CutFile& f) const
+    std::string State(const CutFile& f)
     {
         const fs::path host = HostPath(f.device);
         if (!fs::exists(host))
@@ -223,7 +253,34 @@ protected:
         case Reading::Project:
             return ProjectContent(host);
         case Reading::Shapefile:
-            return OgrInfoListing(host.string());
+        {
+            // A set whose files hold the same bytes as one listed before lists the same: ogrinfo
+            // is asked only for sets not seen yet (it is the slow part of a kill point).
+            std::string key = host.parent_path().string() + "\n";
+            std::map<std::string, fs::path> members;
+            std::error_code ec;
+            for (const auto& entry : fs::directory_iterator(host.parent_path(), ec))
+            {
+                std::string name = entry.path().filename().string(), stem = entry.path().stem().string();
+                for (std::string* text : {&name, &stem})
+                    for (char& c : *text)
+                        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+                std::string own = host.stem().string();
+                for (char& c : own)
+                    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+                if (stem == own && (name == own + ".SHP" || name == own + ".SHX" || name == own + ".DBF"))
+                    members[name] = entry.path();
+            }
+            for (const auto& [name, path] : members)
+            {
+                std::ifstream in(path, std::ios::binary);
+                key += name + ":" + std::string(std::istreambuf_iterator<char>(in), {}) + "\n";
+            }
+            auto known = m_listings.find(key);
+            if (known == m_listings.end())
+                known = m_listings.emplace(key, OgrInfoListing(host.string())).first;
+            return known->second;
+        }
         default:
         {
             std::ifstream in(host, std::ios::binary);
@@ -359,8 +416,9 @@ protected:
 
     // The action run through once (the files it leaves, the number of its file operations), then
     // cut at each of its operations in turn, the data folder restored before each run.
+    // `most` samples the kill points of a long action (SampledKillPoints; 0: every one).
     void RunCuts(const std::string& name, const std::vector<CutFile>& files, const std::function<void()>& action,
-                 bool opensProject)
+                 bool opensProject, unsigned most = 0)
     {
         SCOPED_TRACE(name);
         KeepDataFolder();
@@ -378,7 +436,8 @@ protected:
         for (size_t i = 0; i < files.size(); ++i)
             EXPECT_NE(before[i], after[i]) << "the action changed nothing in " << Narrow(files[i].device);
         unsigned passed = 0;
-        for (unsigned n = 1; n <= operations; ++n)
+        const std::vector<unsigned> points = SampledKillPoints(operations, most);
+        for (unsigned n : points)
         {
             SCOPED_TRACE("power cut at operation " + std::to_string(n));
             // A child can find a lock that another thread of this process held when it forked (only
@@ -411,7 +470,11 @@ protected:
             passed += good;
         }
         RestoreDataFolder();
-        m_table << name << ": " << operations << " kill points, " << passed << " passing\n";
+        if (points.size() == operations)
+            m_table << name << ": " << operations << " kill points, " << passed << " passing\n";
+        else
+            m_table << name << ": " << operations << " operations, " << points.size() << " kill points, "
+                    << passed << " passing\n";
     }
     // The project of these roads (a line of three points and a tree logged, with its file flushed)
     // beside the squares' layer, the catalogue in the program folder.
@@ -440,6 +503,7 @@ protected:
 
     CString m_project;
     CFeatureId m_treeId;
+    std::map<std::string, std::string> m_listings; // ogrinfo's listing of each set's bytes
     std::map<fs::path, std::string> m_kept;
     std::ostringstream m_table;
 };
@@ -513,20 +577,219 @@ TEST_F(PowerCutRoad, EveryKillPointOfAPointEditAndAFeatureCodeSaveLeavesEachFile
     std::printf("power cut table (the program's roads):\n%s", m_table.str().c_str());
 }
 
-// The squares' shapefile set cut at each file operation of a basemap vertex move and of Compact
-// File (after a square was deleted in this process). Disabled: in the forked child even the run
-// without a cut does not end (the edit waits for a worker thread of the map that only the parent
-// has); these roads need a fresh process of their own.
-TEST_F(PowerCutRoad, DISABLED_EveryKillPointOfABasemapVertexMoveAndACompactLeavesTheSetAsBeforeOrAfter)
+// ---- roads that need the program's worker threads, each run in a fresh process ---------------
+// A basemap edit waits for the map's worker threads, which a forked child does not have. These
+// roads run in a new process of this test program, started for the one test with the environment
+// naming the road, the operation to cut at and the folders to use; it builds the same state, runs
+// the road and leaves its files for this process to read. No fork, so no lock of another thread
+// is inherited; a run starts the whole program anew, though, so these rows sample their kill points
+// and run in the Release build, as the forked ones do.
+namespace
 {
+const char kFreshRun[] = "ORVA_POWERCUT_FRESH";
+
+// What the environment gives a fresh run: "<road>|<n>|<output folder>|<device root>".
+struct FreshRun
+{
+    std::string road;
+    unsigned n = 0;
+    fs::path out, root;
+};
+
+bool ThisIsAFreshRun(FreshRun& run)
+{
+    const char* text = std::getenv(kFreshRun);
+    if (!text || !*text)
+        return false;
+    std::vector<std::string> parts;
+    std::stringstream in(text);
+    for (std::string part; std::getline(in, part, '|');)
+        parts.push_back(part);
+    if (parts.size() != 4)
+        return false;
+    run = {parts[0], static_cast<unsigned>(std::strtoul(parts[1].c_str(), nullptr, 10)), parts[2], parts[3]};
+    return true;
+}
+
+void PutRunText(const fs::path& path, const std::string& text)
+{
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+}
+
+class PowerCutFreshRoad : public PowerCutRoad
+{
+protected:
+    struct Road
+    {
+        std::string key;                  // names the road to a fresh run
+        std::string name;                 // in the table
+        std::function<void()> prepare;    // run before the files are read as they were before
+        std::function<void()> action;     // cut at its nth file operation
+        std::vector<CutFile> files;       // names within the data folder
+        unsigned most = 0, tail = 0;      // the kill points sampled (SampledKillPoints)
+    };
+
+    // The fresh runs are of the one test that starts them, whatever share of the tests this
+    // process was given: the sharing is not handed on. Called before any thread of the program.
+    static void RunOnlyThisTestInFreshRuns()
+    {
+        for (const char* name : {"GTEST_TOTAL_SHARDS", "GTEST_SHARD_INDEX", "GTEST_SHARD_STATUS_FILE"})
+            ::unsetenv(name);
+    }
+
+    // In a fresh run: the device root the test gave it (the one SetUp made is removed), before
+    // anything of the program starts.
+    static void UseGivenRoot(const FreshRun& run)
+    {
+        const char* made = std::getenv("ORVA_ROOT");
+        const fs::path own = made ? made : "";
+        fs::create_directories(run.root);
+        ::setenv("ORVA_ROOT", run.root.c_str(), 1);
+        const fs::path runtime = run.root / ".run";
+        fs::create_directories(runtime);
+        ::chmod(runtime.c_str(), 0700);
+        ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+        std::error_code ec;
+        if (!own.empty() && own != run.root)
+            fs::remove_all(own, ec);
+    }
+
+    // A fresh run of one road: the files as they are before the action, the action with the power
+    // cut at its nth file operation (none for 0), then what it left; the process ends here.
+    [[noreturn]] void RunHere(const FreshRun& run, Road& road)
+    {
+        if (!::testing::Test::HasFailure())
+            road.prepare();
+        // Read only by the run through (a cut run ends before it could say what it left).
+        const auto states = [&]
+        {
+            std::string text;
+            if (run.n == 0)
+                for (const CutFile& f : road.files)
+                    text += State({app->m_DataFolder + f.device, f.reading}) + "\n----\n";
+            return text;
+        };
+        const std::string before = states();
+        PutRunText(run.out / "before", before);
+        PutRunText(run.out / "data", Narrow(app->m_DataFolder));
+        std::fflush(nullptr);
+        FileFaults::Arm(HostPath(app->m_DataFolder));
+        FileFaults::CutPowerAt(run.n);
+        if (!::testing::Test::HasFailure())
+            road.action();
+        CTestDriver::DispatchPending();
+        const unsigned total = FileFaults::Counted().Total();
+        FileFaults::Disarm();
+        PutRunText(run.out / "after", states());
+        PutRunText(run.out / "count", std::to_string(total));
+        std::fflush(nullptr);
+        ::_exit(::testing::Test::HasFailure() ? 1 : 0);
+    }
+
+    // Starts a fresh run of this test for the road, cut at the nth operation; its exit code (137
+    // for a cut, 0 for a run through, -1 when it did not end in time).
+    int StartFreshRun(const std::string& key, unsigned n, const fs::path& out, const fs::path& root)
+    {
+        std::error_code ec;
+        fs::remove_all(out, ec);
+        fs::remove_all(root, ec);
+        fs::create_directories(out, ec);
+        const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        const std::string filter = std::string("--gtest_filter=") + info->test_suite_name() + "." + info->name();
+        char self[4096] = {};
+        const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
+        if (length <= 0)
+            return -2;
+        ChildEnv env{root.string(), (out / "run").string()};
+        fs::create_directories(env.runtime, ec);
+        // What the run leaves in the temporary folder (a device's link) goes with its output.
+        fs::create_directories(out / "tmp", ec);
+        Child child(env, {std::string(self, static_cast<size_t>(length)), filter},
+                    (out / "stderr").string(),
+                    {std::string(kFreshRun) + "=" + key + "|" + std::to_string(n) + "|" + out.string() + "|" +
+                         root.string(),
+                     "TMPDIR=" + (out / "tmp").string()});
+        if (!child.Started())
+            return -2;
+        return child.Wait(std::chrono::seconds(180));
+    }
+
+    // The road run through once in a fresh process (the files before and after, the number of its
+    // file operations), then cut at each kill point in a fresh process of its own. After each cut
+    // the program opens each set as it opens a basemap layer (which finishes or takes back what the
+    // cut stopped), and every file reads as before or as after the action.
+    void RunFreshCuts(const Road& road)
+    {
+        SCOPED_TRACE(road.name);
+        const fs::path base = fs::path(std::getenv("ORVA_ROOT"));
+        const fs::path out = base / "fresh-out", root = base / "fresh";
+        ASSERT_EQ(StartFreshRun(road.key, 0, out, root), 0)
+            << "the action runs through: " << ReadText((out / "stderr").string());
+        const std::string before = ReadText((out / "before").string());
+        const std::string after = ReadText((out / "after").string());
+        const unsigned operations = static_cast<unsigned>(std::atoi(ReadText((out / "count").string()).c_str()));
+        ASSERT_GT(operations, 0u) << "the action wrote nothing";
+        ASSERT_NE(before, after) << "the action changed nothing";
+        const CString data = CString(L"\\fresh") + CString(DevicePath::Utf8ToWide(ReadText((out / "data").string())).c_str());
+        unsigned passed = 0;
+        const std::vector<unsigned> points = SampledKillPoints(operations, road.most, road.tail);
+        for (unsigned n : points)
+        {
+            SCOPED_TRACE("power cut at operation " + std::to_string(n));
+            const int code = StartFreshRun(road.key, n, out, root);
+            EXPECT_EQ(code, 137) << "the run ended otherwise: " << ReadText((out / "stderr").string());
+            std::string now;
+            for (const CutFile& f : road.files)
+            {
+                const CString here = data + f.device;
+                if (f.reading == Reading::Shapefile)
+                {
+                    CShapefileObject set;
+                    if (set.Open(here, CFile::modeRead))
+                        set.Close();
+                }
+                now += State({here, f.reading}) + "\n----\n";
+            }
+            const bool either = now == before || now == after;
+            EXPECT_TRUE(either) << "neither as before nor as after:\n"
+                                << now << "\nbefore:\n"
+                                << before << "\nafter:\n"
+                                << after;
+            passed += code == 137 && either;
+        }
+        std::error_code ec;
+        fs::remove_all(out, ec);
+        fs::remove_all(root, ec);
+        m_table << road.name << ": " << operations << " operations, " << points.size() << " kill points, "
+                << passed << " passing\n";
+    }
+};
+} // namespace
+
+// The squares' shapefile set cut at each file operation of a basemap vertex move and of Compact
+// File (after a square was deleted).
+TEST_F(PowerCutFreshRoad, EveryKillPointOfABasemapVertexMoveAndACompactLeavesTheSetAsBeforeOrAfter)
+{
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+    // A fresh process per kill point takes several seconds, many more under the sanitizers: the
+    // table runs in the Release build. The recovery of a stopped compaction is tested in the
+    // sanitizer builds too, by the shape library's own tests.
+    GTEST_SKIP() << "the table of fresh runs runs in the Release build";
+#endif
+#endif
     if (!RoadHaveTool("ogr2ogr") || !RoadHaveTool("ogrinfo"))
         GTEST_SKIP() << "GDAL's ogr2ogr and ogrinfo are not installed";
-    ASSERT_NO_FATAL_FAILURE(StartWithProjectAndSquares());
-    // The west square's first corner moved with Edit > Move..., in the Basemap Feature mode.
-    const CString shp = app->m_DataFolder + L"squares.shp";
-    const CutFile squares{shp, Reading::Shapefile};
-    ASSERT_NO_FATAL_FAILURE(ShowBox(CBoundingBox(600950.0, 601250.0, 5338950.0, 5339150.0)));
-    m_Map->SendMessage(WM_COMMAND, 32850, 0);
+    FreshRun run;
+    const bool fresh = ThisIsAFreshRun(run);
+    if (fresh)
+    {
+        UseGivenRoot(run);
+        ASSERT_NO_FATAL_FAILURE(StartWithProjectAndSquares());
+        ASSERT_NO_FATAL_FAILURE(ShowBox(CBoundingBox(600950.0, 601250.0, 5338950.0, 5339150.0)));
+        m_Map->SendMessage(WM_COMMAND, 32850, 0); // the Basemap Feature mode
+    }
+    // The west square's first corner selected.
     const auto selectCorner = [&]
     {
         ASSERT_NO_FATAL_FAILURE(DrawPassNow());
@@ -539,60 +802,80 @@ TEST_F(PowerCutRoad, DISABLED_EveryKillPointOfABasemapVertexMoveAndACompactLeave
         ASSERT_NE(m_Basemap->m_SelElement, nullptr);
         ASSERT_EQ(m_Basemap->m_SelVertexIndex, 0);
     };
-    ASSERT_NO_FATAL_FAILURE(selectCorner());
-    RunCuts(
-        "basemap vertex move", {squares},
-        [&]
-        {
-            CTestDriver::OnDialog(IDD_POINT_SELECT,
-                                  [](CWnd* w)
-                                  {
-                                      auto* dlg = static_cast<CPointSelectDlg*>(w);
-                                      CTestDriver::TapTab(&dlg->m_Tabs, dlg->m_nTab[2]);
-                                      CTestDriver::SetText(&dlg->m_LocationPage, IDC_SEL_EAST, L"600990.00");
-                                      CTestDriver::SetText(&dlg->m_LocationPage, IDC_SEL_NORTH, L"5338980.00");
-                                      w->SendMessage(WM_COMMAND, IDOK, 0);
-                                  });
-            CTestDriver::OnDialog(IDD_MOVE_BASEMAP_POINT,
-                                  [](CWnd* w)
-                                  {
-                                      CTestDriver::PressButton(w, IDC_MBP_MOVE_POINT);
-                                      w->SendMessage(WM_COMMAND, IDOK, 0);
-                                      if (::IsWindow(w->m_hWnd) && w->IsWindowVisible())
-                                          w->SendMessage(WM_COMMAND, IDCANCEL, 0);
-                                  });
-            View()->SendMessage(WM_COMMAND, ID_MOVE, 0);
-        },
-        false);
-
-    // Compact File from the map's Edit menu, after the west square was deleted (in this process).
-    ASSERT_NO_FATAL_FAILURE(selectCorner());
-    app->GetMainFrame()->SendMessage(WM_COMMAND, ID_DELETE, 0);
-    CTestDriver::DispatchPending();
-    ASSERT_NO_FATAL_FAILURE(DrawPassNow());
-    CTestDriver::Tap(m_Map, m_Map->GetTransformer().WorldToDevice(601150.0, 5339050.0));
-    CTestDriver::DispatchPending();
-    ASSERT_NE(m_Basemap->m_SelElement, nullptr);
-    RunCuts(
-        "Compact File", {squares},
-        [&]
-        {
-            CTestDriver::OnText(L"Compact File...",
-                                [](CWnd* menu) { EXPECT_TRUE(CTestDriver::TapMenuItem(menu, L"Compact File...")); });
-            m_Map->SendMessage(WM_COMMAND, 33127, 0);
-            CTestDriver::DispatchPending();
-        },
-        false);
-
+    const CString shp = L"squares.shp";
+    std::vector<Road> roads = {
+        {"move", "basemap vertex move (Edit > Move..., a corner to a new place)", selectCorner,
+         [&]
+         {
+             CTestDriver::OnDialog(IDD_POINT_SELECT,
+                                   [](CWnd* w)
+                                   {
+                                       auto* dlg = static_cast<CPointSelectDlg*>(w);
+                                       CTestDriver::TapTab(&dlg->m_Tabs, dlg->m_nTab[2]);
+                                       CTestDriver::SetText(&dlg->m_LocationPage, IDC_SEL_EAST, L"600990.00");
+                                       CTestDriver::SetText(&dlg->m_LocationPage, IDC_SEL_NORTH, L"5338980.00");
+                                       w->SendMessage(WM_COMMAND, IDOK, 0);
+                                   });
+             CTestDriver::OnDialog(IDD_MOVE_BASEMAP_POINT,
+                                   [](CWnd* w)
+                                   {
+                                       CTestDriver::PressButton(w, IDC_MBP_MOVE_POINT);
+                                       w->SendMessage(WM_COMMAND, IDOK, 0);
+                                       if (::IsWindow(w->m_hWnd) && w->IsWindowVisible())
+                                           w->SendMessage(WM_COMMAND, IDCANCEL, 0);
+                                   });
+             View()->SendMessage(WM_COMMAND, ID_MOVE, 0);
+         },
+         {{shp, Reading::Shapefile}}},
+        {"compact", "Compact File (Edit menu, after a square was deleted)",
+         [&]
+         {
+             ASSERT_NO_FATAL_FAILURE(selectCorner());
+             app->GetMainFrame()->SendMessage(WM_COMMAND, ID_DELETE, 0);
+             CTestDriver::DispatchPending();
+             ASSERT_NO_FATAL_FAILURE(DrawPassNow());
+             CTestDriver::Tap(m_Map, m_Map->GetTransformer().WorldToDevice(601150.0, 5339050.0));
+             CTestDriver::DispatchPending();
+             ASSERT_NE(m_Basemap->m_SelElement, nullptr);
+         },
+         [&]
+         {
+             CTestDriver::OnText(L"Compact File...",
+                                 [](CWnd* menu) { EXPECT_TRUE(CTestDriver::TapMenuItem(menu, L"Compact File...")); });
+             m_Map->SendMessage(WM_COMMAND, 33127, 0);
+             CTestDriver::DispatchPending();
+         },
+         {{shp, Reading::Shapefile}},
+         6,
+         10},
+    };
+    if (fresh)
+    {
+        for (Road& road : roads)
+            if (road.key == run.road)
+                RunHere(run, road);
+        FAIL() << "no road " << run.road;
+    }
+    // Each kill point is a fresh process that builds the state anew (several seconds): of the
+    // compaction's writes of its new files every k-th is one, and every one of its last
+    // operations, which put the new set in place.
+    RunOnlyThisTestInFreshRuns();
+    for (const Road& road : roads)
+        RunFreshCuts(road);
     std::printf("power cut table (the program's roads):\n%s", m_table.str().c_str());
 }
 
-// File > Export as shapefiles into an empty export folder, cut at each of its file operations.
-// Disabled while the export writes each set in place: a cut between its files leaves a .SHP
-// without its .SHX, or with a table that lacks its records (ogrinfo cannot open it, or lists
-// geometry without attributes): cuts 12, 13, 25, 26 and 105 to 113 (and on) of the export.
-TEST_F(PowerCutRoad, DISABLED_AShapefileExportCutAtEachOperationLeavesEachSetAsBeforeOrAfter)
+// File > Export as shapefiles into an empty export folder, cut at each of its file operations:
+// each set is there whole (as ogrinfo lists it) or not at all, its projection file with it or not
+// yet. The export writes each set beside its names and renames its main file last.
+TEST_F(PowerCutRoad, AShapefileExportCutAtEachOperationLeavesEachSetAsBeforeOrAfter)
 {
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+    // Forked cuts, as above: the table runs in the Release build.
+    GTEST_SKIP() << "the forked cuts run in the Release build";
+#endif
+#endif
     if (!RoadHaveTool("ogr2ogr") || !RoadHaveTool("ogrinfo"))
         GTEST_SKIP() << "GDAL's ogr2ogr and ogrinfo are not installed";
     ASSERT_NO_FATAL_FAILURE(StartWithProjectAndSquares());
@@ -635,7 +918,182 @@ TEST_F(PowerCutRoad, DISABLED_AShapefileExportCutAtEachOperationLeavesEachSetAsB
         RestoreDataFolder();
     }
     ASSERT_GE(exported.size(), 4u) << "a line and a tree, each with its projection file";
-    RunCuts("shapefile export", exported, exportShapefiles, false);
+    // About 175 operations (the projection files are written in many small pieces): every third
+    // is a kill point, with the last.
+    RunCuts("shapefile export", exported, exportShapefiles, false, 60);
     std::printf("power cut table (the program's roads):\n%s", m_table.str().c_str());
 
+}
+
+// Log by Interval running, a receiver on a terminal sending a fix every 200 ms, when the power
+// goes at one of the file operations of its logging. The logging makes a few operations per
+// point; the kill points are sampled (every k-th, with the first and the last) to keep the
+// table's time. After each cut the program opens the project with File > Open's road, in this
+// process: every point the dialog had counted as logged before the cut is there (the number it
+// had reached is written beside the run as it goes), none beyond those logged since, and the open
+// says that a torn last record was removed exactly when it cut the file shorter, with the number
+// of bytes it cut; otherwise it says nothing of the kind. (The file layer's cut stops an
+// operation before it begins, so a record is written whole or not at all here; torn records at
+// each byte are ProjectFileRoad's.)
+TEST_F(PowerCutFreshRoad, IntervalLoggingCutAtItsFileOperationsKeepsEveryPointLoggedBeforeTheCut)
+{
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+    // As above: the fresh runs' table runs in the Release build.
+    GTEST_SKIP() << "the table of fresh runs runs in the Release build";
+#endif
+#endif
+    constexpr int kPoints = 5;
+    FreshRun run;
+    if (ThisIsAFreshRun(run))
+    {
+        UseGivenRoot(run);
+        constexpr int kPort = 73;
+        devtest::ComingDevice device(kPort);
+        ASSERT_NO_FATAL_FAILURE(StartProgram());
+        ASSERT_TRUE(NewProject(L"interval.udf"));
+        app->m_CoordSys = 0;
+        app->m_NoGps = false;
+        app->m_DgpsOnly = false;
+        app->m_FilterHdop = 0; // the receiver sends no DOP but the HDOP of its GGA
+        app->m_GpsEngine.m_bEmulate = false;
+        app->m_ReceiverBrand = L"Garmin 17-N";
+        app->m_ReceiverPort = kPort;
+        app->WriteProfileInt(L"Persist", L"IntervalType", 0);
+        app->WriteProfileString(L"Persist", L"IntervalTimeS", L"1.0");
+        ASSERT_TRUE(app->ActivateGpsReceiver());
+        devtest::WalkingReceiver receiver(device);
+        // The dialog's note that its map shows little while it logs.
+        CTestDriver::OnText(
+            L"Map display is limited",
+            [](CWnd* w)
+            {
+                CTestDriver::PressButton(w, IDOK);
+                if (::IsWindow(w->m_hWnd) && ::IsWindowVisible(w->m_hWnd))
+                    EndModal(w, IDOK);
+            },
+            0);
+        COrvaFieldDoc* doc = app->GetActiveDoc();
+        LibraryTypes library;
+        library.Add(L"Track", UDF_KIND_LINE);
+        CLogFeature line = NewFeatureToLog(*doc, L"Track", UDF_KIND_LINE);
+        ASSERT_TRUE(doc->m_UdfFile.Flush());
+        PutRunText(run.out / "data", Narrow(doc->m_UdfFile.m_strPath));
+        unsigned total = 0;
+        CTestDriver::OnDialog(
+            IDD_LOG_INTERVAL,
+            [&](CWnd* w)
+            {
+                auto* dlg = static_cast<CLogByIntervalDlg*>(w);
+                struct Closer
+                {
+                    CWnd* w;
+                    ~Closer()
+                    {
+                        if (::IsWindow(w->m_hWnd))
+                            w->SendMessage(WM_COMMAND, IDCANCEL, 0);
+                    }
+                } closer{w};
+                ASSERT_TRUE(PumpUntil([&] { return dlg->m_bGpsValid != 0; }, std::chrono::seconds(30)));
+                std::fflush(nullptr);
+                FileFaults::Arm(HostPath(app->m_DataFolder));
+                FileFaults::CutPowerAt(run.n);
+                CTestDriver::PressButton(dlg, IDC_INT_START);
+                int told = 0;
+                const bool logged = PumpUntil(
+                    [&]
+                    {
+                        if (dlg->m_nPoints != told)
+                        {
+                            told = dlg->m_nPoints;
+                            PutRunText(run.out / "logged", std::to_string(told));
+                        }
+                        return told >= kPoints;
+                    },
+                    std::chrono::seconds(60));
+                CTestDriver::PressButton(dlg, IDC_INT_PAUSE);
+                ASSERT_TRUE(logged) << dlg->m_nPoints << " points";
+            });
+        {
+            CLogByIntervalDlg dlg(std::move(line), L"P1", app->GetMainFrame());
+            dlg.DoModal();
+        }
+        CTestDriver::DispatchPending();
+        total = FileFaults::Counted().Total();
+        FileFaults::Disarm();
+        PutRunText(run.out / "count", std::to_string(total));
+        std::fflush(nullptr);
+        ::_exit(::testing::Test::HasFailure() ? 1 : 0);
+    }
+
+    // Here the program opens each project the cut runs leave.
+    RunOnlyThisTestInFreshRuns();
+    RoadAnswerMessagesNo(m_Messages);
+    ASSERT_NO_FATAL_FAILURE(StartFrame());
+    const fs::path base = fs::path(std::getenv("ORVA_ROOT"));
+    const fs::path out = base / "fresh-out", root = base / "fresh";
+    const auto number = [&](const char* name)
+    { return std::atoi(ReadText((out / name).string()).c_str()); };
+    ASSERT_EQ(StartFreshRun("interval", 0, out, root), 0)
+        << "the logging runs through: " << ReadText((out / "stderr").string());
+    const int operations = number("count");
+    const int loggedUncut = number("logged");
+    ASSERT_GE(loggedUncut, kPoints);
+    ASSERT_GT(operations, 0);
+    const std::vector<unsigned> points = SampledKillPoints(static_cast<unsigned>(operations), 12);
+    unsigned passed = 0, tornTails = 0;
+    for (unsigned n : points)
+    {
+        SCOPED_TRACE("power cut at operation " + std::to_string(n));
+        // A project of this process's own is open while the next run writes (nothing of the
+        // cut run's is held open here).
+        ASSERT_TRUE(NewProject(CString(L"reader") + CString(std::to_wstring(n).c_str()) + L".udf"));
+        std::error_code ec;
+        fs::remove(out / "logged", ec);
+        const int code = StartFreshRun("interval", n, out, root);
+        EXPECT_EQ(code, 137) << "the run ended otherwise: " << ReadText((out / "stderr").string());
+        const int loggedBeforeCut = fs::exists(out / "logged") ? number("logged") : 0;
+        const CString project =
+            CString(L"\\fresh") + CString(DevicePath::Utf8ToWide(ReadText((out / "data").string())).c_str());
+        const std::uintmax_t cutLength = fs::file_size(HostPath(project), ec);
+        m_Messages.clear();
+        const bool opened = app->OpenProjectFile(project);
+        EXPECT_TRUE(opened) << "the project opens after the cut";
+        int held = -1;
+        if (opened)
+        {
+            held = 0;
+            for (const auto& [id, feature] : app->GetActiveDoc()->m_Features)
+                held += static_cast<int>(feature->m_Points.GetCount());
+        }
+        const std::uintmax_t openedLength = fs::file_size(HostPath(project), ec);
+        EXPECT_GE(held, loggedBeforeCut) << "a point logged before the cut is missing";
+        // Beyond the points counted, only those logged since the count was last looked at: the
+        // one being written, or two where a busy machine held the look back.
+        EXPECT_LE(held, loggedBeforeCut + 2) << "more points than were logged";
+        int saidTorn = 0;
+        std::wstring torn;
+        for (const std::wstring& m : m_Messages)
+            if (m.find(L"was incomplete") != std::wstring::npos)
+            {
+                ++saidTorn;
+                torn = m;
+            }
+        const bool cutShorter = openedLength < cutLength;
+        tornTails += cutShorter;
+        EXPECT_EQ(saidTorn, cutShorter ? 1 : 0) << "the open cut " << cutLength - openedLength << " bytes";
+        if (cutShorter)
+            EXPECT_NE(torn.find(L"removed (" + std::to_wstring(cutLength - openedLength) + L" bytes)"),
+                      std::wstring::npos)
+                << DevicePath::WideToUtf8(torn);
+        EXPECT_FALSE(RoadToldOf(m_Messages, L"Unable to read"));
+        passed += code == 137 && opened && held >= loggedBeforeCut && held <= loggedBeforeCut + 2 && saidTorn == (cutShorter ? 1 : 0);
+    }
+    ASSERT_TRUE(NewProject(L"reader.udf"));
+    std::error_code ec;
+    fs::remove_all(out, ec);
+    fs::remove_all(root, ec);
+    m_table << "interval logging (" << kPoints << " points): " << operations << " operations, " << points.size()
+            << " kill points (" << tornTails << " with a torn last record), " << passed << " passing\n";
+    std::printf("power cut table (the program's roads):\n%s", m_table.str().c_str());
 }

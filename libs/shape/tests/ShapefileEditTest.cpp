@@ -494,6 +494,68 @@ TEST(ShapefileEdit, CompactWhoseSwapFailsKeepsTheWholeOldSet)
     }
 }
 
+// A compaction that a power cut stopped while its files changed places, after each of its moves
+// (the old main file, index and table set aside in turn, then the new table, index and main file
+// put in place): the set then opens as it was before the compaction until the new main file has
+// its name, and as compacted from then on, and no set-aside or temporary file stays.
+TEST(ShapefileEdit, ACompactionStoppedAtEachMoveOfItsSwapOpensAsTheOldOrTheNewSet)
+{
+    REQUIRE_GDAL();
+    const std::wstring path = MakeLineSet("edit-compact-cut", 3);
+    {
+        CShapefileObject set;
+        ASSERT_TRUE(set.Open(path.c_str(), 66));
+        ASSERT_TRUE(set.MarkAsDeleted(1));
+    }
+    const std::vector<fs::path> targets = {Shp(path), Shx(path), Dbf(path)};
+    const auto named = [](const fs::path& target, const char* mark)
+    { return target.parent_path() / (target.stem().string() + mark + target.extension().string()); };
+    std::vector<std::vector<unsigned char>> oldBytes, newBytes;
+    for (const fs::path& t : targets)
+        oldBytes.push_back(ReadBytes(t));
+    const std::string before = Info(path);
+    {
+        CShapefileObject set;
+        ASSERT_TRUE(set.Open(path.c_str(), 66));
+        ASSERT_TRUE(set.Compact());
+    }
+    for (const fs::path& t : targets)
+        newBytes.push_back(ReadBytes(t));
+    const std::string after = Info(path);
+    ASSERT_EQ(FeatureCount(before), 2) << before;
+    ASSERT_NE(before, after);
+
+    // The moves of the swap, in their order: (from, to).
+    std::vector<std::pair<fs::path, fs::path>> moves;
+    for (const fs::path& t : targets)
+        moves.emplace_back(t, named(t, "~old"));
+    for (size_t i = targets.size(); i-- > 0;)
+        moves.emplace_back(named(targets[i], "~compact"), targets[i]);
+    for (size_t done = 0; done <= moves.size(); ++done)
+    {
+        SCOPED_TRACE("stopped after move " + std::to_string(done));
+        for (size_t i = 0; i < targets.size(); ++i)
+        {
+            WriteBytes(targets[i], oldBytes[i]);
+            WriteBytes(named(targets[i], "~compact"), newBytes[i]);
+        }
+        for (size_t m = 0; m < done; ++m)
+            fs::rename(moves[m].first, moves[m].second);
+        const bool compacted = done == moves.size();
+        {
+            CShapefileObject set;
+            ASSERT_TRUE(set.Open(path.c_str(), 66));
+            EXPECT_EQ(set.GetNumElements(), compacted ? 2u : 3u);
+        }
+        EXPECT_EQ(Info(path), compacted ? after : before);
+        for (size_t i = 0; i < targets.size(); ++i)
+            EXPECT_EQ(ReadBytes(targets[i]), compacted ? newBytes[i] : oldBytes[i]) << targets[i];
+        for (const auto& entry : fs::directory_iterator(targets[0].parent_path()))
+            EXPECT_EQ(entry.path().filename().string().find('~'), std::string::npos)
+                << entry.path() << " stays behind";
+    }
+}
+
 TEST(ShapefileEdit, CompactCarriesRecordsItCannotParse)
 {
     REQUIRE_GDAL();

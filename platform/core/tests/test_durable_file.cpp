@@ -126,7 +126,7 @@ TEST_F(DurableFileTest, ASetIsReplacedWholeOrNotAtAll)
     write(shp, "old shapes");
     fs::create_directories(dbf / "inside");
     std::vector<std::pair<fs::path, fs::path>> set;
-    for (const fs::path& target : {shp, shx, dbf})
+    for (const fs::path& target : {dbf, shx, shp})
     {
         const fs::path temp = DurableFile::TempPathFor(target);
         write(temp, "new " + target.extension().string());
