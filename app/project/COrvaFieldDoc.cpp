@@ -7,6 +7,7 @@
 #include "devices/LaserShot.h"
 #include "foundation/AppHelpers.h"
 #include "foundation/FileHelpers.h"
+#include "foundation/CLongOperationProgress.h"
 #include "geometry/CPolyline.h"
 #include "project/CFeatureType.h"
 #include "project/CUdfProjectRecord.h"
@@ -286,6 +287,7 @@ BOOL COrvaFieldDoc::OnOpenDocument(LPCTSTR lpszPathName)
     if (app.addRecentProject)
         app.addRecentProject(path);
     ResetProjectState();
+    m_bReadCancelled = false;
     if (ReadProject())
     {
         SetHeaderSummaryFlag(FALSE);
@@ -328,10 +330,12 @@ BOOL COrvaFieldDoc::OnOpenDocument(LPCTSTR lpszPathName)
         return TRUE;
     }
 
-    ProjectMessage(CString(L"Unable to read the file:  ") + FileNameOf(path) + L"\n" +
-                       L"\nUDF file error message is: " + m_UdfFile.GetErrorText(),
-                   MB_OK);
-    const int error = m_UdfFile.GetError();
+    // A read the user cancelled is no error of the file: nothing is said and no repair offered.
+    if (!m_bReadCancelled)
+        ProjectMessage(CString(L"Unable to read the file:  ") + FileNameOf(path) + L"\n" +
+                           L"\nUDF file error message is: " + m_UdfFile.GetErrorText(),
+                       MB_OK);
+    const int error = m_bReadCancelled ? UDF_ERROR_NONE : m_UdfFile.GetError();
     // The file that did not read was open for reading only; nothing of what follows writes to it
     // (the recovery reads it again for reading only and writes its copy).
     m_UdfFile.m_File.Abort();
@@ -537,9 +541,20 @@ BOOL COrvaFieldDoc::ReadProject()
     // as the records arrive: a project whose features all have both needs no second pass over them.
     std::uint32_t points = 0;
     std::size_t withoutPoints = 0, withoutEnd = 0;
-    UdfText::TextMemoryAhead textMemory(static_cast<std::uint64_t>(m_UdfFile.GetLength()));
+    const LONGLONG length = m_UdfFile.GetLength();
+    UdfText::TextMemoryAhead textMemory(static_cast<std::uint64_t>(length));
+    // A large project shows how far its read has come; Cancel gives the open up, the file as it
+    // was (it is open for reading only until the read is whole).
+    CLongOperationProgress progress(L"Opening project...", FileNameOf(app.m_strProjectPath));
     for (CUdfOwner<CUdfRecord> record = std::move(next); record; record = m_UdfFile.ReadNextRecord(true))
     {
+        if (progress.Due() &&
+            progress.Look(static_cast<ULONGLONG>(std::max<LONGLONG>(m_UdfFile.GetPosition(), 0)),
+                          static_cast<ULONGLONG>(std::max<LONGLONG>(length, 0))))
+        {
+            m_bReadCancelled = true;
+            return FALSE;
+        }
         textMemory.Record();
         int level = 0;
         if (record->IsSupportedVersion(record->m_nVersion, level) && level > 0 &&

@@ -538,7 +538,7 @@ void RemoveFile(const CString& path)
 }
 } // namespace
 
-bool CShapefileObject::Compact()
+bool CShapefileObject::Compact(const std::function<bool(DWORD done, DWORD count)>& goOn)
 {
     m_strLastError.Empty();
     if (!IsOpen())
@@ -616,6 +616,8 @@ bool CShapefileObject::Compact()
         DWORD kept = 0;
         for (DWORD j = 0; j < count; ++j)
         {
+            if (goOn && !goOn(j, count))
+                return abandon();
             const DWORD location = GetRecordLocation(j);
             DWORD number = 0;
             ULONGLONG content = 0;
