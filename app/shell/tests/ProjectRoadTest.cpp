@@ -272,12 +272,16 @@ TEST_F(ProjectRoadTest, OpenCancelledLeavesNoProjectAndTheFileAsItWas)
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     };
     const std::string stored = bytes();
+    // The project record written above has no zone: the open says so before it reads the records,
+    // which is the file's own message; any other message would be the cancelled read's.
     std::vector<CString> messages;
     CTestDriver::OnDialog(
         IDD_MESSAGEBOX,
         [&](CWnd* w)
         {
-            messages.push_back(static_cast<CMessageBoxDlg*>(w)->m_strText);
+            const CString text = static_cast<CMessageBoxDlg*>(w)->m_strText;
+            if (text.Find(L"Unable to use zone information") < 0)
+                messages.push_back(text);
             EndModal(w, IDOK);
         },
         0);
