@@ -13,6 +13,7 @@
 #include "basemap/CBasemapUndoRecord.h"
 #include "basemap/CShpBasemapFile.h"
 
+#include "foundation/CLongOperationProgress.h"
 #include "foundation/FileHelpers.h"
 #include "foundation/MessageDialogs.h"
 #include "res/BasemapRes.h"
@@ -469,5 +470,15 @@ bool CVectorLayer::Compact(bool& declined)
     CEditScope scope(*this);
     CheckPassUse(m_PassOwner.get(), "a layer's table and files (compaction)");
     CWaitCursor wait;
-    return shp->Compact();
+    // A large layer shows how far the compaction has come; Cancel gives it up, the files as they
+    // were, and counts as declined (nothing more is said and the layer stays loaded).
+    CLongOperationProgress progress(L"Compacting...", GetFileNameFromPath(path));
+    const bool compacted =
+        shp->Compact([&progress](DWORD done, DWORD count) { return !progress.Step(done, count); });
+    if (progress.Cancelled())
+    {
+        declined = true;
+        return true;
+    }
+    return compacted;
 }

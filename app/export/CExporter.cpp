@@ -3,6 +3,7 @@
 #include "coordsys/ConvertUnits.h"
 #include "coordsys/GeodeticTransform.h"
 #include "export/CExportDialogs.h"
+#include "foundation/CLongOperationProgress.h"
 #include "foundation/FileHelpers.h"
 #include "foundation/FoundationServices.h"
 #include "foundation/MessageDialogs.h"
@@ -24,6 +25,8 @@ namespace
 {
 const UINT kYesNoCancelQuestion = 0x23;
 const UINT kYesNoQuestion = 0x24;
+// The title and text of an export's progress display.
+const wchar_t kExportProgress[] = L"Exporting files...";
 
 CString Formatted(UINT id, const CString& value)
 {
@@ -251,11 +254,13 @@ bool CExporter::Export()
     };
     std::map<GroupKey, std::vector<std::uint32_t>> groups;
     std::vector<const std::vector<std::uint32_t>*> groupOf(done.size(), nullptr);
+    ULONGLONG selectedPoints = 0, pointsPassed = 0;
     for (int id = 1; id <= m_nLastFeatureId; ++id)
     {
         CUdfFeatureRecord* f = SelectedFeature(static_cast<std::uint32_t>(id));
         if (!f)
             continue;
+        selectedPoints += static_cast<ULONGLONG>(GetPointCount(f));
         GroupKey key{f->m_strName.GetString(), LayoutKey(f), GroupsByKind() ? f->m_nKind : 0};
         auto& members = groups[key];
         members.push_back(static_cast<std::uint32_t>(id));
@@ -269,6 +274,9 @@ bool CExporter::Export()
         int counter;
     };
     std::list<NameCounter> counters;
+    // A large export shows how far it has come; Cancel drops the file being written (the files
+    // finished before it stay whole) and ends the export.
+    CLongOperationProgress progress(kExportProgress, kExportProgress);
 
     for (int i = 1; i <= m_nLastFeatureId; ++i)
     {
@@ -363,6 +371,13 @@ bool CExporter::Export()
             bool headerWritten = false;
             for (CUdfFeatureRecord* member : members)
             {
+                if (progress.Step(pointsPassed, selectedPoints))
+                {
+                    AbortFile();
+                    m_Files.pop_back();
+                    return true;
+                }
+                pointsPassed += static_cast<ULONGLONG>(GetPointCount(member));
                 // A header that could not be written fails the file as a feature does.
                 bool headed = true;
                 if (WritesHeaderPerFeature() || !headerWritten)
@@ -473,11 +488,23 @@ bool CExporter::ExportToOneFile()
                 m_Extents.Include(work);
     }
 
+    // A large export shows how far it has come; Cancel drops the file (an older file of its name
+    // stays as it was) and ends the export.
+    CLongOperationProgress progress(kExportProgress, kExportProgress);
     try
     {
         bool ok = PrepareFile(selected) && BeginFile(m_pFile.get());
+        ULONGLONG pointsPassed = 0;
         for (size_t k = 0; ok && k < selected.size(); ++k)
         {
+            if (progress.Step(pointsPassed, static_cast<ULONGLONG>(m_nPointsInFile)))
+            {
+                AbortFile();
+                m_Files.clear();
+                m_nPointsInFile = 0;
+                return true;
+            }
+            pointsPassed += static_cast<ULONGLONG>(GetPointCount(selected[k]));
             ok = WriteHeader(selected[k], m_pFile.get()) && WriteFeature(selected[k], m_pFile.get()) >= 0;
         }
         ok = ok && EndFile(m_pFile.get());

@@ -7,6 +7,7 @@
 #include "devices/LaserShot.h"
 #include "foundation/AppHelpers.h"
 #include "foundation/FileHelpers.h"
+#include "foundation/CLongOperationProgress.h"
 #include "geometry/CPolyline.h"
 #include "project/CFeatureType.h"
 #include "project/CUdfProjectRecord.h"
@@ -286,6 +287,7 @@ BOOL COrvaFieldDoc::OnOpenDocument(LPCTSTR lpszPathName)
     if (app.addRecentProject)
         app.addRecentProject(path);
     ResetProjectState();
+    m_bReadCancelled = false;
     if (ReadProject())
     {
         SetHeaderSummaryFlag(FALSE);
@@ -328,10 +330,12 @@ BOOL COrvaFieldDoc::OnOpenDocument(LPCTSTR lpszPathName)
         return TRUE;
     }
 
-    ProjectMessage(CString(L"Unable to read the file:  ") + FileNameOf(path) + L"\n" +
-                       L"\nUDF file error message is: " + m_UdfFile.GetErrorText(),
-                   MB_OK);
-    const int error = m_UdfFile.GetError();
+    // A read the user cancelled is no error of the file: nothing is said and no repair offered.
+    if (!m_bReadCancelled)
+        ProjectMessage(CString(L"Unable to read the file:  ") + FileNameOf(path) + L"\n" +
+                           L"\nUDF file error message is: " + m_UdfFile.GetErrorText(),
+                       MB_OK);
+    const int error = m_bReadCancelled ? UDF_ERROR_NONE : m_UdfFile.GetError();
     // The file that did not read was open for reading only; nothing of what follows writes to it
     // (the recovery reads it again for reading only and writes its copy).
     m_UdfFile.m_File.Abort();
@@ -537,9 +541,25 @@ BOOL COrvaFieldDoc::ReadProject()
     // as the records arrive: a project whose features all have both needs no second pass over them.
     std::uint32_t points = 0;
     std::size_t withoutPoints = 0, withoutEnd = 0;
-    UdfText::TextMemoryAhead textMemory(static_cast<std::uint64_t>(m_UdfFile.GetLength()));
+    // The largest feature and point ids of the records read, orphans included: when the read
+    // passed over no deleted record they are the largest the file holds, and the first log after
+    // the open need not read the whole file again for them.
+    CFeatureId highestFeature;
+    CPointId highestPoint;
+    const LONGLONG length = m_UdfFile.GetLength();
+    UdfText::TextMemoryAhead textMemory(static_cast<std::uint64_t>(length));
+    // A large project shows how far its read has come; Cancel gives the open up, the file as it
+    // was (it is open for reading only until the read is whole).
+    CLongOperationProgress progress(L"Opening project...", FileNameOf(app.m_strProjectPath));
     for (CUdfOwner<CUdfRecord> record = std::move(next); record; record = m_UdfFile.ReadNextRecord(true))
     {
+        if (progress.Due() &&
+            progress.Look(static_cast<ULONGLONG>(std::max<LONGLONG>(m_UdfFile.GetPosition(), 0)),
+                          static_cast<ULONGLONG>(std::max<LONGLONG>(length, 0))))
+        {
+            m_bReadCancelled = true;
+            return FALSE;
+        }
         textMemory.Record();
         int level = 0;
         if (record->IsSupportedVersion(record->m_nVersion, level) && level > 0 &&
@@ -551,6 +571,7 @@ BOOL COrvaFieldDoc::ReadProject()
         {
             auto* feature = static_cast<CUdfFeatureRecord*>(record.release());
             const CFeatureId id = feature->GetId();
+            highestFeature = std::max(highestFeature, id);
             // Features are mostly stored in the order of their ids: with the end as the hint, a new
             // highest id goes at the end of the model without a search.
             auto slot = m_Features.try_emplace(m_Features.end(), id, nullptr);
@@ -572,8 +593,10 @@ BOOL COrvaFieldDoc::ReadProject()
         }
         case UDF_RECORD_POINT:
         {
-            CUdfFeatureRecord* feature =
-                featureOf(static_cast<CUdfPointRecord*>(record.get())->GetFeatureId());
+            const auto* read = static_cast<const CUdfPointRecord*>(record.get());
+            highestFeature = std::max(highestFeature, read->GetFeatureId());
+            highestPoint = std::max(highestPoint, read->m_nPointId);
+            CUdfFeatureRecord* feature = featureOf(read->GetFeatureId());
             if (!feature)
                 break;
             auto* point = static_cast<CUdfPointRecord*>(record.release());
@@ -600,6 +623,8 @@ BOOL COrvaFieldDoc::ReadProject()
         }
         case UDF_RECORD_FEATURE_END:
         {
+            highestFeature =
+                std::max(highestFeature, static_cast<CUdfFeatureEndRecord*>(record.get())->GetFeatureId());
             CUdfFeatureRecord* feature =
                 featureOf(static_cast<CUdfFeatureEndRecord*>(record.get())->GetFeatureId());
             if (!feature)
@@ -611,6 +636,8 @@ BOOL COrvaFieldDoc::ReadProject()
         }
         case UDF_RECORD_ATTRIBUTE:
         {
+            highestFeature =
+                std::max(highestFeature, static_cast<CUdfAttributeRecord*>(record.get())->GetFeatureId());
             CUdfFeatureRecord* feature =
                 featureOf(static_cast<CUdfAttributeRecord*>(record.get())->GetFeatureId());
             if (!feature)
@@ -627,6 +654,14 @@ BOOL COrvaFieldDoc::ReadProject()
     }
     if (!m_UdfFile.RecordsEnded() || !FinishRead(m_UdfFile))
         return FALSE;
+    // A first-generation project's header texts are read apart: its ids are left to the scan.
+    if (m_UdfFile.m_nDeletedSkipped == 0 && !version1)
+    {
+        if (m_nNextFeatureId == 0)
+            m_nNextFeatureId = highestFeature.Value() + 1;
+        if (m_nNextPointId == 0)
+            m_nNextPointId = highestPoint.Value() + 1;
+    }
     ApplyStoredFeatureFlags();
     // Features without points, removed below, hold none: the count stands.
     if (m_nPointCount == 0)
@@ -642,6 +677,20 @@ BOOL COrvaFieldDoc::ReadProject()
     m_Filter.SetTimeRange(m_FirstTime, m_LastTime);
     return TRUE;
 }
+
+namespace
+{
+// Files the blob read last under its point id, replacing an earlier one of the same id. Tags are
+// stored in the order of their points, so one for a new highest id goes to the end of the map
+// without a search; the blob's data block moves into the map (the read record is dropped after).
+void KeepLatest(std::map<CPointId, CUdfBlobRecord>& map, CPointId id, CUdfBlobRecord& blob)
+{
+    if (map.empty() || std::prev(map.end())->first < id)
+        map.emplace_hint(map.end(), id, std::move(blob));
+    else
+        map[id] = std::move(blob);
+}
+} // namespace
 
 void COrvaFieldDoc::ReadBlobRecord(CUdfBlobRecord* blob)
 {
@@ -660,7 +709,7 @@ void COrvaFieldDoc::ReadBlobRecord(CUdfBlobRecord* blob)
         CPointId id;
         float v1, v2, v3, v4;
         if (blob->GetKind9(id, v1, v2, v3, v4))
-            m_PointQuality[id] = *blob;
+            KeepLatest(m_PointQuality, id, *blob);
         break;
     }
     case UDF_BLOB_QUALITY_EX:
@@ -669,7 +718,7 @@ void COrvaFieldDoc::ReadBlobRecord(CUdfBlobRecord* blob)
         float v1, v2, v3, v4;
         int v = 0;
         if (blob->GetKind11(id, v1, v2, v3, v4, v))
-            m_PointQuality[id] = *blob;
+            KeepLatest(m_PointQuality, id, *blob);
         break;
     }
     case UDF_BLOB_ACCURACY:
@@ -677,7 +726,7 @@ void COrvaFieldDoc::ReadBlobRecord(CUdfBlobRecord* blob)
         CPointId id;
         float v1, v2, v3;
         if (blob->GetKind12(id, v1, v2, v3))
-            m_Kind12Records[id] = *blob;
+            KeepLatest(m_Kind12Records, id, *blob);
         break;
     }
     case UDF_BLOB_FEATURE_LINK:

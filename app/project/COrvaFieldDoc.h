@@ -355,6 +355,9 @@ public:
 
     CUdfFile m_UdfFile;
     std::uint32_t m_nFormatLevel = 0;
+    // The last read of a project was given up by the user (Cancel on its progress display): its
+    // open fails without a message.
+    bool m_bReadCancelled = false;
     // By feature id. Its nodes come from the records' kept memory: a project opened after
     // another takes the nodes of the closed one's features.
     std::map<CFeatureId, CUdfFeatureRecord*, std::less<CFeatureId>,

@@ -28,6 +28,9 @@ public:
     CUdfBlobRecord();
     CUdfBlobRecord(const CUdfBlobRecord&) = default;
     CUdfBlobRecord& operator=(const CUdfBlobRecord&) = default;
+    // A record read from the file is handed to the model's maps without copying its data block.
+    CUdfBlobRecord(CUdfBlobRecord&&) = default;
+    CUdfBlobRecord& operator=(CUdfBlobRecord&&) = default;
 
     // 8 + the data block's size, for any version.
     std::uint32_t GetSize(WORD version = 0) const override;

@@ -75,6 +75,7 @@ bool CUdfFile::Open(LPCTSTR path, bool forWriting)
     m_bFlushedByGroup = false;
     m_nError = UDF_ERROR_NONE;
     m_nTornTailAt = 0;
+    m_nDeletedSkipped = 0;
     if (!path)
         return false;
     if (IsOpen())
@@ -517,6 +518,7 @@ CUdfOwner<CUdfRecord> CUdfFile::ReadRecord(LONGLONG& position, bool skipDeleted)
             }
             if ((status & UDF_STATUS_DELETED) && skipDeleted)
             {
+                ++m_nDeletedSkipped;
                 m_File.Skip(length);
                 continue;
             }

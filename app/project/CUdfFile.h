@@ -149,6 +149,9 @@ public:
     ULONGLONG m_nBytesAfterDamage = 0;
     ULONGLONG m_nDamageStart = 0;
     ULONGLONG m_nTornTailAt = 0;
+    // Deleted records the reads passed over since the file was opened: a read that skipped none
+    // has seen every id the file holds.
+    std::uint64_t m_nDeletedSkipped = 0;
     std::unique_ptr<CFileJournal> m_pGroup;
     int m_nInnerGroups = 0; // groups begun inside the one under way
     bool m_bGroupFailed = false;

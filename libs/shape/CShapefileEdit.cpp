@@ -598,7 +598,7 @@ void CShapefileObject::FinishInterruptedCompaction(const CString& base)
         DurableFile::SyncFolder(main.parent_path());
 }
 
-bool CShapefileObject::Compact()
+bool CShapefileObject::Compact(const std::function<bool(DWORD done, DWORD count)>& goOn)
 {
     m_strLastError.Empty();
     if (!IsOpen())
@@ -677,6 +677,8 @@ bool CShapefileObject::Compact()
         DWORD kept = 0;
         for (DWORD j = 0; j < count; ++j)
         {
+            if (goOn && !goOn(j, count))
+                return abandon();
             const DWORD location = GetRecordLocation(j);
             DWORD number = 0;
             ULONGLONG content = 0;

@@ -122,8 +122,9 @@ public:
     bool DoesNeedCompact() const { return m_bNeedsCompaction; }
     // Writes the set anew without its deleted records, beside the old one, and puts the new files
     // in place together. A set whose table is there but not open is not compacted (its records
-    // would lose their attributes).
-    [[nodiscard]] bool Compact();
+    // would lose their attributes). goOn, when given, is asked before each record with the records
+    // done and their count; false gives the compaction up, the old set as it was.
+    [[nodiscard]] bool Compact(const std::function<bool(DWORD done, DWORD count)>& goOn = {});
 
     // The registry of file-filter loaders: a handle is an index into it.
     static DWORD CreateNewShapeFileLoader();

@@ -7,6 +7,7 @@
 #include "ui/DialogTemplate.h"
 #include "ui/Gdi.h"
 #include "ui/ModalLoops.h"
+#include "ui/TestDriver.h"
 #include "ui/WinApp.h"
 
 #include <cstdint>
@@ -273,7 +274,10 @@ BOOL CDialog::Create(UINT nIDTemplate, CWnd* pParentWnd)
     if (!t)
         return FALSE;
     DialogTemplate copy = *t;
-    return CreateFromTemplate(copy, pParentWnd ? pParentWnd : m_pParentWnd);
+    if (!CreateFromTemplate(copy, pParentWnd ? pParentWnd : m_pParentWnd))
+        return FALSE;
+    CTestDriver::ModelessCreated(this, nIDTemplate);
+    return m_hWnd ? TRUE : FALSE;
 }
 
 BOOL CDialog::CreateIndirect(const DialogTemplate& dialog, CWnd* pParentWnd)

@@ -30,6 +30,8 @@ std::recursive_mutex g_lock;
 std::vector<Entry> g_entries;
 // Handlers of rectangle trackers, used in order.
 std::vector<std::pair<CTestDriver::Handler, int>> g_trackers;
+// Handlers of modeless dialogs, by template id.
+std::vector<Entry> g_modeless;
 std::vector<std::wstring> g_unanswered;
 std::vector<CWnd*> g_modalStack;
 int g_answered = 0;
@@ -108,10 +110,36 @@ void CTestDriver::OnText(LPCTSTR text, Handler handler, int count)
     g_entries.push_back(Entry{0, text ? text : L"", std::move(handler), count});
 }
 
+void CTestDriver::OnModeless(UINT templateId, Handler handler, int count)
+{
+    std::lock_guard<std::recursive_mutex> lock(g_lock);
+    g_modeless.push_back(Entry{templateId, L"", std::move(handler), count});
+}
+
+void CTestDriver::ModelessCreated(CWnd* pDialog, UINT templateId)
+{
+    Handler handler;
+    {
+        std::lock_guard<std::recursive_mutex> lock(g_lock);
+        for (auto it = g_modeless.begin(); it != g_modeless.end(); ++it)
+        {
+            if (it->templateId != templateId)
+                continue;
+            handler = it->handler;
+            if (it->remaining > 0 && --it->remaining == 0)
+                g_modeless.erase(it);
+            break;
+        }
+    }
+    if (handler)
+        handler(pDialog);
+}
+
 void CTestDriver::Reset()
 {
     std::lock_guard<std::recursive_mutex> lock(g_lock);
     g_entries.clear();
+    g_modeless.clear();
     g_trackers.clear();
     g_unanswered.clear();
     g_answered = 0;

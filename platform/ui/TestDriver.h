@@ -27,6 +27,10 @@ public:
     static void OnDialog(UINT templateId, Handler handler, int count = 1);
     // Answers a modal window whose caption or any child's text contains this text.
     static void OnText(LPCTSTR text, Handler handler, int count = 1);
+    // Acts on a modeless dialog of this template id once CDialog::Create has made it: the handler
+    // gets the window while the code that made it goes on (it may keep it, or set a timer on it
+    // that acts later, while that code lets the dialog's messages through).
+    static void OnModeless(UINT templateId, Handler handler, int count = 1);
     // Removes every handler and record and disarms the driver.
     static void Reset();
     // Arms the driver without handlers (every modal window is then closed as unanswered).
@@ -98,6 +102,8 @@ public:
     static void SetFailureHook(FailureHook hook);
     static void ReportFailure(const std::wstring& text);
 
+    // Called by CDialog::Create once a modeless dialog exists.
+    static void ModelessCreated(CWnd* pDialog, UINT templateId);
     // Called by CWnd::RunModalLoop once the modal window is shown, and when it stalls.
     static void ModalLoopStarted(CWnd* pModal);
     static void ModalLoopStalled(CWnd* pModal);

@@ -17,6 +17,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
+#include <map>
 
 namespace
 {
@@ -52,7 +54,7 @@ protected:
     // A project in UTM zone 33 with a shapefile layer of two squares, loaded, shown and active, and
     // the first square picked by a tap in the Basemap Feature mode. before: what the program does
     // first (another project made).
-    void StartWithSquarePicked(const std::function<void()>& before = nullptr)
+    void StartWithSquarePicked(const std::function<void()>& before = nullptr, int squares = 2)
     {
         app->WriteProfileInt(L"Persist", L"NoGps", 1);
         ASSERT_NO_FATAL_FAILURE(StartFrame());
@@ -64,7 +66,7 @@ protected:
             ChooseProjection(dlg, 1, L"UTM", L"WGS84", L"Zone 33");
         }
         shp = app->m_DataFolder + L"squares.shp";
-        ASSERT_TRUE(MakeShapefile(shp, Squares(2)));
+        ASSERT_TRUE(MakeShapefile(shp, Squares(squares)));
         basemap = CBasemap::GetApp();
         ASSERT_NE(basemap, nullptr);
         layer = basemap->NewLayer();
@@ -189,6 +191,50 @@ TEST_F(CompactFileRoad, AnsweredYesTheOutcomeIsReported)
     ASSERT_EQ(messages.size(), 2u);
     EXPECT_NE(messages[1].Find(L"Error compacting Basemap file."), -1);
     EXPECT_EQ(FeatureCount(), 2);
+}
+
+// Compact File on a layer of many records shows how far it has come ("Compacting..." with the
+// file's name). Cancel part way leaves the three files byte for byte as they were, with nothing
+// beside them (GDAL still reads every square), says nothing after the two questions and keeps the
+// layer loaded.
+TEST_F(CompactFileRoad, CancelledPartWayLeavesTheFilesAsTheyWere)
+{
+    if (!HaveGdal())
+        GTEST_SKIP() << "GDAL's tools are not installed";
+    ASSERT_NO_FATAL_FAILURE(StartWithSquarePicked(nullptr, 300));
+    const std::string host = HostPath(shp);
+    const std::string base = host.substr(0, host.size() - 4);
+    auto files = [&]
+    {
+        std::map<std::string, std::string> kept;
+        for (const auto& entry : fs::directory_iterator(fs::path(host).parent_path()))
+            if (entry.path().filename().string().rfind("squares", 0) == 0)
+            {
+                std::ifstream in(entry.path(), std::ios::binary);
+                kept[entry.path().filename().string()] =
+                    std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+            }
+        return kept;
+    };
+    const auto before = files();
+    for (const char* name : {"squares.shp", "squares.shx", "squares.dbf"})
+        ASSERT_EQ(before.count(name), 1u) << name;
+    {
+        CancelProgressAt cancel(L"Compacting...", 30);
+        CompactFile(IDYES);
+        EXPECT_TRUE(cancel.Pressed());
+        EXPECT_LT(cancel.PressedAt(), 100);
+        EXPECT_EQ(cancel.Message(), CString(L"squares.shp"));
+    }
+    // The two questions (not needed, and the layer's size), then nothing.
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_NE(messages[1].Find(L"Compacting a shapefile might take some time"), -1);
+    EXPECT_TRUE(files() == before) << "the files changed or another file was left beside them";
+    EXPECT_TRUE(layer->m_Loaded);
+    EXPECT_EQ(layer->m_ElementCount, 300);
+    EXPECT_EQ(CWnd::FindWindow(nullptr, L"Compacting..."), nullptr);
+    EXPECT_TRUE(app->GetMainFrame()->IsWindowEnabled());
+    EXPECT_EQ(FeatureCount(), 300);
 }
 
 // The compacted table is dated today as dBASE readers count years (ogrinfo reads its last update)

@@ -22,10 +22,14 @@
 #include "core/FileFaults.h"
 #include "core/Registry.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <map>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -246,6 +250,93 @@ TEST_F(ExportFiles, AFailedWriteIsToldOnceAndLeavesNoProjectionFileNorLastExport
             EXPECT_NE(Upper(entry.path().extension().string()), ".PRJ") << entry.path();
         EXPECT_EQ(app->GetProfileString(L"Persist", L"Op_FileExport", L""), CString(L"\\earlier.txt"));
     }
+}
+
+// A shapefile export of three lines shows how far it has come ("Exporting files..."). Cancel pressed
+// while the second file's overwrite question is up (answered OK, which passes that file by) ends
+// the export in the third file: the first set stays whole (ogrinfo reads its line), the older
+// second set stays byte for byte, nothing of the third is left, no temporary file stays beside
+// them, and the summary counts the one set written.
+TEST_F(ExportFiles, CancelKeepsTheWholeSetsAndLeavesNoPartOfTheOneItCut)
+{
+    if (!HostHasTool("ogrinfo"))
+        GTEST_SKIP() << "GDAL's ogrinfo is not installed";
+    app->WriteProfileInt(L"Persist", L"NoGps", 1);
+    StartFrame();
+    ASSERT_TRUE(NewProject(L"cut.udf"));
+    COrvaFieldDoc* doc = app->GetActiveDoc();
+    int k = 0;
+    for (const wchar_t* name : {L"Alpha", L"Bravo", L"Charlie"})
+    {
+        CLogFeature line = NewFeatureToLog(*doc, name, UDF_KIND_LINE);
+        for (int i = 0; i < 4; ++i)
+            ASSERT_TRUE(LogPointInto(*doc, line, 47.61 + 0.001 * i, -122.31 + 0.01 * k, 2000 + 10 * k + i));
+        ++k;
+    }
+    const CString exportFolder = CFileExportDlg::s_ExportFolder.IsEmpty() ? app->m_DataFolder + L"Export"
+                                                                          : CFileExportDlg::s_ExportFolder;
+    const fs::path folder = HostPath(exportFolder);
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    for (const auto& entry : fs::directory_iterator(folder, ec))
+        fs::remove_all(entry.path(), ec);
+    for (const char* ext : {".SHP", ".SHX", ".DBF"})
+        std::ofstream(folder / (std::string("cut_Bravo000") + ext), std::ios::binary) << "older " << ext;
+    auto listing = [&]
+    {
+        std::map<std::string, std::string> files;
+        for (const auto& entry : fs::directory_iterator(folder))
+        {
+            std::ifstream in(entry.path(), std::ios::binary);
+            files[entry.path().filename().string()] =
+                std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+        return files;
+    };
+    const auto older = listing();
+
+    bool pressed = false;
+    whileShown = [&](const CString& text)
+    {
+        if (text.Find(L"cut_Bravo000") < 0)
+            return;
+        CWnd* progress = CWnd::FindWindow(nullptr, L"Exporting files...");
+        ASSERT_NE(progress, nullptr) << "no progress display while the export runs";
+        pressed = CTestDriver::PressButton(progress, IDCANCEL) != FALSE;
+    };
+    {
+        ProgressShownAtOnce atOnce;
+        app->WriteProfileInt(L"Persist", L"ExpFmt", 3);
+        CTestDriver::OnDialog(IDD_FILE_EXPORT,
+                              [&](CWnd* w)
+                              {
+                                  CTestDriver::PressButton(w, IDC_FE_EXPORT);
+                                  static_cast<CDialog*>(w)->EndDialog(IDCANCEL);
+                              });
+        app->GetMainFrame()->SendMessage(WM_COMMAND, ID_EXPORT);
+    }
+    whileShown = nullptr;
+    EXPECT_TRUE(pressed);
+    EXPECT_EQ(CWnd::FindWindow(nullptr, L"Exporting files..."), nullptr);
+
+    const auto after = listing();
+    std::set<std::string> names;
+    for (const auto& [name, content] : after)
+        names.insert(Upper(name));
+    // A projection file may stand beside the whole set only.
+    names.erase("CUT_ALPHA000.PRJ");
+    EXPECT_EQ(names, (std::set<std::string>{"CUT_ALPHA000.DBF", "CUT_ALPHA000.SHP", "CUT_ALPHA000.SHX",
+                                            "CUT_BRAVO000.DBF", "CUT_BRAVO000.SHP", "CUT_BRAVO000.SHX"}))
+        << AllMessages();
+    for (const auto& [name, content] : older)
+        EXPECT_EQ(after.count(name) ? after.at(name) : std::string(), content) << name;
+    const std::string alpha =
+        HostCommandOutput("ogrinfo -ro -al -q '" + (folder / "cut_Alpha000.SHP").string() + "'");
+    std::smatch line;
+    ASSERT_TRUE(std::regex_search(alpha, line, std::regex(R"(LINESTRING \(([^)]*)\))"))) << alpha;
+    EXPECT_EQ(std::count(line[1].first, line[1].second, ','), 3) << alpha;
+    EXPECT_NE(AllMessages().find("Wrote 4 point(s) in 1 file(s) to directory"), std::string::npos)
+        << AllMessages();
 }
 
 // A first run: no settings at all and a device root without the program's catalogue; the demo

@@ -13,18 +13,21 @@
 #include "foundation/FilePrompts.h"
 #include "mapcontrol/CMapControl.h"
 #include "project/COrvaFieldDoc.h"
+#include "project/CUdfFeatureEndRecord.h"
 #include "project/CUdfFeatureRecord.h"
 #include "project/CUdfFile.h"
 #include "project/CUdfPointRecord.h"
 #include "project/CUdfProjectRecord.h"
 #include "project/CUdfTextRecord.h"
 
+#include "core/DevicePath.h"
 #include "core/FileApi.h"
 
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -224,6 +227,82 @@ TEST_F(ProjectRoadTest, AReopenedProjectShowsTheViewItWasClosedIn)
         << std::string(stored.zoom.Str().begin(), stored.zoom.Str().end());
     box.Set(v[0], v[1], v[2], v[3]);
     EXPECT_TRUE(Near(box, legacyZoomed, 1e-8)) << Text(box) << " / " << Text(legacyZoomed);
+}
+
+// Opening a project of some size shows how far the read has come ("Opening project..." with the
+// file's name). Cancel part way leaves no project open (the one open before was closed by the
+// open, as any open closes it), says nothing, and leaves the file byte for byte as it was; opened
+// again, it reads whole.
+TEST_F(ProjectRoadTest, OpenCancelledLeavesNoProjectAndTheFileAsItWas)
+{
+    StartFrame();
+    const CString big = app->m_DataFolder + L"big.UDF";
+    ::DeleteFile(big);
+    constexpr int kPoints = 3000;
+    {
+        CUdfFile file;
+        ASSERT_TRUE(file.Create(big));
+        CUdfProjectRecord project;
+        ASSERT_TRUE(file.AppendRecord(&project, 0));
+        CUdfFeatureRecord line;
+        line.SetId(CFeatureId(1));
+        line.m_strName = L"Track";
+        line.m_nKind = UDF_KIND_LINE;
+        ASSERT_TRUE(file.AppendRecord(&line, 0));
+        for (int i = 0; i < kPoints; ++i)
+        {
+            CUdfPointRecord point;
+            point.SetFeatureId(CFeatureId(1));
+            point.m_nPointId = CPointId(static_cast<std::uint32_t>(i + 1));
+            point.m_dLatitude = (48.2 + i * 1e-5) * std::numbers::pi / 180;
+            point.m_dLongitude = 16.37 * std::numbers::pi / 180;
+            point.m_tTime = 1600000000 + i;
+            ASSERT_TRUE(file.AppendRecord(&point, 0));
+        }
+        CUdfFeatureEndRecord end;
+        end.SetFeatureId(CFeatureId(1));
+        ASSERT_TRUE(file.AppendRecord(&end, 0));
+        EXPECT_TRUE(file.Close());
+    }
+    ASSERT_TRUE(NewProject(L"before.udf"));
+    LogPoints();
+    auto bytes = [&]
+    {
+        std::ifstream in(HostPath(big), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    const std::string stored = bytes();
+    // The project record written above has no zone: the open says so before it reads the records,
+    // which is the file's own message; any other message would be the cancelled read's.
+    std::vector<CString> messages;
+    CTestDriver::OnDialog(
+        IDD_MESSAGEBOX,
+        [&](CWnd* w)
+        {
+            const CString text = static_cast<CMessageBoxDlg*>(w)->m_strText;
+            if (text.Find(L"Unable to use zone information") < 0)
+                messages.push_back(text);
+            EndModal(w, IDOK);
+        },
+        0);
+    {
+        CancelProgressAt cancel(L"Opening project...", 30);
+        EXPECT_FALSE(app->OpenProjectFile(big));
+        EXPECT_TRUE(cancel.Pressed());
+        EXPECT_LT(cancel.PressedAt(), 100);
+        EXPECT_EQ(cancel.Message(), CString(L"big.UDF"));
+    }
+    EXPECT_FALSE(app->IsProjectOpen());
+    EXPECT_TRUE(app->GetActiveDoc()->m_Features.empty());
+    EXPECT_FALSE(app->GetActiveDoc()->m_UdfFile.IsOpen());
+    EXPECT_TRUE(messages.empty()) << DevicePath::WideToUtf8(messages.front().Str());
+    EXPECT_TRUE(bytes() == stored) << "the file was changed";
+    EXPECT_EQ(CWnd::FindWindow(nullptr, L"Opening project..."), nullptr);
+    EXPECT_TRUE(app->GetMainFrame()->IsWindowEnabled());
+
+    ASSERT_TRUE(app->OpenProjectFile(big));
+    ASSERT_TRUE(app->IsProjectOpen());
+    EXPECT_EQ(app->GetActiveDoc()->GetPointCount(), static_cast<std::uint32_t>(kPoints));
 }
 
 // Settings OK with another feature file and user name: the open project's header on disk names

@@ -5,6 +5,8 @@
 #include "ui/ModalLoops.h"
 
 #include "basemap/CBasemap.h"
+#include "foundation/CLongOperationProgress.h"
+#include "foundation/CProgressDlg.h"
 
 #include "logging/CLoggedDataDlgs.h"
 #include "logging/CSelectFeatureToLogDlg.h"
@@ -202,6 +204,56 @@ void ShellFixture::StartProgram()
     CTestDriver::OnDialog(IDD_SETTINGS, cancel, 1);
     CTestDriver::OnDialog(IDD_STARTUP, cancel, 0);
     ASSERT_TRUE(app->InitInstance());
+}
+
+namespace
+{
+CancelProgressAt* g_progressCancel = nullptr;
+constexpr UINT_PTR kProgressLookTimer = 0x7E57;
+
+// Looks at the progress display (the dialog the timer was set on) between the action's steps, and
+// taps its Cancel once the bar has come far enough.
+void LookAtProgress(HWND hWnd, UINT, UINT_PTR id, DWORD)
+{
+    CancelProgressAt* cancel = g_progressCancel;
+    auto* dlg = dynamic_cast<CProgressDlg*>(CWnd::FromHandlePermanent(hWnd));
+    if (!cancel || cancel->m_bPressed || !dlg)
+    {
+        ::KillTimer(hWnd, id);
+        return;
+    }
+    CString caption;
+    dlg->GetWindowText(caption);
+    if (caption != cancel->m_strTitle.c_str() || dlg->m_nPercent < cancel->m_nPercent)
+        return;
+    ::KillTimer(hWnd, id);
+    cancel->m_bPressed = true;
+    cancel->m_nPressedAt = dlg->m_nPercent;
+    cancel->m_strMessage = CTestDriver::GetText(dlg, IDC_PROGRESS_MESSAGE);
+    CTestDriver::PressButton(dlg, IDCANCEL);
+}
+} // namespace
+
+ProgressShownAtOnce::ProgressShownAtOnce() : m_Saved(CLongOperationProgress::ShowAfter())
+{
+    CLongOperationProgress::SetShowAfter(std::chrono::milliseconds(0));
+}
+
+ProgressShownAtOnce::~ProgressShownAtOnce()
+{
+    CLongOperationProgress::SetShowAfter(m_Saved);
+}
+
+CancelProgressAt::CancelProgressAt(const wchar_t* title, int percent) : m_strTitle(title), m_nPercent(percent)
+{
+    g_progressCancel = this;
+    CTestDriver::OnModeless(
+        IDD_PROGRESS, [](CWnd* w) { ::SetTimer(w->m_hWnd, kProgressLookTimer, 1, LookAtProgress); }, 0);
+}
+
+CancelProgressAt::~CancelProgressAt()
+{
+    g_progressCancel = nullptr;
 }
 
 bool ShellFixture::NewProject(const CString& name)

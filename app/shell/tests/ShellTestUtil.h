@@ -224,6 +224,45 @@ struct EnabledCmdUI : CCmdUI
 void RememberProgramHooks();
 void ExpectProgramHooksKept();
 
+// The progress display of long actions (open, export, Compact File) shown from their first step,
+// and Cancel looked for at every step, for as long as this object lives.
+class ProgressShownAtOnce
+{
+public:
+    ProgressShownAtOnce();
+    ~ProgressShownAtOnce();
+    ProgressShownAtOnce(const ProgressShownAtOnce&) = delete;
+    ProgressShownAtOnce& operator=(const ProgressShownAtOnce&) = delete;
+
+private:
+    std::chrono::milliseconds m_Saved;
+};
+
+// The progress display shown at once (as above), and its Cancel pressed, as a person taps it, once
+// the bar of the display titled `title` stands at `percent` or more. A road test of Cancel makes
+// one before the action and reads afterwards what the display showed.
+class CancelProgressAt
+{
+public:
+    CancelProgressAt(const wchar_t* title, int percent);
+    ~CancelProgressAt();
+    CancelProgressAt(const CancelProgressAt&) = delete;
+    CancelProgressAt& operator=(const CancelProgressAt&) = delete;
+    // Whether Cancel was pressed, the bar's position then and the display's message.
+    bool Pressed() const { return m_bPressed; }
+    int PressedAt() const { return m_nPressedAt; }
+    const CString& Message() const { return m_strMessage; }
+
+    std::wstring m_strTitle;
+    int m_nPercent = 0;
+    bool m_bPressed = false;
+    int m_nPressedAt = -1;
+    CString m_strMessage;
+
+private:
+    ProgressShownAtOnce m_AtOnce;
+};
+
 class ShellFixture : public ::testing::Test
 {
 protected:
