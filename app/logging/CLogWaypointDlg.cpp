@@ -127,9 +127,11 @@ void CLogWaypointDlg::OnLogNow()
     // written would be gone at the next load and refused as a duplicate when tried again.
     if (!file.Open(m_strFile, true) || !file.WriteWaypoint(point.get()))
     {
-        ShowMessage(L"The way point was not written: the way-point file cannot be written, or the name or "
-                    L"comment holds \"<ICON\" or a character that the file's character set cannot hold.",
-                    MB_OK | MB_ICONEXCLAMATION);
+        CString text = L"The way point was not written: the way-point file cannot be written, or the name or "
+                       L"comment holds \"<ICON\" or a character that the file's character set cannot hold.";
+        if (!file.GetPutBackError().IsEmpty())
+            text += L"\n" + file.GetPutBackError();
+        ShowMessage(text, MB_OK | MB_ICONEXCLAMATION);
         return;
     }
     file.Close();

@@ -3,6 +3,7 @@
 #include "logging/LoggingApp.h"
 
 #include "core/CodePage.h"
+#include "core/FileJournal.h"
 #include "foundation/AppHelpers.h"
 #include "foundation/CTokenizer.h"
 #include "foundation/FileHelpers.h"
@@ -123,6 +124,8 @@ bool CPointTextFile::Open(const CString& path, bool append)
 {
     if (IsOpen())
         Close();
+    // A line whose way back failed when the card went is taken off now that the card is back.
+    static_cast<void>(CFileJournal::RepairIfMarked(path)); // still marked: repaired at the next open
     const UINT flags = typeText | shareDenyNone | (append ? modeReadWrite : modeRead);
     return CTextFile::Open(path, flags) != FALSE;
 }
@@ -338,22 +341,27 @@ bool CPointTextFile::FormatPoint(CString& line, double lat, double lon, double h
 bool CPointTextFile::WriteLine(const CString& line)
 {
     // A line added at the end that fails part way is taken off again: the file keeps whole lines.
+    // Should that fail too (the card is gone), the file is marked and its next open takes the
+    // part of a line off; the caller says that it could not be put back.
+    m_strPutBackError.Empty();
+    CFileJournal journal;
     ULONGLONG start = 0;
-    bool atEnd = false;
     try
     {
         start = GetPosition();
-        atEnd = start == GetLength();
+        if (start == GetLength())
+            journal.KeepLength(*this, start);
         WriteString(line);
     }
     catch (CFileException* e)
     {
         e->Delete();
-        if (atEnd)
+        if (!journal.IsEmpty())
         {
+            if (!journal.Restore())
+                m_strPutBackError = CFileJournal::PutBackFailedText(GetFilePath());
             try
             {
-                SetLength(start);
                 Seek(static_cast<LONGLONG>(start), CFile::begin);
             }
             catch (CFileException* e2)

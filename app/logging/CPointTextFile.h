@@ -61,6 +61,10 @@ public:
     bool WriteWaypoint(const CWaypoint* waypoint);
     // One line with a group per vertex (x longitude, y latitude, radians; height 0).
     bool WritePolyline(const CPolyline& line, const CString& name, const CString& description, int icon);
+    // After a write that failed: what the user must also be told, or empty. A line that failed
+    // part way is taken off again; when that fails too (the card is gone), this names the file
+    // that "could not be put back", and its next open puts it back.
+    const CString& GetPutBackError() const { return m_strPutBackError; }
 
     // The coordinate format of this file (see the top of the file); -1, the default, follows the
     // application's way-point file format.
@@ -69,6 +73,7 @@ public:
     std::vector<CWaypoint> m_Points;
 
 private:
+    CString m_strPutBackError;
     int CoordinateFormat() const;
 
     bool FormatPoint(CString& line, double lat, double lon, double height, const CString& name,

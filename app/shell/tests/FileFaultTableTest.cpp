@@ -156,11 +156,10 @@ protected:
     // it grows the files by) and with the card pulled at each of its operations (that one and every
     // one after it fail, the way back too). A card pulled may leave a file neither as before nor
     // as after only when the failure said it could not be put back; the next open then finds it
-    // as before or as after. cardPulled false leaves the pulled-card cases out (a known gap, said
-    // where the row is).
+    // as before or as after.
     void RunTable(const std::string& name, Told told, const std::vector<Watched>& files,
                   const std::function<void()>& prepare, const std::function<bool()>& operation,
-                  const std::function<void()>& reopen = {}, bool cardPulled = true)
+                  const std::function<void()>& reopen = {})
     {
         reason.Empty();
         SCOPED_TRACE(name);
@@ -208,7 +207,7 @@ protected:
             for (std::uint64_t room : rooms)
                 if (room < grown)
                     faults.emplace_back(Fault::Full, room);
-            for (unsigned n = 1; n <= operations && cardPulled; ++n)
+            for (unsigned n = 1; n <= operations; ++n)
                 faults.emplace_back(Fault::CardOut, n);
         }
         // The box that says a way back failed is kept with its text (the program's other boxes of
@@ -682,8 +681,8 @@ TEST_F(FileFaultTable, EveryOperationThatWritesAUsersFileIsToldOnceAndLeavesItAs
 
     // Log a WayPoint at the stylus position: a line appended to the project's way-point file. Its
     // append is taken back when it fails, and the card filling up leaves the file as before; a
-    // card pulled during the append still leaves half a line that nothing takes back or says (the
-    // way back fails too), so that case is not run until the file is written beside and renamed.
+    // card pulled during the append leaves part of a line, which the box names as not put back
+    // and the next open takes off.
     const CString wayFile = app->m_DataFolder + L"case.way";
     RunTable(
         "Log a WayPoint", Told::Box, {{wayFile, Kind::Bytes}},
@@ -716,7 +715,7 @@ TEST_F(FileFaultTable, EveryOperationThatWritesAUsersFileIsToldOnceAndLeavesItAs
             app->GetMainFrame()->SendMessage(WM_COMMAND, ID_LOG_WAYPOINT, 0);
             return GetMapApp().m_Waypoints.size() == listed + 1;
         },
-        reopen, false);
+        reopen);
 
     // Merge on the map: the first zone picked on the map, the second in the Merge dialog, a new
     // Zone made of both and the two sources deleted.
