@@ -11,7 +11,7 @@
 
 namespace
 {
-CLaserGpsServices* g_services = nullptr;
+CLaserGpsServices* g_laserGps = nullptr;
 bool g_bShowEmulationWarning = true;
 
 int ShowString(UINT id, UINT flags)
@@ -22,18 +22,18 @@ int ShowString(UINT id, UINT flags)
 
 void SetLaserGpsServices(CLaserGpsServices* services)
 {
-    g_services = services;
+    g_laserGps = services;
 }
 
 bool IsLaserOnGpsPort()
 {
-    return g_services && g_services->GetLaserPort() == g_services->GetGpsPort();
+    return g_laserGps && g_laserGps->GetLaserPort() == g_laserGps->GetGpsPort();
 }
 
 bool PauseGpsForLaser()
 {
-    if (g_services)
-        g_services->PauseGps();
+    if (g_laserGps)
+        g_laserGps->PauseGps();
     const bool shared = IsLaserOnGpsPort();
     if (shared)
         ShowString(IDS_CONNECT_LASER, MB_OK);
@@ -44,13 +44,13 @@ void ResumeGpsAfterLaser(bool prompt)
 {
     if (prompt)
         ShowString(IDS_RECONNECT_RECEIVER, MB_OK);
-    if (g_services)
-        g_services->ResumeGps();
+    if (g_laserGps)
+        g_laserGps->ResumeGps();
 }
 
 bool TakeLaserShot(CLaserShot& shot)
 {
-    if (!g_services)
+    if (!g_laserGps)
         return false;
     // The wait runs the message queue, so the command that asked for the shot (a Shot button)
     // can come again meanwhile: that second request is refused, and the first wait keeps its
@@ -66,11 +66,11 @@ bool TakeLaserShot(CLaserShot& shot)
         Waiting() { s_bWaiting = true; }
         ~Waiting() { s_bWaiting = false; }
     } waiting;
-    g_services->ShowWaitDialog();
-    if (!g_services->OpenLaser())
+    g_laserGps->ShowWaitDialog();
+    if (!g_laserGps->OpenLaser())
     {
         // A laser on built-in Bluetooth is told why its port did not open.
-        const CString reason = g_services->GetLaserFailure();
+        const CString reason = g_laserGps->GetLaserFailure();
         if (reason.IsEmpty())
             ShowString(IDS_LASER_ERROR, MB_OK);
         else
@@ -80,7 +80,7 @@ bool TakeLaserShot(CLaserShot& shot)
             text.LoadString(IDS_LASER_ERROR);
             ShowMessage(text + L"\n\n" + reason, MB_OK);
         }
-        g_services->CloseWaitDialog();
+        g_laserGps->CloseWaitDialog();
         return false;
     }
     // The wait is a modal loop of the window layer: a close request ends it as a Cancel.
@@ -88,19 +88,19 @@ bool TakeLaserShot(CLaserShot& shot)
     bool cancel = false;
     while (true)
     {
-        if (g_services->IsWaitCancelled() || loop.Ended())
+        if (g_laserGps->IsWaitCancelled() || loop.Ended())
         {
-            g_services->CloseLaser();
-            g_services->CloseWaitDialog();
+            g_laserGps->CloseLaser();
+            g_laserGps->CloseWaitDialog();
             return false;
         }
         PumpIdleMessages();
-        if (g_services->ReadMeasurement(shot, cancel))
+        if (g_laserGps->ReadMeasurement(shot, cancel))
             break;
     }
-    g_services->CloseLaser();
-    g_services->CloseWaitDialog();
-    g_services->SetCurrentLaserShot(shot);
+    g_laserGps->CloseLaser();
+    g_laserGps->CloseWaitDialog();
+    g_laserGps->SetCurrentLaserShot(shot);
     return true;
 }
 
