@@ -968,6 +968,8 @@ void CAttributeForm::BuildControls(CFeatureType* featureType, bool applyAutomati
     m_nNextControlId = IDC_FORM_FIRST_CONTROL;
     m_pFont = GetFont();
     DeleteControls();
+    m_strBuiltType.Empty();
+    m_pBuiltType = nullptr;
     m_ptScroll = POINT{0, 0};
 
     RECT client, bar;
@@ -1023,6 +1025,8 @@ void CAttributeForm::BuildControls(CFeatureType* featureType, bool applyAutomati
     else if (featureType || (target.m_pFeatureType && options.askFeatureInfo))
     {
         CFeatureType* type = featureType ? featureType : target.m_pFeatureType;
+        m_strBuiltType = type->m_strName;
+        m_pBuiltType = type;
         if (type->HasKeyValueLink())
         {
             m_QueryButton.Create(Str(IDS_FORM_QUERY), WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON,
@@ -1766,6 +1770,14 @@ void CAttributeForm::ShowRecordValues(CUdfFeatureRecord* feature)
             }
         }
     }
+}
+
+bool CAttributeForm::RowsAreCurrent() const
+{
+    if (!m_pBuiltType)
+        return true;
+    CFeatureType* type = nullptr;
+    return GetProjectApp().m_Features.Lookup(m_strBuiltType, type) && type == m_pBuiltType;
 }
 
 bool CAttributeForm::UsesEmbeddedNmea()

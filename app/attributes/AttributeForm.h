@@ -132,6 +132,14 @@ public:
     // show "Auto".
     void BuildControls(CFeatureType* featureType, bool applyAutomatic);
     CUdfAttributeRecord* FindValueRecord(const CAttributeDef* definition) const;
+    // Whether the rows still stand for the feature library: true when they were built from no
+    // feature type, or when the library still holds, under its name, the very definition they
+    // were built from. The Feature Codes editor and another project opened by a resident script
+    // replace the library while the form is open; the replaced definitions stay readable until
+    // the modal loops end, but values read against them are no longer the library's.
+    bool RowsAreCurrent() const;
+    // The name of the feature type the rows were built from (empty: none).
+    const CString& GetBuiltTypeName() const { return m_strBuiltType; }
 
     // Reading back.
     bool GetPointName(CString& name);
@@ -184,6 +192,10 @@ public:
     bool m_bLayoutMode = false;
     bool m_bDestroyed = false;
     CFeatureType* m_pNmeaFeatureType = nullptr;
+    // The feature type the rows were built from: its name, and the definition seen (compared with
+    // the library's, never followed).
+    CString m_strBuiltType;
+    const CFeatureType* m_pBuiltType = nullptr;
     CButton m_QueryButton;
     std::vector<CHyperlinkButton*> m_LinkButtons;
     uint32_t m_nReferenceTime = 0;

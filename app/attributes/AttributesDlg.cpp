@@ -215,7 +215,7 @@ int CAttributesDlg::WriteChangedValues(CString& reason)
     return std::max(values, 1);
 }
 
-void CAttributesDlg::OnOK()
+bool CAttributesDlg::EndIfGone()
 {
     // A resident script may have deleted the feature while its values were edited: nothing is
     // written then.
@@ -225,13 +225,37 @@ void CAttributesDlg::OnOK()
         DeleteValueCopies();
         RestoreLoggingState();
         EndDialog(IDCANCEL);
-        return;
+        return true;
     }
+    // The Feature Codes editor (opened by a script) may have deleted or changed the feature's type:
+    // the form's rows no longer stand for the library, and the values stay as they were.
+    if (!m_Form.RowsAreCurrent())
+    {
+        CString text;
+        text.Format(LoadResString(IDS_FEATURE_TYPE_GONE), m_Form.GetBuiltTypeName().GetString());
+        RestoreValues();
+        ShowMessage(text, MB_OK | MB_ICONEXCLAMATION);
+        // The box ran the message loop: a handler may have deleted the feature meanwhile, and
+        // the values put back go with it.
+        RestoreLoggingState();
+        EndDialog(IDCANCEL);
+        return true;
+    }
+    return false;
+}
+
+void CAttributesDlg::OnOK()
+{
+    if (EndIfGone())
+        return;
     if (!m_Form.SaveValues(m_pFeature, true))
         return;
     if (HaveValuesChanged())
     {
         if (ShowMessage(LoadResString(IDS_ATTR_CONFIRM_CHANGE), MB_YESNO | MB_ICONEXCLAMATION) == IDNO)
+            return;
+        // The question ran the message loop.
+        if (EndIfGone())
             return;
         CString reason;
         const int failed = WriteChangedValues(reason);
@@ -242,9 +266,12 @@ void CAttributesDlg::OnOK()
             text.Format(LoadResString(IDS_ATTR_REWRITE_FAILED), failed);
             ShowMessage(text + reason, MB_OK | MB_ICONEXCLAMATION);
         }
-        if (m_pFeatureType && m_pFeatureType->m_nDisplayMode == 2)
+        // The box above ran the message loop: the type is the library's again.
+        CFeatureType* type = nullptr;
+        if (!m_pFeature->IsDeleted() && GetProjectApp().m_Features.Lookup(m_pFeature->m_strName, type) &&
+            type && type->m_nDisplayMode == 2)
         {
-            m_pFeatureType->UpdateFeatureLabel(m_pFeature);
+            type->UpdateFeatureLabel(m_pFeature);
             if (m_pDocument)
                 m_pDocument->UpdateAll(HINT_REDRAW, 0);
         }
@@ -312,6 +339,16 @@ void CAttributesTimedDlg::OnOK()
     if (m_pFeature && m_pFeature->IsDeleted())
     {
         ShowMessage(LoadResString(IDS_FEATURE_GONE));
+        EndDialog(IDCANCEL);
+        return;
+    }
+    // So is a feature whose type the Feature Codes editor (opened by a script) deleted or changed
+    // meanwhile: the values asked for are no longer those of the library.
+    if (!m_Form.RowsAreCurrent())
+    {
+        CString text;
+        text.Format(LoadResString(IDS_FEATURE_TYPE_GONE), m_Form.GetBuiltTypeName().GetString());
+        ShowMessage(text, MB_OK | MB_ICONEXCLAMATION);
         EndDialog(IDCANCEL);
         return;
     }

@@ -40,6 +40,9 @@ public:
     CUdfAttributeList m_ValueCopies;
 
 private:
+    // Says that the feature or its feature type went (a resident script's handler, the Feature
+    // Codes editor) and ends the dialog as Cancel with nothing written; false when both are there.
+    bool EndIfGone();
     void SaveLoggingState();
     void RestoreLoggingState();
     void CopyValues();

@@ -142,7 +142,8 @@ bool CEditThemesDlg::EditTheme(CAttributeDef* attribute)
     for (const CMenuItemNode* item : attribute->m_Items.m_Items)
         if (item)
             data.menuItems.Add(item->m_strName);
-    data.features = m_Host.GetLoggedFeatures();
+    // Taken from the project at each Compute, after the loops that run before it.
+    data.features = [host = &m_Host] { return host->GetLoggedFeatures(); };
 
     CThemeSettingsDlg settings(theme, data, attribute->m_strName, this);
     if (settings.DoModal() != IDOK)

@@ -53,13 +53,18 @@ DWORD SampledFreeMemoryKB()
     thread_local Clock::time_point sampled;
     thread_local DWORD figure = 0;
     thread_local unsigned calls = 0;
-    // The clock itself is looked at every 64th call only.
-    if (figure == 0 || (++calls & 63) == 0)
+    thread_local DWORD limit = 0;
+    // The clock itself is looked at every 64th call only. A figure below the warning limit is read
+    // afresh at every call: it stops a load and asks the user, and a stale one would stop the next
+    // load for memory that has come back meanwhile.
+    const bool low = figure < limit;
+    if (figure == 0 || low || (++calls & 63) == 0)
     {
         const Clock::time_point now = Clock::now();
-        if (figure == 0 || now - sampled > std::chrono::milliseconds(250))
+        if (figure == 0 || low || now - sampled > std::chrono::milliseconds(250))
         {
             figure = ::GetFreeMemoryKB();
+            limit = LowMemoryWarningKB();
             sampled = now;
         }
     }

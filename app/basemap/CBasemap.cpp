@@ -438,25 +438,53 @@ void CBasemap::Hide()
 // ---------------------------------------------------------------------------------------------
 // Loading.
 
+bool CBasemap::ListsLayer(const CVectorLayer* layer, const CString& path) const
+{
+    return std::any_of(m_Layers.begin(), m_Layers.end(),
+                       [&](const CVectorLayer* listed)
+                       { return listed == layer && listed->GetFullPath().CompareNoCase(path) == 0; });
+}
+
 int CBasemap::LoadLayer(CVectorLayer* layer)
 {
     layer->EnsureLayerInfoUnits(m_DefaultUnits);
     if (m_AssignCoordSys)
         layer->EnsureLayerInfoCoordSys();
+    // The boxes of a load come with nothing half loaded; a box runs the message loop, and a
+    // resident script's handler may take the layer off the map meanwhile (another project
+    // opened): a layer of this basemap is found again after each box before anything touches it.
+    const CString path = layer->GetFullPath();
+    const bool listed = ListsLayer(layer, path);
+    const auto gone = [&] { return listed && !ListsLayer(layer, path); };
     bool cancelled = false;
-    if (!layer->Load(cancelled))
+    CLayerLoadNotes notes;
+    if (!layer->Load(cancelled, &notes))
         return 2;
+    if (notes.lowMemoryKB != 0)
+    {
+        CString text;
+        text.Format(LoadResString(IDS_BM_LOW_MEMORY), static_cast<int>(notes.lowMemoryKB),
+                    layer->m_FileName.GetString());
+        const int answer = ShowMessage(text, 4, LoadResString(IDS_BM_YES), LoadResString(IDS_BM_NO));
+        if (gone())
+            return 1;
+        // No leaves the layer unloaded, as a load that found nothing.
+        if (answer == IDYES && !layer->Load(cancelled, &notes, true))
+            return 2;
+    }
     layer->m_LoadPending = false;
     if (cancelled)
         return 1;
     layer->PrepareAttributeFields();
     if (layer->IsThemeEnabled())
         layer->GetTheme().ApplyAtLoad(*layer);
-    if (layer->m_Loaded && !layer->BuildBlocks())
-        return 2;
-    if (m_AutoPreview)
+    const bool blocks = !layer->m_Loaded || layer->BuildBlocks();
+    if (blocks && m_AutoPreview)
         layer->EnsureLayerInfoPreview();
-    return 0;
+    // Said last: nothing of the layer is touched after the boxes.
+    for (const CString& text : notes.texts)
+        ShowMessage(text, 0);
+    return blocks ? 0 : 2;
 }
 
 bool CBasemap::LoadMarkedLayers()
@@ -518,7 +546,12 @@ void CBasemap::LoadLayers(CVectorLayer* layer)
 
 bool CBasemap::LoadLayerAndCount(CVectorLayer* layer)
 {
+    const CString path = layer ? layer->GetFullPath() : CString();
+    const bool listed = layer && ListsLayer(layer, path);
     LoadLayers(layer);
+    // A box of the load may have let a handler take the layer off the map.
+    if (listed && !ListsLayer(layer, path))
+        return false;
     if (layer && layer->m_Loaded)
         ++m_LoadedCount;
     return layer && layer->m_Loaded;

@@ -102,8 +102,11 @@ public:
                      CVectorLayer*& layer) const;
 
     // Loading.
-    // 0 loaded, 1 cancelled, 2 failed.
+    // 0 loaded, 1 cancelled (or the layer taken off the map while a box of its load was up),
+    // 2 failed.
     int LoadLayer(CVectorLayer* layer);
+    // Whether the layer is still one of this basemap's, with the same file.
+    bool ListsLayer(const CVectorLayer* layer, const CString& path) const;
     bool LoadMarkedLayers();
     void LoadLayers(CVectorLayer* layer);
     void ShowLoadErrors(CVectorLayer* only);

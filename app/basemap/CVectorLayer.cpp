@@ -359,7 +359,7 @@ bool CVectorLayer::CheckFile(CString& why)
     return ok;
 }
 
-bool CVectorLayer::Load(bool& cancelled)
+bool CVectorLayer::Load(bool& cancelled, CLayerLoadNotes* notes, bool lowMemoryAgreed)
 {
     if (m_FileName.IsEmpty())
         return true;
@@ -400,7 +400,7 @@ bool CVectorLayer::Load(bool& cancelled)
     }
     int nextStep = 5;
     bool tapped = false;
-    bool memoryChecked = false; // the user answered Yes to the low-memory prompt
+    const bool memoryChecked = lowMemoryAgreed; // the user agreed to load with little memory
     uint64_t runningTotal = 0;
 
     SetCurrentHeap(m_Heap);
@@ -447,11 +447,12 @@ bool CVectorLayer::Load(bool& cancelled)
         {
             if (!e->ConvertLatLonToGrid())
             {
+                // Said with the layer unloaded, and nothing of it touched after the box.
                 SetCurrentHeap(nullptr);
                 CString text;
                 text.Format(LoadResString(IDS_BM_LATLON_FAILED), m_FileName.GetString());
-                ShowMessage(text, 0);
                 AbandonLoad(driver);
+                ShowMessage(text, 0);
                 return false;
             }
             if (e->KeepsExtents() || e->GetKind() <= BM_KIND_STYLED_POINT)
@@ -473,20 +474,16 @@ bool CVectorLayer::Load(bool& cancelled)
         {
             // The host's available memory against the same limit as the main window's warning,
             // which lies well above what the system keeps back before it swaps or ends programs.
+            // The question is not asked here: a box runs the message loop, and a paint, a timer
+            // or a script would meet the layer half loaded (or take it away under the load).
+            // The load stops with the layer unloaded, and the caller asks.
             const DWORD free = services.GetFreeMemoryKB();
             if (free < LowMemoryWarningKB())
             {
-                SetCurrentHeap(nullptr);
-                CString text;
-                text.Format(LoadResString(IDS_BM_LOW_MEMORY), static_cast<int>(free), m_FileName.GetString());
-                const int answer = ShowMessage(text, 4, LoadResString(IDS_BM_YES), LoadResString(IDS_BM_NO));
-                SetCurrentHeap(m_Heap);
-                if (answer != IDYES)
-                {
-                    AbandonLoad(driver);
-                    return true;
-                }
-                memoryChecked = true;
+                AbandonLoad(driver);
+                if (notes)
+                    notes->lowMemoryKB = free;
+                return true;
             }
         }
         runningTotal += n;
@@ -511,12 +508,15 @@ bool CVectorLayer::Load(bool& cancelled)
         AbandonLoad(driver);
         return true;
     }
+    // The notices are said when the layer is whole, never while it is half loaded.
+    CLayerLoadNotes said;
+    CLayerLoadNotes& notices = notes ? *notes : said;
     if (m_UnsupportedCount > 0)
     {
         CString text;
         text.Format(LoadResString(IDS_BM_UNSUPPORTED), static_cast<int>(m_UnsupportedCount),
                     m_FileName.GetString());
-        ShowMessage(text, 0);
+        notices.texts.push_back(text);
     }
     // What the driver passed over (damaged elements, malformed lines), in one box per load.
     if (!driver->GetLoadNotes().empty())
@@ -524,7 +524,7 @@ bool CVectorLayer::Load(bool& cancelled)
         CString text = m_FileName + L":";
         for (const CString& note : driver->GetLoadNotes())
             text += L"\n" + note;
-        ShowMessage(text, 0);
+        notices.texts.push_back(text);
     }
     // A drawing's block references that were passed over (and why), in one box per load.
     if (const auto* dxf = dynamic_cast<const CDxfBasemapFile*>(driver); dxf && !dxf->GetLoadMessages().empty())
@@ -532,7 +532,7 @@ bool CVectorLayer::Load(bool& cancelled)
         CString text = m_FileName + L":";
         for (const CString& note : dxf->GetLoadMessages())
             text += L"\n" + note;
-        ShowMessage(text, 0);
+        notices.texts.push_back(text);
     }
     m_TypeName = driver->GetTypeName();
     m_FeatureKind = driver->GetFeatureKind();
@@ -551,7 +551,11 @@ bool CVectorLayer::Load(bool& cancelled)
     m_Loaded = true;
     SetCurrentHeap(nullptr);
     delete driver;
-    return BuildElementArray();
+    const bool built = BuildElementArray();
+    // The last step: nothing of the layer is touched once a box has run the message loop.
+    for (const CString& text : said.texts)
+        ShowMessage(text, 0);
+    return built;
 }
 
 bool CVectorLayer::BuildElementArray()

@@ -191,6 +191,15 @@ private:
     T m_Value;
 };
 
+// What a load leaves its caller to ask or say once nothing is half loaded (CVectorLayer::Load).
+struct CLayerLoadNotes
+{
+    // Free memory (KB) that stopped the load, 0 when it did not.
+    DWORD lowMemoryKB = 0;
+    // Elements passed over or not supported, one text per message box.
+    std::vector<CString> texts;
+};
+
 class CVectorLayer
 {
 public:
@@ -217,7 +226,13 @@ public:
     void SetFullPath(const CString& path);
     CString GetFullPath() const { return m_Folder + m_FileName; }
 
-    bool Load(bool& cancelled);
+    // Reads the layer's file. With notes given, nothing is asked or said while the layer is half
+    // loaded: free memory falling below the program's warning limit stops the load with the layer
+    // left unloaded and the figure in notes (the caller asks, then loads again with
+    // lowMemoryAgreed), and the notices of a finished load are handed over to be said once the
+    // caller is done with the layer. Without notes a low-memory stop is final and the notices are
+    // said as the load's last step.
+    bool Load(bool& cancelled, CLayerLoadNotes* notes = nullptr, bool lowMemoryAgreed = false);
     // Why the last load failed (the file's format library's words, or that the file is missing or
     // unreadable); empty after a load that went well.
     const CString& GetLoadError() const { return m_LoadError; }

@@ -394,14 +394,21 @@ void CLegendHelpDlg::OnTurnOn()
         // The layer's theme, shown flag and elements change: no drawing pass runs until the
         // configuration has been loaded again.
         CPassPause pause(kBasemapPasses);
+        // The box below and the load's own boxes run the message loop: the layer is found again
+        // after each (a resident script's handler may have opened another project).
+        const CHeldLayer held(host, layer);
         if (layer->IsShapefile())
             layer->EnableTheme(true);
         else
             ShowMessageId(IDS_LEG_NO_THEMES);
-        layer->SetShown(true);
-        if (!layer->m_Loaded)
-            host->LoadLayers(layer);
-        RunLegendEditor(CHeldLayer(host, layer));
+        layer = held.Get();
+        if (layer)
+        {
+            layer->SetShown(true);
+            if (!layer->m_Loaded)
+                host->LoadLayers(layer);
+        }
+        RunLegendEditor(held);
         host->RaiseDocumentHint(10);
         host->RaiseDocumentHint(19);
         host->ReloadBasemapConfig();

@@ -826,7 +826,9 @@ void CMapLayersDlg::OnLoadUnload()
     else
     {
         m_Host.LoadLayers(layer);
-        if (layer->m_Loaded)
+        // A box of the load (low memory, what was passed over) runs the message loop.
+        layer = RowLayerOrSaid(r);
+        if (layer && layer->m_Loaded)
         {
             m_Host.ChangeLoadedCount(1);
             m_bLayersLoaded = true;

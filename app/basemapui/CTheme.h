@@ -15,6 +15,7 @@
 #include "core/Collections.h"
 #include "core/WinTypes.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -135,12 +136,15 @@ private:
 };
 
 // What logged-feature classification reads: the attribute definition's type and menu items and
-// the features of the open project.
+// the features of the open project. The features are taken when the classes are computed, never
+// kept from before: the dialog that computes them runs message loops (its own, its questions),
+// in which a resident script's handler may delete features or open another project.
 struct CThemeFeatureData
 {
     int nAttributeType = 0;
     CStringArray menuItems;
-    std::vector<const CUdfFeatureRecord*> features;
+    // The open project's features as they are at the call; none when not given.
+    std::function<std::vector<const CUdfFeatureRecord*>()> features;
 };
 
 class CTheme : public CLayerTheme

@@ -545,7 +545,9 @@ void CTheme::ComputeClassesFromFeatures(const CThemeFeatureData& data)
             for (INT_PTR i = 0; i < data.menuItems.GetSize() && !stopped; ++i)
                 if (!AddDistinctText(texts, data.menuItems[i]))
                     stopped = true;
-        for (const CUdfFeatureRecord* feature : data.features)
+        const std::vector<const CUdfFeatureRecord*> features =
+            data.features ? data.features() : std::vector<const CUdfFeatureRecord*>();
+        for (const CUdfFeatureRecord* feature : features)
         {
             if (stopped)
                 break;

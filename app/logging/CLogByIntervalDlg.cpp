@@ -271,9 +271,8 @@ void CLogByIntervalDlg::OnStart()
                          (settings.askForAttributes || settings.askForPointName);
         m_pMap->SetDisplayLimit(off ? 2 : 1);
     }
-    m_pFeatureType = nullptr;
     if (m_Feature)
-        GetProjectApp().m_Features.Lookup(m_Feature->m_strName, m_pFeatureType);
+        m_strFeatureType = m_Feature->m_strName;
     GetDlgItem(IDC_INT_PAUSE)->EnableWindow(TRUE);
     GetDlgItem(IDC_INT_START)->EnableWindow(FALSE);
     if (CWnd* single = GetDlgItem(IDC_INT_LOG_SINGLE))
@@ -283,6 +282,8 @@ void CLogByIntervalDlg::OnStart()
     SaveIntervalSettings();
     m_FlushMark = Now();
     const bool first = LogPoint(false);
+    if (m_bEndedItself)
+        return;
     if (m_nIntervalType == 0)
     {
         if (m_bTimerRunning)
@@ -558,11 +559,35 @@ void CLogByIntervalDlg::OnCancel()
     LoggingApp().WriteEventLog(LoggingString(IDS_LOG_INTERVAL_CANCELED));
 }
 
+CFeatureType* CLogByIntervalDlg::FindFeatureType()
+{
+    CFeatureType* type = nullptr;
+    if (m_strFeatureType.IsEmpty() || !GetProjectApp().m_Features.Lookup(m_strFeatureType, type) || !type)
+        return nullptr;
+    if (m_Feature && !type->IsCompatibleWith(m_Feature.Get()))
+        return nullptr;
+    return type;
+}
+
+void CLogByIntervalDlg::EndForFeatureTypeGone()
+{
+    StopLogging();
+    CString text;
+    text.Format(LoggingString(IDS_FEATURE_TYPE_GONE), m_strFeatureType.GetString());
+    m_bEndedItself = true;
+    ShowMessage(text, MB_OK | MB_ICONEXCLAMATION);
+    if (GetSafeHwnd() && ContinueModal())
+        OnCancel();
+}
+
 void CLogByIntervalDlg::Shutdown()
 {
     CLoggingApp& app = LoggingApp();
-    if (m_pFeatureType)
-        for (const CAttributeDef* def : m_pFeatureType->m_Attributes)
+    // The serial inputs the run's points subscribed belong to the library's definition of the
+    // type as it is now; one that left the library unsubscribes when it is freed.
+    CFeatureType* type = nullptr;
+    if (!m_strFeatureType.IsEmpty() && GetProjectApp().m_Features.Lookup(m_strFeatureType, type) && type)
+        for (const CAttributeDef* def : type->m_Attributes)
             if (def && def->HasSerialInput())
                 app.DeactivateSerialInput(def);
     m_bActive = 0;

@@ -111,7 +111,15 @@ public:
     CUnstableSignalDlg m_UnstableSignalDlg;
     bool m_bExtentsSet = false;
     CBoundingBox m_Extents;
-    CFeatureType* m_pFeatureType = nullptr;
+    // The feature type the points are logged as, by name: the library's definition is taken
+    // again at each use, since the Feature Codes editor or another project opened by a resident
+    // script replaces the library while the dialog is open.
+    CString m_strFeatureType;
+    // The definition the run's points are logged as (found again by name), or null once it is no
+    // longer in the library or no longer fits the feature: then the dialog says so and ends.
+    CFeatureType* FindFeatureType();
+    // The dialog ended itself (its feature type went): nothing more runs after the call that ended it.
+    bool m_bEndedItself = false;
     double m_dLaserDistance = 0.0;
     IProjectMapControl* m_pMap = nullptr;
     // The distance progress as last measured while logging ran (metres): shown unchanged while
@@ -136,6 +144,8 @@ protected:
     void EnableIdleControls(bool idle);
     void PromptLaserNoResponse();
     void Shutdown();
+    // Stops the run, says that the feature type went, and ends the dialog as Cancel.
+    void EndForFeatureTypeGone();
     bool StartLaserThread();
     void StopLaserThread();
     void LaserReadThread();

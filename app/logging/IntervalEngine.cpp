@@ -127,6 +127,14 @@ bool CLogByIntervalDlg::LogPoint(bool fromLaser)
         ShowMessage(LoggingString(IDS_FEATURE_GONE));
         return false;
     }
+    // The feature type, found again: the Feature Codes editor or another project opened by a
+    // handler may have deleted or changed it since the last point.
+    CFeatureType* featureType = FindFeatureType();
+    if (!featureType)
+    {
+        EndForFeatureTypeGone();
+        return false;
+    }
     // A point feature type logs each point as a feature of its own, a copy of the dialog's feature;
     // a copy that is not logged is freed with its holder when this returns.
     CLogFeature made;
@@ -142,7 +150,7 @@ bool CLogByIntervalDlg::LogPoint(bool fromLaser)
         }
         made->CopyHeader(m_Feature.Get());
         made->SetId(doc->GetNextFeatureId());
-        if (!app.CreateFeatureAttributes(m_Feature.Get(), made.Get(), m_pFeatureType))
+        if (!app.CreateFeatureAttributes(m_Feature.Get(), made.Get(), featureType))
         {
             StopLogging();
             return false;
@@ -218,10 +226,14 @@ bool CLogByIntervalDlg::LogPoint(bool fromLaser)
         m_bIgnoreNmeaRules = 1;
     }
 
-    // Attribute values from the feature type: embedded NMEA data and serial input.
-    const CFeatureType* type = doc->GetFeatureType(record, true);
-    if (!type)
+    // Attribute values from the feature type: embedded NMEA data and serial input. The boxes above
+    // ran the message loop: the type is found again.
+    const CFeatureType* type = FindFeatureType();
+    if (!type || !type->IsCompatibleWith(record))
+    {
+        EndForFeatureTypeGone();
         return false;
+    }
     for (const CAttributeDef* def : type->m_Attributes)
     {
         CUdfAttributeRecord* value = record->FindAttribute(def->m_strName);

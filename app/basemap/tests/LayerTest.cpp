@@ -1,9 +1,11 @@
 // The vector layer: file types, the load loop (numbering, empty shapes, unsupported elements,
 // latitude/longitude failures, the low-memory prompt, progress and the Cancel button), the spatial
 // blocks and the round-robin box query, vertex searches, the attribute search and the settings.
+#include "BasemapObjectUtil.h"
 #include "BasemapTestUtil.h"
 #include "FakeDriver.h"
 
+#include "basemap/CBasemap.h"
 #include "basemap/CBasemapAttrTable.h"
 #include "basemap/CLayerHeap.h"
 #include "basemap/CLayerFindResult.h"
@@ -182,39 +184,73 @@ TEST(Layer, UnitsScaleAndLatLonFailures)
     }
 }
 
-TEST(Layer, LowMemoryPromptWithInjectedFigure)
+// Free memory falls below the program's limit part way through a load: the load itself asks
+// nothing (a box runs the message loop, where a paint, a timer or a script would meet the layer
+// half loaded) and stops with nothing of the layer kept; the basemap then asks, with the figure and
+// the layer's name. No leaves the layer unloaded; Yes loads it whole without asking again; a layer
+// taken off the basemap while the question is up (another project opened by a script) is not
+// touched again. Not below the limit, nothing is asked.
+TEST(Layer, LowMemoryQuestionComesWithNothingHalfLoaded)
 {
     ServicesScope scope;
-    scope.services.freeKB = 350;
+    HostScope hostScope;
+    CBasemap basemap;
+    basemap.m_AutoPreview = false;
+    scope.services.makeWaypoint = []
+    { return new CFakeDriver(20, [](uint32_t i) { return Box(i, 0, i + 1, 1); }); };
+    struct Case
     {
-        BoxMessages no(IDNO);
-        FakeLayer f(scope, 20, [](uint32_t i) { return Box(i, 0, i + 1, 1); });
-        ASSERT_TRUE(f.Load());
-        EXPECT_FALSE(f.cancelled);
-        EXPECT_FALSE(f.layer.m_Loaded);
-        ASSERT_EQ(no.texts.size(), 1u);
-        EXPECT_EQ(
-            no.texts[0],
-            "Low program memory: 350 KBytes available.\nDo you want to try to load layer layer.way anyway?");
-    }
+        const char* name;
+        DWORD freeKB;
+        int answer;
+        bool removedMeanwhile;
+        size_t questions;
+        bool loaded;
+    };
+    const Case cases[] = {
+        {"No", 350, IDNO, false, 1, false},
+        {"Yes", 350, IDYES, false, 1, true},
+        {"Yes after the layer went", 350, IDYES, true, 1, false},
+        {"enough memory", LowMemoryWarningKB(), IDYES, false, 0, true},
+    };
+    for (const Case& c : cases)
     {
-        BoxMessages yes(IDYES);
-        scope.services.memoryAsked = 0;
-        FakeLayer f(scope, 20, [](uint32_t i) { return Box(i, 0, i + 1, 1); });
-        ASSERT_TRUE(f.Load());
-        EXPECT_TRUE(f.layer.m_Loaded);
-        EXPECT_EQ(yes.texts.size(), 1u); // no further checks after Yes
-        EXPECT_EQ(scope.services.memoryAsked, 1);
-    }
-    {
-        BoxMessages none;
-        // Not below the program's low-memory limit (a share of the host's memory, 64 MB at least):
-        // no prompt.
-        scope.services.freeKB = LowMemoryWarningKB();
-        FakeLayer f(scope, 20, [](uint32_t i) { return Box(i, 0, i + 1, 1); });
-        ASSERT_TRUE(f.Load());
-        EXPECT_TRUE(f.layer.m_Loaded);
-        EXPECT_TRUE(none.texts.empty());
+        SCOPED_TRACE(c.name);
+        scope.services.freeKB = c.freeKB;
+        CVectorLayer* layer = basemap.NewLayer();
+        layer->SetFullPath(L"\\data\\layer.way");
+        std::vector<std::string> texts;
+        bool halfLoaded = false;
+        CTestDriver::Reset();
+        CTestDriver::OnDialog(
+            IDD_MESSAGEBOX,
+            [&](CWnd* box)
+            {
+                texts.push_back(Narrow(static_cast<CMessageBoxDlg*>(box)->m_strText));
+                halfLoaded =
+                    halfLoaded || layer->m_Loaded || layer->m_PointCount != 0 || layer->m_ElementCount != 0;
+                if (c.removedMeanwhile)
+                    basemap.RemoveLayer(layer);
+                static_cast<CDialog*>(box)->EndDialog(c.answer);
+            },
+            0);
+        CTestDriver::Arm();
+        basemap.LoadLayers(layer);
+        CTestDriver::Reset();
+        CTestDriver::Arm();
+        ASSERT_EQ(texts.size(), c.questions);
+        if (c.questions > 0)
+            EXPECT_EQ(texts[0], "Low program memory: 350 KBytes available.\nDo you want to try to load layer "
+                                "layer.way anyway?");
+        EXPECT_FALSE(halfLoaded);
+        if (c.removedMeanwhile)
+        {
+            EXPECT_TRUE(basemap.GetLayers().empty());
+            continue;
+        }
+        EXPECT_EQ(layer->m_Loaded, c.loaded);
+        EXPECT_EQ(layer->m_ElementCount, c.loaded ? 20 : 0);
+        basemap.RemoveLayer(layer);
     }
 }
 

@@ -337,6 +337,13 @@ TEST(Classify, LoggedFeaturesOfTheProject)
     Root();
     std::vector<CUdfOwner<CUdfFeatureRecord>> owned;
     CThemeFeatureData data;
+    data.features = [&]
+    {
+        std::vector<const CUdfFeatureRecord*> features;
+        for (const auto& f : owned)
+            features.push_back(f.get());
+        return features;
+    };
     data.nAttributeType = 3;
     data.menuItems.Add(L"gravel");
     data.menuItems.Add(L"");
@@ -349,7 +356,6 @@ TEST(Classify, LoggedFeaturesOfTheProject)
         a->m_nValueKind = 3;
         a->m_strValue = value;
         f->m_Attributes.AddTail(a);
-        data.features.push_back(f.get());
         owned.push_back(std::move(f));
     };
     add(L"ROAD", L" asphalt ");

@@ -112,6 +112,13 @@ TEST(ThemeDialogs, SettingsComputeFromFeaturesAndCommitOnOk)
     CTheme owner = NumberTheme(THEME_FEATURE_POINT);
     std::vector<CUdfOwner<CUdfFeatureRecord>> features;
     CThemeFeatureData data;
+    data.features = [&]
+    {
+        std::vector<const CUdfFeatureRecord*> taken;
+        for (const auto& f : features)
+            taken.push_back(f.get());
+        return taken;
+    };
     data.nAttributeType = 2;
     for (double v : {2.0, 4.0, 12.0})
     {
@@ -122,7 +129,6 @@ TEST(ThemeDialogs, SettingsComputeFromFeaturesAndCommitOnOk)
         a->m_nValueKind = 2;
         a->m_dValue = v;
         f->m_Attributes.AddTail(a);
-        data.features.push_back(f.get());
         features.push_back(std::move(f));
     }
     CThemeSettingsDlg dlg(owner, data, L"Height", &TestMainWindow());

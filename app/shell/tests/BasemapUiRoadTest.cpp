@@ -728,18 +728,6 @@ TEST_F(BasemapUiRoad, SplitByVerticesWorksByTaps)
 // The feature-code editor's Edit Themes: a theme for the Structure type's menu attribute, its
 // classes computed from the logged structures, saved to its theme file with the feature codes and
 // read back with them; the map draws each structure in its class's colour.
-namespace
-{
-// Selects the feature type of the name in the Feature Codes editor's tree.
-void SelectFeatureCode(CWnd* editor, const wchar_t* name)
-{
-    auto* dlg = static_cast<CEditFeatureCodesDlg*>(editor);
-    for (HTREEITEM item = dlg->m_Tree.GetRootItem(); item; item = dlg->m_Tree.GetNextSiblingItem(item))
-        if (dlg->m_Tree.GetItemText(item) == CString(name))
-            dlg->m_Tree.SelectItem(item);
-}
-} // namespace
-
 TEST_F(BasemapUiRoad, AttributeThemeFromTheFeatureCodeEditor)
 {
     ASSERT_NO_FATAL_FAILURE(StartFrame());

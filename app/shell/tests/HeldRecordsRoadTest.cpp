@@ -7,9 +7,13 @@
 #include "BasemapRoad.h"
 #include "ScriptRoad.h"
 
+#include "attributes/AttributesDlg.h"
+#include "attributes/CEditThemesDlg.h"
 #include "basemap/CBasemapFeatureDlg.h"
 #include "basemapui/BasemapUiServices.h"
 #include "basemapui/CActiveLayerDlg.h"
+#include "basemapui/CTheme.h"
+#include "basemapui/CThemeDialogs.h"
 #include "devices/tests/PtyPeer.h"
 #include "geometry/draw/CCADLayer.h"
 #include "gps/CGPSEngine.h"
@@ -28,12 +32,15 @@
 #include "mapcontrol/CMergeFeaturesDlg.h"
 #include "mapcontrol/MapApp.h"
 #include "maptools/AreaToolDialogs.h"
+#include "project/CAttributeDef.h"
+#include "project/CFeatureType.h"
 #include "project/COrvaFieldDoc.h"
 #include "project/CUdfAttributeRecord.h"
 #include "project/CUdfFile.h"
 #include "project/CUdfPointRecord.h"
 #include "res/AttributesRes.h"
 #include "res/DevicesRes.h"
+#include "res/FeatureCodesRes.h"
 #include "res/LoggingRes.h"
 #include "res/MapControlRes.h"
 #include "res/MapToolsRes.h"
@@ -48,6 +55,7 @@
 #include <iterator>
 #include <set>
 #include <string>
+#include <thread>
 #include <tuple>
 
 #include <sys/resource.h>
@@ -213,6 +221,7 @@ TEST_F(ScriptRoad, EveryRoadThatHoldsALoggedRecordGoesOnWithoutItOnceAResidentSc
                               L"\")\n"
                               L"x = orva_way_loadwaypointfile(h)\nx = orva_way_close(h)\nendif\n"
                               L"if a = \"open\" then\nx = orva_udf_openproject(\"elsewhere.udf\")\nendif\n"
+                              L"if a = \"codes\" then\nx = orva_dialog_editfeaturecodes()\nendif\n"
                               L"endif\n"
                               L"endsub\n"
                               L"sub removed(v)\ncall act(\"removed\", v[0])\nendsub\n"
@@ -225,13 +234,13 @@ TEST_F(ScriptRoad, EveryRoadThatHoldsALoggedRecordGoesOnWithoutItOnceAResidentSc
     // Lines of four points 40 m apart, each road far enough from the others to be tapped alone.
     int place = 0;
     const double step = 40.0 / 111320.0;
-    auto logFence = [&](int points, const wchar_t* note = nullptr)
+    auto logFence = [&](int points, const wchar_t* note = nullptr, const wchar_t* name = L"Fence")
     {
         const double lat0 = 47.60 + 0.004 * place, lon0 = -122.33;
         ++place;
         doc->m_LogTarget.Reset();
         CLogFeature fence(MakeUdfRecord<CUdfFeatureRecord>());
-        fence->m_strName = L"Fence";
+        fence->m_strName = name;
         fence->m_nKind = UDF_KIND_LINE;
         if (note)
         {
@@ -557,6 +566,43 @@ TEST_F(ScriptRoad, EveryRoadThatHoldsALoggedRecordGoesOnWithoutItOnceAResidentSc
         EXPECT_EQ(std::filesystem::exists(squaresInfo), infoThere);
         EXPECT_EQ(bytes(squaresInfo), infoBefore) << "the sheet wrote the settings of a layer that went";
         ASSERT_NO_FATAL_FAILURE(reopenHeld());
+    };
+
+    // A line type of the library with a text attribute "Note" (once more when a project opened
+    // since replaced the library).
+    auto typeWithNote = [&](const wchar_t* name)
+    {
+        CFeatureType* type = nullptr;
+        if (GetProjectApp().m_Features.Lookup(name, type) && type)
+            return;
+        type = library.Add(name, UDF_KIND_LINE);
+        auto* note = new CAttributeDef;
+        note->m_strName = L"Note";
+        note->m_nKind = ATTR_KIND_TEXT;
+        type->AddAttribute(note);
+    };
+    // The Feature Codes editor, when a timer's handler opens it next, deletes the feature type and
+    // saves the feature codes (the first time under a file name of their own), then closes.
+    auto deleteTypeInEditor = [&](const wchar_t* name, bool& done)
+    {
+        CTestDriver::OnDialog(IDD_EDIT_FEATURE_CODES,
+                              [name, &done](CWnd* w)
+                              {
+                                  SelectFeatureCode(w, name);
+                                  CTestDriver::PressButton(w, IDC_FC_DELETE);
+                                  if (GetProjectApp().m_strFeatureFile.IsEmpty())
+                                      CTestDriver::OnDialog(IDD_FILE_DIALOG,
+                                                            [](CWnd* f)
+                                                            {
+                                                                CTestDriver::SetText(f, IDC_FILE_NAME,
+                                                                                     L"heldcodes");
+                                                                CTestDriver::PressButton(f, IDC_FILE_OK);
+                                                            });
+                                  CTestDriver::PressButton(w, IDC_FC_SAVE);
+                                  CFeatureType* left = nullptr;
+                                  done = !GetProjectApp().m_Features.Lookup(name, left);
+                                  w->SendMessage(WM_COMMAND, IDCANCEL, 0);
+                              });
     };
 
     struct Road
@@ -1316,6 +1362,235 @@ TEST_F(ScriptRoad, EveryRoadThatHoldsALoggedRecordGoesOnWithoutItOnceAResidentSc
              EXPECT_EQ(CBasemap::GetApp()->m_SelElement, nullptr);
              EXPECT_EQ(list->GetItemCount(), 0) << "the list still shows the deleted square";
              EXPECT_FALSE(list->IsWindowVisible());
+         }},
+        {"Edit Themes' Theme Settings on the gates' Note, a gate deleted by a timer while it is up, then "
+         "Compute",
+         [&]
+         {
+             typeWithNote(L"Gate");
+             logFence(2, L"oak", L"Gate");
+             logFence(2, L"pine", L"Gate");
+             const std::uint32_t id = logFence(2, L"elm", L"Gate")->GetId().Value();
+             yesTo = {L"Exit without saving changes?"};
+             std::set<std::wstring> classes;
+             bool computed = false;
+             CTestDriver::OnDialog(
+                 IDD_EDIT_FEATURE_CODES,
+                 [&](CWnd* w)
+                 {
+                     SelectFeatureCode(w, L"Gate");
+                     CTestDriver::OnDialog(
+                         IDD_EDIT_FEATURE,
+                         [&](CWnd* e)
+                         {
+                             CTestDriver::OnDialog(
+                                 IDD_EDIT_THEMES,
+                                 [&](CWnd* t)
+                                 {
+                                     static_cast<CEditThemesDlg*>(t)->m_List.SetCurSel(0);
+                                     whileOpen(IDD_THEME_SETTINGS, L"feature", id,
+                                               [&](CWnd* ts)
+                                               {
+                                                   CTestDriver::PressButton(ts, IDC_TS_COMPUTE);
+                                                   CTestDriver::DispatchPending();
+                                                   CTheme& theme =
+                                                       static_cast<CThemeSettingsDlg*>(ts)->m_Theme;
+                                                   computed = true;
+                                                   for (int i = 0; i < theme.GetClassCount(); ++i)
+                                                   {
+                                                       CString value = theme.GetClass(i)->GetValue();
+                                                       value.MakeLower();
+                                                       classes.insert(value.GetString());
+                                                   }
+                                                   ts->SendMessage(WM_COMMAND, IDCANCEL, 0);
+                                               });
+                                     CTestDriver::PressButton(t, IDC_ET_EDIT);
+                                     t->SendMessage(WM_COMMAND, IDCANCEL, 0);
+                                 });
+                             CTestDriver::PressButton(e, IDC_EF_THEMES);
+                             e->SendMessage(WM_COMMAND, IDCANCEL, 0);
+                         });
+                     CTestDriver::PressButton(w, IDC_FC_EDIT);
+                     w->SendMessage(WM_COMMAND, IDCANCEL, 0);
+                 });
+             app->GetMainFrame()->SendMessage(WM_COMMAND, ID_FEATURE_CODES, 0);
+             EXPECT_TRUE(computed);
+             EXPECT_EQ(doc->FindFeature(CFeatureId(id)), nullptr);
+             EXPECT_EQ(classes, (std::set<std::wstring>{L"oak", L"pine"}))
+                 << "the classes are those of the gates in the project when Compute is pressed";
+         }},
+        {"Logged Data Info's Attributes of a gate, its feature type deleted in the Feature Codes editor that "
+         "a "
+         "timer opened meanwhile, then OK",
+         [&]
+         {
+             typeWithNote(L"Gate");
+             CUdfFeatureRecord* gate = logFence(3, L"old", L"Gate");
+             bool deleted = false, typed = false;
+             info(gate, 1,
+                  [&](CLoggedDataInfoDlg* dlg)
+                  {
+                      whileOpen(IDD_ATTRIBUTES, L"codes", 0,
+                                [&](CWnd* w)
+                                {
+                                    EXPECT_TRUE(PumpUntil([&] { return deleted; }, std::chrono::seconds(30)));
+                                    if (CWnd* note =
+                                            static_cast<CAttributesDlg*>(w)->m_Form.FindControl(L"Note"))
+                                    {
+                                        note->SetWindowText(L"new");
+                                        typed = true;
+                                    }
+                                    w->SendMessage(WM_COMMAND, IDOK, 0);
+                                });
+                      deleteTypeInEditor(L"Gate", deleted);
+                      CTestDriver::PressButton(&dlg->m_FeaturePage, IDC_INFO_EDIT);
+                      dlg->SendMessage(WM_COMMAND, IDOK, 0);
+                  });
+             EXPECT_TRUE(deleted);
+             EXPECT_TRUE(typed);
+             EXPECT_EQ(
+                 countOf(L"The feature type \"Gate\" has been deleted or changed in the feature library."),
+                 1);
+             const CUdfAttributeRecord* note = gate->FindAttribute(L"Note");
+             ASSERT_NE(note, nullptr);
+             EXPECT_EQ(note->m_strValue, CString(L"old")) << "a value typed against a deleted type was kept";
+         }},
+        {"Log by Interval of a hedge, its feature type deleted in the Feature Codes editor that a timer "
+         "opened "
+         "while it logs",
+         [&]
+         {
+             ASSERT_NO_FATAL_FAILURE(connectReceiver());
+             library.Add(L"Hedge", UDF_KIND_LINE);
+             app->SetLogWith(1);
+             app->WriteProfileInt(L"Persist", L"IntervalType", 0);
+             app->WriteProfileString(L"Persist", L"IntervalTimeS", L"1.0");
+             const std::uint32_t next = doc->GetNextFeatureId().Value();
+             // The type chosen in Select Feature To Log, its attribute box answered.
+             app->m_AskForAttributes = true;
+             AnswerFeatureTypeToLog(L"Hedge");
+             CTestDriver::OnDialog(IDD_ATTRIBUTES, [](CWnd* w) { w->SendMessage(WM_COMMAND, IDOK, 0); });
+             bool deleted = false, ended = false;
+             int logged = 0;
+             CTestDriver::OnDialog(IDD_LOG_INTERVAL,
+                                   [&](CWnd* w)
+                                   {
+                                       auto* dlg = static_cast<CLogByIntervalDlg*>(w);
+                                       double lat = 47.76;
+                                       const auto feed = [&]
+                                       {
+                                           sendFix(lat, -122.33);
+                                           lat += 0.00002;
+                                       };
+                                       EXPECT_TRUE(PumpUntil(
+                                           [&]
+                                           {
+                                               feed();
+                                               return dlg->m_bGpsValid != 0;
+                                           },
+                                           std::chrono::seconds(30)));
+                                       CTestDriver::PressButton(w, IDC_INT_START);
+                                       EXPECT_TRUE(PumpUntil(
+                                           [&]
+                                           {
+                                               feed();
+                                               return dlg->m_nPoints >= 2;
+                                           },
+                                           std::chrono::seconds(60)));
+                                       deleteTypeInEditor(L"Hedge", deleted);
+                                       plan(L"timer", L"codes", 0);
+                                       ended = PumpUntil(
+                                           [&]
+                                           {
+                                               feed();
+                                               return !dlg->ContinueModal();
+                                           },
+                                           std::chrono::seconds(60));
+                                       logged = dlg->m_nPoints;
+                                       if (!ended)
+                                           w->SendMessage(WM_COMMAND, IDCANCEL, 0);
+                                   });
+             View()->SendMessage(WM_COMMAND, ID_LOG_INTERVAL, 0);
+             app->SetLogWith(0);
+             app->m_AskForAttributes = false;
+             EXPECT_TRUE(deleted);
+             EXPECT_TRUE(ended) << "the dialog went on logging a type that is gone";
+             EXPECT_EQ(
+                 countOf(L"The feature type \"Hedge\" has been deleted or changed in the feature library."),
+                 1);
+             const CUdfFeatureRecord* hedge = doc->FindFeature(CFeatureId(next));
+             ASSERT_NE(hedge, nullptr);
+             EXPECT_GE(logged, 2);
+             EXPECT_EQ(static_cast<int>(hedge->m_Points.GetCount()), logged)
+                 << "the points logged before the type went stay";
+         }},
+        {"a layer loaded from Map Layers while memory is low, another project opened by a timer while the "
+         "question is up, then Yes",
+         [&]
+         {
+             MemInfo memory;
+             // Enough elements for the load to look at the memory figure again after it fell.
+             std::string grid = R"({"type":"FeatureCollection","features":[)";
+             for (int i = 0; i < 200; ++i)
+             {
+                 const int x = 560000 + (i % 20) * 10, y = 5281000 + (i / 20) * 10;
+                 grid += (i ? "," : "") + std::string(R"({"type":"Feature","properties":{"VAL":)") +
+                         std::to_string(i) + R"(},"geometry":{"type":"Polygon","coordinates":[[[)" +
+                         std::to_string(x) + "," + std::to_string(y) + "],[" + std::to_string(x) + "," +
+                         std::to_string(y + 5) + "],[" + std::to_string(x + 5) + "," + std::to_string(y + 5) +
+                         "],[" + std::to_string(x + 5) + "," + std::to_string(y) + "],[" + std::to_string(x) +
+                         "," + std::to_string(y) + "]]]}}";
+             }
+             grid += "]}";
+             const CString gridFile = DeviceFile(L"grid.shp");
+             ASSERT_TRUE(MakeShapefile(gridFile, grid));
+             auto gridLayer = []() -> CVectorLayer*
+             {
+                 if (CBasemap* basemap = CBasemap::GetApp())
+                     for (CVectorLayer* layer : basemap->GetLayers())
+                         if (layer && layer->m_FileName.CompareNoCase(L"grid.shp") == 0)
+                             return layer;
+                 return nullptr;
+             };
+             app->m_ShowLegend = false;
+             mapLayers([](CMapLayersDlg* d) { RoadChooseFile(d, IDC_ML_ADD, L"grid.shp"); });
+             ASSERT_NE(gridLayer(), nullptr);
+             ASSERT_TRUE(gridLayer()->m_Loaded);
+             const wchar_t kLow[] = L"Low program memory";
+             yesTo = {kLow};
+             bool asked = false, unloaded = false;
+             whileMessageUp = [&](CMessageBoxDlg* box)
+             {
+                 if (box->m_strText.Find(kLow) < 0)
+                     return;
+                 asked = true;
+                 memory.Set(1048576);
+                 // Nothing of the layer is there while the question is up.
+                 const CVectorLayer* layer = gridLayer();
+                 unloaded =
+                     layer && !layer->m_Loaded && layer->m_PointCount == 0 && layer->m_ElementCount == 0;
+                 plan(L"timer", L"open", 0);
+                 EXPECT_TRUE(PumpUntil(planDone, std::chrono::seconds(30)));
+             };
+             mapLayers(
+                 [&](CMapLayersDlg* d)
+                 {
+                     const int row = RoadVectorRow(d, L"grid.shp");
+                     ASSERT_GE(row, 0);
+                     EXPECT_TRUE(RoadTapRow(d, row));
+                     CTestDriver::PressButton(d, IDC_ML_LOAD);
+                     ASSERT_FALSE(gridLayer()->m_Loaded);
+                     memory.Set(200);
+                     // The figure the load reads is sampled at most every quarter of a second.
+                     std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                     CTestDriver::PressButton(d, IDC_ML_LOAD);
+                 });
+             whileMessageUp = nullptr;
+             EXPECT_TRUE(asked);
+             EXPECT_TRUE(unloaded) << "the question came with the layer half loaded";
+             EXPECT_EQ(countOf(L"The layer is no longer on the map."), 1);
+             EXPECT_EQ(gridLayer(), nullptr);
+             ASSERT_NO_FATAL_FAILURE(reopenHeld());
          }},
     };
     RunScriptCommand(resident);

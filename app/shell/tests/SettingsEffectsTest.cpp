@@ -42,28 +42,6 @@ void PickEntry(CWnd* page, int id, const wchar_t* text)
     page->SendMessage(WM_COMMAND, MAKEWPARAM(id, CBN_SELCHANGE), reinterpret_cast<LPARAM>(combo->m_hWnd));
 }
 
-// A /proc/meminfo of a device with this much available memory (kB), read by the program instead
-// of the host's while the object lives.
-class MemInfo
-{
-public:
-    MemInfo()
-    {
-        m_Path = std::string(std::getenv("ORVA_ROOT")) + "/meminfo";
-        Set(1048576);
-        setenv("ORVA_MEMINFO", m_Path.c_str(), 1);
-    }
-    ~MemInfo() { unsetenv("ORVA_MEMINFO"); }
-    void Set(long availableKb)
-    {
-        std::ofstream(m_Path) << "MemTotal:        2097152 kB\nMemFree:         " << availableKb
-                              << " kB\nMemAvailable:    " << availableKb << " kB\n";
-    }
-
-private:
-    std::string m_Path;
-};
-
 class SettingsEffects : public ShellFixture
 {
 protected:

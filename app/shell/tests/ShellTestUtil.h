@@ -7,6 +7,7 @@
 #include "shell/COrvaFieldView.h"
 #include "shell/ShellMain.h"
 
+#include "attributes/CEditFeatureCodesDlg.h"
 #include "core/Registry.h"
 #include "foundation/MessageDialogs.h"
 #include "project/CFeatureType.h"
@@ -20,6 +21,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -135,6 +137,39 @@ private:
 };
 
 // Answers every message box of the program with OK, as the user reads it, and keeps its text.
+// Selects the feature type of the name in the Feature Codes editor's tree.
+inline void SelectFeatureCode(CWnd* editor, const wchar_t* name)
+{
+    auto* dlg = static_cast<CEditFeatureCodesDlg*>(editor);
+    for (HTREEITEM item = dlg->m_Tree.GetRootItem(); item; item = dlg->m_Tree.GetNextSiblingItem(item))
+        if (dlg->m_Tree.GetItemText(item) == CString(name))
+            dlg->m_Tree.SelectItem(item);
+}
+
+// A /proc/meminfo of a device with this much available memory (kB), read by the program instead
+// of the host's while the object lives (1 GB of 2 GB until Set says otherwise).
+class MemInfo
+{
+public:
+    MemInfo()
+    {
+        m_Path = std::string(std::getenv("ORVA_ROOT")) + "/meminfo";
+        Set(1048576);
+        setenv("ORVA_MEMINFO", m_Path.c_str(), 1);
+    }
+    ~MemInfo() { unsetenv("ORVA_MEMINFO"); }
+    MemInfo(const MemInfo&) = delete;
+    MemInfo& operator=(const MemInfo&) = delete;
+    void Set(long availableKb)
+    {
+        std::ofstream(m_Path) << "MemTotal:        2097152 kB\nMemFree:         " << availableKb
+                              << " kB\nMemAvailable:    " << availableKb << " kB\n";
+    }
+
+private:
+    std::string m_Path;
+};
+
 inline void KeepMessageTexts(std::vector<std::wstring>& texts)
 {
     CTestDriver::OnDialog(
