@@ -4,6 +4,7 @@
 #pragma once
 
 #include "devices/tests/PtyPeer.h"
+#include "ui/Wnd.h"
 
 #include <pty.h>
 #include <termios.h>
@@ -144,5 +145,17 @@ private:
     std::atomic<int> m_next{1};
     std::atomic<bool> m_stop{false};
     std::thread m_thread;
+};
+
+// Cancels a dialog that is still up when it goes out of scope: a check that fails inside the
+// dialog's handler still ends the dialog, and the road goes on.
+struct CancelOnExit
+{
+    CWnd* w;
+    ~CancelOnExit()
+    {
+        if (::IsWindow(w->m_hWnd))
+            w->SendMessage(WM_COMMAND, IDCANCEL, 0);
+    }
 };
 } // namespace devtest

@@ -100,15 +100,7 @@ TEST_F(ShellFixture, AReceiverUnpluggedAndPluggedBackResumesItsFixesAndIntervalL
         {
             auto* dlg = static_cast<CLogByIntervalDlg*>(w);
             // A failure below still closes the dialog.
-            struct Closer
-            {
-                CWnd* w;
-                ~Closer()
-                {
-                    if (::IsWindow(w->m_hWnd))
-                        w->SendMessage(WM_COMMAND, IDCANCEL, 0);
-                }
-            } closer{w};
+            const devtest::CancelOnExit closer{w};
             ASSERT_TRUE(PumpUntil([&] { return dlg->m_bGpsValid != 0; }, std::chrono::seconds(30)));
             CTestDriver::PressButton(dlg, IDC_INT_START);
             const bool logging = PumpUntil([&] { return dlg->m_nPoints >= 2; }, std::chrono::seconds(30));

@@ -985,15 +985,8 @@ TEST_F(PowerCutFreshRoad, IntervalLoggingCutAtItsFileOperationsKeepsEveryPointLo
             [&](CWnd* w)
             {
                 auto* dlg = static_cast<CLogByIntervalDlg*>(w);
-                struct Closer
-                {
-                    CWnd* w;
-                    ~Closer()
-                    {
-                        if (::IsWindow(w->m_hWnd))
-                            w->SendMessage(WM_COMMAND, IDCANCEL, 0);
-                    }
-                } closer{w};
+                // A failure below still closes the dialog.
+                const devtest::CancelOnExit closer{w};
                 ASSERT_TRUE(PumpUntil([&] { return dlg->m_bGpsValid != 0; }, std::chrono::seconds(30)));
                 std::fflush(nullptr);
                 FileFaults::Arm(HostPath(app->m_DataFolder));
