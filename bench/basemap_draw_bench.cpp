@@ -92,8 +92,8 @@ struct Scene
         basemap.m_AutoPreview = false;
         layer = basemap.NewLayer();
         layer->SetFullPath(kSet);
-        layer->m_Shown = true;
-        layer->m_LabelField = L"ID";
+        layer->SetShown(true);
+        layer->SetLabelField(L"ID");
         basemap.LoadLayers(layer);
         basemap.RefreshLayerState();
         extents = layer->GetExtents();
@@ -122,12 +122,12 @@ Scene& GetScene()
 void Pass(benchmark::State& state, double fraction, bool labels, bool themed)
 {
     Scene& s = GetScene();
-    s.layer->m_ShowLabel = labels;
+    s.layer->SetShowLabel(labels);
     s.layer->EnableTheme(themed);
     const CBasemap::PassView view = s.View(fraction);
     for (auto _ : state)
         s.basemap.DrawPass(&s.dc, kWidth, kHeight, view, false);
-    s.layer->m_ShowLabel = false;
+    s.layer->SetShowLabel(false);
     s.layer->EnableTheme(false);
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kLines);
 }
@@ -149,14 +149,14 @@ BENCHMARK(BM_PassFullLabels)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 void BM_PassFullLabelsFirst(benchmark::State& state)
 {
     Scene& s = GetScene();
-    s.layer->m_ShowLabel = true;
+    s.layer->SetShowLabel(true);
     const CBasemap::PassView view = s.View(1.0);
     for (auto _ : state)
     {
         s.layer->m_AttrTable->SetUpFields(CString());
         s.basemap.DrawPass(&s.dc, kWidth, kHeight, view, false);
     }
-    s.layer->m_ShowLabel = false;
+    s.layer->SetShowLabel(false);
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kLines);
 }
 BENCHMARK(BM_PassFullLabelsFirst)->Unit(benchmark::kMillisecond)->MinTime(2.0);
