@@ -206,6 +206,9 @@ const std::vector<NotAHook>& MembersThatAreNoHooks()
          "attributes: a seam for tests; left empty, the dialog asks with the program's own file dialog"},
         {"CEditFeatureCodesDlg", "m_chooseSavePath",
          "attributes: a seam for tests; left empty, the dialog asks with the program's own file dialog"},
+        {"CThemeFeatureData", "features",
+         "basemapui: the logged features a theme is computed from, read when Compute runs; given by "
+         "the dialog's opener with the data, not a hook of the program"},
     };
     return members;
 }
