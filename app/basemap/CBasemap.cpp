@@ -309,6 +309,11 @@ void CBasemap::ResumeDrawing()
     if (m_RestartAfterPause)
         m_RestartAllowed = true;
     m_RestartAfterPause = false;
+    // The paint that found the pause has passed and drew no basemap: the map paints again, and
+    // that paint starts the thread.
+    if (m_StartRefusedInPause && m_RestartAllowed && m_DrawTarget && ::IsWindow(m_DrawTarget->m_hWnd))
+        m_DrawTarget->InvalidateRect(nullptr, FALSE);
+    m_StartRefusedInPause = false;
 }
 
 void CBasemap::CheckLayersOwned(const char* what) const

@@ -380,4 +380,7 @@ private:
     // whether the thread may start again once the pauses end.
     std::shared_ptr<CPassOwner> m_PassOwner;
     bool m_RestartAfterPause = false;
+    // A start the map asked for while a pause lived (a paint inside the paused action, under a
+    // progress display it pumps): the map is told to paint again once the pauses end.
+    bool m_StartRefusedInPause = false;
 };

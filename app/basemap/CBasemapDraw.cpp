@@ -130,7 +130,14 @@ void CBasemap::SetDrawTarget(CWnd* window, bool allowRestart)
 
 bool CBasemap::RestartDrawing(CWnd* window)
 {
-    if (!window || !m_RestartAllowed || window != m_DrawTarget)
+    if (!window || window != m_DrawTarget)
+        return false;
+    if (CPassPause::IsPaused(kBasemapPasses))
+    {
+        m_StartRefusedInPause = true;
+        return false;
+    }
+    if (!m_RestartAllowed)
         return false;
     return StartDrawThread(m_DrawTarget);
 }

@@ -784,7 +784,8 @@ void CUdfFile::BeginGroup()
         ++m_nInnerGroups;
         return;
     }
-    m_bFlushedByGroup = false;
+    // What an earlier group put on the storage stays there: only a write of this one (which
+    // clears the mark itself) leaves something to flush.
     m_pGroup = std::make_unique<CFileJournal>();
     m_bGroupFailed = false;
     // A failed write of the group is said at its end, with the way back's failure when that
@@ -1032,6 +1033,9 @@ bool CUdfFile::Flush()
     }
     catch (CFileException* e)
     {
+        // Inside a group the writes that did not reach the storage are taken back at its end.
+        if (m_pGroup)
+            m_bGroupFailed = true;
         ShowWriteError(e);
         e->Delete();
         return false;

@@ -201,7 +201,9 @@ TEST_F(CompactFileRoad, CancelledPartWayLeavesTheFilesAsTheyWere)
 {
     if (!HaveGdal())
         GTEST_SKIP() << "GDAL's tools are not installed";
-    ASSERT_NO_FATAL_FAILURE(StartWithSquarePicked(nullptr, 300));
+    // Enough squares that the optimised build's compaction runs for several of the progress
+    // display's looks (a tap cannot come faster than a timer's tick).
+    ASSERT_NO_FATAL_FAILURE(StartWithSquarePicked(nullptr, 3000));
     const std::string host = HostPath(shp);
     const std::string base = host.substr(0, host.size() - 4);
     auto files = [&]
@@ -231,10 +233,12 @@ TEST_F(CompactFileRoad, CancelledPartWayLeavesTheFilesAsTheyWere)
     EXPECT_NE(messages[1].Find(L"Compacting a shapefile might take some time"), -1);
     EXPECT_TRUE(files() == before) << "the files changed or another file was left beside them";
     EXPECT_TRUE(layer->m_Loaded);
-    EXPECT_EQ(layer->m_ElementCount, 300);
+    EXPECT_EQ(layer->m_ElementCount, 3000);
     EXPECT_EQ(CWnd::FindWindow(nullptr, L"Compacting..."), nullptr);
     EXPECT_TRUE(app->GetMainFrame()->IsWindowEnabled());
-    EXPECT_EQ(FeatureCount(), 300);
+    EXPECT_EQ(FeatureCount(), 3000);
+    // The map still draws: a square is picked on it again.
+    ASSERT_NO_FATAL_FAILURE(PickSquare());
 }
 
 // The compacted table is dated today as dBASE readers count years (ogrinfo reads its last update)

@@ -769,9 +769,8 @@ TEST_F(FileFaultTable, EveryOperationThatWritesAUsersFileIsToldOnceAndLeavesItAs
         return !doc->FindFeature(CFeatureId(zoneIds[0])) && !doc->FindFeature(CFeatureId(zoneIds[1])) &&
                doc->m_Undo.m_nKind == UNDO_MERGE_FEATURES;
     };
-    // Merge itself is not a row yet: a failed write of the merged zone's end record leaves the
-    // zone (without its end) and both sources in the file, and a card pulled part way is told
-    // twice; the undo of a merge is one group.
+    // Merge: the merged zone and the deletion of both sources are one group.
+    RunTable("merge two zones", Told::Box, {projectFile}, open, mergeZones, reopen);
     // Edit > Undo on the merged zone: it leaves, and both sources come back, as one group.
     RunTable(
         "undo a merge", Told::Box, {projectFile},

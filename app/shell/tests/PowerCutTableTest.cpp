@@ -895,6 +895,22 @@ TEST_F(PowerCutRoad, AShapefileExportCutAtEachOperationLeavesEachSetAsBeforeOrAf
                               });
         app->GetMainFrame()->SendMessage(WM_COMMAND, ID_EXPORT);
     };
+    // The export folder is emptied first: an earlier test in this process can have left sets
+    // there that this export leaves as they were.
+    CTestDriver::OnDialog(IDD_FILE_EXPORT,
+                          [&](CWnd* w)
+                          {
+                              exportFolder = CTestDriver::GetText(w, IDC_FE_FOLDER);
+                              static_cast<CDialog*>(w)->EndDialog(IDCANCEL);
+                          });
+    app->GetMainFrame()->SendMessage(WM_COMMAND, ID_EXPORT);
+    ASSERT_FALSE(exportFolder.IsEmpty());
+    {
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator(HostPath(exportFolder), ec))
+            if (entry.is_regular_file())
+                fs::remove(entry.path(), ec);
+    }
     {
         KeepDataFolder();
         exportShapefiles();
