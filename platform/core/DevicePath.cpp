@@ -108,13 +108,19 @@ namespace
 {
 // The device root, and whether its links are resolved (then a path of its own entries that are no
 // links is inside as it stands).
+// What the root is worked out from: the environment's root folder, else the home folder.
+std::string RootSettingNow()
+{
+    const char* env = std::getenv("ORVA_ROOT");
+    const char* home = std::getenv("HOME");
+    return env && *env ? std::string("root:") + env : std::string("home:") + (home ? home : "");
+}
+
 fs::path RootOf(bool& linksResolved)
 {
     // The folder is worked out again whenever the settings it comes from change.
     const char* env = std::getenv("ORVA_ROOT");
-    const char* home = std::getenv("HOME");
-    const std::string setting =
-        env && *env ? std::string("root:") + env : std::string("home:") + (home ? home : "");
+    const std::string setting = RootSettingNow();
     std::lock_guard<std::mutex> lock(g_rootMutex);
     if (g_rootKnown && setting == g_rootSetting)
     {
@@ -149,6 +155,11 @@ fs::path Root()
 {
     bool resolved = false;
     return RootOf(resolved);
+}
+
+std::string RootSetting()
+{
+    return RootSettingNow();
 }
 
 namespace

@@ -21,6 +21,9 @@ namespace DevicePath
 {
 // The host folder of the device root (absolute, created when missing).
 std::filesystem::path Root();
+// What the root is worked out from, without a look at the disk: the root is the same folder as
+// long as this is the same text.
+std::string RootSetting();
 
 // Maps a handheld path to its host path. On failure returns false and sets the thread's last
 // error: ERROR_ACCESS_DENIED for a path leaving the root, ERROR_INVALID_NAME for characters the

@@ -343,6 +343,9 @@ struct Proj
     // (host path, empty without one) before PROJ's own folders.
     std::string dataDir;
     bool pathsSet = false;
+    // The folder as the caller named it, and what the device root was worked out from then.
+    std::wstring dataDirDevice;
+    std::string dataDirRoot;
     std::vector<std::string> defaultPaths;
     // Grids that a transformation needs and PROJ cannot find: those not yet taken by the caller,
     // and every one ever found, so that each is reported once.
@@ -789,6 +792,14 @@ void UseDataFolder(Proj& p, const char16_t* dataDir)
     std::wstring w;
     for (size_t i = 0; i < 260 && dataDir[i]; ++i)
         w.push_back(static_cast<wchar_t>(dataDir[i]));
+    // Every transformation names the folder: the same folder under the same root is the same
+    // host folder, and is not looked up on the disk again (a map of a million points would stat
+    // the folder's path a million times).
+    std::string root = DevicePath::RootSetting();
+    if (p.pathsSet && w == p.dataDirDevice && root == p.dataDirRoot)
+        return;
+    p.dataDirDevice = w;
+    p.dataDirRoot = std::move(root);
     std::filesystem::path host;
     std::string folder;
     if (!w.empty() && DevicePath::ToHost(w.c_str(), host))

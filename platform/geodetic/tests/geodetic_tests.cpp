@@ -562,6 +562,18 @@ TEST(GeodeticGrids, MissingGridNamedOnceAndDataFolderSearched)
     EXPECT_TRUE(Geodetic_TakeMissingGrids().IsEmpty());
     EXPECT_NEAR(Degrees(r.Coord1), 32.9 + 1.0 / 3600.0, 1e-9);
     EXPECT_NEAR(Degrees(r.Coord2), -97.0 - 2.0 / 3600.0, 1e-9);
+
+    // The same folder name on another device root is another folder: without the grid there, it
+    // is named missing again.
+    const std::filesystem::path other = root.string() + "_other";
+    std::filesystem::create_directories(other / "GeoData");
+    ::setenv("ORVA_ROOT", other.c_str(), 1);
+    ASSERT_EQ(Geodetic_Transformation(&f, &st, &r), 1);
+    EXPECT_GE(Geodetic_TakeMissingGrids().Find(L"us_noaa_conus.tif"), 0);
+    ::setenv("ORVA_ROOT", root.c_str(), 1);
+    ASSERT_EQ(Geodetic_Transformation(&f, &st, &r), 1);
+    EXPECT_NEAR(Degrees(r.Coord1), 32.9 + 1.0 / 3600.0, 1e-9);
+    std::filesystem::remove_all(other);
     std::filesystem::remove_all(root);
 }
 
