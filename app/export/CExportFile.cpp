@@ -177,12 +177,21 @@ void CExportFile::CloseTemporary()
     m_file.reset();
 }
 
-void CExportFile::CommitSet(std::initializer_list<CExportFile*> files)
+void CExportFile::CommitSet(std::initializer_list<CExportFile*> files,
+                            const std::function<std::vector<std::pair<CString, CString>>()>& alsoFirst)
 {
+    std::vector<std::pair<CString, CString>> others;
     auto abortAll = [&]
     {
         for (CExportFile* f : files)
             f->Abort();
+        for (const auto& [temporary, target] : others)
+        {
+            std::filesystem::path host;
+            std::error_code ec;
+            if (DevicePath::ToHost(temporary, host))
+                std::filesystem::remove(host, ec);
+        }
     };
     std::vector<std::pair<std::filesystem::path, std::filesystem::path>> moves;
     try
@@ -195,6 +204,17 @@ void CExportFile::CommitSet(std::initializer_list<CExportFile*> files)
                 AfxThrowFileException(CFileException::badPath, -1, f->m_strPath);
             moves.emplace_back(temp, target);
         }
+        if (alsoFirst)
+            others = alsoFirst();
+        std::vector<std::pair<std::filesystem::path, std::filesystem::path>> first;
+        for (const auto& [temporary, target] : others)
+        {
+            std::filesystem::path temp, host;
+            if (!DevicePath::ToHost(temporary, temp) || !DevicePath::ToHost(target, host))
+                AfxThrowFileException(CFileException::badPath, -1, target);
+            first.emplace_back(temp, host);
+        }
+        moves.insert(moves.begin(), first.begin(), first.end());
     }
     catch (CFileException*)
     {

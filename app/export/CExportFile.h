@@ -13,10 +13,12 @@
 #include "core/CString.h"
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 class CExportFile
@@ -53,7 +55,11 @@ public:
     // complete do they take their targets' names together (the core's set replacement). Throws
     // CFileException* when any of them fails; every temporary file is then removed and every
     // target is as it was. The last file is the one the set is opened by: it takes its name last.
-    static void CommitSet(std::initializer_list<CExportFile*> files);
+    // alsoFirst, once the files are complete: files it writes whole elsewhere, as (temporary,
+    // target) device paths, that join the set ahead of the files (a projection file); their
+    // temporaries are removed on failure too.
+    static void CommitSet(std::initializer_list<CExportFile*> files,
+                          const std::function<std::vector<std::pair<CString, CString>>()>& alsoFirst = {});
     // Closes and removes the temporary file without throwing; the target is untouched.
     void Abort();
 

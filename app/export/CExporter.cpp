@@ -114,8 +114,20 @@ bool CExporter::OpenFile(const CString& path)
 
 void CExporter::CloseFile()
 {
-    if (m_pFile && m_pFile->IsOpen())
+    if (!m_pFile || !m_pFile->IsOpen())
+        return;
+    if (!m_WriteProjection)
         m_pFile->Commit();
+    else
+        CExportFile::CommitSet({m_pFile.get()}, [this] { return ProjectionOf(m_pFile->GetPath()); });
+}
+
+std::vector<std::pair<CString, CString>> CExporter::ProjectionOf(const CString& file)
+{
+    CString temporary;
+    if (!m_WriteProjection || !m_WriteProjection(file, temporary) || temporary.IsEmpty())
+        return {};
+    return {{temporary, ChangeFileExtension(file, L"PRJ")}};
 }
 
 void CExporter::AbortFile()
@@ -514,7 +526,7 @@ bool CExporter::ExportToOneFile()
             m_Files.clear();
             return false;
         }
-        m_pFile->Commit();
+        CloseFile();
     }
     catch (CFileException* e)
     {

@@ -16,8 +16,10 @@
 #include "project/CUdfFeatureRecord.h"
 
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class COrvaFieldDoc;
@@ -120,8 +122,15 @@ public:
     COrvaFieldDoc* GetDocument() const;
 
     std::vector<CString> m_Files;
+    // Writes a file's projection file whole under a temporary name and names it (false: none
+    // written, any failure said), so that it takes its place together with the file's set: a
+    // power cut never leaves a new set beside the projection file of an older one. Unset: the
+    // export writes no projection file.
+    std::function<bool(const CString& file, CString& temporary)> m_WriteProjection;
 
 protected:
+    // The projection file of the file as the set's commit takes it: (temporary, target), or none.
+    std::vector<std::pair<CString, CString>> ProjectionOf(const CString& file);
     bool IsSelected(std::uint32_t id) const;
     CUdfFeatureRecord* SelectedFeature(std::uint32_t id) const;
     // Shows the write error of a file and drops the file set.

@@ -181,11 +181,12 @@ void WriteExportSet(const CExportSettingSet& set)
 
 const wchar_t kExportUserNameKey[] = L"Op_FileExportUser";
 
-int WriteProjectionFiles(const std::vector<CString>& files, const CExportSettings& s, bool geographic,
-                         int autoZone)
+namespace
 {
-    if (files.empty())
-        return 0;
+// The projection of the export's settings (geographic: WGS 84 degrees), as a definition tree;
+// null when the catalogue cannot give it.
+std::unique_ptr<CWktProjCs> BuildExportProjection(const CExportSettings& s, bool geographic, int autoZone)
+{
     CCoordSysCatalog catalog;
     CCoordSysInfo info;
     bool southern = false;
@@ -240,54 +241,99 @@ int WriteProjectionFiles(const std::vector<CString>& files, const CExportSetting
     if (!built)
     {
         delete tree;
-        ShowMessage(L"Could not generate PRJ file for this projection.", 0);
-        return 0;
+        return nullptr;
     }
-    std::unique_ptr<CWktProjCs> owned(tree);
-    CWktBase* root = geographic ? static_cast<CWktBase*>(owned->m_pGeogCs) : owned.get();
+    return std::unique_ptr<CWktProjCs>(tree);
+}
+
+// A projection file that could not be written whole replaces no file: its temporary goes, and the
+// user is told.
+void ProjectionNotWritten(const CString& temporary, const CString& prj)
+{
+    std::filesystem::path host;
+    std::error_code ec;
+    if (DevicePath::ToHost(temporary, host))
+        std::filesystem::remove(host, ec);
+    CString text;
+    text.Format(L"File error while creating PRJ file. \n path:%s", prj.GetString());
+    ShowMessage(text, 0);
+}
+} // namespace
+
+CExportProjection::CExportProjection(const CExportSettings& settings, bool geographic)
+    : m_Settings(settings), m_bGeographic(geographic)
+{
+}
+
+CExportProjection::~CExportProjection() = default;
+
+CString CExportProjection::WriteTemporary(const CString& file, int autoZone)
+{
+    if (m_bCannot)
+        return {};
+    if (!m_pTree || autoZone != m_nTreeZone)
+    {
+        m_pTree = BuildExportProjection(m_Settings, m_bGeographic, autoZone);
+        m_nTreeZone = autoZone;
+    }
+    CWktBase* root = !m_pTree ? nullptr
+                     : m_bGeographic ? static_cast<CWktBase*>(m_pTree->m_pGeogCs)
+                                     : static_cast<CWktBase*>(m_pTree.get());
     if (!root)
     {
+        // Said once for the export: every other file would meet the same system.
+        m_bCannot = true;
         ShowMessage(L"Could not generate PRJ file for this projection.", 0);
-        return 0;
+        return {};
     }
-    int written = 0;
+    const CString prj = ChangeFileExtension(file, L"PRJ");
+    const CString temporary = TemporaryPathFor(prj);
+    bool ok = false;
     // The projection file alone is written as 8-bit text; the program's text mode stays as it is.
     const bool unicodeDefault = CTextFile::IsUNICODEDefault();
+    CTextFile::SetASCII();
+    try
+    {
+        CTextFile out(FALSE, FALSE);
+        if (out.Open(temporary, 0x1002) && root->Write(out))
+        {
+            out.Close();
+            ok = true;
+        }
+    }
+    catch (CException* e)
+    {
+        e->Delete();
+    }
+    if (unicodeDefault)
+        CTextFile::SetUNICODE();
+    if (ok)
+        return temporary;
+    ProjectionNotWritten(temporary, prj);
+    return {};
+}
+
+int WriteProjectionFiles(const std::vector<CString>& files, const CExportSettings& s, bool geographic,
+                         int autoZone)
+{
+    CExportProjection projection(s, geographic);
+    int written = 0;
     for (const CString& path : files)
     {
+        const CString temporary = projection.WriteTemporary(path, autoZone);
+        if (temporary.IsEmpty())
+            continue;
         const CString prj = ChangeFileExtension(path, L"PRJ");
-        const CString temporary = TemporaryPathFor(prj);
-        bool ok = false;
-        CTextFile::SetASCII();
         try
         {
-            CTextFile file(FALSE, FALSE);
-            // A projection that could not be written whole replaces no file (said below).
-            if (file.Open(temporary, 0x1002) && root->Write(file))
-            {
-                file.Close();
-                ReplaceFileWith(temporary, prj);
-                ok = true;
-            }
+            ReplaceFileWith(temporary, prj);
+            ++written;
         }
         catch (CException* e)
         {
             e->Delete();
+            ProjectionNotWritten(temporary, prj);
         }
-        if (unicodeDefault)
-            CTextFile::SetUNICODE();
-        if (ok)
-        {
-            ++written;
-            continue;
-        }
-        std::filesystem::path host;
-        std::error_code ec;
-        if (DevicePath::ToHost(temporary, host))
-            std::filesystem::remove(host, ec);
-        CString text;
-        text.Format(L"File error while creating PRJ file. \n path:%s", prj.GetString());
-        ShowMessage(text, 0);
     }
     return written;
 }
@@ -581,21 +627,27 @@ void CFileExportDlg::OnExport()
     exporter->SetFileName(m_FileName);
     exporter->SetSelection(m_Selection.data(), m_FeatureCount, m_SelectedCount, m_LastFeatureId);
     exporter->SetFileOptions(m_Prompt != 0, m_Overwrite != 0);
+    // A projection file goes beside every file this export writes, and only there: each is put
+    // in place with its file's set (so that an export that wrote nothing leaves none behind, and
+    // a power cut never leaves a new set beside an older projection), before the summary says
+    // the export is whole.
+    CExportProjection projection(m_Shell.GetSettings(), exporter->WritesGeographic());
+    CExporter* writer = exporter.get();
+    exporter->m_WriteProjection = [&projection, writer](const CString& file, CString& temporary)
+    {
+        temporary = projection.WriteTemporary(file, writer->GetAutoZone());
+        return !temporary.IsEmpty();
+    };
     const bool ok = m_FileMode == 1 ? exporter->ExportToOneFile() : exporter->Export();
+    exporter->m_WriteProjection = nullptr;
     // A failed write was said by the export with its file's name.
     if (!ok && !exporter->WriteErrorTold())
         ShowMessage(LoadResString(IDS_EXPORT_ERROR), 0);
-    // A projection file goes beside every file this export wrote, and only there: an export that
-    // wrote nothing leaves no projection file behind. They are written before the summary, so that
-    // the export is whole once it is reported (a user who looks into the folder, or a program
-    // ended, while the summary is up finds every projection file).
     std::vector<CString> written;
     if (exporter->GetFileCount() > 0)
         for (const CString& path : exporter->m_Files)
             if (FileExists(path))
                 written.push_back(path);
-    WriteProjectionFiles(written, m_Shell.GetSettings(), exporter->WritesGeographic(),
-                         exporter->GetAutoZone());
     // The last file written is the program's last export file; an export that wrote nothing
     // leaves the one before it.
     if (!written.empty() && AfxGetApp())

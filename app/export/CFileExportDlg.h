@@ -15,14 +15,37 @@
 #include <vector>
 
 class CExporter;
+class CWktProjCs;
 
-// Writes "<file>.PRJ" beside every file, as 8-bit text whatever the program's text mode; each
-// projection file replaces an older one only once it is complete. Files of latitudes and
-// longitudes (geographic) get the WGS 84 geographic system; grid files the settings' coordinate
-// system and distance unit, where the automatic UTM setting takes autoZone, the zone the export's
-// conversions used (negative in the south). A system that the catalogue holds in metres only (a
-// UTM zone in feet) is written in the export's unit with its false easting and northing in that
-// unit. Messages as the File Export dialog shows them. Returns the number written.
+// The projection files of one export: "<file>.PRJ", 8-bit text whatever the program's text mode.
+// Files of latitudes and longitudes (geographic) get the WGS 84 geographic system; grid files the
+// settings' coordinate system and distance unit, where the automatic UTM setting takes autoZone,
+// the zone the export's conversions used (negative in the south). A system that the catalogue
+// holds in metres only (a UTM zone in feet) is written in the export's unit with its false easting
+// and northing in that unit. Messages as the File Export dialog shows them; a system that cannot
+// be given is said once for the export.
+class CExportProjection
+{
+public:
+    CExportProjection(const CExportSettings& settings, bool geographic);
+    ~CExportProjection();
+    CExportProjection(const CExportProjection&) = delete;
+    CExportProjection& operator=(const CExportProjection&) = delete;
+
+    // Writes the file's projection file whole under its temporary name (TemporaryPathFor) and
+    // gives that name back, for the caller to put in place; empty when none was written (said).
+    CString WriteTemporary(const CString& file, int autoZone);
+
+private:
+    CExportSettings m_Settings;
+    bool m_bGeographic;
+    std::unique_ptr<CWktProjCs> m_pTree;
+    int m_nTreeZone = 0;
+    bool m_bCannot = false;
+};
+
+// Writes "<file>.PRJ" beside every file (as CExportProjection gives it); each projection file
+// replaces an older one only once it is complete. Returns the number written.
 int WriteProjectionFiles(const std::vector<CString>& files, const CExportSettings& settings, bool geographic,
                          int autoZone);
 

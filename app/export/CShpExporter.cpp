@@ -107,11 +107,13 @@ bool CShpExporter::OpenFile(const CString& path)
 
 void CShpExporter::CloseFile()
 {
-    // The three files replace an older set together or not at all: a table that cannot be
-    // completed must not leave new shapes beside the old table. The main file, by which readers
+    // The three files (with the projection file, when the export writes one) replace an older set
+    // together or not at all: a table that cannot be completed must not leave new shapes beside
+    // the old table. The main file, by which readers
     // open the set, takes its name last: a power cut on the way never leaves it without its index
     // and table.
-    CExportFile::CommitSet({m_pTable.get(), m_pIndex.get(), m_pFile.get()});
+    CExportFile::CommitSet({m_pTable.get(), m_pIndex.get(), m_pFile.get()},
+                           [this] { return ProjectionOf(m_pFile->GetPath()); });
 }
 
 void CShpExporter::AbortFile()

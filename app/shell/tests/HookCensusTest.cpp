@@ -209,6 +209,9 @@ const std::vector<NotAHook>& MembersThatAreNoHooks()
         {"CThemeFeatureData", "features",
          "basemapui: the logged features a theme is computed from, read when Compute runs; given by "
          "the dialog's opener with the data, not a hook of the program"},
+        {"CExporter", "m_WriteProjection",
+         "export: set by File Export for each export it runs, with that export's settings; an "
+         "exporter without it writes no projection file"},
     };
     return members;
 }

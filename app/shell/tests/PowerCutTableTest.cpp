@@ -279,7 +279,12 @@ protected:
             auto known = m_listings.find(key);
             if (known == m_listings.end())
                 known = m_listings.emplace(key, OgrInfoListing(host.string())).first;
-            return known->second;
+            // The projection file belongs to the set: a set is as before or as after with it.
+            fs::path prj = host;
+            prj.replace_extension(".PRJ");
+            std::ifstream in(prj, std::ios::binary);
+            return known->second + "\nprojection: " +
+                   (in ? std::string(std::istreambuf_iterator<char>(in), {}) : std::string("<none>"));
         }
         default:
         {
@@ -866,8 +871,9 @@ TEST_F(PowerCutFreshRoad, EveryKillPointOfABasemapVertexMoveAndACompactLeavesThe
 }
 
 // File > Export as shapefiles into an empty export folder, cut at each of its file operations:
-// each set is there whole (as ogrinfo lists it) or not at all, its projection file with it or not
-// yet. The export writes each set beside its names and renames its main file last.
+// each set is there whole (as ogrinfo lists it) with its projection file, or not at all. The
+// export writes each set with its projection file beside their names and renames its main file
+// last.
 TEST_F(PowerCutRoad, AShapefileExportCutAtEachOperationLeavesEachSetAsBeforeOrAfter)
 {
 #if defined(__has_feature)
