@@ -4284,7 +4284,17 @@ TEST_P(CloseRoad, TheProgramEndsAndKeepsItsSettingsAndProject)
     ended = true;
     patience.join();
     m_bExited = true;
-    EXPECT_TRUE(m_bCloseSent) << "the box did not come up";
+    {
+        // What did come, for a run where the box did not: each box's first line.
+        std::string seen;
+        for (const CString& m : m_Messages)
+        {
+            const int end = m.Find(L'\n');
+            seen += "\n  " + Narrow(end < 0 ? m : m.Left(end));
+        }
+        EXPECT_TRUE(m_bCloseSent) << "the box did not come up; the zone warning is "
+                                  << (AutoZoneWarning ? "on" : "off") << "; the boxes that came:" << seen;
+    }
     EXPECT_EQ(m_nBoxes, 1) << "the box came up more than once";
     EXPECT_EQ(app->m_pMainWnd, nullptr) << "the program did not end";
 
