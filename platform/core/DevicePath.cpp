@@ -104,23 +104,23 @@ bool FindEntry(const fs::path& folder, const std::wstring& name, fs::path& found
 }
 } // namespace
 
-namespace
-{
-// The device root, and whether its links are resolved (then a path of its own entries that are no
-// links is inside as it stands).
 // What the root is worked out from: the environment's root folder, else the home folder.
-std::string RootSettingNow()
+std::string DevicePath::RootSetting()
 {
     const char* env = std::getenv("ORVA_ROOT");
     const char* home = std::getenv("HOME");
     return env && *env ? std::string("root:") + env : std::string("home:") + (home ? home : "");
 }
 
+namespace
+{
+// The device root, and whether its links are resolved (then a path of its own entries that are no
+// links is inside as it stands).
 fs::path RootOf(bool& linksResolved)
 {
     // The folder is worked out again whenever the settings it comes from change.
     const char* env = std::getenv("ORVA_ROOT");
-    const std::string setting = RootSettingNow();
+    const std::string setting = DevicePath::RootSetting();
     std::lock_guard<std::mutex> lock(g_rootMutex);
     if (g_rootKnown && setting == g_rootSetting)
     {
@@ -155,11 +155,6 @@ fs::path Root()
 {
     bool resolved = false;
     return RootOf(resolved);
-}
-
-std::string RootSetting()
-{
-    return RootSettingNow();
 }
 
 namespace
