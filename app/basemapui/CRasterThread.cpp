@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace
 {
@@ -58,7 +59,11 @@ void CRasterThread::CloseEvents()
 bool CRasterThread::Request(CDC* target, const CTransformer& transformer, const CRect& targetRect, bool wait)
 {
     if (CPassPause::IsPaused(kImagePasses))
+    {
+        // The map composes without its images meanwhile: the pause's end tells it to ask again.
+        m_bRefusedInPause = true;
         return false;
+    }
     m_bWait = wait;
     Cancel();
     m_pTarget = target;
@@ -136,11 +141,15 @@ void CRasterThread::PauseForChange()
 
 void CRasterThread::ResumeAfterChange()
 {
-    if (!m_bTellInterrupted)
+    const bool interrupted = std::exchange(m_bTellInterrupted, false);
+    const bool refused = std::exchange(m_bRefusedInPause, false);
+    HWND main = m_Host.GetMainWindow();
+    if (!main)
         return;
-    m_bTellInterrupted = false;
-    if (HWND main = m_Host.GetMainWindow())
+    if (interrupted)
         ::PostMessage(main, WM_RASTER_PASS_DONE, static_cast<WPARAM>(m_nInterruptedPass), 0);
+    if (refused)
+        ::PostMessage(main, WM_RASTER_PASS_DONE, static_cast<WPARAM>(kRefusedPassNotice), 0);
 }
 
 bool CRasterThread::StartThread()

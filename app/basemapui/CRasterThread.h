@@ -40,7 +40,10 @@ class CWinThread;
 
 // The message about a pass posted to the main window: its number in the first parameter, the
 // second 0. Posted when the pass has drawn all its images, and when a pause stopped it on its way.
+// Number 0 (no pass has it) says that a pause refused a pass: a map composed without its images
+// then asks again.
 constexpr UINT WM_RASTER_PASS_DONE = 0x8000 + 103;
+constexpr int kRefusedPassNotice = 0;
 
 // What became of a pass (GetPassOutcome).
 enum RasterPassOutcome
@@ -101,7 +104,8 @@ public:
     // parameters): a pause of the image passes (it cancels the running pass), in which
     // change(list) runs while the worker is parked. No pass starts while the change runs, not
     // even from a message loop that the change enters (a reader's message box repaints the map):
-    // such a request is refused and the map is drawn without its images until the next one.
+    // such a request is refused and the map is drawn without its images until the change ends,
+    // when the main window is told (kRefusedPassNotice).
     template <class Change> decltype(auto) ChangeImages(Change&& change)
     {
         CPassPause pause(kImagePasses);
@@ -119,7 +123,7 @@ private:
     bool StartThread();
     void ResetEvents();
     // What a pause does: cancels the pass in flight (remembering it), and once the last pause
-    // ends tells the main window about it.
+    // ends tells the main window about it, and about a request the pause refused.
     void PauseForChange();
     void ResumeAfterChange();
     void Run();
@@ -153,6 +157,8 @@ private:
     int m_nCancelledPass = 0;
     int m_nInterruptedPass = 0;
     bool m_bTellInterrupted = false;
+    // A request came while a pause lived (its map drew without the images).
+    bool m_bRefusedInPause = false;
     std::atomic<int> m_nDrawnPass{0};
     // The pass a start wake ended last (worker), and cancels asked for and answered.
     std::atomic<int> m_nEndedPass{0};

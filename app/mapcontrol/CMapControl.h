@@ -504,6 +504,8 @@ public:
     bool m_bInPaint = false;
     // The pass of the images this map waits for to compose its picture (0: none).
     int m_nRasterPass = 0;
+    // The last composition was made without the images because their pass was refused.
+    bool m_bImagesRefused = false;
     // A redlining stroke cancelled the pass of the images to draw into the picture: the view is
     // drawn whole again when the stroke ends.
     bool m_bStrokeCancelledImages = false;

@@ -198,7 +198,8 @@ public:
     virtual void Cancel() = 0;
     // Cancels the pass in flight when it draws into this target (a map's picture that goes).
     virtual void CancelTarget(const CDC* target) = 0;
-    // Renders into the target over the area; false when the thread cannot run.
+    // Renders into the target over the area; false when the thread cannot run, or while a pause
+    // of the images lives (its end is news of pass 0, hint 21: a map asks again).
     virtual bool Request(CDC* target, const CTransformer& transformer, const CRect& area, bool wait) = 0;
     virtual bool IsBusy() const = 0;
     // The number of the last pass asked for, and what became of a pass: 1 it drew all its images

@@ -9,6 +9,7 @@
 #include "res/MapControlRes.h"
 
 #include <cmath>
+#include <utility>
 
 // ---------------------------------------------------------------------------------------------
 // Update hints
@@ -148,6 +149,18 @@ void CMapControl::OnUpdate(UINT hint, LPARAM data)
         OnBasemapPass(data);
         break;
     case HINT_RASTER_PASS:
+        // A pause of the images that refused a pass has ended: a picture composed without its
+        // images while it lived is drawn again.
+        if (data == 0)
+        {
+            if (std::exchange(m_bImagesRefused, false) && IsReady() && IsWindow())
+            {
+                SetRedrawLevel(0);
+                m_bViewChanged = true;
+                Invalidate(FALSE);
+            }
+            break;
+        }
         // News of a pass of the images: only this map's last pass counts. A pass that a pan or a
         // zoom cancelled, or that another map asked for, says nothing to this one (its picture is
         // still being drawn into).
@@ -441,9 +454,13 @@ void CMapControl::OnPaint()
             if (app.m_pRasterThread->Request(&m_dcMem, m_transformer, area, false))
             {
                 // The composition follows with hint 21 naming this pass; m_bInPaint stays set.
+                m_bImagesRefused = false;
                 m_nRasterPass = app.m_pRasterThread->GetLastPass();
                 return;
             }
+            // Composed without the images (a pause of the images refused the pass): the pause's
+            // end says so with hint 21 naming no pass.
+            m_bImagesRefused = true;
         }
     }
     ComposeMap(&dc);

@@ -23,6 +23,7 @@
 #include <memory>
 #include <random>
 #include <thread>
+#include <vector>
 
 // Drives single wakes of the worker on the test's own thread, with no worker started.
 struct CRasterThreadProbe
@@ -193,6 +194,16 @@ CTransformer OneToOne()
     return CTransformer(kRect, 0, 640, 0, 480);
 }
 
+// The pass numbers of the messages WM_APP+103 waiting for the window.
+std::vector<int> PostedPasses(HWND wnd)
+{
+    std::vector<int> passes;
+    MSG msg;
+    while (::PeekMessage(&msg, wnd, WM_RASTER_PASS_DONE, WM_RASTER_PASS_DONE, PM_REMOVE))
+        passes.push_back(static_cast<int>(msg.wParam));
+    return passes;
+}
+
 // Messages WM_APP+103 waiting for the window.
 int PostedDone(HWND wnd)
 {
@@ -296,7 +307,8 @@ TEST(RasterThread, HiddenOrEmptyListsDrawNothingButPost)
 
 // A change of the list can enter a message loop (a reader's message box) in which the map is
 // painted and asks for a pass: no pass starts until the change is done, so the worker never reads
-// the list half changed; the next request after it draws again.
+// the list half changed; the change's end tells the main window once (pass 0) so that the map
+// asks again, and that request draws.
 TEST(RasterThread, NoPassStartsWhileTheListChanges)
 {
     TestHost host;
@@ -318,10 +330,13 @@ TEST(RasterThread, NoPassStartsWhileTheListChanges)
             list.AddImage(GreyImage("held/b.tif", 64, 64, 1, 300, 400), kNone, kNone);
         });
     EXPECT_EQ(t.At(110, 100), kBackground);
-    EXPECT_EQ(PostedDone(wnd.Get()), 0);
+    EXPECT_EQ(PostedPasses(wnd.Get()), std::vector<int>{kRefusedPassNotice}) << "told once, at the outer end";
     ASSERT_TRUE(thread.Request(&t.dc, OneToOne(), kRect, true));
     EXPECT_NE(t.At(110, 100), kBackground);
     EXPECT_NE(t.At(310, 100), kBackground);
+    // A change in which nothing asked for a pass tells nothing.
+    thread.ChangeImages([](CImageSequence& list) { list.GetImage(0)->SetShow(true); });
+    EXPECT_TRUE(PostedPasses(wnd.Get()).empty());
 }
 
 TEST(RasterThread, EarlierImagesCoverLaterOnes)
@@ -522,16 +537,6 @@ TEST(RasterThread, ReducedGeoTiffKeepsItsRightAndBottomEdges)
     EXPECT_EQ(t.At(110, 94), RGB(0, 0, 255)) << "the last row";
     EXPECT_EQ(t.At(120, 85), kBackground);
     EXPECT_EQ(t.At(110, 95), kBackground);
-}
-
-// The pass numbers of the messages WM_APP+103 waiting for the window.
-std::vector<int> PostedPasses(HWND wnd)
-{
-    std::vector<int> passes;
-    MSG msg;
-    while (::PeekMessage(&msg, wnd, WM_RASTER_PASS_DONE, WM_RASTER_PASS_DONE, PM_REMOVE))
-        passes.push_back(static_cast<int>(msg.wParam));
-    return passes;
 }
 
 bool WaitHeld(CRasterThread& thread)

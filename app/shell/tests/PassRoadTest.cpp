@@ -9,7 +9,8 @@
 // pass first, and the map drawn after shows what they set; a redlining stroke that draws into the
 // map's picture cancels the image pass that owns it; a Navigation trail fix that comes while an
 // image pass draws the navigation map's picture joins the trail without drawing into the picture,
-// and the composition after the pass draws it whole.
+// and the composition after the pass draws it whole. A redraw refused its image pass while the
+// image list changes has the image drawn once the change is done.
 #include "BasemapRoad.h"
 
 #include "basemap/CBasemapAttrTable.h"
@@ -617,6 +618,32 @@ TEST_F(PassRoad, UserActionsWhileAPassRuns)
                  }
              EXPECT_GT(marked, 0) << "the logged point is hidden under the image";
              RoadSnapshot(m_Map, "pass_road_pan.png");
+         }},
+        {"a redraw while the image list changes",
+         [&]
+         {
+             // A redraw that comes while the list changes (a fix that moves the view, handled in
+             // the message loop of a reader's box) is refused its image pass and drawn without the
+             // image; once the change is done the map draws the image again, its view unchanged.
+             ASSERT_TRUE(MapDrawnWhole());
+             const CPoint image = m_Map->GetTransformer().WorldToDevice(kWest + 450.0, kSouth + 520.0);
+             ASSERT_NE(CTestDriver::GetPixel(m_Map, image), RGB(255, 255, 255)) << "the image is not drawn";
+             COLORREF inside = 0;
+             app->ChangeImages(
+                 [&](CImageSequence&)
+                 {
+                     Redraw();
+                     inside = CTestDriver::GetPixel(m_Map, image);
+                 });
+             EXPECT_EQ(inside, RGB(255, 255, 255)) << "an image pass ran inside the change";
+             EXPECT_TRUE(PumpUntil(
+                 [&]
+                 {
+                     m_Map->UpdateWindow();
+                     return CTestDriver::GetPixel(m_Map, image) != RGB(255, 255, 255);
+                 },
+                 std::chrono::seconds(30)))
+                 << "the image was not drawn again after the change";
          }},
         {"an attribute edit in the basemap feature dialog",
          [&]
