@@ -88,6 +88,8 @@ void CLogByIntervalDlg::SetLogTarget(CLogFeature feature, const CString& pointNa
 {
     m_Feature = std::move(feature);
     m_strPointName = pointName;
+    const COrvaFieldDoc* doc = LoggingApp().GetDoc();
+    m_nProjectSerial = doc ? doc->GetProjectSerial() : 0;
 }
 
 void CLogByIntervalDlg::SetMapExtents(const CBoundingBox& box)
@@ -559,8 +561,18 @@ void CLogByIntervalDlg::OnCancel()
     LoggingApp().WriteEventLog(LoggingString(IDS_LOG_INTERVAL_CANCELED));
 }
 
+bool CLogByIntervalDlg::ProjectClosed()
+{
+    const COrvaFieldDoc* doc = LoggingApp().GetDoc();
+    return !doc || doc->GetProjectSerial() != m_nProjectSerial;
+}
+
 CFeatureType* CLogByIntervalDlg::FindFeatureType()
 {
+    // The points go into the project the run began in: another one opened meanwhile (by a
+    // resident script's handler) may have a type of the same name, and gets none of them.
+    if (ProjectClosed())
+        return nullptr;
     CFeatureType* type = nullptr;
     if (m_strFeatureType.IsEmpty() || !GetProjectApp().m_Features.Lookup(m_strFeatureType, type) || !type)
         return nullptr;
@@ -573,7 +585,10 @@ void CLogByIntervalDlg::EndForFeatureTypeGone()
 {
     StopLogging();
     CString text;
-    text.Format(LoggingString(IDS_FEATURE_TYPE_GONE), m_strFeatureType.GetString());
+    if (ProjectClosed())
+        text = LoggingString(IDS_INTERVAL_PROJECT_CLOSED);
+    else
+        text.Format(LoggingString(IDS_FEATURE_TYPE_GONE), m_strFeatureType.GetString());
     m_bEndedItself = true;
     ShowMessage(text, MB_OK | MB_ICONEXCLAMATION);
     if (GetSafeHwnd() && ContinueModal())

@@ -19,6 +19,7 @@
 #include "ui/ModalLoops.h"
 
 #include <atomic>
+#include <cstdint>
 #include <thread>
 
 class CFeatureType;
@@ -115,9 +116,13 @@ public:
     // again at each use, since the Feature Codes editor or another project opened by a resident
     // script replaces the library while the dialog is open.
     CString m_strFeatureType;
+    // The project the log target was set in (its document's project serial).
+    std::uint64_t m_nProjectSerial = 0;
     // The definition the run's points are logged as (found again by name), or null once it is no
     // longer in the library or no longer fits the feature: then the dialog says so and ends.
     CFeatureType* FindFeatureType();
+    // Another project has been opened (or none is) since the log target was set.
+    bool ProjectClosed();
     // The dialog ended itself (its feature type went): nothing more runs after the call that ended it.
     bool m_bEndedItself = false;
     double m_dLaserDistance = 0.0;
@@ -144,7 +149,8 @@ protected:
     void EnableIdleControls(bool idle);
     void PromptLaserNoResponse();
     void Shutdown();
-    // Stops the run, says that the feature type went, and ends the dialog as Cancel.
+    // Stops the run, says that the feature type or the run's project went, and ends the dialog as
+    // Cancel.
     void EndForFeatureTypeGone();
     bool StartLaserThread();
     void StopLaserThread();

@@ -117,6 +117,12 @@ bool CLogByIntervalDlg::LogPoint(bool fromLaser)
         return true;
     }
 
+    // The run's project was closed (a resident script's handler opened another): the run ends.
+    if (ProjectClosed())
+    {
+        EndForFeatureTypeGone();
+        return false;
+    }
     COrvaFieldDoc* doc = app.GetDoc();
     if (!doc || !m_Feature)
         return false;

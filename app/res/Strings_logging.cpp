@@ -143,6 +143,7 @@ const ORVA_STRING_ENTRY kLoggingStrings[] = {
     {IDS_OFFSET_DIRECTION_ERROR, L"Error computing offset direction"},
     {IDS_FEATURE_GONE, L"The feature has been deleted."},
     {IDS_FEATURE_TYPE_GONE, L"The feature type \"%s\" has been deleted or changed in the feature library."},
+    {IDS_INTERVAL_PROJECT_CLOSED, L"The project has been closed: interval logging has stopped."},
     {IDS_POINT_GONE, L"The point has been deleted."},
 };
 } // namespace

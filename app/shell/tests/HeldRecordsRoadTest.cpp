@@ -298,6 +298,62 @@ TEST_F(ScriptRoad, EveryRoadThatHoldsALoggedRecordGoesOnWithoutItOnceAResidentSc
         return std::count_if(messages.begin(), messages.end(),
                              [&](const CString& m) { return m == CString(text); });
     };
+    // Sends fixes (feed) until Log by Interval's dialog has one.
+    auto feedUntilFix = [&](CLogByIntervalDlg* dlg, const std::function<void()>& feed)
+    {
+        EXPECT_TRUE(PumpUntil(
+            [&]
+            {
+                feed();
+                return dlg->m_bGpsValid != 0;
+            },
+            std::chrono::seconds(30)));
+    };
+    // Log by Interval from the view's command, a point a second from fixes sent north from lat:
+    // once the dialog has a fix, Start; once two points are logged, `meanwhile` runs, and fixes go
+    // on for up to `wait` until the dialog ends itself (Cancel ends it otherwise). True when it
+    // ended itself; `logged` is its point count then.
+    auto intervalRun = [&](double lat, const std::function<void()>& meanwhile, std::chrono::seconds wait,
+                           int& logged)
+    {
+        app->SetLogWith(1);
+        app->WriteProfileInt(L"Persist", L"IntervalType", 0);
+        app->WriteProfileString(L"Persist", L"IntervalTimeS", L"1.0");
+        bool ended = false;
+        CTestDriver::OnDialog(IDD_LOG_INTERVAL,
+                              [&](CWnd* w)
+                              {
+                                  auto* dlg = static_cast<CLogByIntervalDlg*>(w);
+                                  const auto feed = [&]
+                                  {
+                                      sendFix(lat, -122.33);
+                                      lat += 0.00002;
+                                  };
+                                  feedUntilFix(dlg, feed);
+                                  CTestDriver::PressButton(w, IDC_INT_START);
+                                  EXPECT_TRUE(PumpUntil(
+                                      [&]
+                                      {
+                                          feed();
+                                          return dlg->m_nPoints >= 2;
+                                      },
+                                      std::chrono::seconds(60)));
+                                  meanwhile();
+                                  ended = PumpUntil(
+                                      [&]
+                                      {
+                                          feed();
+                                          return !dlg->ContinueModal();
+                                      },
+                                      wait);
+                                  logged = dlg->m_nPoints;
+                                  if (!ended)
+                                      w->SendMessage(WM_COMMAND, IDCANCEL, 0);
+                              });
+        View()->SendMessage(WM_COMMAND, ID_LOG_INTERVAL, 0);
+        app->SetLogWith(0);
+        return ended;
+    };
 
     // A line logged and left open: the log target as logging the line leaves it.
     auto openLine = [&](double lat)
@@ -986,13 +1042,7 @@ TEST_F(ScriptRoad, EveryRoadThatHoldsALoggedRecordGoesOnWithoutItOnceAResidentSc
                                            sendFix(lat, -122.33);
                                            lat += 0.00002;
                                        };
-                                       EXPECT_TRUE(PumpUntil(
-                                           [&]
-                                           {
-                                               feed();
-                                               return dlg->m_bGpsValid != 0;
-                                           },
-                                           std::chrono::seconds(30)));
+                                       feedUntilFix(dlg, feed);
                                        plan(L"added", L"feature", 0);
                                        CTestDriver::PressButton(w, IDC_INT_START);
                                        stopped = PumpUntil(
@@ -1462,56 +1512,21 @@ TEST_F(ScriptRoad, EveryRoadThatHoldsALoggedRecordGoesOnWithoutItOnceAResidentSc
          {
              ASSERT_NO_FATAL_FAILURE(connectReceiver());
              library.Add(L"Hedge", UDF_KIND_LINE);
-             app->SetLogWith(1);
-             app->WriteProfileInt(L"Persist", L"IntervalType", 0);
-             app->WriteProfileString(L"Persist", L"IntervalTimeS", L"1.0");
              const std::uint32_t next = doc->GetNextFeatureId().Value();
              // The type chosen in Select Feature To Log, its attribute box answered.
              app->m_AskForAttributes = true;
              AnswerFeatureTypeToLog(L"Hedge");
              CTestDriver::OnDialog(IDD_ATTRIBUTES, [](CWnd* w) { w->SendMessage(WM_COMMAND, IDOK, 0); });
-             bool deleted = false, ended = false;
+             bool deleted = false;
              int logged = 0;
-             CTestDriver::OnDialog(IDD_LOG_INTERVAL,
-                                   [&](CWnd* w)
-                                   {
-                                       auto* dlg = static_cast<CLogByIntervalDlg*>(w);
-                                       double lat = 47.76;
-                                       const auto feed = [&]
-                                       {
-                                           sendFix(lat, -122.33);
-                                           lat += 0.00002;
-                                       };
-                                       EXPECT_TRUE(PumpUntil(
-                                           [&]
-                                           {
-                                               feed();
-                                               return dlg->m_bGpsValid != 0;
-                                           },
-                                           std::chrono::seconds(30)));
-                                       CTestDriver::PressButton(w, IDC_INT_START);
-                                       EXPECT_TRUE(PumpUntil(
-                                           [&]
-                                           {
-                                               feed();
-                                               return dlg->m_nPoints >= 2;
-                                           },
-                                           std::chrono::seconds(60)));
-                                       deleteTypeInEditor(L"Hedge", deleted);
-                                       plan(L"timer", L"codes", 0);
-                                       ended = PumpUntil(
-                                           [&]
-                                           {
-                                               feed();
-                                               return !dlg->ContinueModal();
-                                           },
-                                           std::chrono::seconds(60));
-                                       logged = dlg->m_nPoints;
-                                       if (!ended)
-                                           w->SendMessage(WM_COMMAND, IDCANCEL, 0);
-                                   });
-             View()->SendMessage(WM_COMMAND, ID_LOG_INTERVAL, 0);
-             app->SetLogWith(0);
+             const bool ended = intervalRun(
+                 47.76,
+                 [&]
+                 {
+                     deleteTypeInEditor(L"Hedge", deleted);
+                     plan(L"timer", L"codes", 0);
+                 },
+                 std::chrono::seconds(60), logged);
              app->m_AskForAttributes = false;
              EXPECT_TRUE(deleted);
              EXPECT_TRUE(ended) << "the dialog went on logging a type that is gone";
@@ -1523,6 +1538,46 @@ TEST_F(ScriptRoad, EveryRoadThatHoldsALoggedRecordGoesOnWithoutItOnceAResidentSc
              EXPECT_GE(logged, 2);
              EXPECT_EQ(static_cast<int>(hedge->m_Points.GetCount()), logged)
                  << "the points logged before the type went stay";
+         }},
+        {"Log by Interval of generic points, another project with a type of the same name opened by a timer "
+         "while it logs",
+         [&]
+         {
+             ASSERT_NO_FATAL_FAILURE(connectReceiver());
+             const std::uint32_t next = doc->GetNextFeatureId().Value();
+             // The type chosen in Select Feature To Log, its attribute boxes answered.
+             app->m_AskForAttributes = true;
+             AnswerFeatureTypeToLog(L"Generic Point");
+             CTestDriver::OnDialog(IDD_ATTRIBUTES, [](CWnd* w) { w->SendMessage(WM_COMMAND, IDOK, 0); }, 0);
+             bool switched = false;
+             int logged = 0;
+             COrvaFieldDoc* other = nullptr;
+             std::size_t otherFeatures = 0;
+             // Fixes go on coming for a few intervals after the switch.
+             const bool ended = intervalRun(
+                 47.77,
+                 [&]
+                 {
+                     plan(L"timer", L"open", 0);
+                     switched = PumpUntil(planDone, std::chrono::seconds(30));
+                     other = app->GetActiveDoc();
+                     otherFeatures = other ? other->m_Features.size() : 0;
+                 },
+                 std::chrono::seconds(5), logged);
+             app->m_AskForAttributes = false;
+             EXPECT_TRUE(switched);
+             ASSERT_NE(other, nullptr);
+             EXPECT_EQ(GetProjectApp().m_strProjectPath.CompareNoCase(DeviceFile(L"elsewhere.udf")), 0);
+             EXPECT_TRUE(ended) << "the dialog went on logging after its project closed";
+             EXPECT_EQ(countOf(L"The project has been closed: interval logging has stopped."), 1);
+             EXPECT_EQ(app->GetActiveDoc()->m_Features.size(), otherFeatures)
+                 << "points of the run were logged into the other project";
+             ASSERT_NO_FATAL_FAILURE(reopenHeld());
+             EXPECT_GE(logged, 2);
+             int points = 0;
+             for (const auto& [id, feature] : doc->m_Features)
+                 points += id.Value() >= next && feature->m_strName == CString(L"Generic Point");
+             EXPECT_EQ(points, logged) << "the points logged before the switch stay";
          }},
         {"a layer loaded from Map Layers while memory is low, another project opened by a timer while the "
          "question is up, then Yes",
