@@ -535,6 +535,12 @@ TEST_F(ProgramOnXvfb, ListAndTreeScrollToTheirLastRowByStylus)
     const int top = OpenMenu(file, menu);
     ASSERT_GT(top, 0) << "the File menu did not open";
     TapUntilChanged(30, top + 1 + 18 * 3 + 7 + 9); // "Feature Codes..."
+    // The menu closes first; on a loaded machine the dialog comes a while after, and a drag that
+    // came before it would find the map.
+    Shot codes;
+    // (Its column of buttons at the right, on the dialog's grey, lies where the map was.)
+    ASSERT_TRUE(ShotUntil(codes, [&](const Shot& s) { return s.Differences(menu, 180, 40, 240, 140) > 2000; }))
+        << "Feature Codes did not open";
     dragToTheEnd("the feature codes tree", 60, 55, 160, "xvfb_feature_codes_scrolled.png");
     Tap(16, 12);
 }
