@@ -148,7 +148,7 @@ bool CLogByIntervalDlg::LogPoint(bool fromLaser)
     {
         try
         {
-            made = CLogFeature(MakeUdfRecord<CUdfFeatureRecord>());
+            made = CLogFeature(MakeUdfRecord<CUdfFeatureRecord>(), m_nProjectSerial);
         }
         catch (const std::bad_alloc&)
         {

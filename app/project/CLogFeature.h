@@ -3,11 +3,14 @@
 // on, as for a feature of the project named here from the start, the document owns it and this
 // only names it. Whether the feature is new is known from what this holds, never from the log
 // target's mode, which a dialog or a resident script may change meanwhile. Letting go of a new
-// feature frees it; a feature of the project is never freed here.
+// feature frees it; a feature of the project is never freed here. A new feature made for a project
+// (its document's project serial) goes into no other: a project opened meanwhile, by a resident
+// script's handler inside a dialog's loop, takes none of its points.
 #pragma once
 
 #include "project/CUdfFeatureRecord.h"
 
+#include <cstdint>
 #include <utility>
 
 class CLogFeature
@@ -19,6 +22,11 @@ public:
         : m_Made(std::move(made)), m_pFeature(m_Made.get())
     {
     }
+    // A new feature made for the project of this serial (COrvaFieldDoc::GetProjectSerial).
+    CLogFeature(CUdfOwner<CUdfFeatureRecord> made, std::uint64_t project)
+        : m_Made(std::move(made)), m_pFeature(m_Made.get()), m_nProject(project)
+    {
+    }
     // A feature of the project (the document owns it).
     static CLogFeature OfProject(CUdfFeatureRecord* feature)
     {
@@ -27,7 +35,8 @@ public:
         return named;
     }
     CLogFeature(CLogFeature&& other) noexcept
-        : m_Made(std::move(other.m_Made)), m_pFeature(std::exchange(other.m_pFeature, nullptr))
+        : m_Made(std::move(other.m_Made)), m_pFeature(std::exchange(other.m_pFeature, nullptr)),
+          m_nProject(std::exchange(other.m_nProject, 0))
     {
     }
     CLogFeature& operator=(CLogFeature&& other) noexcept
@@ -36,6 +45,7 @@ public:
         {
             m_Made = std::move(other.m_Made);
             m_pFeature = std::exchange(other.m_pFeature, nullptr);
+            m_nProject = std::exchange(other.m_nProject, 0);
         }
         return *this;
     }
@@ -47,15 +57,23 @@ public:
     explicit operator bool() const { return m_pFeature != nullptr; }
     // Not yet taken by the document.
     bool IsNew() const { return m_Made != nullptr; }
+    // A new feature made for another project than the one of this serial (one made without a
+    // project, as the file's own writers make them, belongs to any).
+    bool MadeForAnotherProject(std::uint64_t project) const
+    {
+        return IsNew() && m_nProject != 0 && m_nProject != project;
+    }
     // Lets go of the feature: a new one is freed, one of the project is left to the document.
     void Reset()
     {
         m_Made.reset();
         m_pFeature = nullptr;
+        m_nProject = 0;
     }
 
 private:
     friend class COrvaFieldDoc;
     CUdfOwner<CUdfFeatureRecord> m_Made;
     CUdfFeatureRecord* m_pFeature = nullptr;
+    std::uint64_t m_nProject = 0;
 };

@@ -1156,6 +1156,8 @@ BOOL COrvaFieldDoc::AppendLoggedPoint(CLogFeature& logged, CUdfOwner<CUdfPointRe
     const bool newFeature = logged.IsNew();
     if (!newFeature && FindFeature(feature->GetId()) != feature)
         return FALSE;
+    if (logged.MadeForAnotherProject(m_nProjectSerial))
+        return FALSE;
     // A failed step is one message: the write's, with the cut back's failure when that fails too.
     CUdfOneMessage report(m_UdfFile);
     ULONGLONG start = 0;

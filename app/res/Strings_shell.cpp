@@ -87,6 +87,7 @@ const ORVA_STRING_ENTRY kShellStrings[] = {
     {IDS_BACKUP_ASK, L"Do you want to back up the current project?"},
     {IDS_BACKUP_DONE, L"Backup to file\n%s\n%s\nis completed successfully."},
     {IDS_REDLINING_NOT_SAVED, L"The redlining marks could not be saved to %s."},
+    {IDS_POINT_PROJECT_CLOSED, L"The project has been closed: the point was not logged."},
     {IDS_BACKUP_FAILED, L"Backup failed.  Check directory %s for sufficient storage space."},
     {IDS_OPEN_BAS, L"Open OrvaBasic file"},
     {IDS_STICKY_TIP, L"Sticky Log"},

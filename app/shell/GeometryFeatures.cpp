@@ -40,12 +40,13 @@ CString CutBeforeHash(const CString& name)
     return hash >= 0 ? name.Left(hash) : name;
 }
 
-// A new feature owned by its maker until the document takes it; empty without memory.
-CLogFeature NewFeatureRecord()
+// A new feature for the document's project, owned by its maker until the document takes it;
+// empty without memory.
+CLogFeature NewFeatureRecord(const COrvaFieldDoc& doc)
 {
     try
     {
-        return CLogFeature(MakeUdfRecord<CUdfFeatureRecord>());
+        return CLogFeature(MakeUdfRecord<CUdfFeatureRecord>(), doc.GetProjectSerial());
     }
     catch (const std::bad_alloc&)
     {
@@ -188,7 +189,7 @@ bool COrvaFieldApp::LogPolylineWithFeatureType(const CPolyline& line, double hei
             {
                 // A point element's vertices become point features of their own, each taking the
                 // attribute values of the one before.
-                CLogFeature next = NewFeatureRecord();
+                CLogFeature next = NewFeatureRecord(*doc);
                 if (!next)
                     return false;
                 next->CopyHeader(feature.Get());
@@ -226,7 +227,7 @@ bool COrvaFieldApp::CopyPolylineAsFeature(const CString& featureName, const CPol
         return false;
     CWaitCursor wait;
     doc->m_LogTarget.Reset();
-    CLogFeature feature = NewFeatureRecord();
+    CLogFeature feature = NewFeatureRecord(*doc);
     if (!feature)
         return false;
     feature->m_strName = featureName;
@@ -258,7 +259,7 @@ bool COrvaFieldApp::CreateFeatureFromPoints(const CString& featureName, const CP
         return false;
     CWaitCursor wait;
     doc->m_LogTarget.Reset();
-    CLogFeature feature = NewFeatureRecord();
+    CLogFeature feature = NewFeatureRecord(*doc);
     if (!feature)
         return false;
     feature->CopyHeader(templ);
@@ -329,7 +330,7 @@ CUdfFeatureRecord* COrvaFieldApp::CreateBufferFeature(const CString& featureName
     }
     else
     {
-        feature = NewFeatureRecord();
+        feature = NewFeatureRecord(*doc);
         if (!feature)
             return nullptr;
         feature->SetId(doc->GetNextFeatureId());

@@ -56,6 +56,13 @@ CUdfPointRecord* COrvaFieldApp::LogPointToFeature(CLogFeature& logged, double la
     CUdfFeatureRecord* feature = logged.Get();
     if (!doc || !feature || !doc->m_UdfFile.IsOpen())
         return nullptr;
+    // Asked for in a project that was closed meanwhile (a resident script's handler opened
+    // another inside a dialog's loop): the document refuses it, and the user is told.
+    if (logged.MadeForAnotherProject(doc->GetProjectSerial()))
+    {
+        ShowMessageId(IDS_POINT_PROJECT_CLOSED);
+        return nullptr;
+    }
     m_ShowUdf = true;
     const int mode = doc->m_LogTarget.m_nMode;
     const bool newFeature = logged.IsNew();
@@ -186,7 +193,7 @@ CLogFeature COrvaFieldApp::CreateLogFeature()
         value->SetFeatureId(feature->GetId());
         feature->m_Attributes.AddTail(value);
     }
-    return CLogFeature(std::move(feature));
+    return CLogFeature(std::move(feature), doc->GetProjectSerial());
 }
 
 bool COrvaFieldApp::CreateFeatureAttributes(CUdfFeatureRecord* source, CUdfFeatureRecord* feature, CFeatureType* type)

@@ -19,6 +19,7 @@
 #include "gps/CGPSEngine.h"
 #include "logging/CFindDlg.h"
 #include "logging/CLogByIntervalDlg.h"
+#include "logging/CLogDlg.h"
 #include "logging/CLoggedDataDlgs.h"
 #include "logging/CNavigateToPointDlg.h"
 #include "logging/CPointTextFile.h"
@@ -1578,6 +1579,65 @@ TEST_F(ScriptRoad, EveryRoadThatHoldsALoggedRecordGoesOnWithoutItOnceAResidentSc
              for (const auto& [id, feature] : doc->m_Features)
                  points += id.Value() >= next && feature->m_strName == CString(L"Generic Point");
              EXPECT_EQ(points, logged) << "the points logged before the switch stay";
+         }},
+        {"Log a Point from the receiver with its offset asked, another project opened by a timer while the "
+         "offset question is up, then OK",
+         [&]
+         {
+             ASSERT_NO_FATAL_FAILURE(connectReceiver());
+             app->SetLogWith(1);
+             app->m_EpochCount = 2;
+             const std::uint32_t next = doc->GetNextFeatureId().Value();
+             app->m_AskForAttributes = true;
+             AnswerFeatureTypeToLog(L"Generic Point");
+             CTestDriver::OnDialog(IDD_ATTRIBUTES, [](CWnd* w) { w->SendMessage(WM_COMMAND, IDOK, 0); }, 0);
+             bool switched = false, asked = false;
+             std::size_t otherFeatures = 0;
+             CTestDriver::OnDialog(
+                 IDD_LOG,
+                 [&](CWnd* w)
+                 {
+                     auto* dlg = static_cast<CLogDlg*>(w);
+                     double lat = 47.78;
+                     EXPECT_TRUE(PumpUntil(
+                         [&]
+                         {
+                             sendFix(lat, -122.33);
+                             lat += 0.00001;
+                             return dlg->m_Averager.m_nEpochsAveraged >= 2;
+                         },
+                         std::chrono::seconds(30)));
+                     CTestDriver::OnDialog(IDD_POINT_OFFSET,
+                                           [&](CWnd* offset)
+                                           {
+                                               asked = true;
+                                               plan(L"timer", L"open", 0);
+                                               switched = PumpUntil(planDone, std::chrono::seconds(30));
+                                               if (COrvaFieldDoc* other = app->GetActiveDoc())
+                                                   otherFeatures = other->m_Features.size();
+                                               CTestDriver::PressButton(offset, IDC_OFFSET_NORTH_EAST_MODE);
+                                               CTestDriver::SetText(offset, IDC_OFFSET_NORTH, L"0");
+                                               CTestDriver::SetText(offset, IDC_OFFSET_EAST, L"-5");
+                                               CTestDriver::PressButton(offset, IDC_OFFSET_OK);
+                                           });
+                     // "Prompt for offset" ticked, as a tap leaves it.
+                     if (w->IsDlgButtonChecked(IDC_PROMPT_OFFSET) != BST_CHECKED)
+                         CTestDriver::PressButton(w, IDC_PROMPT_OFFSET);
+                     CTestDriver::PressButton(w, IDC_LOG_NOW);
+                     if (w->GetSafeHwnd() && static_cast<CStackDialog*>(w)->ContinueModal())
+                         CTestDriver::PressButton(w, IDC_LOG_CANCEL);
+                 });
+             app->GetMainFrame()->SendMessage(WM_COMMAND, ID_LOG_POINT, 0);
+             app->SetLogWith(0);
+             app->m_AskForAttributes = false;
+             EXPECT_TRUE(asked);
+             EXPECT_TRUE(switched);
+             EXPECT_EQ(GetProjectApp().m_strProjectPath.CompareNoCase(DeviceFile(L"elsewhere.udf")), 0);
+             EXPECT_EQ(countOf(L"The project has been closed: the point was not logged."), 1);
+             EXPECT_EQ(app->GetActiveDoc()->m_Features.size(), otherFeatures)
+                 << "the point asked for in the closed project was logged into the other one";
+             ASSERT_NO_FATAL_FAILURE(reopenHeld());
+             EXPECT_EQ(doc->GetNextFeatureId().Value(), next) << "a point was logged";
          }},
         {"a layer loaded from Map Layers while memory is low, another project opened by a timer while the "
          "question is up, then Yes",
