@@ -308,6 +308,17 @@ bool COrvaFieldApp::ReadAutoConnect()
     return on;
 }
 
+void COrvaFieldApp::KeepAutoConnectToRestore()
+{
+    // The value to put back at exit is kept in the settings while the program runs: a run cut
+    // short (a power cut, a kill) leaves it there, and the next run puts back that value rather
+    // than the one the cut run left behind.
+    const int kept = GetProfileInt(L"Persist", L"AutoCnctAtStart", -1);
+    m_SavedAutoConnect = kept >= 0 ? kept != 0 : ReadAutoConnect();
+    WriteProfileInt(L"Persist", L"AutoCnctAtStart", m_SavedAutoConnect ? 1 : 0);
+    m_AutoConnectKept = true;
+}
+
 void COrvaFieldApp::SetAutoConnect(bool on)
 {
     HKEY cp = nullptr, comm = nullptr;
@@ -409,8 +420,8 @@ BOOL COrvaFieldApp::InitInstance()
     if (!RegisterWindowClass())
         return FALSE;
 
-    m_SavedAutoConnect = ReadAutoConnect();
     SetRegistryKey(L"Kelvanestromveldish");
+    KeepAutoConnectToRestore();
     InitDataFolders();
     InstallCatalogue(m_ProgramFolder);
     LoadStdProfileSettings(4);
@@ -502,6 +513,9 @@ int COrvaFieldApp::ExitInstance()
         SaveSettings();
     if (m_SavedAutoConnect)
         SetAutoConnect(true);
+    // Put back: nothing is left for the next run to put back.
+    if (m_AutoConnectKept)
+        WriteProfileInt(L"Persist", L"AutoCnctAtStart", -1);
     return CWinAppCE::ExitInstance();
 }
 

@@ -64,6 +64,9 @@ public:
     bool RegisterWindowClass();
     void InitDataFolders();
     bool ReadAutoConnect();
+    // Learns the auto-connect value to put back at exit (the one a run cut short kept, or the
+    // value now) and keeps it in the settings until the exit has put it back.
+    void KeepAutoConnectToRestore();
     void SetAutoConnect(bool on);
     void AddRecentProject(const CString& path);
     // The first entry of the recent-file list (as written to the profile), or empty.
@@ -386,6 +389,8 @@ public:
     bool m_StickyNewFeature = true;
     bool m_ShowZoomBar = true, m_ShowModeBar = true;
     bool m_SavedAutoConnect = false;
+    // This run keeps the value to put back in the settings (a second instance does not).
+    bool m_AutoConnectKept = false;
     int m_LogWith = 1;
     int m_StylusMode = 4;
     bool m_ManualPositionValid = false;

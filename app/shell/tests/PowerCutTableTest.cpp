@@ -130,9 +130,10 @@ public:
         fs::copy(m_pristine, m_env.root, fs::copy_options::recursive, ec);
         fs::create_directories(m_program, ec);
     }
-    // Runs the program with the start-up script; the power is cut at the nth operation (0: none).
-    // The exit code: 137 for a cut, 0 for a run that ended by itself.
-    int Run(const std::string& script, const std::string& cutPath, unsigned n, const std::string& tag)
+    // Starts the program with the start-up script, ending itself after `seconds`; the power is cut
+    // at the nth operation (0: none).
+    std::unique_ptr<Child> Start(const std::string& script, const std::string& cutPath, unsigned n,
+                                 const std::string& tag, int seconds = 3)
     {
         std::ofstream(m_program / "startup.bas") << "x = orva_udf_openproject(\"" << kProject << "\")\n"
                                                  << script;
@@ -140,13 +141,28 @@ public:
         if (n > 0)
             extra.push_back("ORVA_POWER_CUT=" + std::to_string(n) + ":" + m_env.root + "/" + cutPath);
         const std::string err = m_env.root + "/../" + tag + ".err";
-        Child child(m_env,
-                    {ORVAFIELD_EXE, "--screenshot=" + m_env.root + "/../" + tag + ".png", "--seconds=3"}, err,
-                    extra);
-        if (!child.Started())
-            return -2;
-        return child.Wait(std::chrono::seconds(180));
+        return std::make_unique<Child>(m_env,
+                                       std::vector<std::string>{ORVAFIELD_EXE,
+                                                                "--screenshot=" + m_env.root + "/../" + tag + ".png",
+                                                                "--seconds=" + std::to_string(seconds)},
+                                       err, extra);
     }
+    // Runs the program as Start does and waits for its end. The exit code: 137 for a cut, 0 for a
+    // run that ended by itself.
+    int Run(const std::string& script, const std::string& cutPath, unsigned n, const std::string& tag)
+    {
+        const std::unique_ptr<Child> child = Start(script, cutPath, n, tag);
+        if (!child->Started())
+            return -2;
+        return child->Wait(std::chrono::seconds(180));
+    }
+    // A start-up script line that writes the file (in the program's folder) once the script runs.
+    std::string WriteFileLine(const std::string& name) const
+    {
+        const std::string device = "\\Program Files\\" + fs::path(ORVAFIELD_EXE).filename().string() + "\\" + name;
+        return "open \"" + device + "\" for output text as 9\nx = writeline(9, 1)\nclose 9\n";
+    }
+    fs::path Program() const { return m_program; }
     // The project's point count as the program reads it after a start (-1: it did not open).
     int PointsAfterAStart(const std::string& tag)
     {
@@ -1111,4 +1127,41 @@ TEST_F(PowerCutFreshRoad, IntervalLoggingCutAtItsFileOperationsKeepsEveryPointLo
     m_table << "interval logging (" << kPoints << " points): " << operations << " operations, " << points.size()
             << " kill points (" << tornTails << " with a torn last record), " << passed << " passing\n";
     std::printf("power cut table (the program's roads):\n%s", m_table.str().c_str());
+}
+
+// ActiveSync's auto-connect, on before a run, switched off in that run (the Ports page's tick
+// writes it at once) and the run killed: the next run puts it back on at its exit, as the run cut
+// short would have done at its own.
+TEST(PowerCut, AnAutoConnectSwitchedOffInARunCutShortIsPutBackByTheNextRun)
+{
+    PowerCutTable table("autoconnect");
+    ASSERT_TRUE(table.Ready());
+    const std::string store = table.Env().root + "/.registry";
+    const std::string on = "value \"AutoCnct\" 4 x 01000000", off = "value \"AutoCnct\" 4 x 00000000";
+    std::ofstream(store, std::ios::app) << "key \"HKEY_CURRENT_USER\" \"ControlPanel\"\n"
+                                        << "key \"HKEY_CURRENT_USER\" \"ControlPanel\" \"Comm\"\n"
+                                        << on << "\n";
+    {
+        // The run: started, its start-up script through (its file written), then killed.
+        const std::unique_ptr<Child> run = table.Start(table.WriteFileLine("up.txt"), "", 0, "cut", 120);
+        ASSERT_TRUE(run->Started());
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (!fs::exists(table.Program() / "up.txt") && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        ASSERT_TRUE(fs::exists(table.Program() / "up.txt")) << "the program did not start";
+        // The settings store writes its changes a moment after they are made.
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        ::kill(run->Pid(), SIGKILL);
+        EXPECT_EQ(run->Wait(std::chrono::seconds(30)), -1) << "killed";
+    }
+    // What the run left: auto-connect off.
+    std::string text = ReadText(store);
+    const size_t at = text.find(on);
+    ASSERT_NE(at, std::string::npos) << text;
+    text.replace(at, on.size(), off);
+    std::ofstream(store, std::ios::trunc) << text;
+    // The next run, ended by itself.
+    EXPECT_EQ(table.Run("", "", 0, "next"), 0);
+    text = ReadText(store);
+    EXPECT_NE(text.find(on), std::string::npos) << text;
 }
