@@ -214,6 +214,16 @@ BOOL COrvaFieldApp::OnIdle(LONG lCount)
             m_UdfOpen = !m_ProjectPath.IsEmpty();
             SaveSettings();
         }
+        // The redlining marks reach their file a moment after they changed, wherever they were
+        // changed (the map's pen and text tools, a dialog, a script), so that a power cut keeps
+        // them; the layer writes only when its marks differ from its file's.
+        constexpr DWORD kRedliningSaveMs = 2000;
+        if (now - m_RedliningSavedAt >= kRedliningSaveMs)
+        {
+            m_RedliningSavedAt = now;
+            // A failure is said when the project closes (or is backed up), not at each idle time.
+            static_cast<void>(m_RedlineLayer.SaveRedliningLayerIfChanged());
+        }
     }
     return CWinAppCE::OnIdle(lCount);
 }

@@ -407,6 +407,8 @@ public:
     bool m_bSettingsLoaded = false;
     // When the idle time last handed the settings to the profile (GetTickCount).
     DWORD m_SettingsSavedAt = 0;
+    // When the idle time last had the redlining marks written if they changed (GetTickCount).
+    DWORD m_RedliningSavedAt = 0;
 
 private:
     // Replaces a latitude/longitude image at the index by its own-format copy at the end of the

@@ -156,13 +156,32 @@ public:
             return -2;
         return child->Wait(std::chrono::seconds(180));
     }
-    // A start-up script line that writes the file (in the program's folder) once the script runs.
-    std::string WriteFileLine(const std::string& name) const
+    // Start-up script lines that write the value of the expression to the file (in the program's
+    // folder) when the script comes to them.
+    std::string WriteFileLine(const std::string& name, const std::string& value = "1") const
     {
         const std::string device = "\\Program Files\\" + fs::path(ORVAFIELD_EXE).filename().string() + "\\" + name;
-        return "open \"" + device + "\" for output text as 9\nx = writeline(9, 1)\nclose 9\n";
+        return "open \"" + device + "\" for output text as 9\nx = writeline(9, " + value + ")\nclose 9\n";
     }
     fs::path Program() const { return m_program; }
+    // Runs the program with the start-up script and kills it (SIGKILL) `settle` after the script
+    // has run through; false when the script never ran through.
+    bool RunAndKill(const std::string& script, std::chrono::milliseconds settle)
+    {
+        const fs::path up = m_program / "up.txt";
+        fs::remove(up);
+        const std::unique_ptr<Child> run = Start(script + WriteFileLine("up.txt"), "", 0, "cut", 120);
+        if (!run->Started())
+            return false;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (!fs::exists(up) && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (!fs::exists(up))
+            return false;
+        std::this_thread::sleep_for(settle);
+        ::kill(run->Pid(), SIGKILL);
+        return run->Wait(std::chrono::seconds(30)) == -1;
+    }
     // The project's point count as the program reads it after a start (-1: it did not open).
     int PointsAfterAStart(const std::string& tag)
     {
@@ -1141,19 +1160,9 @@ TEST(PowerCut, AnAutoConnectSwitchedOffInARunCutShortIsPutBackByTheNextRun)
     std::ofstream(store, std::ios::app) << "key \"HKEY_CURRENT_USER\" \"ControlPanel\"\n"
                                         << "key \"HKEY_CURRENT_USER\" \"ControlPanel\" \"Comm\"\n"
                                         << on << "\n";
-    {
-        // The run: started, its start-up script through (its file written), then killed.
-        const std::unique_ptr<Child> run = table.Start(table.WriteFileLine("up.txt"), "", 0, "cut", 120);
-        ASSERT_TRUE(run->Started());
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-        while (!fs::exists(table.Program() / "up.txt") && std::chrono::steady_clock::now() < end)
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        ASSERT_TRUE(fs::exists(table.Program() / "up.txt")) << "the program did not start";
-        // The settings store writes its changes a moment after they are made.
-        std::this_thread::sleep_for(std::chrono::seconds(1));
-        ::kill(run->Pid(), SIGKILL);
-        EXPECT_EQ(run->Wait(std::chrono::seconds(30)), -1) << "killed";
-    }
+    // The run, killed once started (the settings store writes its changes a moment after they
+    // are made).
+    ASSERT_TRUE(table.RunAndKill("", std::chrono::seconds(1)));
     // What the run left: auto-connect off.
     std::string text = ReadText(store);
     const size_t at = text.find(on);
@@ -1164,4 +1173,27 @@ TEST(PowerCut, AnAutoConnectSwitchedOffInARunCutShortIsPutBackByTheNextRun)
     EXPECT_EQ(table.Run("", "", 0, "next"), 0);
     text = ReadText(store);
     EXPECT_NE(text.find(on), std::string::npos) << text;
+}
+
+// A redlining mark made in a run (here by its start-up script, as a pen stroke or a script makes
+// one) and the run killed a few seconds later: the next run finds the mark in the project's marks.
+TEST(PowerCut, ARedliningMarkMadeSecondsBeforeAKillIsThereAtTheNextStart)
+{
+    PowerCutTable table("redlining");
+    ASSERT_TRUE(table.Ready());
+    const fs::path count = table.Program() / "count.txt";
+    const std::string countMarks = "n = orva_cadnumobjects()\n" + table.WriteFileLine("count.txt", "n");
+    const auto marks = [&](const std::string& tag)
+    {
+        fs::remove(count);
+        if (table.Run(countMarks, "", 0, tag) != 0)
+            return -1;
+        const std::string text = ScriptText(count);
+        return text.empty() ? -1 : std::atoi(text.c_str());
+    };
+    const int before = marks("before");
+    ASSERT_GE(before, 0) << "the program did not count the marks";
+    ASSERT_TRUE(table.RunAndKill("x = orva_cadrectangle(orva_cadnumobjects() + 100, 0, 0, 10, 10)\n",
+                                 std::chrono::seconds(5)));
+    EXPECT_EQ(marks("after"), before + 1) << "the mark made before the kill";
 }

@@ -341,6 +341,8 @@ void CCADLayer::DrawSelection(const CTransformer& transformer, CDC* pDC)
 
 void CCADLayer::SetRedliningFilename(const CString& name)
 {
+    if (name != m_strFilename)
+        m_FileBytes.clear();
     m_strFilename = name;
 }
 
@@ -476,17 +478,41 @@ bool CCADLayer::LoadRedliningLayer()
         ok = got == bytes.size();
     }
     ::close(fd);
-    return ok && LoadFromBuffer(bytes.data(), bytes.size());
+    if (!ok || !LoadFromBuffer(bytes.data(), bytes.size()))
+        return false;
+    // Compared in the layer's own stored form, so that only a change writes the file again.
+    if (!SaveToBuffer(m_FileBytes))
+        m_FileBytes.clear();
+    return true;
 }
 
 bool CCADLayer::SaveRedliningLayer() const
 {
+    std::vector<unsigned char> bytes;
+    if (!SaveToBuffer(bytes) || !WriteFileBytes(bytes))
+        return false;
+    m_FileBytes = std::move(bytes);
+    return true;
+}
+
+bool CCADLayer::SaveRedliningLayerIfChanged() const
+{
+    std::vector<unsigned char> bytes;
+    if (!SaveToBuffer(bytes))
+        return false;
+    if (bytes == m_FileBytes || (m_FileBytes.empty() && m_Elements.empty()))
+        return true;
+    if (!WriteFileBytes(bytes))
+        return false;
+    m_FileBytes = std::move(bytes);
+    return true;
+}
+
+bool CCADLayer::WriteFileBytes(const std::vector<unsigned char>& bytes) const
+{
     const CString path = GetRedliningPath();
     std::filesystem::path host;
     if (path.IsEmpty() || !DevicePath::ToHost(path.GetString(), host))
-        return false;
-    std::vector<unsigned char> bytes;
-    if (!SaveToBuffer(bytes))
         return false;
     const std::filesystem::path folder = host.parent_path();
     std::string temp = (folder / ("." + host.filename().string() + ".XXXXXX")).string();

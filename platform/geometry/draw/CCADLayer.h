@@ -126,6 +126,10 @@ public:
     // Writes the elements to the file; false without a name or when it cannot be written (the
     // previous file then stays as it was).
     [[nodiscard]] bool SaveRedliningLayer() const;
+    // Writes the file as SaveRedliningLayer does when what it would hold differs from what it was
+    // last read or written with (a layer without elements and without a file read or written
+    // under its name writes none); true when the file holds the layer.
+    [[nodiscard]] bool SaveRedliningLayerIfChanged() const;
 
     // The layer's elements in the stored form, and back (as the file holds them).
     bool SaveToBuffer(std::vector<unsigned char>& bytes) const;
@@ -141,11 +145,15 @@ private:
         bool indexed = false;
     };
     void Index(Entry& entry) const;
+    // Puts the bytes in place as the file, whole or not at all; false when they cannot be.
+    bool WriteFileBytes(const std::vector<unsigned char>& bytes) const;
     void ForgetOrder(uint16_t id);
     // Deletes an element that left the layer, or keeps it until FreeRetired.
     void Discard(CCADElement* element);
 
     // Mutable: the search index (each entry's cached extents) is filled in by const searches.
+    // What the file holds as this layer last read or wrote it under its name (empty: nothing).
+    mutable std::vector<unsigned char> m_FileBytes;
     mutable std::map<uint16_t, Entry> m_Elements;
     // The ids of the elements in the order they were added.
     std::vector<uint16_t> m_AddOrder;

@@ -334,6 +334,44 @@ TEST_F(RedliningFile, SavesAndLoadsTheLayer)
     EXPECT_EQ(layer.GetCount(), 0);
 }
 
+// The idle time's save writes the file only when the marks differ from it: not for a project
+// without marks and without a file, not again for marks just read or written, and again after a
+// change (a deletion of every mark included).
+TEST_F(RedliningFile, SaveIfChangedWritesOnlyAChange)
+{
+    const fs::path file = m_Root / "data" / "site.red";
+    CCADLayer layer;
+    layer.SetRedliningFilename(L"\\data\\site.udf");
+    EXPECT_TRUE(layer.SaveRedliningLayerIfChanged());
+    EXPECT_FALSE(fs::exists(file)) << "a file for a project without marks";
+    FillSample(layer);
+    ASSERT_TRUE(layer.SaveRedliningLayerIfChanged());
+    ASSERT_TRUE(fs::exists(file));
+    // Unchanged: the file is not written again (a file put in its place stays).
+    const std::vector<unsigned char> written = ReadHost(file);
+    WriteHost(file, {'x'});
+    EXPECT_TRUE(layer.SaveRedliningLayerIfChanged());
+    EXPECT_EQ(ReadHost(file), std::vector<unsigned char>{'x'});
+    WriteHost(file, written);
+    CCADLayer back;
+    back.SetRedliningFilename(L"\\data\\site.udf");
+    ASSERT_TRUE(back.LoadRedliningLayer());
+    WriteHost(file, {'y'});
+    EXPECT_TRUE(back.SaveRedliningLayerIfChanged());
+    EXPECT_EQ(ReadHost(file), std::vector<unsigned char>{'y'}) << "marks just read were written again";
+    // Changed: written.
+    ASSERT_TRUE(back.Delete(0));
+    ASSERT_TRUE(back.SaveRedliningLayerIfChanged());
+    CCADLayer third;
+    third.SetRedliningFilename(L"\\data\\site.udf");
+    ASSERT_TRUE(third.LoadRedliningLayer());
+    EXPECT_EQ(third.GetCount(), back.GetCount());
+    ASSERT_TRUE(back.Clear());
+    ASSERT_TRUE(back.SaveRedliningLayerIfChanged());
+    ASSERT_TRUE(third.LoadRedliningLayer());
+    EXPECT_EQ(third.GetCount(), 0) << "the deletion of every mark was not written";
+}
+
 TEST_F(RedliningFile, NoNameOrNoFileLeavesTheLayer)
 {
     CCADLayer layer;
