@@ -2,6 +2,9 @@
 
 #include "foundation/FileHelpers.h"
 
+#include "core/DevicePath.h"
+#include "core/DurableFile.h"
+
 #include "geometry/draw/CTransformer.h"
 #include "ui/Gdi.h"
 
@@ -140,6 +143,16 @@ bool ParseHeader(const unsigned char* h, int32_t& shapeType, uint32_t& lengthWor
     if (box)
         box->Set(LEDouble(h + 36), LEDouble(h + 52), LEDouble(h + 44), LEDouble(h + 60));
     return true;
+}
+
+// Writes a main file's or an index's header at its start, unless the file already holds it: a set
+// opened for update whose records did not change is left as it was.
+bool RewriteHeader(CFile& file, const unsigned char (&h)[100])
+{
+    unsigned char stored[100];
+    if (SeekTo(file, 0) && ReadExact(file, stored, sizeof stored) && std::memcmp(stored, h, sizeof h) == 0)
+        return true;
+    return SeekTo(file, 0) && WriteAll(file, h, sizeof h);
 }
 
 UINT OpenFlags(int mode)
@@ -512,7 +525,7 @@ bool CShpFile::Close()
         unsigned char h[100];
         const ULONGLONG length = Length(m_File);
         MakeHeader(h, static_cast<uint32_t>(length / 2), m_nShapeType, m_Box);
-        ok = SeekTo(m_File, 0) && WriteAll(m_File, h, sizeof h);
+        ok = RewriteHeader(m_File, h);
     }
     if (m_nMode != 1)
     {
@@ -600,7 +613,7 @@ bool CShxFile::Close()
     {
         unsigned char h[100];
         MakeHeader(h, static_cast<uint32_t>(Length(m_File) / 2), m_nShapeType, m_Box);
-        ok = SeekTo(m_File, 0) && WriteAll(m_File, h, sizeof h);
+        ok = RewriteHeader(m_File, h);
     }
     if (IsOpen())
         m_File.Close();
@@ -642,10 +655,23 @@ bool CScriptShapefile::Open(int mode, CScriptShapefile* templateHandle, bool noT
     m_bNoTable = noTable;
     if (m_strTitle.IsEmpty())
         return false;
-    const CString path = m_strFolder + m_strTitle;
+    CString path = m_strFolder + m_strTitle;
+    if (mode == 1)
+    {
+        // A new set is written beside the files of its name and put in their place as one when
+        // it is closed: an older set of that name stays whole until then, and a power cut or a
+        // failed write leaves it as it was.
+        m_strBeside = DurableFile::TempPathFor(CString(path + L".shp"));
+        if (m_strBeside.IsEmpty())
+            return false;
+        path = m_strBeside;
+    }
     CScriptShapefile* source = templateHandle ? templateHandle : this;
     if (!m_Shp.Open(path, mode, source->GetShapeType()))
+    {
+        DiscardBeside();
         return false;
+    }
     if (!m_bNoTable && !m_Dbf.Open(path, static_cast<ReadWrite>(mode), &source->m_Dbf))
         m_bNoTable = true;
     m_bNoIndex = false;
@@ -653,11 +679,13 @@ bool CScriptShapefile::Open(int mode, CScriptShapefile* templateHandle, bool noT
     {
         if (mode == 1)
         {
-            // The open fails: the files just begun are left as their closes leave them, and the
-            // caller is told that nothing was opened.
+            // The open fails: the files just begun beside are closed and removed, and the
+            // caller is told that nothing was opened. Their closes' results do not matter: the
+            // files go.
             static_cast<void>(m_Shp.Close());
             if (!m_bNoTable)
                 static_cast<void>(m_Dbf.Close());
+            DiscardBeside();
             return false;
         }
         m_bNoIndex = true;
@@ -676,8 +704,52 @@ bool CScriptShapefile::Close()
         ok = m_Dbf.Close() && ok;
     m_Shx.SetExtents(box);
     ok = m_Shx.Close() && ok;
+    if (!m_strBeside.IsEmpty())
+        ok = ok && CommitBeside();
+    DiscardBeside();
     m_bOpen = m_bNoTable = m_bNoIndex = false;
     return ok;
+}
+
+CString CScriptShapefile::BesideFile(LPCWSTR extension) const
+{
+    CString drive, folder, title, oldExtension;
+    SplitPath(m_strBeside, drive, folder, title, oldExtension);
+    return drive + folder + title + extension;
+}
+
+bool CScriptShapefile::CommitBeside()
+{
+    // The table first, the main file last: readers open the set by its main file.
+    std::vector<std::pair<std::filesystem::path, std::filesystem::path>> moves;
+    const CString target = m_strFolder + m_strTitle;
+    std::vector<LPCWSTR> extensions;
+    if (!m_bNoTable)
+        extensions.push_back(L".dbf");
+    extensions.push_back(L".shx");
+    extensions.push_back(L".shp");
+    for (LPCWSTR extension : extensions)
+    {
+        std::filesystem::path temp, final;
+        if (!DevicePath::ToHost(BesideFile(extension), temp) || !DevicePath::ToHost(target + extension, final))
+            return false;
+        moves.emplace_back(temp, final);
+    }
+    return DurableFile::CommitSet(moves);
+}
+
+void CScriptShapefile::DiscardBeside()
+{
+    if (m_strBeside.IsEmpty())
+        return;
+    for (LPCWSTR extension : {L".shp", L".shx", L".dbf"})
+    {
+        std::filesystem::path host;
+        std::error_code ec;
+        if (DevicePath::ToHost(BesideFile(extension), host))
+            std::filesystem::remove(host, ec);
+    }
+    m_strBeside.Empty();
 }
 
 bool CScriptShapefile::Rewind()

@@ -184,7 +184,8 @@ public:
 
     void SetPath(const CString& path);
     bool Open(int mode, CScriptShapefile* templateHandle, bool noTable);
-    // False when a header of a set open for writing could not be written.
+    // False when a header of a set open for writing could not be written, or a new set could not
+    // be put in the place of the files of its name (which then stay as they were).
     bool Close();
     bool Rewind();
     // 0 read, 1 the shape record could not be read, -1 any other failure.
@@ -210,4 +211,13 @@ private:
     CString m_strFolder;
     bool m_bNoTable = false;
     bool m_bNoIndex = false;
+    // While a new set is being written (mode 1): the name it is written under, beside the set's
+    // own files, whose extensions are replaced by each file's.
+    CString m_strBeside;
+
+    CString BesideFile(LPCWSTR extension) const;
+    // Puts the set written beside in the place of the set's files, as one.
+    bool CommitBeside();
+    // Removes whatever is left of a set written beside.
+    void DiscardBeside();
 };

@@ -5,7 +5,11 @@
 
 #include "basemap/CScriptShapefile.h"
 
+#include "core/FileFaults.h"
+
 #include <gtest/gtest.h>
+
+#include <optional>
 
 #ifdef ORVA_HAVE_SHAPELIB
 #include <shapefil.h>
@@ -221,4 +225,86 @@ TEST(ScriptShapefile, LyingCountsAreRefused)
     ASSERT_TRUE(OpenHandle(handle, source));
     EXPECT_EQ(handle.ReadRecord(3), 1);
     EXPECT_EQ(handle.ReadRecord(0), 0);
+}
+
+// A new set (mode 1) over the files of an older one: the older set stays whole while the new one
+// is written, the new one takes its place at the close, and a close that cannot put it there
+// leaves the older set as it was. A set opened for update (mode 2) whose records did not change
+// gets no header rewritten.
+TEST(ScriptShapefile, ANewSetReplacesAnOlderOneOnlyWhenClosedWhole)
+{
+    REQUIRE_GDAL();
+    Root();
+    const std::wstring folder = Folder("script_new");
+    const std::wstring source = folder + L"src.shp", target = folder + L"out.shp";
+    ASSERT_TRUE(MakeShapefile(source, "bm_points.geojson"));
+    const auto setBytes = [&]
+    {
+        std::vector<std::vector<unsigned char>> bytes;
+        for (const wchar_t* extension : {L".shp", L".shx", L".dbf"})
+            bytes.push_back(ReadBytes(Host(folder + L"out" + extension)));
+        return bytes;
+    };
+    const auto leftBeside = [&]
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(Host(folder)))
+        {
+            const std::string name = entry.path().filename().string();
+            if (name.find(".~") != std::string::npos)
+                names.push_back(name);
+        }
+        return names;
+    };
+    CScriptShapefile templateHandle;
+    ASSERT_TRUE(OpenHandle(templateHandle, source));
+
+    struct Case
+    {
+        const char* what;
+        bool failRename;
+    };
+    for (const Case& c : {Case{"the rename of the set fails", true}, Case{"the set is put in place", false}})
+    {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(MakeShapefile(target, "bm_polygons.geojson", "-overwrite"));
+        const auto before = setBytes();
+        CScriptShapefile written;
+        written.SetPath(target.c_str());
+        ASSERT_TRUE(written.Open(1, &templateHandle, false));
+        EXPECT_EQ(setBytes(), before) << "the older set was changed while the new one was written";
+        std::optional<FileFaults::Scope> faults;
+        if (c.failRename)
+        {
+            faults.emplace(Host(folder));
+            FileFaults::FailNth(FileFaults::Op::Rename, 1);
+        }
+        EXPECT_EQ(written.Close(), !c.failRename);
+        faults.reset();
+        EXPECT_EQ(leftBeside(), std::vector<std::string>{});
+        if (c.failRename)
+        {
+            EXPECT_EQ(setBytes(), before);
+            continue;
+        }
+        // ogrinfo reads the new set: a point set with the template's fields and no records.
+        EXPECT_TRUE(OgrInfoFeatures(target).empty());
+        const std::string info = bmtest::Run("ogrinfo -ro -so -al " + Quote(Host(target)));
+        EXPECT_NE(info.find("Geometry: Point"), std::string::npos) << info;
+        EXPECT_NE(info.find("Feature Count: 0"), std::string::npos) << info;
+        CStringArray fields;
+        ASSERT_TRUE(templateHandle.GetAttributes(fields));
+        for (int i = 0; i < fields.GetSize(); ++i)
+            EXPECT_NE(info.find(Narrow(fields[i]) + ":"), std::string::npos) << Narrow(fields[i]) << "\n" << info;
+    }
+
+    templateHandle.Close();
+    // Opened for update and closed with nothing changed: neither header is written.
+    CScriptShapefile update;
+    update.SetPath(source.c_str());
+    FileFaults::Scope faults(Host(folder + L"src.sh"));
+    ASSERT_TRUE(update.Open(2, nullptr, true));
+    ASSERT_EQ(update.ReadRecord(1), 0);
+    EXPECT_TRUE(update.Close());
+    EXPECT_EQ(FileFaults::Counted().writes, 0u);
 }
