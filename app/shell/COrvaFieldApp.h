@@ -339,6 +339,10 @@ public:
     CString& m_ProjectPath;
     CString& m_Operator;
     int m_CoordSys = 0, m_Units = 0, m_AreaUnits = 3, m_BearingStyle = 0;
+    // While File Export shows its own coordinate format, unit, zone and user name in place of the
+    // project's: the profile keeps the project's (written as the visit began), so that a power cut
+    // or a save during the visit never leaves the export's as the project's.
+    bool m_bProjectSettingsAside = false;
     bool m_NoLaser = false;
     int m_LaserBrand = 0, m_LaserBaud = 4800, m_LaserPort = 1;
     bool m_LaserFlag = false;

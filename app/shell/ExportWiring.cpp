@@ -69,6 +69,15 @@ public:
         COrvaFieldApp* app = GetOrvaApp();
         if (!app)
             return;
+        // A set for the visit only (not stored) takes the project's place in the application; the
+        // profile is given the project's values first and keeps them until a stored set comes.
+        if (!store && !app->m_bProjectSettingsAside)
+        {
+            app->SaveSettings();
+            app->m_bProjectSettingsAside = true;
+        }
+        else if (store)
+            app->m_bProjectSettingsAside = false;
         const CExportSettingSet before = GetSettingSet();
         const CExportSettings& s = set.settings;
         app->m_Operator = set.strOperator;

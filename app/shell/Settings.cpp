@@ -187,10 +187,21 @@ template <size_t N> void ReadAll(COrvaFieldApp& app, const ShellSetting (&table)
         ReadSetting(app, s);
 }
 
+// The keys of the settings a File Export visit puts its own values in (its setting set).
+bool SetAsideForAVisit(const wchar_t* key)
+{
+    for (const wchar_t* k : {L"Op", L"CoordSys", L"Units", L"AreaUnits", L"BearingStyle", L"Use Zone File", L"Z.File",
+                             L"ZoneMethod", L"ZoneSys3D", L"ZoneSysNAD", L"ZoneHDatum3D", L"ZoneHDatumNAD", L"Zone3D",
+                             L"ZoneNAD", L"ZoneHem"})
+        if (wcscmp(k, key) == 0)
+            return true;
+    return false;
+}
+
 template <size_t N> void WriteAll(COrvaFieldApp& app, const ShellSetting (&table)[N])
 {
     for (const ShellSetting& s : table)
-        if (!OwnedElsewhere(s))
+        if (!OwnedElsewhere(s) && !(app.m_bProjectSettingsAside && SetAsideForAVisit(s.key)))
             WriteSetting(app, s);
 }
 
@@ -278,8 +289,12 @@ void COrvaFieldApp::SaveSettings()
     WriteProfileString(kPersist, L"FileDir", m_DataFolder);
     WriteProfileString(kPersist, L"AppDir", m_ProgramFolder);
     PublishDataFolder(m_DataFolder);
-    WriteProfileInt(kPersist, L"ZoneSys3D", m_ZoneSys3D);
-    WriteProfileInt(kPersist, L"ZoneSysNAD", m_ZoneSysNAD);
+    // During a File Export visit the project's own values of the visit's keys stay in the profile.
+    if (!m_bProjectSettingsAside)
+    {
+        WriteProfileInt(kPersist, L"ZoneSys3D", m_ZoneSys3D);
+        WriteProfileInt(kPersist, L"ZoneSysNAD", m_ZoneSysNAD);
+    }
     WriteAll(*this, kPersistFirst);
     WriteProfileInt(kPersist, L"Emulation", m_GpsEngine.m_bEmulate ? 1 : 0);
     WriteProfileString(kPersist, L"EmulFile", m_GpsEngine.m_EmulationFile);

@@ -37,6 +37,8 @@ const char* const kTempPrefix = ".registry.tmp-";
 const char* const kDamagedName = ".registry.damaged";
 const char* const kHeader = "ORVA registry 1";
 constexpr std::chrono::milliseconds kSaveDelay(50);
+// After a write of the store failed.
+constexpr std::chrono::seconds kRetryDelay(2);
 const wchar_t* const kRootNames[] = {L"HKEY_CLASSES_ROOT", L"HKEY_CURRENT_USER", L"HKEY_LOCAL_MACHINE",
                                      L"HKEY_USERS"};
 
@@ -472,8 +474,14 @@ private:
             if (stopWriter)
                 break;
             saveScheduled = false;
-            if (loaded && dirty)
-                Save();
+            if (loaded && dirty && Save() != ERROR_SUCCESS)
+            {
+                // The store could not be written (a full or read-only card): the store on the
+                // disk keeps the settings before, and the write is tried again a little later
+                // rather than waiting for another change that may never come.
+                saveScheduled = true;
+                saveDue = std::chrono::steady_clock::now() + kRetryDelay;
+            }
         }
     }
 

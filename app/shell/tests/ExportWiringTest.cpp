@@ -584,6 +584,7 @@ TEST_F(ShellFixture, ExportsKeepTypedNumbersAndTheirOwnUnitWhileTheProjectKeepsI
     // its decimals.
     ChangeExportSettingsThroughProjections(IDD_SHP_EXPORT_OPTIONS, -1, 1);
     CString before, after;
+    UINT storedDuringTheVisit = 7;
     CString folder =
         ExportWith(*app, 3, nullptr,
                    [&](CWnd* w)
@@ -591,10 +592,13 @@ TEST_F(ShellFixture, ExportsKeepTypedNumbersAndTheirOwnUnitWhileTheProjectKeepsI
                        before = CTestDriver::GetText(w, IDC_FE_UNIT);
                        CTestDriver::PressButton(w, IDC_FE_OPTIONS);
                        after = CTestDriver::GetText(w, IDC_FE_UNIT);
+                       // What a power cut now would leave the next run: the project's unit.
+                       storedDuringTheVisit = app->GetProfileInt(L"Persist", L"Units", 7);
                        CTestDriver::SaveSnapshot(w, ORVA_SNAPSHOT_DIR "/export_unit_after_settings.png");
                    });
     EXPECT_EQ(before, CString(L"Meters"));
     EXPECT_EQ(after, CString(L"Feet(US)"));
+    EXPECT_EQ(storedDuringTheVisit, 0u) << "the export's unit was stored as the project's during the visit";
     EXPECT_FALSE(messages.Shown(L"Could not generate PRJ file")) << messages.All();
     const std::string shp = HostPath(folder + L"numbers_Post000.SHP");
     const std::string prj = HostPath(folder + L"numbers_Post000.PRJ");
@@ -612,7 +616,7 @@ TEST_F(ShellFixture, ExportsKeepTypedNumbersAndTheirOwnUnitWhileTheProjectKeepsI
     EXPECT_NEAR(lat, kLat, 1e-7);
     EXPECT_EQ(std::atof(OgrField(WiringOutput("ogrinfo -al '" + shp + "'"), "DEPTH").c_str()), 1.75);
     // The project's unit is as it was before the visit, in the application and in its stored
-    // setting (which "Projections..." had written); the export's own holds feet.
+    // setting; the export's own holds feet.
     EXPECT_EQ(app->m_Units, 0);
     EXPECT_EQ(app->GetProfileInt(L"Persist", L"Units", 7), 0u);
     EXPECT_EQ(app->GetProfileInt(L"Persist", L"Units_FileExport", 7), 1u);

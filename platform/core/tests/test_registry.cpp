@@ -4,6 +4,7 @@
 #include "TestTiming.h"
 
 #include "core/DurableFile.h"
+#include "core/FileFaults.h"
 #include "core/Registry.h"
 
 #include <cstring>
@@ -292,6 +293,19 @@ TEST_F(RegistryTest, ClosingAChangedKeyWritesTheStoreSoon)
     ASSERT_EQ(RegCloseKey(key), ERROR_SUCCESS);
     EXPECT_TRUE(
         coretest::WaitUntil([&] { return ReadHost(".registry").find("written") != std::string::npos; }));
+}
+
+// A write of the store that fails (a full card) leaves the store as it was and is tried again a
+// little later: the change reaches the disk without another change to bring it.
+TEST_F(RegistryTest, AStoreThatCouldNotBeWrittenIsWrittenAgainWithoutAnotherChange)
+{
+    FileFaults::Scope faults(m_root);
+    FileFaults::FailNth(FileFaults::Op::Write, 1);
+    HKEY key = Create(HKEY_CURRENT_USER, L"Software\\Retry");
+    SetString(key, L"x", L"kept");
+    ASSERT_EQ(RegCloseKey(key), ERROR_SUCCESS);
+    EXPECT_TRUE(coretest::WaitUntil([&] { return ReadHost(".registry").find("kept") != std::string::npos; }));
+    EXPECT_EQ(FileFaults::Counted().failed, 1u);
 }
 
 TEST_F(RegistryTest, ThreadsWritingAtOnceLoseNothing)
