@@ -77,6 +77,7 @@ void CGpsAveragingMapCtrl::ResetAverage(bool accept)
     m_dMeanX = m_dM2X = m_dMeanY = m_dM2Y = 0.0;
     m_dStdDev = 0.0;
     m_nEpochsAveraged = 0;
+    m_nHeightsAveraged = 0;
     if (m_progress.IsWindow())
     {
         m_progress.SetPos(0);
@@ -148,6 +149,7 @@ void CGpsAveragingMapCtrl::AddFix(const CGPSData& fix)
                           fix.m_dPDOP,      fix.m_dVDOP,      fix.m_dAvgSNR,   fix.m_dHorzError,
                           fix.m_dVertError, fix.m_dPosError};
     Epoch e;
+    e.heightKnown = fix.m_bAltitudeValid;
     const int order[10] = {1, 0, 2, 4, 3, 5, 9, 7, 8, 6};
     for (int i = 0; i < 10; ++i)
         e.v[i] = f[order[i]];
@@ -178,12 +180,21 @@ void CGpsAveragingMapCtrl::AddFix(const CGPSData& fix)
             {
                 m_average = m_epochs.back();
                 m_nEpochsAveraged = 1;
+                m_nHeightsAveraged = e.heightKnown ? 1 : 0;
             }
             else
             {
                 ++m_nEpochsAveraged;
                 for (int i = 0; i < 12; ++i)
-                    m_average.v[i] += (e.v[i] - m_average.v[i]) / m_nEpochsAveraged;
+                    if (i != 2)
+                        m_average.v[i] += (e.v[i] - m_average.v[i]) / m_nEpochsAveraged;
+                // The height is the mean of the epochs that have one: the 0 of an epoch without
+                // a height (a receiver that fell back to a 2D fix) would pull it down.
+                if (e.heightKnown)
+                {
+                    ++m_nHeightsAveraged;
+                    m_average.v[2] += (e.v[2] - m_average.v[2]) / m_nHeightsAveraged;
+                }
             }
             toResult(m_average);
             m_nResultQuality =

@@ -28,6 +28,8 @@ public:
     struct Epoch
     {
         double v[12] = {};
+        // False for an epoch without a height (a 2D fix): its height (v[2]) is not averaged.
+        bool heightKnown = true;
         double Northing() const { return v[10]; }
         double Easting() const { return v[11]; }
     };
@@ -60,6 +62,8 @@ public:
     bool m_bAccepting = false;
     int m_nRequiredEpochs = 1;
     int m_nEpochsAveraged = 0;
+    // How many of them had a height.
+    int m_nHeightsAveraged = 0;
     bool m_bGpsLost = true;
     bool m_bExternalFeed = false;
     bool m_bShowResetButton = true;

@@ -37,6 +37,7 @@ CGPSData::CGPSData()
 void CGPSData::Clear()
 {
     m_dLatitude = m_dLongitude = m_dAltitude = 0.0;
+    m_bAltitudeValid = true;
     m_dHDOP = m_dPDOP = m_dVDOP = m_dAvgSNR = 0.0;
     m_dHorzError = m_dVertError = m_dPosError = 0.0;
     m_Time = GPSTimeNow();

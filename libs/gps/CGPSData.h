@@ -137,6 +137,9 @@ public:
     bool m_bNewPosition;
     bool m_bNewMotion;
     bool m_bHDOPValid;
+    // False while the position came without a height (a 2D fix): m_dAltitude is 0 then, and is no
+    // height to average with others.
+    bool m_bAltitudeValid;
     bool m_bSatCycleDone;
     bool m_bNewSatellites;
     bool m_bProprietary;

@@ -161,6 +161,7 @@ template <class Ch> bool CGPSReceiver::ProcessGGA(const Ch* text, int length)
     d.m_bHDOPValid = hasHdop;
     if (hasHdop)
         d.m_dHDOP = hdop;
+    d.m_bAltitudeValid = hasAltitude;
     if (!hasAltitude)
     {
         d.m_dAltitude = 0.0;

@@ -98,12 +98,7 @@ TEST_F(ShellFixture, LastFixStaysOnTheStatusLineAndForSnapBetweenTheReceiversPos
     ASSERT_TRUE(receiver.Ok());
     ASSERT_NO_FATAL_FAILURE(StartProgram());
     ASSERT_TRUE(NewProject(L"lastfix.udf"));
-    app->m_ShowStatusLine = true;
-    app->m_CoordSys = 0;
-    app->m_NoGps = false;
-    app->m_GpsEngine.m_bEmulate = false;
-    app->m_ReceiverBrand = L"Garmin 17-N";
-    app->m_ReceiverPort = kPort;
+    ReceiverOnPort(kPort);
     ASSERT_TRUE(app->ActivateGpsReceiver());
     // The receiver's altitude is the one above the geoid unless the settings add the separation.
     const auto height = [&](const GpsdFix& fix)

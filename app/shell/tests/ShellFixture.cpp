@@ -7,6 +7,7 @@
 #include "basemap/CBasemap.h"
 #include "foundation/CLongOperationProgress.h"
 #include "foundation/CProgressDlg.h"
+#include "gps/CGPSEngine.h"
 
 #include "logging/CLoggedDataDlgs.h"
 #include "logging/CSelectFeatureToLogDlg.h"
@@ -466,4 +467,14 @@ std::string ProjectContent(const std::filesystem::path& host)
     static_cast<void>(file.Close());
     std::filesystem::remove(copy, ec);
     return out.str();
+}
+
+void ShellFixture::ReceiverOnPort(int port)
+{
+    app->m_ShowStatusLine = true;
+    app->m_CoordSys = 0;
+    app->m_NoGps = false;
+    app->m_GpsEngine.m_bEmulate = false;
+    app->m_ReceiverBrand = L"Garmin 17-N";
+    app->m_ReceiverPort = port;
 }

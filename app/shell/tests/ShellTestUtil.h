@@ -322,6 +322,10 @@ protected:
     const CUdfFeatureRecord* BufferBothSides(CUdfFeatureRecord* line, const wchar_t* width,
                                              const CString& feaFile, CString* unitCaption = nullptr);
     COrvaFieldView* View() const;
+    // The settings of a receiver on the port (a pseudo-terminal of the test), as a user makes
+    // them before activating it: a Garmin 17-N, no emulation, the status line shown in latitude
+    // and longitude.
+    void ReceiverOnPort(int port);
 
     std::unique_ptr<COrvaFieldApp> app;
 };
