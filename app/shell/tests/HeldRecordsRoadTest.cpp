@@ -1506,6 +1506,104 @@ TEST_F(ScriptRoad, EveryRoadThatHoldsALoggedRecordGoesOnWithoutItOnceAResidentSc
              ASSERT_NE(note, nullptr);
              EXPECT_EQ(note->m_strValue, CString(L"old")) << "a value typed against a deleted type was kept";
          }},
+        {"Logged Data Info's Attributes of a tree with a pick list and a link, its feature type deleted in the "
+         "Feature Codes editor that a timer opened meanwhile, then a tap on the pick list, on the link, and OK",
+         [&]
+         {
+             // A line type with a pick list "Species" (oak, with the sub-items young and old; pine) and
+             // a text "Photo" whose link button fills in the newest JPG of the folder "Photos" beside the
+             // data folder.
+             CFeatureType* type = nullptr;
+             if (!GetProjectApp().m_Features.Lookup(L"Tree", type))
+             {
+                 type = library.Add(L"Tree", UDF_KIND_LINE);
+                 auto* species = new CAttributeDef;
+                 species->m_strName = L"Species";
+                 species->m_nKind = ATTR_KIND_MENU;
+                 auto* oak = new CMenuItemNode(L"oak");
+                 for (const wchar_t* age : {L"young", L"old"})
+                     oak->m_SubItems.m_Items.push_back(new CMenuItemNode(age));
+                 oak->m_SubItems.m_nCount = 2;
+                 species->m_Items.m_Items.push_back(oak);
+                 species->m_Items.m_Items.push_back(new CMenuItemNode(L"pine"));
+                 species->m_Items.m_nCount = 2;
+                 type->AddAttribute(species);
+                 auto* photo = new CAttributeDef;
+                 photo->m_strName = L"Photo";
+                 photo->m_nKind = ATTR_KIND_TEXT;
+                 photo->m_nMaxLength = 64;
+                 photo->m_Hyperlink.SetLinkState(CHyperlinkSettings::StateOn);
+                 photo->m_Hyperlink.SetShowLinkButton(1);
+                 photo->m_Hyperlink.SetFolder(L"Photos");
+                 photo->m_Hyperlink.SetFileType(L"JPG");
+                 type->AddAttribute(photo);
+             }
+             std::wstring data = app->m_DataFolder.Str();
+             while (!data.empty() && data.back() == L'\\')
+                 data.pop_back();
+             const std::string shot =
+                 HostPath(CString(data.substr(0, data.rfind(L'\\') + 1).c_str()) + L"Photos\\IMG_0007.JPG");
+             std::filesystem::create_directories(std::filesystem::path(shot).parent_path());
+             std::ofstream(shot) << "jpeg";
+             CUdfFeatureRecord* tree = logFence(3, nullptr, L"Tree");
+             for (const auto& [name, kind, value] :
+                  {std::tuple{L"Species", UDF_VALUE_MENU, L"pine"}, std::tuple{L"Photo", UDF_VALUE_TEXT, L""}})
+             {
+                 auto* record = new CUdfAttributeRecord;
+                 record->m_strName = name;
+                 record->m_nValueKind = kind;
+                 record->m_strValue = value;
+                 tree->m_Attributes.AddTail(record);
+             }
+             const wchar_t kTreeGone[] = L"The feature type \"Tree\" has been deleted or changed in the feature library.";
+             bool deleted = false;
+             long saidAtPick = -1, saidAtLink = -1;
+             int subItems = -1;
+             CString linkText = L"?";
+             info(tree, 1,
+                  [&](CLoggedDataInfoDlg* dlg)
+                  {
+                      whileOpen(IDD_ATTRIBUTES, L"codes", 0,
+                                [&](CWnd* w)
+                                {
+                                    EXPECT_TRUE(PumpUntil([&] { return deleted; }, std::chrono::seconds(30)));
+                                    CAttributeForm& form = static_cast<CAttributesDlg*>(w)->m_Form;
+                                    auto* species = dynamic_cast<CComboBox*>(form.FindControl(L"Species"));
+                                    CWnd* photo = form.FindControl(L"Photo");
+                                    ASSERT_TRUE(species && photo);
+                                    // The user picks oak, whose sub-items the row below would offer.
+                                    species->SetCurSel(0);
+                                    form.SendMessage(WM_COMMAND,
+                                                     MAKEWPARAM(species->GetDlgCtrlID(), CBN_SELCHANGE),
+                                                     reinterpret_cast<LPARAM>(species->GetSafeHwnd()));
+                                    CTestDriver::DispatchPending();
+                                    saidAtPick = countOf(kTreeGone);
+                                    for (size_t i = 0; i + 2 < form.Entries().size(); ++i)
+                                        if (form.Entries()[i]->control == species)
+                                            if (auto* sub = dynamic_cast<CComboBox*>(form.Entries()[i + 2]->control))
+                                                subItems = sub->GetCount();
+                                    // The link button of the empty Photo.
+                                    EXPECT_TRUE(CTestDriver::PressButton(&form, 3));
+                                    CTestDriver::DispatchPending();
+                                    photo->GetWindowText(linkText);
+                                    saidAtLink = countOf(kTreeGone);
+                                    w->SendMessage(WM_COMMAND, IDOK, 0);
+                                });
+                      deleteTypeInEditor(L"Tree", deleted);
+                      CTestDriver::PressButton(&dlg->m_FeaturePage, IDC_INFO_EDIT);
+                      dlg->SendMessage(WM_COMMAND, IDOK, 0);
+                  });
+             EXPECT_TRUE(deleted);
+             EXPECT_EQ(saidAtPick, 1) << "the tap on the pick list did not say that the type is gone";
+             EXPECT_EQ(subItems, 0) << "the sub-items of a type that is gone were offered";
+             EXPECT_EQ(std::wstring(linkText.GetString()), L"") << "the link of a type that is gone filled in a file";
+             EXPECT_EQ(saidAtLink, 1);
+             EXPECT_EQ(countOf(kTreeGone), 1) << "said more than once";
+             const CUdfAttributeRecord* species = tree->FindAttribute(L"Species");
+             ASSERT_NE(species, nullptr);
+             EXPECT_EQ(species->m_strValue, CString(L"pine"));
+             EXPECT_EQ(species->m_strSubValue, CString(L""));
+         }},
         {"Log by Interval of a hedge, its feature type deleted in the Feature Codes editor that a timer "
          "opened "
          "while it logs",
@@ -1705,6 +1803,71 @@ TEST_F(ScriptRoad, EveryRoadThatHoldsALoggedRecordGoesOnWithoutItOnceAResidentSc
              EXPECT_TRUE(unloaded) << "the question came with the layer half loaded";
              EXPECT_EQ(countOf(L"The layer is no longer on the map."), 1);
              EXPECT_EQ(gridLayer(), nullptr);
+             ASSERT_NO_FATAL_FAILURE(reopenHeld());
+         }},
+        {"a large layer loaded from Map Layers while a timer is due to open another project as its Cancel "
+         "button shows",
+         [&]
+         {
+             // Points 10 m apart in grid metres: enough of them for the load to show its Cancel
+             // button (a file of more than 350,000 bytes).
+             constexpr int kPoints = 13000;
+             std::string many = R"({"type":"FeatureCollection","features":[)";
+             for (int i = 0; i < kPoints; ++i)
+                 many += (i ? "," : "") + std::string(R"({"type":"Feature","properties":{"VAL":)") +
+                         std::to_string(i) + R"(},"geometry":{"type":"Point","coordinates":[)" +
+                         std::to_string(561000 + (i % 100) * 10) + "," + std::to_string(5282000 + (i / 100) * 10) +
+                         "]}}";
+             many += "]}";
+             const CString manyFile = DeviceFile(L"many.shp");
+             ASSERT_TRUE(MakeShapefile(manyFile, many));
+             ASSERT_GT(std::filesystem::file_size(HostPath(manyFile)), 350000u);
+             auto manyLayer = []() -> CVectorLayer*
+             {
+                 if (CBasemap* basemap = CBasemap::GetApp())
+                     for (CVectorLayer* layer : basemap->GetLayers())
+                         if (layer && layer->m_FileName.CompareNoCase(L"many.shp") == 0)
+                             return layer;
+                 return nullptr;
+             };
+             app->m_ShowLegend = false;
+             mapLayers([](CMapLayersDlg* d) { RoadChooseFile(d, IDC_ML_ADD, L"many.shp"); });
+             ASSERT_NE(manyLayer(), nullptr);
+             ASSERT_TRUE(manyLayer()->m_Loaded);
+             const std::filesystem::path elsewhereConfig = HostPath(DeviceFile(L"elsewhere.BMC"));
+             auto bytes = [](const std::filesystem::path& path)
+             {
+                 std::ifstream in(path, std::ios::binary);
+                 return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+             };
+             const std::string configBefore = bytes(elsewhereConfig);
+             yesTo = {L"Do you want to unload layer many.shp?"};
+             bool loaded = false, heldDuringLoad = false;
+             mapLayers(
+                 [&](CMapLayersDlg* d)
+                 {
+                     const int row = RoadVectorRow(d, L"many.shp");
+                     ASSERT_GE(row, 0);
+                     EXPECT_TRUE(RoadTapRow(d, row));
+                     CTestDriver::PressButton(d, IDC_ML_LOAD);
+                     ASSERT_FALSE(manyLayer()->m_Loaded);
+                     // The script's timer is due when the load starts: the first look at the queue
+                     // is the one the Cancel button makes before it shows. (The tap is sent as the
+                     // button's click: the test driver's tap would dispatch the tick first.)
+                     plan(L"timer", L"open", 0);
+                     std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                     d->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_ML_LOAD, BN_CLICKED), 0);
+                     heldDuringLoad = GetProjectApp().m_strProjectPath.CompareNoCase(DeviceFile(L"held.udf")) == 0;
+                     const CVectorLayer* layer = manyLayer();
+                     loaded = layer && layer->m_Loaded && layer->m_PointCount == kPoints;
+                     EXPECT_TRUE(PumpUntil(planDone, std::chrono::seconds(30)));
+                 });
+             EXPECT_TRUE(heldDuringLoad) << "the timer's handler ran inside the load";
+             EXPECT_TRUE(loaded) << "the load did not end with every point";
+             EXPECT_EQ(GetProjectApp().m_strProjectPath.CompareNoCase(DeviceFile(L"elsewhere.udf")), 0);
+             EXPECT_EQ(app->m_BasemapConfigName.CompareNoCase(L"elsewhere.BMC"), 0);
+             EXPECT_EQ(bytes(elsewhereConfig), configBefore) << "the other project's configuration changed";
+             EXPECT_EQ(manyLayer(), nullptr);
              ASSERT_NO_FATAL_FAILURE(reopenHeld());
          }},
     };
