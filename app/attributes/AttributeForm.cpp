@@ -1913,7 +1913,7 @@ bool MakesRow(const CAttributeDef& definition)
     case ATTR_KIND_DATE:
         return true;
     default:
-        return IsAutomatic(definition.m_strName);
+        return false;
     }
 }
 } // namespace
@@ -1948,18 +1948,15 @@ bool CAttributeForm::RowsAreCurrent() const
     const CFeatureType* type = BuiltType();
     if (!type)
         return false;
-    size_t rows = 0;
     for (const CAttrFormEntry* e : m_Controls)
-    {
-        if (e->attribute.IsEmpty() || e->builtIn)
-            continue;
-        if (!Definition(*e))
+        if (!e->attribute.IsEmpty() && !e->builtIn && !Definition(*e))
             return false;
-        ++rows;
-    }
-    const auto attributes = std::count_if(type->m_Attributes.begin(), type->m_Attributes.end(),
-                                          [](const CAttributeDef* a) { return a && MakesRow(*a); });
-    return rows == static_cast<size_t>(attributes);
+    // An attribute added since would be missing from the values. (An automatic attribute's row
+    // depends on how the form was built; its value is filled in by the program.)
+    for (const CAttributeDef* a : type->m_Attributes)
+        if (a && MakesRow(*a) && !IsAutomatic(a->m_strName) && !FindControl(a->m_strName))
+            return false;
+    return true;
 }
 
 void CAttributeForm::SayRowsGone()

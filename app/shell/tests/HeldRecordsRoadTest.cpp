@@ -8,6 +8,7 @@
 #include "ScriptRoad.h"
 
 #include "attributes/AttributesDlg.h"
+#include "attributes/CEditFeatureDlg.h"
 #include "attributes/CEditThemesDlg.h"
 #include "basemap/CBasemapFeatureDlg.h"
 #include "basemapui/BasemapUiServices.h"
@@ -638,6 +639,36 @@ TEST_F(ScriptRoad, EveryRoadThatHoldsALoggedRecordGoesOnWithoutItOnceAResidentSc
         note->m_nKind = ATTR_KIND_TEXT;
         type->AddAttribute(note);
     };
+    // A line type of the library with a pick list "Species" (oak, with the sub-items young and old;
+    // pine) and a text "Photo" whose link button fills in the newest JPG of the folder "Photos"
+    // beside the data folder.
+    auto typeWithPickAndLink = [&](const wchar_t* name)
+    {
+        CFeatureType* type = nullptr;
+        if (GetProjectApp().m_Features.Lookup(name, type) && type)
+            return;
+        type = library.Add(name, UDF_KIND_LINE);
+        auto* species = new CAttributeDef;
+        species->m_strName = L"Species";
+        species->m_nKind = ATTR_KIND_MENU;
+        auto* oak = new CMenuItemNode(L"oak");
+        for (const wchar_t* age : {L"young", L"old"})
+            oak->m_SubItems.m_Items.push_back(new CMenuItemNode(age));
+        oak->m_SubItems.m_nCount = 2;
+        species->m_Items.m_Items.push_back(oak);
+        species->m_Items.m_Items.push_back(new CMenuItemNode(L"pine"));
+        species->m_Items.m_nCount = 2;
+        type->AddAttribute(species);
+        auto* photo = new CAttributeDef;
+        photo->m_strName = L"Photo";
+        photo->m_nKind = ATTR_KIND_TEXT;
+        photo->m_nMaxLength = 64;
+        photo->m_Hyperlink.SetLinkState(CHyperlinkSettings::StateOn);
+        photo->m_Hyperlink.SetShowLinkButton(1);
+        photo->m_Hyperlink.SetFolder(L"Photos");
+        photo->m_Hyperlink.SetFileType(L"JPG");
+        type->AddAttribute(photo);
+    };
     // The Feature Codes editor, when a timer's handler opens it next, deletes the feature type and
     // saves the feature codes (the first time under a file name of their own), then closes.
     auto deleteTypeInEditor = [&](const wchar_t* name, bool& done)
@@ -660,6 +691,41 @@ TEST_F(ScriptRoad, EveryRoadThatHoldsALoggedRecordGoesOnWithoutItOnceAResidentSc
                                   done = !GetProjectApp().m_Features.Lookup(name, left);
                                   w->SendMessage(WM_COMMAND, IDCANCEL, 0);
                               });
+    };
+
+    // The same editor, when a timer's handler opens it next, deletes one attribute of a feature type
+    // in Edit Feature and saves, then closes.
+    auto deleteAttributeInEditor = [&](const wchar_t* name, const wchar_t* attribute, bool& done)
+    {
+        CTestDriver::OnDialog(
+            IDD_EDIT_FEATURE_CODES,
+            [name, attribute, &done](CWnd* w)
+            {
+                CTestDriver::OnDialog(IDD_EDIT_FEATURE,
+                                      [attribute](CWnd* d)
+                                      {
+                                          auto* edit = static_cast<CEditFeatureDlg*>(d);
+                                          const int row = edit->m_List.FindStringExact(-1, attribute);
+                                          ASSERT_GE(row, 0);
+                                          edit->m_List.SetCurSel(row);
+                                          d->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_EF_LIST, LBN_SELCHANGE), 0);
+                                          CTestDriver::PressButton(d, IDC_EF_DEL);
+                                          d->SendMessage(WM_COMMAND, IDOK, 0);
+                                      });
+                SelectFeatureCode(w, name);
+                CTestDriver::PressButton(w, IDC_FC_EDIT);
+                if (GetProjectApp().m_strFeatureFile.IsEmpty())
+                    CTestDriver::OnDialog(IDD_FILE_DIALOG,
+                                          [](CWnd* f)
+                                          {
+                                              CTestDriver::SetText(f, IDC_FILE_NAME, L"heldcodes");
+                                              CTestDriver::PressButton(f, IDC_FILE_OK);
+                                          });
+                CTestDriver::PressButton(w, IDC_FC_SAVE);
+                CFeatureType* left = nullptr;
+                done = GetProjectApp().m_Features.Lookup(name, left) && left && !left->FindAttribute(attribute);
+                w->SendMessage(WM_COMMAND, IDCANCEL, 0);
+            });
     };
 
     struct Road
@@ -1510,34 +1576,7 @@ TEST_F(ScriptRoad, EveryRoadThatHoldsALoggedRecordGoesOnWithoutItOnceAResidentSc
          "Feature Codes editor that a timer opened meanwhile, then a tap on the pick list, on the link, and OK",
          [&]
          {
-             // A line type with a pick list "Species" (oak, with the sub-items young and old; pine) and
-             // a text "Photo" whose link button fills in the newest JPG of the folder "Photos" beside the
-             // data folder.
-             CFeatureType* type = nullptr;
-             if (!GetProjectApp().m_Features.Lookup(L"Tree", type))
-             {
-                 type = library.Add(L"Tree", UDF_KIND_LINE);
-                 auto* species = new CAttributeDef;
-                 species->m_strName = L"Species";
-                 species->m_nKind = ATTR_KIND_MENU;
-                 auto* oak = new CMenuItemNode(L"oak");
-                 for (const wchar_t* age : {L"young", L"old"})
-                     oak->m_SubItems.m_Items.push_back(new CMenuItemNode(age));
-                 oak->m_SubItems.m_nCount = 2;
-                 species->m_Items.m_Items.push_back(oak);
-                 species->m_Items.m_Items.push_back(new CMenuItemNode(L"pine"));
-                 species->m_Items.m_nCount = 2;
-                 type->AddAttribute(species);
-                 auto* photo = new CAttributeDef;
-                 photo->m_strName = L"Photo";
-                 photo->m_nKind = ATTR_KIND_TEXT;
-                 photo->m_nMaxLength = 64;
-                 photo->m_Hyperlink.SetLinkState(CHyperlinkSettings::StateOn);
-                 photo->m_Hyperlink.SetShowLinkButton(1);
-                 photo->m_Hyperlink.SetFolder(L"Photos");
-                 photo->m_Hyperlink.SetFileType(L"JPG");
-                 type->AddAttribute(photo);
-             }
+             typeWithPickAndLink(L"Tree");
              std::wstring data = app->m_DataFolder.Str();
              while (!data.empty() && data.back() == L'\\')
                  data.pop_back();
@@ -1603,6 +1642,51 @@ TEST_F(ScriptRoad, EveryRoadThatHoldsALoggedRecordGoesOnWithoutItOnceAResidentSc
              ASSERT_NE(species, nullptr);
              EXPECT_EQ(species->m_strValue, CString(L"pine"));
              EXPECT_EQ(species->m_strSubValue, CString(L""));
+         }},
+        {"Log a Point of a shrub from the receiver with its attribute form up, its pick list deleted in the "
+         "Feature Codes editor that a timer opened meanwhile, then Log",
+         [&]
+         {
+             ASSERT_NO_FATAL_FAILURE(connectReceiver());
+             typeWithPickAndLink(L"Shrub");
+             app->SetLogWith(1);
+             app->m_EpochCount = 2;
+             const std::uint32_t next = doc->GetNextFeatureId().Value();
+             app->m_AskForAttributes = true;
+             AnswerFeatureTypeToLog(L"Shrub");
+             CTestDriver::OnDialog(IDD_ATTRIBUTES, [](CWnd* w) { w->SendMessage(WM_COMMAND, IDOK, 0); }, 0);
+             bool deleted = false, formShown = false;
+             CTestDriver::OnDialog(
+                 IDD_LOG,
+                 [&](CWnd* w)
+                 {
+                     auto* dlg = static_cast<CLogDlg*>(w);
+                     double lat = 47.79;
+                     EXPECT_TRUE(PumpUntil(
+                         [&]
+                         {
+                             sendFix(lat, -122.33);
+                             lat += 0.00001;
+                             return dlg->m_Averager.m_nEpochsAveraged >= 2;
+                         },
+                         std::chrono::seconds(30)));
+                     deleteAttributeInEditor(L"Shrub", L"Species", deleted);
+                     plan(L"timer", L"codes", 0);
+                     EXPECT_TRUE(PumpUntil([&] { return deleted; }, std::chrono::seconds(30)));
+                     formShown = CTestDriver::FindChildByText(w, L"Species") != nullptr;
+                     CTestDriver::PressButton(w, IDC_LOG_NOW);
+                     if (w->GetSafeHwnd() && static_cast<CStackDialog*>(w)->ContinueModal())
+                         CTestDriver::PressButton(w, IDC_LOG_CANCEL);
+                 });
+             app->GetMainFrame()->SendMessage(WM_COMMAND, ID_LOG_POINT, 0);
+             app->SetLogWith(0);
+             app->m_AskForAttributes = false;
+             EXPECT_TRUE(deleted);
+             EXPECT_TRUE(formShown) << "the Log dialog did not show the shrub's form";
+             EXPECT_EQ(
+                 countOf(L"The feature type \"Shrub\" has been deleted or changed in the feature library."), 1);
+             EXPECT_EQ(doc->GetNextFeatureId().Value(), next)
+                 << "a shrub was logged with the values of an attribute its type no longer has";
          }},
         {"Log by Interval of a hedge, its feature type deleted in the Feature Codes editor that a timer "
          "opened "
