@@ -1643,6 +1643,82 @@ TEST_F(ScriptRoad, EveryRoadThatHoldsALoggedRecordGoesOnWithoutItOnceAResidentSc
              EXPECT_EQ(species->m_strValue, CString(L"pine"));
              EXPECT_EQ(species->m_strSubValue, CString(L""));
          }},
+        {"Logged Data Info's Attributes of a grove with a linked table, its feature type deleted in the Feature "
+         "Codes editor that a timer opened while Query's record list is up, then OK there and on the form",
+         [&]
+         {
+             // A key value (NAME) and a linked value (HEIGHT) of the table trees.dbf in the data folder;
+             // the key's matches are offered in a list.
+             std::filesystem::copy_file(std::string(ORVA_APP_SOURCE_DIR) + "/attributes/tests/data/trees.dbf",
+                                        HostPath(app->m_DataFolder + L"trees.dbf"),
+                                        std::filesystem::copy_options::overwrite_existing);
+             CFeatureType* type = library.Add(L"Grove", UDF_KIND_LINE);
+             for (const auto& [name, mode, field] :
+                  {std::tuple{L"Species", CDataLink::ModeKeyValue, L"NAME"},
+                   std::tuple{L"Height", CDataLink::ModeLinkedValue, L"HEIGHT"}})
+             {
+                 auto* def = new CAttributeDef;
+                 def->m_strName = name;
+                 def->m_nKind = ATTR_KIND_TEXT;
+                 def->m_nMaxLength = 32;
+                 def->m_DataLink.SetMode(mode);
+                 def->m_DataLink.SetDatabaseFile(app->m_DataFolder + L"trees.dbf");
+                 def->m_DataLink.SetFieldName(field);
+                 def->m_DataLink.SetPartialMatch(1);
+                 def->m_DataLink.SetFirstMatch(0);
+                 type->AddAttribute(def);
+             }
+             CUdfFeatureRecord* grove = logFence(3, nullptr, L"Grove");
+             for (const wchar_t* name : {L"Species", L"Height"})
+             {
+                 auto* record = new CUdfAttributeRecord;
+                 record->m_strName = name;
+                 record->m_nValueKind = UDF_VALUE_TEXT;
+                 grove->m_Attributes.AddTail(record);
+             }
+             const wchar_t kGroveGone[] =
+                 L"The feature type \"Grove\" has been deleted or changed in the feature library.";
+             bool deleted = false, listed = false;
+             long saidAtQuery = -1;
+             CString key = L"?", height = L"?";
+             info(grove, 1,
+                  [&](CLoggedDataInfoDlg* dlg)
+                  {
+                      CTestDriver::OnDialog(
+                          IDD_ATTRIBUTES,
+                          [&](CWnd* w)
+                          {
+                              CAttributeForm& form = static_cast<CAttributesDlg*>(w)->m_Form;
+                              CWnd* species = form.FindControl(L"Species");
+                              CWnd* linked = form.FindControl(L"Height");
+                              ASSERT_TRUE(species && linked);
+                              species->SetWindowText(L"OAK");
+                              whileOpen(IDD_RECORD_INFO, L"codes", 0,
+                                        [&](CWnd* r)
+                                        {
+                                            listed = true;
+                                            EXPECT_TRUE(PumpUntil([&] { return deleted; }, std::chrono::seconds(30)));
+                                            r->SendMessage(WM_COMMAND, IDOK, 0);
+                                        });
+                              deleteTypeInEditor(L"Grove", deleted);
+                              CTestDriver::PressButton(&form, IDC_FORM_QUERY);
+                              CTestDriver::DispatchPending();
+                              saidAtQuery = countOf(kGroveGone);
+                              species->GetWindowText(key);
+                              linked->GetWindowText(height);
+                              w->SendMessage(WM_COMMAND, IDOK, 0);
+                          });
+                      CTestDriver::PressButton(&dlg->m_FeaturePage, IDC_INFO_EDIT);
+                      dlg->SendMessage(WM_COMMAND, IDOK, 0);
+                  });
+             EXPECT_TRUE(listed) << "Query offered no list of records";
+             EXPECT_TRUE(deleted);
+             EXPECT_EQ(saidAtQuery, 1) << "Query did not say that the type is gone";
+             EXPECT_EQ(std::wstring(key.GetString()), L"OAK") << "the key was completed from a type that is gone";
+             EXPECT_EQ(std::wstring(height.GetString()), L"") << "a linked value was read for a type that is gone";
+             EXPECT_EQ(countOf(kGroveGone), 1) << "said more than once";
+             EXPECT_EQ(grove->FindAttribute(L"Species")->m_strValue, CString(L""));
+         }},
         {"Log a Point of a shrub from the receiver with its attribute form up, its pick list deleted in the "
          "Feature Codes editor that a timer opened meanwhile, then Log",
          [&]
