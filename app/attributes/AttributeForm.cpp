@@ -12,6 +12,7 @@
 #include "project/ProjectApp.h"
 #include "res/AttributesRes.h"
 #include "res/FeatureCodesRes.h"
+#include "res/LoggingRes.h"
 #include "ui/Gdi.h"
 #include "ui/GdiApi.h"
 #include "ui/MessageBox.h"
@@ -392,7 +393,7 @@ BOOL CAttrComboBox::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LR
 
 void CAttrComboBox::UpdateSubmenu(bool force)
 {
-    if (!m_pDefinition || !m_bHasSubmenus || !m_pForm)
+    if (m_bSubmenu || !m_bHasSubmenus || !m_pForm)
         return;
     const int sel = GetCurSel();
     if (sel < 0)
@@ -403,12 +404,20 @@ void CAttrComboBox::UpdateSubmenu(bool force)
                            [this](CAttrFormEntry* e) { return e->control == this; });
     if (it == entries.end() || it + 2 >= entries.end())
         return;
+    // The items as the library holds them now: the attribute may have gone or changed since the
+    // row was built (the Feature Codes editor, another project, opened by a script's handler).
+    CAttributeDef* definition = m_pForm->Definition(**it);
+    if (!definition)
+    {
+        m_pForm->SayRowsGone();
+        return;
+    }
     CWnd* label = (*(it + 2))->label;
     auto* sub = dynamic_cast<CComboBox*>((*(it + 2))->control);
     if (!sub)
         return;
     sub->ResetContent();
-    const CMenuItemNode* item = ItemAt(m_pDefinition->m_Items, sel);
+    const CMenuItemNode* item = ItemAt(definition->m_Items, sel);
     if (!item || item->m_SubItems.GetItemCount() == 0)
     {
         const bool enable = m_Layout.layoutMode || force;
@@ -422,8 +431,8 @@ void CAttrComboBox::UpdateSubmenu(bool force)
         sub->AddString(n->m_strName);
     const CLogTarget& target = m_pForm->LogTarget();
     int index = subs.m_nDefault;
-    const CUdfAttributeRecord* stored = m_pForm->FindValueRecord(m_pDefinition);
-    const bool required = m_pDefinition->IsValueRequired();
+    const CUdfAttributeRecord* stored = m_pForm->FindValueRecord(definition);
+    const bool required = definition->IsValueRequired();
     switch (target.m_nMode)
     {
     case 0:
@@ -559,8 +568,16 @@ CUdfAttributeRecord* CAttributeForm::FindValueRecord(const CAttributeDef* defini
 CWnd* CAttributeForm::FindControl(const CString& name) const
 {
     for (const CAttrFormEntry* e : m_Controls)
-        if (e->definition && e->definition->m_strName == name)
+        if (!e->attribute.IsEmpty() && e->attribute == name)
             return e->control;
+    return nullptr;
+}
+
+CAttrFormEntry* CAttributeForm::EntryOf(const CWnd* control) const
+{
+    for (CAttrFormEntry* e : m_Controls)
+        if (control && e->control == control)
+            return e;
     return nullptr;
 }
 
@@ -606,7 +623,18 @@ void CAttributeForm::AddLinkButton(CAttributeDef* def, CWnd* control, RECT& rect
         return;
     const int oldRight = rect.right;
     rect.right -= kLinkButtonWidth;
-    auto* button = new CHyperlinkButton(def, control);
+    // The button asks the form for the attribute's definition at each tap, by the row of its
+    // value control.
+    auto* button = new CHyperlinkButton(
+        [this, control]() -> const CAttributeDef*
+        {
+            const CAttrFormEntry* entry = EntryOf(control);
+            CAttributeDef* definition = entry ? Definition(*entry) : nullptr;
+            if (entry && !definition)
+                SayRowsGone();
+            return definition;
+        },
+        control);
     const RECT br{rect.right + 1, rect.top, oldRight, rect.top + 23};
     button->Create(L"", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_OWNERDRAW, br, this, 3);
     button->SetIcon(FeatureCodesIcon(IDI_FC_HYPERLINK));
@@ -634,6 +662,7 @@ void CAttributeForm::AddTextRow(CAttributeDef* def, bool builtIn, bool showAuto)
     RECT editRect = cr;
     AddLinkButton(def, edit, editRect);
     def->m_SerialInput.Activate(edit);
+    const bool serialActive = true; // switched off with the row, as the definition decides
     edit->CreateEx(WS_EX_CLIENTEDGE, L"EDIT", L"",
                    WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, editRect, this,
                    static_cast<UINT>(m_nNextControlId++));
@@ -685,7 +714,10 @@ void CAttributeForm::AddTextRow(CAttributeDef* def, bool builtIn, bool showAuto)
         edit->EnableWindow(FALSE);
     }
     auto* entry = new CAttrFormEntry;
-    entry->definition = def;
+    entry->attribute = def->m_strName;
+    entry->kind = def->m_nKind;
+    entry->builtIn = builtIn;
+    entry->serialActive = serialActive;
     entry->control = edit;
     entry->label = label;
     m_Controls.push_back(entry);
@@ -784,16 +816,18 @@ void CAttributeForm::AddMenuRow(CAttributeDef* def, bool sub)
     combo->m_Layout.textColor = placed ? layout.m_nWord2 : 0;
     combo->m_Layout.layoutMode = m_bLayoutMode;
     RECT comboRect = cr;
+    bool serialActive = false;
     if (!sub)
     {
         AddLinkButton(def, combo, comboRect);
         def->m_SerialInput.Activate(combo);
+        serialActive = true;
     }
     comboRect.bottom += kComboDrop;
     combo->Create(WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_TABSTOP | CBS_DROPDOWNLIST | CBS_HASSTRINGS,
                   comboRect, this, static_cast<UINT>(m_nNextControlId++));
     combo->SetFont(m_pFont);
-    combo->m_pDefinition = sub ? nullptr : def;
+    combo->m_bSubmenu = sub;
     const CMenuItemTree& items = def->m_Items;
     if (!sub || m_bLayoutMode)
     {
@@ -848,7 +882,12 @@ void CAttributeForm::AddMenuRow(CAttributeDef* def, bool sub)
         combo->EnableWindow(FALSE);
     }
     auto* entry = new CAttrFormEntry;
-    entry->definition = sub ? nullptr : def;
+    if (!sub)
+    {
+        entry->attribute = def->m_strName;
+        entry->kind = def->m_nKind;
+        entry->serialActive = serialActive;
+    }
     entry->control = combo;
     entry->label = label;
     m_Controls.push_back(entry);
@@ -906,7 +945,8 @@ void CAttributeForm::AddDateRow(CAttributeDef* def)
         break;
     }
     auto* entry = new CAttrFormEntry;
-    entry->definition = def;
+    entry->attribute = def->m_strName;
+    entry->kind = def->m_nKind;
     entry->control = picker;
     entry->label = label;
     m_Controls.push_back(entry);
@@ -969,7 +1009,8 @@ void CAttributeForm::BuildControls(CFeatureType* featureType, bool applyAutomati
     m_pFont = GetFont();
     DeleteControls();
     m_strBuiltType.Empty();
-    m_pBuiltType = nullptr;
+    m_pOwnType = nullptr;
+    m_bGoneSaid = false;
     m_ptScroll = POINT{0, 0};
 
     RECT client, bar;
@@ -989,6 +1030,8 @@ void CAttributeForm::BuildControls(CFeatureType* featureType, bool applyAutomati
 
     const CLoggingOptions options = Options();
     COrvaFieldDoc* doc = Document();
+    m_nProjectSerial = doc ? doc->GetProjectSerial() : 0;
+    m_nLibrarySerial = GetProjectApp().m_nLibrarySerial;
     if (doc && options.askPointName)
     {
         doc->m_PointNameDef.m_nKind = ATTR_KIND_POINT_NAME;
@@ -1026,7 +1069,10 @@ void CAttributeForm::BuildControls(CFeatureType* featureType, bool applyAutomati
     {
         CFeatureType* type = featureType ? featureType : target.m_pFeatureType;
         m_strBuiltType = type->m_strName;
-        m_pBuiltType = type;
+        // A type the library does not hold under its name is the caller's own copy.
+        CFeatureType* held = nullptr;
+        if (!GetProjectApp().m_Features.Lookup(type->m_strName, held) || held != type)
+            m_pOwnType = type;
         if (type->HasKeyValueLink())
         {
             m_QueryButton.Create(Str(IDS_FORM_QUERY), WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON,
@@ -1075,10 +1121,17 @@ void CAttributeForm::BuildControls(CFeatureType* featureType, bool applyAutomati
 
 void CAttributeForm::DeleteControls()
 {
+    // The serial inputs switched on for the rows are switched off, as long as the library holds
+    // the definitions they belong to (a library replaced since switched off those of its types).
+    const bool sameLibrary = m_pOwnType || GetProjectApp().m_nLibrarySerial == m_nLibrarySerial;
     for (CAttrFormEntry* e : m_Controls)
     {
-        if (e->definition)
-            e->definition->m_SerialInput.Deactivate();
+        if (e->serialActive && sameLibrary)
+        {
+            CFeatureType* type = e->builtIn ? nullptr : BuiltType();
+            if (CAttributeDef* definition = e->builtIn ? Definition(*e) : type ? type->FindAttribute(e->attribute) : nullptr)
+                definition->m_SerialInput.Deactivate();
+        }
         if (e->control)
         {
             if (e->control->GetSafeHwnd())
@@ -1362,11 +1415,11 @@ void CAttributeForm::EnterLayoutMode()
 
 bool CAttributeForm::GetPointName(CString& name)
 {
-    if (m_Controls.size() < 2 || !m_Controls[1]->definition ||
-        m_Controls[1]->definition->m_nKind != ATTR_KIND_POINT_NAME)
+    if (m_Controls.size() < 2 || !m_Controls[1]->builtIn || m_Controls[1]->kind != ATTR_KIND_POINT_NAME)
         return false;
     m_Controls[1]->control->GetWindowText(name);
-    m_Controls[1]->definition->m_strCurrent = name;
+    if (CAttributeDef* definition = Definition(*m_Controls[1]))
+        definition->m_strCurrent = name;
     return true;
 }
 
@@ -1375,8 +1428,11 @@ bool CAttributeForm::GetDepthOffset()
     for (size_t i = 1; i < m_Controls.size(); i += 2)
     {
         CAttrFormEntry* e = m_Controls[i];
-        if (!e->definition || e->definition->m_nKind != ATTR_KIND_DEPTH_OFFSET)
+        if (!e->builtIn || e->kind != ATTR_KIND_DEPTH_OFFSET)
             continue;
+        CAttributeDef* definition = Definition(*e);
+        if (!definition)
+            return false;
         auto* edit = dynamic_cast<CEdit*>(e->control);
         CString text;
         e->control->GetWindowText(text);
@@ -1389,7 +1445,7 @@ bool CAttributeForm::GetDepthOffset()
         };
         if (e->hasShownValue && text == e->shownText)
         {
-            e->definition->m_dCurrent = e->definition->m_dLast = e->shownValue;
+            definition->m_dCurrent = definition->m_dLast = e->shownValue;
             return true;
         }
         double value = 0.0;
@@ -1415,7 +1471,7 @@ bool CAttributeForm::GetDepthOffset()
         }
         // The logging operation lowers the heights by the last depth entered: both numbers take it,
         // as a number row's values do when they are saved.
-        e->definition->m_dCurrent = e->definition->m_dLast = metres;
+        definition->m_dCurrent = definition->m_dLast = metres;
         return true;
     }
     return false;
@@ -1424,7 +1480,7 @@ bool CAttributeForm::GetDepthOffset()
 void CAttributeForm::ReportRequiredField(const CAttrFormEntry& entry)
 {
     CString text;
-    text.Format(Str(IDS_FORM_REQUIRED), static_cast<LPCTSTR>(entry.definition->m_strName));
+    text.Format(Str(IDS_FORM_REQUIRED), static_cast<LPCTSTR>(entry.attribute));
     ShowMessage(text, MB_OK);
     if (auto* edit = dynamic_cast<CEdit*>(entry.control))
         edit->SetSel(0, -1);
@@ -1475,6 +1531,14 @@ bool CAttributeForm::SaveValues(CUdfFeatureRecord* feature, bool check)
         return true;
     if (!feature)
         return false;
+    // Values are read against the library's definitions as they are now: rows whose feature type
+    // has gone or changed since they were built give nothing (and the user is told once).
+    if (!RowsAreCurrent())
+    {
+        if (check)
+            SayRowsGone();
+        return false;
+    }
     const bool checking = check && !m_bLayoutMode;
     while (!feature->m_Attributes.IsEmpty())
         delete feature->m_Attributes.RemoveHead();
@@ -1497,7 +1561,7 @@ bool CAttributeForm::SaveValues(CUdfFeatureRecord* feature, bool check)
     for (size_t i = 1; i < m_Controls.size(); i += 2)
     {
         CAttrFormEntry& e = *m_Controls[i];
-        CAttributeDef* def = e.definition;
+        CAttributeDef* def = e.builtIn ? nullptr : Definition(e);
         if (!def)
             continue;
         CString text;
@@ -1509,7 +1573,7 @@ bool CAttributeForm::SaveValues(CUdfFeatureRecord* feature, bool check)
             control->SetFocus();
             return false;
         };
-        switch (def->m_nKind)
+        switch (e.kind)
         {
         case ATTR_KIND_TEXT:
         {
@@ -1701,15 +1765,34 @@ void CAttributeForm::OnQuery()
     for (size_t i = 1; i < m_Controls.size(); i += 2)
     {
         CAttrFormEntry& e = *m_Controls[i];
-        if (!e.definition || !e.definition->m_DataLink.IsKeyValue())
+        if (e.attribute.IsEmpty() || e.builtIn)
             continue;
+        // Looked up again for each row: the boxes below run the message loop.
+        const CAttributeDef* definition = Definition(e);
+        if (!definition)
+        {
+            SayRowsGone();
+            return;
+        }
+        if (!definition->m_DataLink.IsKeyValue())
+            continue;
+        // The lookup may run boxes (a table chosen by hand): it works on a copy, which goes back
+        // to the definition (the table and the record found) if the library still holds it.
+        CDataLink keyLink = definition->m_DataLink;
         CString key;
         e.control->GetWindowText(key);
         key.TrimRight();
         if (key.IsEmpty())
             continue;
         found = false;
-        const int r = FindKeyRecord(e.definition->m_DataLink, key);
+        const int r = FindKeyRecord(keyLink, key);
+        CAttributeDef* after = Definition(e);
+        if (!after)
+        {
+            SayRowsGone();
+            return;
+        }
+        after->m_DataLink = keyLink;
         if (r == 1)
         {
             found = true;
@@ -1718,7 +1801,7 @@ void CAttributeForm::OnQuery()
         else if (r == 0)
         {
             CString text;
-            const CDataLink& link = e.definition->m_DataLink;
+            const CDataLink& link = keyLink;
             text.Format(Str(IDS_FORM_KEY_NOT_FOUND), static_cast<LPCTSTR>(key),
                         static_cast<LPCTSTR>(link.GetFieldName()),
                         static_cast<LPCTSTR>(GetFileNameFromPath(link.GetDatabaseFile())));
@@ -1730,17 +1813,31 @@ void CAttributeForm::OnQuery()
     for (size_t l = 1; l < m_Controls.size(); l += 2)
     {
         CAttrFormEntry& L = *m_Controls[l];
-        if (!L.definition || !L.definition->m_DataLink.IsLinkedValue())
+        if (L.attribute.IsEmpty() || L.builtIn)
             continue;
         for (size_t k = 1; k < m_Controls.size(); k += 2)
         {
             CAttrFormEntry& K = *m_Controls[k];
-            if (!K.definition || !K.definition->m_DataLink.IsKeyValue() ||
-                !SameTextNoCase(K.definition->m_DataLink.GetDatabaseFile(),
-                                L.definition->m_DataLink.GetDatabaseFile()))
+            if (K.attribute.IsEmpty() || K.builtIn)
                 continue;
+            // Both looked up again for each pair: reading a table may run a box.
+            const CAttributeDef* linked = Definition(L);
+            const CAttributeDef* keyed = Definition(K);
+            if (!linked || !keyed)
+            {
+                SayRowsGone();
+                return;
+            }
+            if (!linked->m_DataLink.IsLinkedValue() || !keyed->m_DataLink.IsKeyValue() ||
+                !SameTextNoCase(keyed->m_DataLink.GetDatabaseFile(), linked->m_DataLink.GetDatabaseFile()))
+                continue;
+            const CString field = linked->m_DataLink.GetFieldName();
+            CDataLink keyLink = keyed->m_DataLink;
             CString value;
-            if (ReadLinkedValue(K.definition->m_DataLink, value, L.definition->m_DataLink.GetFieldName()))
+            const bool read = ReadLinkedValue(keyLink, value, field);
+            if (CAttributeDef* after = Definition(K))
+                after->m_DataLink = keyLink;
+            if (read)
             {
                 value.Trim();
                 L.control->SetWindowText(value);
@@ -1756,15 +1853,16 @@ void CAttributeForm::ShowRecordValues(CUdfFeatureRecord* feature)
     for (size_t i = 1; i < m_Controls.size(); i += 2)
     {
         CAttrFormEntry& e = *m_Controls[i];
-        if (!e.definition || e.definition->m_nKind != ATTR_KIND_TEXT)
+        CAttributeDef* definition = e.builtIn ? nullptr : Definition(e);
+        if (!definition || e.kind != ATTR_KIND_TEXT)
             continue;
         POSITION pos = feature->m_Attributes.GetHeadPosition();
         while (pos)
         {
             const CUdfAttributeRecord* r = feature->m_Attributes.GetNext(pos);
-            if (r->m_strName == e.definition->m_strName)
+            if (r->m_strName == definition->m_strName)
             {
-                e.definition->m_strCurrent = r->m_strValue;
+                definition->m_strCurrent = r->m_strValue;
                 e.control->SetWindowText(r->m_strValue);
                 break;
             }
@@ -1772,21 +1870,130 @@ void CAttributeForm::ShowRecordValues(CUdfFeatureRecord* feature)
     }
 }
 
+CFeatureType* CAttributeForm::BuiltType() const
+{
+    if (m_pOwnType)
+        return m_pOwnType;
+    if (m_strBuiltType.IsEmpty())
+        return nullptr;
+    const COrvaFieldDoc* doc = Document();
+    if ((doc ? doc->GetProjectSerial() : 0) != m_nProjectSerial)
+        return nullptr;
+    CFeatureType* type = nullptr;
+    return GetProjectApp().m_Features.Lookup(m_strBuiltType, type) ? type : nullptr;
+}
+
+namespace
+{
+// Whether a pick list shows the items of the definition, in their order.
+bool ShowsItems(const CWnd* control, const CAttributeDef& definition)
+{
+    const auto* combo = dynamic_cast<const CComboBox*>(control);
+    const std::vector<CMenuItemNode*>& items = definition.m_Items.m_Items;
+    if (!combo || combo->GetCount() != static_cast<int>(items.size()))
+        return false;
+    for (size_t i = 0; i < items.size(); ++i)
+    {
+        CString shown;
+        combo->GetLBText(static_cast<int>(i), shown);
+        if (!items[i] || shown != items[i]->m_strName)
+            return false;
+    }
+    return true;
+}
+
+// Whether an attribute of a type makes a row of the form.
+bool MakesRow(const CAttributeDef& definition)
+{
+    switch (definition.m_nKind)
+    {
+    case ATTR_KIND_TEXT:
+    case ATTR_KIND_NUMBER:
+    case ATTR_KIND_MENU:
+    case ATTR_KIND_DATE:
+        return true;
+    default:
+        return false;
+    }
+}
+} // namespace
+
+CAttributeDef* CAttributeForm::Definition(const CAttrFormEntry& entry) const
+{
+    if (entry.attribute.IsEmpty())
+        return nullptr;
+    if (entry.builtIn)
+    {
+        COrvaFieldDoc* doc = Document();
+        if (!doc)
+            return nullptr;
+        return entry.kind == ATTR_KIND_POINT_NAME ? &doc->m_PointNameDef : &doc->m_DepthOffsetDef;
+    }
+    CFeatureType* type = BuiltType();
+    CAttributeDef* definition = type ? type->FindAttribute(entry.attribute) : nullptr;
+    if (!definition)
+        return nullptr;
+    // An automatic attribute's row is of the kind of its value, whatever kind the library gives it.
+    if (definition->m_nKind != entry.kind && !IsAutomatic(entry.attribute))
+        return nullptr;
+    if (entry.kind == ATTR_KIND_MENU && !ShowsItems(entry.control, *definition))
+        return nullptr;
+    return definition;
+}
+
 bool CAttributeForm::RowsAreCurrent() const
 {
-    if (!m_pBuiltType)
+    if (m_strBuiltType.IsEmpty() && !m_pOwnType)
         return true;
-    CFeatureType* type = nullptr;
-    return GetProjectApp().m_Features.Lookup(m_strBuiltType, type) && type == m_pBuiltType;
+    const CFeatureType* type = BuiltType();
+    if (!type)
+        return false;
+    for (const CAttrFormEntry* e : m_Controls)
+        if (!e->attribute.IsEmpty() && !e->builtIn && !Definition(*e))
+            return false;
+    // An attribute added since would be missing from the values. (An automatic attribute's row
+    // depends on how the form was built; its value is filled in by the program.)
+    for (const CAttributeDef* a : type->m_Attributes)
+        if (a && MakesRow(*a) && !IsAutomatic(a->m_strName) && !FindControl(a->m_strName))
+            return false;
+    return true;
 }
+
+void CAttributeForm::SayRowsGone()
+{
+    if (m_bGoneSaid)
+        return;
+    m_bGoneSaid = true;
+    RegisterLoggingResources(); // the text is the one the logging dialogs say
+    CString text;
+    text.Format(LoadResString(IDS_FEATURE_TYPE_GONE), m_strBuiltType.GetString());
+    ShowMessage(text, MB_OK | MB_ICONEXCLAMATION);
+}
+
+namespace
+{
+// The log target's feature type of the name, as the library holds it now.
+const CFeatureType* LibraryType(const CString& name)
+{
+    CFeatureType* type = nullptr;
+    if (name.IsEmpty() || !GetProjectApp().m_Features.Lookup(name, type))
+        return nullptr;
+    return type;
+}
+} // namespace
 
 bool CAttributeForm::UsesEmbeddedNmea()
 {
-    if (!m_pNmeaFeatureType)
-        m_pNmeaFeatureType = LogTarget().m_pFeatureType;
-    if (!m_pNmeaFeatureType)
+    if (!m_bNmeaTypeTaken)
+    {
+        const CFeatureType* target = LogTarget().m_pFeatureType;
+        m_strNmeaFeatureType = target ? target->m_strName : CString();
+        m_bNmeaTypeTaken = target != nullptr;
+    }
+    const CFeatureType* type = LibraryType(m_strNmeaFeatureType);
+    if (!type)
         return false;
-    for (const CAttributeDef* def : m_pNmeaFeatureType->m_Attributes)
+    for (const CAttributeDef* def : type->m_Attributes)
         if (def->m_bNmeaEnabled)
             return true;
     return false;
@@ -1796,9 +2003,10 @@ bool CAttributeForm::IsEmbeddedNmeaDataCurrent()
 {
     const CAttributeFormContext& c = AttributeFormContext();
     CEmbeddedNmeaStore* store = c.nmeaStore ? c.nmeaStore() : nullptr;
-    if (!m_pNmeaFeatureType)
+    const CFeatureType* type = m_bNmeaTypeTaken ? LibraryType(m_strNmeaFeatureType) : nullptr;
+    if (!type)
         return true;
-    for (const CAttributeDef* def : m_pNmeaFeatureType->m_Attributes)
+    for (const CAttributeDef* def : type->m_Attributes)
         if (def->m_bNmeaEnabled && (!store || !store->IsAttributeDataCurrent(def, m_nReferenceTime, false)))
             return false;
     return true;
@@ -1815,20 +2023,20 @@ void CAttributeForm::FillEmbeddedNmeaValues()
     for (size_t i = 1; i < m_Controls.size(); i += 2)
     {
         CAttrFormEntry& e = *m_Controls[i];
-        if (!e.definition || !e.definition->m_bNmeaEnabled)
+        const CAttributeDef* definition = e.builtIn ? nullptr : Definition(e);
+        if (!definition || !definition->m_bNmeaEnabled)
             continue;
-        const CEmbeddedNmeaEntry* entry = store->FindEntry(e.definition->m_strNmeaMnemonic);
+        const CEmbeddedNmeaEntry* entry = store->FindEntry(definition->m_strNmeaMnemonic);
         if (!entry)
             continue;
-        if (e.definition->m_nKind == ATTR_KIND_TEXT)
+        if (e.kind == ATTR_KIND_TEXT)
             e.control->SetWindowText(CEmbeddedNmeaStore::GetFieldText(
-                entry->m_strBody, e.definition->m_strNmeaDelimiter, e.definition->m_nNmeaField));
-        else if (e.definition->m_nKind == ATTR_KIND_NUMBER)
+                entry->m_strBody, definition->m_strNmeaDelimiter, definition->m_nNmeaField));
+        else if (e.kind == ATTR_KIND_NUMBER)
         {
             CString t;
-            t.Format(L"%f",
-                     CEmbeddedNmeaStore::GetFieldNumber(entry->m_strBody, e.definition->m_strNmeaDelimiter,
-                                                        e.definition->m_nNmeaField));
+            t.Format(L"%f", CEmbeddedNmeaStore::GetFieldNumber(entry->m_strBody, definition->m_strNmeaDelimiter,
+                                                               definition->m_nNmeaField));
             e.control->SetWindowText(t);
         }
     }

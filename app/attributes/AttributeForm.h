@@ -14,6 +14,7 @@
 #include "ui/Controls.h"
 #include "ui/Dialog.h"
 
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -95,7 +96,7 @@ public:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
     bool m_bHasSubmenus = false;
-    CAttributeDef* m_pDefinition = nullptr; // null on a "Submenu:" combo
+    bool m_bSubmenu = false; // a "Submenu:" combo, filled by the combo of the row above
     CAttributeForm* m_pForm = nullptr;
     CAttrLayoutState m_Layout;
 };
@@ -106,7 +107,14 @@ class CAttrMenuCombo : public CAttrComboBox
 
 struct CAttrFormEntry
 {
-    CAttributeDef* definition = nullptr;
+    // The row's attribute by name (empty: a label, a stored value or a "Submenu:" row) and the kind
+    // of row built for it. Its definition is looked up again each time the row is read
+    // (CAttributeForm::Definition), never kept: a resident script's handler may replace the
+    // feature library (the Feature Codes editor, another project) while the form is up.
+    CString attribute;
+    unsigned kind = 0;
+    bool builtIn = false; // the document's Point Name or Depth Offset row
+    bool serialActive = false; // the row's serial input was switched on for its control
     CWnd* control = nullptr;
     CWnd* label = nullptr;
     // A number row filled from a stored value: the value itself and the text shown for it. While
@@ -133,11 +141,19 @@ public:
     void BuildControls(CFeatureType* featureType, bool applyAutomatic);
     CUdfAttributeRecord* FindValueRecord(const CAttributeDef* definition) const;
     // Whether the rows still stand for the feature library: true when they were built from no
-    // feature type, or when the library still holds, under its name, the very definition they
-    // were built from. The Feature Codes editor and another project opened by a resident script
-    // replace the library while the form is open; the replaced definitions stay readable until
-    // the modal loops end, but values read against them are no longer the library's.
+    // feature type or from the caller's own copy of one; else when the project is the one they
+    // were built in and its library holds, under the type's name, an attribute of the same name
+    // and kind for each row (a pick list with the same items) and no other. The Feature Codes
+    // editor and another project opened by a resident script replace the library while the form
+    // is open.
     bool RowsAreCurrent() const;
+    // Tells the user that the feature type of the rows has been deleted or changed, the first
+    // time it is found while the form is up (a tap on a pick list, a link or Query, OK); later
+    // finds say nothing. The box runs the message loop.
+    void SayRowsGone();
+    // The definition of a row's attribute as the library holds it now; null for a row without
+    // one, and when it has gone or changed since the row was built.
+    CAttributeDef* Definition(const CAttrFormEntry& entry) const;
     // The name of the feature type the rows were built from (empty: none).
     const CString& GetBuiltTypeName() const { return m_strBuiltType; }
 
@@ -191,11 +207,18 @@ public:
     RECT m_rcControl{0, 0, 0, 0};
     bool m_bLayoutMode = false;
     bool m_bDestroyed = false;
-    CFeatureType* m_pNmeaFeatureType = nullptr;
-    // The feature type the rows were built from: its name, and the definition seen (compared with
-    // the library's, never followed).
+    // The log target's feature type whose NMEA attributes the form uses (by name, looked up again
+    // at each use).
+    CString m_strNmeaFeatureType;
+    bool m_bNmeaTypeTaken = false;
+    // The feature type the rows were built from, by name, in the project of the serial, with the
+    // library's serial then; or the caller's own copy of a type, which the library does not hold
+    // (the Form Editor's), kept by the caller while the form is open.
     CString m_strBuiltType;
-    const CFeatureType* m_pBuiltType = nullptr;
+    std::uint64_t m_nProjectSerial = 0;
+    std::uint64_t m_nLibrarySerial = 0;
+    CFeatureType* m_pOwnType = nullptr;
+    bool m_bGoneSaid = false;
     CButton m_QueryButton;
     std::vector<CHyperlinkButton*> m_LinkButtons;
     uint32_t m_nReferenceTime = 0;
@@ -223,6 +246,9 @@ private:
     void AddDateRow(CAttributeDef* def);
     void AddStoredRow(CUdfAttributeRecord* record, bool sub);
     void AddLinkButton(CAttributeDef* def, CWnd* control, RECT& rect);
+    // The feature type of the rows as it is now (see RowsAreCurrent), or null.
+    CFeatureType* BuiltType() const;
+    CAttrFormEntry* EntryOf(const CWnd* control) const;
     void ScrollBy(int& pos, int code, int thumb, int line, int page, int total);
     void OnControlFocus(UINT id);
     RECT ChildRect(CWnd* wnd) const;

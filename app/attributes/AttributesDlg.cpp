@@ -231,10 +231,9 @@ bool CAttributesDlg::EndIfGone()
     // the form's rows no longer stand for the library, and the values stay as they were.
     if (!m_Form.RowsAreCurrent())
     {
-        CString text;
-        text.Format(LoadResString(IDS_FEATURE_TYPE_GONE), m_Form.GetBuiltTypeName().GetString());
         RestoreValues();
-        ShowMessage(text, MB_OK | MB_ICONEXCLAMATION);
+        // Said once: a tap on the form (a pick list, a link) may have said it already.
+        m_Form.SayRowsGone();
         // The box ran the message loop: a handler may have deleted the feature meanwhile, and
         // the values put back go with it.
         RestoreLoggingState();
@@ -346,9 +345,7 @@ void CAttributesTimedDlg::OnOK()
     // meanwhile: the values asked for are no longer those of the library.
     if (!m_Form.RowsAreCurrent())
     {
-        CString text;
-        text.Format(LoadResString(IDS_FEATURE_TYPE_GONE), m_Form.GetBuiltTypeName().GetString());
-        ShowMessage(text, MB_OK | MB_ICONEXCLAMATION);
+        m_Form.SayRowsGone();
         EndDialog(IDCANCEL);
         return;
     }

@@ -207,11 +207,15 @@ bool OpenHyperlink(const CHyperlinkSettings& settings, CString& link, bool brows
 
 void CHyperlinkButton::OnClicked()
 {
-    if (!m_pDefinition || !m_pValueControl)
+    const CAttributeDef* definition = m_Definition ? m_Definition() : nullptr;
+    if (!definition || !m_pValueControl)
         return;
+    // The settings are copied: opening the link runs boxes and viewers, during which the library
+    // may be replaced.
+    const CHyperlinkSettings settings = definition->m_Hyperlink;
     CString text;
     m_pValueControl->GetWindowText(text);
-    OpenHyperlink(m_pDefinition->m_Hyperlink, text, true);
+    OpenHyperlink(settings, text, true);
     m_pValueControl->SetWindowText(text);
 }
 

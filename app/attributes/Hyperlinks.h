@@ -10,6 +10,7 @@
 #include "core/CString.h"
 
 #include <functional>
+#include <utility>
 
 class CAttributeDef;
 class CHyperlinkSettings;
@@ -38,18 +39,19 @@ bool ResolveHyperlink(const CHyperlinkSettings& settings, const CString& name, C
 // Whether a file is a program (refused as a link target).
 bool IsProgramFile(const CString& path);
 
-// The link button of a link attribute's row.
+// The link button of a link attribute's row. It keeps no definition: at each tap it asks for the
+// attribute's definition as the library holds it then (null: gone, and the one asked has said so).
 class CHyperlinkButton : public CIconButton
 {
 public:
-    CHyperlinkButton(CAttributeDef* definition, CWnd* valueControl)
-        : m_pDefinition(definition), m_pValueControl(valueControl)
+    CHyperlinkButton(std::function<const CAttributeDef*()> definition, CWnd* valueControl)
+        : m_Definition(std::move(definition)), m_pValueControl(valueControl)
     {
     }
     // Opens the link of the value control's text (filled in when empty).
     void OnClicked();
     BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
 
-    CAttributeDef* m_pDefinition;
+    std::function<const CAttributeDef*()> m_Definition;
     CWnd* m_pValueControl;
 };

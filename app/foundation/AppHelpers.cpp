@@ -214,6 +214,20 @@ void PumpMessages()
     }
 }
 
+void DispatchWaitingPaints()
+{
+    // A window whose paint leaves it invalid would be offered again and again: each is painted
+    // once at most.
+    std::set<HWND> painted;
+    MSG msg;
+    while (PeekMessage(&msg, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE))
+    {
+        if (!painted.insert(msg.hwnd).second)
+            break;
+        DispatchMessage(&msg);
+    }
+}
+
 void PumpIdleMessages()
 {
     MSG msg;
@@ -234,7 +248,10 @@ bool CreateCancelButton(CButton& button)
     CWnd* parent = FoundationServices().GetTopDialog();
     if (!parent)
         parent = GetActiveMapControl();
-    PumpMessages();
+    // The screen catches up before the button is drawn over it: the paints waiting are dispatched,
+    // and nothing else. The caller is in the middle of its work (a layer half loaded); a timer, a
+    // tap or a resident script's handler run here could take away what it works on.
+    DispatchWaitingPaints();
     if (!parent || !parent->GetSafeHwnd())
         return false;
     RECT r{};

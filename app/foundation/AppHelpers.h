@@ -70,13 +70,16 @@ bool RunAndWait(const CString& path, bool documentOnly = false);
 
 // Dispatches every waiting message of the thread, then returns.
 void PumpMessages();
+// Dispatches the paints waiting in the thread's queue (each window once at most), and nothing else.
+void DispatchWaitingPaints();
 // Lets the framework's pump handle messages while any are waiting.
 void PumpIdleMessages();
 // A silent key-up that resets the device's idle timer.
 void SendIdleKeyEvent();
 
 // The Cancel button over the top dialog (or the active map control): id 49999, 220 x 50 pixels
-// around the parent's centre. False when there is no parent or the button cannot be made.
+// around the parent's centre. False when there is no parent or the button cannot be made. The
+// waiting paints are dispatched first, no other message: the caller is in the middle of a load.
 bool CreateCancelButton(CButton& button);
 // Shows "label (n%)" on the button (unless the label is empty) and takes one tap waiting for the
 // parent; false when it hit the button (the user cancelled).

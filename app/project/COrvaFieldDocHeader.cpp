@@ -594,7 +594,10 @@ void COrvaFieldDoc::LoadFeatureLibrary()
     if (m_nUpdateDepth > 0 || AfxModalLoopDepth() > 0)
         app.RetireFeatureTypes();
     else
+    {
         app.m_Features.DeleteAll();
+        ++app.m_nLibrarySerial;
+    }
     app.m_FeatureOrder.clear();
     app.m_Units.clear();
     CFeatureFile file;

@@ -8,8 +8,10 @@
 
 #include "core/CString.h"
 #include "geometry/CBoundingBox.h"
+#include "project/CAttributeDef.h"
 #include "project/CFeatureType.h"
 
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -101,8 +103,15 @@ struct CProjectApp
     {
         for (const auto& entry : m_Features)
             if (entry.second)
+            {
+                // Nothing listens to a serial port for a definition that left the library.
+                for (CAttributeDef* attribute : entry.second->m_Attributes)
+                    if (attribute)
+                        attribute->m_SerialInput.Deactivate();
                 m_RetiredTypes.push_back(entry.second);
+            }
         m_Features.RemoveAll();
+        ++m_nLibrarySerial;
     }
     void FreeRetiredFeatureTypes()
     {
@@ -131,6 +140,9 @@ struct CProjectApp
     CFeatureTypeMap m_Features;
     // Definitions that left the library, until they are freed (RetireFeatureTypes).
     std::vector<CFeatureType*> m_RetiredTypes;
+    // Counts the replacements of the library: a holder that noted it holds the library's own
+    // definitions while it is unchanged.
+    std::uint64_t m_nLibrarySerial = 0;
     std::vector<CString> m_FeatureOrder;
     std::vector<CString> m_Units;
 

@@ -126,7 +126,7 @@ protected:
     static CString LabelText(const CAttributeForm& form, const CString& name)
     {
         for (const CAttrFormEntry* e : form.Entries())
-            if (e->definition && e->definition->m_strName == name && e->label)
+            if (!e->attribute.IsEmpty() && e->attribute == name && e->label)
                 return Text(e->label);
         return CString();
     }

@@ -4,8 +4,10 @@
 
 #include "ui/Controls.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <filesystem>
+#include <functional>
 #include <utility>
 
 using attrtest::FormFixture;
@@ -16,7 +18,7 @@ namespace
 CString LabelOf(const CAttributeForm& form, const CString& name)
 {
     for (const CAttrFormEntry* e : form.Entries())
-        if (e->definition && e->definition->m_strName == name && e->label)
+        if (!e->attribute.IsEmpty() && e->attribute == name && e->label)
         {
             CString t;
             e->label->GetWindowText(t);
@@ -197,6 +199,107 @@ TEST_F(FormFixture, SaveValuesRefusals)
     EXPECT_EQ(feature.m_Attributes.GetCount(), 5);
 }
 
+// A resident script's handler may replace the feature library while the form is up (the Feature
+// Codes editor saved, another project opened): the library's types are retired and new ones put in.
+// The rows look their definitions up again by name at each tap and at OK. A library that holds the
+// type again as it was serves the rows as it is now; a type that lost or gained an attribute, whose
+// pick list changed or that is gone makes the form say so once, and nothing is saved.
+TEST_F(FormFixture, RowsLookTheirDefinitionsUpAgainAfterTheLibraryIsReplaced)
+{
+    auto without = [](const wchar_t* name)
+    {
+        return [name](CFeatureType& t)
+        {
+            auto it = std::find_if(t.m_Attributes.begin(), t.m_Attributes.end(),
+                                   [name](const CAttributeDef* a) { return a->m_strName == name; });
+            ASSERT_NE(it, t.m_Attributes.end());
+            delete *it;
+            t.m_Attributes.erase(it);
+        };
+    };
+    struct Case
+    {
+        const char* what;
+        std::function<void(CFeatureType&)> change; // null: the type deleted
+        bool current;
+        bool pickGone; // the tap on the pick list finds its attribute gone
+    };
+    const Case cases[] = {
+        {"the same type again", [](CFeatureType&) {}, true, false},
+        {"an attribute of another row deleted", without(L"Owner"), false, false},
+        {"an attribute added", [](CFeatureType& t) { attrtest::AddAttribute(t, L"Extra", ATTR_KIND_TEXT); }, false,
+         false},
+        {"the pick list's items changed",
+         [](CFeatureType& t)
+         {
+             CMenuItemTree& items = t.FindAttribute(L"Material")->m_Items;
+             delete items.m_Items.back();
+             items.m_Items.pop_back();
+         },
+         false, true},
+        {"the pick list deleted", without(L"Material"), false, true},
+        {"the type deleted", nullptr, false, true},
+    };
+    const wchar_t kGone[] = L"The feature type \"Pole\" has been deleted or changed in the feature library.";
+    CProjectApp& app = GetProjectApp();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        CFeatureType* now = nullptr;
+        {
+            FormHost h;
+            CAttributeForm& f = h.form;
+            f.BuildControls(nullptr, true);
+            f.FindControl(L"Tag")->SetWindowText(L"T7");
+            auto* combo = static_cast<CAttrComboBox*>(f.FindControl(L"Material"));
+            auto* sub = static_cast<CComboBox*>(f.Entries()[7]->control);
+            combo->SetCurSel(1); // Steel: no sub-items
+            combo->UpdateSubmenu(false);
+            ASSERT_EQ(sub->GetCount(), 0);
+            if (c.change)
+            {
+                now = new CFeatureType;
+                ASSERT_TRUE(now->Copy(type));
+                c.change(*now);
+            }
+            app.RetireFeatureTypes();
+            if (now)
+                app.m_Features.SetAt(now->m_strName, now);
+            EXPECT_EQ(f.RowsAreCurrent(), c.current);
+            // A tap on Wood, whose sub-items the row below offers.
+            if (c.pickGone)
+                Answer(kGone, IDOK);
+            combo->SetCurSel(0);
+            f.SendMessage(WM_COMMAND, MAKEWPARAM(combo->GetDlgCtrlID(), CBN_SELCHANGE),
+                          reinterpret_cast<LPARAM>(combo->GetSafeHwnd()));
+            CTestDriver::DispatchPending();
+            EXPECT_EQ(sub->GetCount(), c.pickGone ? 0 : 2);
+            EXPECT_EQ(messages.size(), c.pickGone ? 1u : 0u);
+            if (!c.current && !c.pickGone)
+                Answer(kGone, IDOK);
+            CUdfFeatureRecord feature;
+            EXPECT_EQ(f.SaveValues(&feature, true), c.current);
+            CTestDriver::DispatchPending();
+            EXPECT_EQ(messages.size(), c.current ? 0u : 1u) << "said once";
+            EXPECT_EQ(type->FindAttribute(L"Tag")->m_strCurrent, CString())
+                << "a value went into a definition that left the library";
+            if (c.current)
+            {
+                EXPECT_EQ(now->FindAttribute(L"Tag")->m_strCurrent, CString(L"T7"));
+                ASSERT_NE(feature.FindAttribute(L"Material"), nullptr);
+                EXPECT_EQ(feature.FindAttribute(L"Material")->m_strSubValue, CString(L"Oak"));
+            }
+            else
+                EXPECT_TRUE(feature.m_Attributes.IsEmpty());
+        }
+        // The fixture's library back.
+        std::erase(app.m_RetiredTypes, type);
+        app.m_Features.DeleteAll();
+        app.m_Features.SetAt(type->m_strName, type);
+        messages.clear();
+    }
+}
+
 // The first and last day set on a date attribute's page bound the dates saved, both days
 // included at any time of day; a definition without limits takes any date.
 TEST_F(FormFixture, DateLimitsOfTheDatePageAreEnforced)
@@ -301,7 +404,7 @@ TEST_F(FormFixture, OpenFeatureShowsStoredValuesAsLabels)
     std::vector<std::wstring> texts;
     for (const CAttrFormEntry* e : h.form.Entries())
     {
-        EXPECT_EQ(e->definition, nullptr) << "label pairs only";
+        EXPECT_TRUE(e->attribute.IsEmpty()) << "label pairs only";
         texts.push_back(Text(e->control).Str());
     }
     EXPECT_EQ(texts, (std::vector<std::wstring>{L"Owner", L"Town", L"Material", L"Wood", L"Submenu:", L"Oak",

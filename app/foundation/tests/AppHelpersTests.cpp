@@ -209,6 +209,54 @@ TEST(AppHelpers, CancelButtonOverTheTopDialog)
     parent.DestroyWindow();
 }
 
+namespace
+{
+// A window that notes the messages of interest it receives.
+class CNotingWnd : public CWnd
+{
+public:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == WM_PAINT || message == WM_TIMER || message == WM_APP + 7)
+            got.push_back(message);
+        return CWnd::WindowProc(message, wParam, lParam);
+    }
+    std::vector<UINT> got;
+};
+} // namespace
+
+TEST(AppHelpers, CancelButtonDispatchesOnlyThePaintsWaiting)
+{
+    // The button comes in the middle of a load: a message or a timer dispatched there could take
+    // away what the load works on. The paints waiting are dispatched, the rest stays queued.
+    CNotingWnd parent, beneath;
+    ASSERT_TRUE(parent.CreateEx(0, nullptr, L"Busy", WS_VISIBLE, CRect(0, 0, 240, 320), nullptr, 0));
+    ASSERT_TRUE(beneath.CreateEx(0, nullptr, L"Beneath", WS_VISIBLE, CRect(0, 0, 100, 100), nullptr, 0));
+    PumpMessages();
+    parent.got.clear();
+    beneath.got.clear();
+    beneath.Invalidate();
+    PostMessage(parent.GetSafeHwnd(), WM_APP + 7, 0, 0);
+    ASSERT_NE(parent.SetTimer(5, 10, nullptr), 0u);
+    Sleep(40); // the timer is due
+    DialogServices services;
+    services.dialog = &parent;
+    SetFoundationServices(&services);
+    CButton button;
+    ASSERT_TRUE(CreateCancelButton(button));
+    SetFoundationServices(&TestFoundationDefaults());
+    EXPECT_EQ(beneath.got, std::vector<UINT>{WM_PAINT});
+    for (UINT message : parent.got)
+        EXPECT_EQ(message, static_cast<UINT>(WM_PAINT)) << "a message other than a paint was dispatched";
+    MSG msg;
+    EXPECT_TRUE(PeekMessage(&msg, parent.GetSafeHwnd(), WM_APP + 7, WM_APP + 7, PM_REMOVE));
+    EXPECT_TRUE(PeekMessage(&msg, parent.GetSafeHwnd(), WM_TIMER, WM_TIMER, PM_NOREMOVE));
+    parent.KillTimer(5);
+    button.DestroyWindow();
+    beneath.DestroyWindow();
+    parent.DestroyWindow();
+}
+
 TEST(AppHelpers, ShownCancelButtonCountsATapItReceives)
 {
     CWnd parent;

@@ -8,6 +8,7 @@
 #include "ScriptRoad.h"
 
 #include "attributes/AttributesDlg.h"
+#include "attributes/CEditFeatureDlg.h"
 #include "attributes/CEditThemesDlg.h"
 #include "basemap/CBasemapFeatureDlg.h"
 #include "basemapui/BasemapUiServices.h"
@@ -638,6 +639,36 @@ TEST_F(ScriptRoad, EveryRoadThatHoldsALoggedRecordGoesOnWithoutItOnceAResidentSc
         note->m_nKind = ATTR_KIND_TEXT;
         type->AddAttribute(note);
     };
+    // A line type of the library with a pick list "Species" (oak, with the sub-items young and old;
+    // pine) and a text "Photo" whose link button fills in the newest JPG of the folder "Photos"
+    // beside the data folder.
+    auto typeWithPickAndLink = [&](const wchar_t* name)
+    {
+        CFeatureType* type = nullptr;
+        if (GetProjectApp().m_Features.Lookup(name, type) && type)
+            return;
+        type = library.Add(name, UDF_KIND_LINE);
+        auto* species = new CAttributeDef;
+        species->m_strName = L"Species";
+        species->m_nKind = ATTR_KIND_MENU;
+        auto* oak = new CMenuItemNode(L"oak");
+        for (const wchar_t* age : {L"young", L"old"})
+            oak->m_SubItems.m_Items.push_back(new CMenuItemNode(age));
+        oak->m_SubItems.m_nCount = 2;
+        species->m_Items.m_Items.push_back(oak);
+        species->m_Items.m_Items.push_back(new CMenuItemNode(L"pine"));
+        species->m_Items.m_nCount = 2;
+        type->AddAttribute(species);
+        auto* photo = new CAttributeDef;
+        photo->m_strName = L"Photo";
+        photo->m_nKind = ATTR_KIND_TEXT;
+        photo->m_nMaxLength = 64;
+        photo->m_Hyperlink.SetLinkState(CHyperlinkSettings::StateOn);
+        photo->m_Hyperlink.SetShowLinkButton(1);
+        photo->m_Hyperlink.SetFolder(L"Photos");
+        photo->m_Hyperlink.SetFileType(L"JPG");
+        type->AddAttribute(photo);
+    };
     // The Feature Codes editor, when a timer's handler opens it next, deletes the feature type and
     // saves the feature codes (the first time under a file name of their own), then closes.
     auto deleteTypeInEditor = [&](const wchar_t* name, bool& done)
@@ -660,6 +691,41 @@ TEST_F(ScriptRoad, EveryRoadThatHoldsALoggedRecordGoesOnWithoutItOnceAResidentSc
                                   done = !GetProjectApp().m_Features.Lookup(name, left);
                                   w->SendMessage(WM_COMMAND, IDCANCEL, 0);
                               });
+    };
+
+    // The same editor, when a timer's handler opens it next, deletes one attribute of a feature type
+    // in Edit Feature and saves, then closes.
+    auto deleteAttributeInEditor = [&](const wchar_t* name, const wchar_t* attribute, bool& done)
+    {
+        CTestDriver::OnDialog(
+            IDD_EDIT_FEATURE_CODES,
+            [name, attribute, &done](CWnd* w)
+            {
+                CTestDriver::OnDialog(IDD_EDIT_FEATURE,
+                                      [attribute](CWnd* d)
+                                      {
+                                          auto* edit = static_cast<CEditFeatureDlg*>(d);
+                                          const int row = edit->m_List.FindStringExact(-1, attribute);
+                                          ASSERT_GE(row, 0);
+                                          edit->m_List.SetCurSel(row);
+                                          d->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_EF_LIST, LBN_SELCHANGE), 0);
+                                          CTestDriver::PressButton(d, IDC_EF_DEL);
+                                          d->SendMessage(WM_COMMAND, IDOK, 0);
+                                      });
+                SelectFeatureCode(w, name);
+                CTestDriver::PressButton(w, IDC_FC_EDIT);
+                if (GetProjectApp().m_strFeatureFile.IsEmpty())
+                    CTestDriver::OnDialog(IDD_FILE_DIALOG,
+                                          [](CWnd* f)
+                                          {
+                                              CTestDriver::SetText(f, IDC_FILE_NAME, L"heldcodes");
+                                              CTestDriver::PressButton(f, IDC_FILE_OK);
+                                          });
+                CTestDriver::PressButton(w, IDC_FC_SAVE);
+                CFeatureType* left = nullptr;
+                done = GetProjectApp().m_Features.Lookup(name, left) && left && !left->FindAttribute(attribute);
+                w->SendMessage(WM_COMMAND, IDCANCEL, 0);
+            });
     };
 
     struct Road
@@ -1506,6 +1572,198 @@ TEST_F(ScriptRoad, EveryRoadThatHoldsALoggedRecordGoesOnWithoutItOnceAResidentSc
              ASSERT_NE(note, nullptr);
              EXPECT_EQ(note->m_strValue, CString(L"old")) << "a value typed against a deleted type was kept";
          }},
+        {"Logged Data Info's Attributes of a tree with a pick list and a link, its feature type deleted in the "
+         "Feature Codes editor that a timer opened meanwhile, then a tap on the pick list, on the link, and OK",
+         [&]
+         {
+             typeWithPickAndLink(L"Tree");
+             std::wstring data = app->m_DataFolder.Str();
+             while (!data.empty() && data.back() == L'\\')
+                 data.pop_back();
+             const std::string shot =
+                 HostPath(CString(data.substr(0, data.rfind(L'\\') + 1).c_str()) + L"Photos\\IMG_0007.JPG");
+             std::filesystem::create_directories(std::filesystem::path(shot).parent_path());
+             std::ofstream(shot) << "jpeg";
+             CUdfFeatureRecord* tree = logFence(3, nullptr, L"Tree");
+             for (const auto& [name, kind, value] :
+                  {std::tuple{L"Species", UDF_VALUE_MENU, L"pine"}, std::tuple{L"Photo", UDF_VALUE_TEXT, L""}})
+             {
+                 auto* record = new CUdfAttributeRecord;
+                 record->m_strName = name;
+                 record->m_nValueKind = kind;
+                 record->m_strValue = value;
+                 tree->m_Attributes.AddTail(record);
+             }
+             const wchar_t kTreeGone[] = L"The feature type \"Tree\" has been deleted or changed in the feature library.";
+             bool deleted = false;
+             long saidAtPick = -1, saidAtLink = -1;
+             int subItems = -1;
+             CString linkText = L"?";
+             info(tree, 1,
+                  [&](CLoggedDataInfoDlg* dlg)
+                  {
+                      whileOpen(IDD_ATTRIBUTES, L"codes", 0,
+                                [&](CWnd* w)
+                                {
+                                    EXPECT_TRUE(PumpUntil([&] { return deleted; }, std::chrono::seconds(30)));
+                                    CAttributeForm& form = static_cast<CAttributesDlg*>(w)->m_Form;
+                                    auto* species = dynamic_cast<CComboBox*>(form.FindControl(L"Species"));
+                                    CWnd* photo = form.FindControl(L"Photo");
+                                    ASSERT_TRUE(species && photo);
+                                    // The user picks oak, whose sub-items the row below would offer.
+                                    species->SetCurSel(0);
+                                    form.SendMessage(WM_COMMAND,
+                                                     MAKEWPARAM(species->GetDlgCtrlID(), CBN_SELCHANGE),
+                                                     reinterpret_cast<LPARAM>(species->GetSafeHwnd()));
+                                    CTestDriver::DispatchPending();
+                                    saidAtPick = countOf(kTreeGone);
+                                    for (size_t i = 0; i + 2 < form.Entries().size(); ++i)
+                                        if (form.Entries()[i]->control == species)
+                                            if (auto* sub = dynamic_cast<CComboBox*>(form.Entries()[i + 2]->control))
+                                                subItems = sub->GetCount();
+                                    // The link button of the empty Photo.
+                                    EXPECT_TRUE(CTestDriver::PressButton(&form, 3));
+                                    CTestDriver::DispatchPending();
+                                    photo->GetWindowText(linkText);
+                                    saidAtLink = countOf(kTreeGone);
+                                    w->SendMessage(WM_COMMAND, IDOK, 0);
+                                });
+                      deleteTypeInEditor(L"Tree", deleted);
+                      CTestDriver::PressButton(&dlg->m_FeaturePage, IDC_INFO_EDIT);
+                      dlg->SendMessage(WM_COMMAND, IDOK, 0);
+                  });
+             EXPECT_TRUE(deleted);
+             EXPECT_EQ(saidAtPick, 1) << "the tap on the pick list did not say that the type is gone";
+             EXPECT_EQ(subItems, 0) << "the sub-items of a type that is gone were offered";
+             EXPECT_EQ(std::wstring(linkText.GetString()), L"") << "the link of a type that is gone filled in a file";
+             EXPECT_EQ(saidAtLink, 1);
+             EXPECT_EQ(countOf(kTreeGone), 1) << "said more than once";
+             const CUdfAttributeRecord* species = tree->FindAttribute(L"Species");
+             ASSERT_NE(species, nullptr);
+             EXPECT_EQ(species->m_strValue, CString(L"pine"));
+             EXPECT_EQ(species->m_strSubValue, CString(L""));
+         }},
+        {"Logged Data Info's Attributes of a grove with a linked table, its feature type deleted in the Feature "
+         "Codes editor that a timer opened while Query's record list is up, then OK there and on the form",
+         [&]
+         {
+             // A key value (NAME) and a linked value (HEIGHT) of the table trees.dbf in the data folder;
+             // the key's matches are offered in a list.
+             std::filesystem::copy_file(std::string(ORVA_APP_SOURCE_DIR) + "/attributes/tests/data/trees.dbf",
+                                        HostPath(app->m_DataFolder + L"trees.dbf"),
+                                        std::filesystem::copy_options::overwrite_existing);
+             CFeatureType* type = library.Add(L"Grove", UDF_KIND_LINE);
+             for (const auto& [name, mode, field] :
+                  {std::tuple{L"Species", CDataLink::ModeKeyValue, L"NAME"},
+                   std::tuple{L"Height", CDataLink::ModeLinkedValue, L"HEIGHT"}})
+             {
+                 auto* def = new CAttributeDef;
+                 def->m_strName = name;
+                 def->m_nKind = ATTR_KIND_TEXT;
+                 def->m_nMaxLength = 32;
+                 def->m_DataLink.SetMode(mode);
+                 def->m_DataLink.SetDatabaseFile(app->m_DataFolder + L"trees.dbf");
+                 def->m_DataLink.SetFieldName(field);
+                 def->m_DataLink.SetPartialMatch(1);
+                 def->m_DataLink.SetFirstMatch(0);
+                 type->AddAttribute(def);
+             }
+             CUdfFeatureRecord* grove = logFence(3, nullptr, L"Grove");
+             for (const wchar_t* name : {L"Species", L"Height"})
+             {
+                 auto* record = new CUdfAttributeRecord;
+                 record->m_strName = name;
+                 record->m_nValueKind = UDF_VALUE_TEXT;
+                 grove->m_Attributes.AddTail(record);
+             }
+             const wchar_t kGroveGone[] =
+                 L"The feature type \"Grove\" has been deleted or changed in the feature library.";
+             bool deleted = false, listed = false;
+             long saidAtQuery = -1;
+             CString key = L"?", height = L"?";
+             info(grove, 1,
+                  [&](CLoggedDataInfoDlg* dlg)
+                  {
+                      CTestDriver::OnDialog(
+                          IDD_ATTRIBUTES,
+                          [&](CWnd* w)
+                          {
+                              CAttributeForm& form = static_cast<CAttributesDlg*>(w)->m_Form;
+                              CWnd* species = form.FindControl(L"Species");
+                              CWnd* linked = form.FindControl(L"Height");
+                              ASSERT_TRUE(species && linked);
+                              species->SetWindowText(L"OAK");
+                              whileOpen(IDD_RECORD_INFO, L"codes", 0,
+                                        [&](CWnd* r)
+                                        {
+                                            listed = true;
+                                            EXPECT_TRUE(PumpUntil([&] { return deleted; }, std::chrono::seconds(30)));
+                                            r->SendMessage(WM_COMMAND, IDOK, 0);
+                                        });
+                              deleteTypeInEditor(L"Grove", deleted);
+                              CTestDriver::PressButton(&form, IDC_FORM_QUERY);
+                              CTestDriver::DispatchPending();
+                              saidAtQuery = countOf(kGroveGone);
+                              species->GetWindowText(key);
+                              linked->GetWindowText(height);
+                              w->SendMessage(WM_COMMAND, IDOK, 0);
+                          });
+                      CTestDriver::PressButton(&dlg->m_FeaturePage, IDC_INFO_EDIT);
+                      dlg->SendMessage(WM_COMMAND, IDOK, 0);
+                  });
+             EXPECT_TRUE(listed) << "Query offered no list of records";
+             EXPECT_TRUE(deleted);
+             EXPECT_EQ(saidAtQuery, 1) << "Query did not say that the type is gone";
+             EXPECT_EQ(std::wstring(key.GetString()), L"OAK") << "the key was completed from a type that is gone";
+             EXPECT_EQ(std::wstring(height.GetString()), L"") << "a linked value was read for a type that is gone";
+             EXPECT_EQ(countOf(kGroveGone), 1) << "said more than once";
+             EXPECT_EQ(grove->FindAttribute(L"Species")->m_strValue, CString(L""));
+         }},
+        {"Log a Point of a shrub from the receiver with its attribute form up, its pick list deleted in the "
+         "Feature Codes editor that a timer opened meanwhile, then Log",
+         [&]
+         {
+             ASSERT_NO_FATAL_FAILURE(connectReceiver());
+             typeWithPickAndLink(L"Shrub");
+             app->SetLogWith(1);
+             app->m_EpochCount = 2;
+             const std::uint32_t next = doc->GetNextFeatureId().Value();
+             app->m_AskForAttributes = true;
+             AnswerFeatureTypeToLog(L"Shrub");
+             CTestDriver::OnDialog(IDD_ATTRIBUTES, [](CWnd* w) { w->SendMessage(WM_COMMAND, IDOK, 0); }, 0);
+             bool deleted = false, formShown = false;
+             CTestDriver::OnDialog(
+                 IDD_LOG,
+                 [&](CWnd* w)
+                 {
+                     auto* dlg = static_cast<CLogDlg*>(w);
+                     double lat = 47.79;
+                     EXPECT_TRUE(PumpUntil(
+                         [&]
+                         {
+                             sendFix(lat, -122.33);
+                             lat += 0.00001;
+                             return dlg->m_Averager.m_nEpochsAveraged >= 2;
+                         },
+                         std::chrono::seconds(30)));
+                     deleteAttributeInEditor(L"Shrub", L"Species", deleted);
+                     plan(L"timer", L"codes", 0);
+                     EXPECT_TRUE(PumpUntil([&] { return deleted; }, std::chrono::seconds(30)));
+                     formShown = CTestDriver::FindChildByText(w, L"Species") != nullptr;
+                     CTestDriver::PressButton(w, IDC_LOG_NOW);
+                     if (w->GetSafeHwnd() && static_cast<CStackDialog*>(w)->ContinueModal())
+                         CTestDriver::PressButton(w, IDC_LOG_CANCEL);
+                 });
+             app->GetMainFrame()->SendMessage(WM_COMMAND, ID_LOG_POINT, 0);
+             app->SetLogWith(0);
+             app->m_AskForAttributes = false;
+             EXPECT_TRUE(deleted);
+             EXPECT_TRUE(formShown) << "the Log dialog did not show the shrub's form";
+             EXPECT_EQ(
+                 countOf(L"The feature type \"Shrub\" has been deleted or changed in the feature library."), 1);
+             EXPECT_EQ(doc->GetNextFeatureId().Value(), next)
+                 << "a shrub was logged with the values of an attribute its type no longer has";
+         }},
         {"Log by Interval of a hedge, its feature type deleted in the Feature Codes editor that a timer "
          "opened "
          "while it logs",
@@ -1705,6 +1963,71 @@ TEST_F(ScriptRoad, EveryRoadThatHoldsALoggedRecordGoesOnWithoutItOnceAResidentSc
              EXPECT_TRUE(unloaded) << "the question came with the layer half loaded";
              EXPECT_EQ(countOf(L"The layer is no longer on the map."), 1);
              EXPECT_EQ(gridLayer(), nullptr);
+             ASSERT_NO_FATAL_FAILURE(reopenHeld());
+         }},
+        {"a large layer loaded from Map Layers while a timer is due to open another project as its Cancel "
+         "button shows",
+         [&]
+         {
+             // Points 10 m apart in grid metres: enough of them for the load to show its Cancel
+             // button (a file of more than 350,000 bytes).
+             constexpr int kPoints = 13000;
+             std::string many = R"({"type":"FeatureCollection","features":[)";
+             for (int i = 0; i < kPoints; ++i)
+                 many += (i ? "," : "") + std::string(R"({"type":"Feature","properties":{"VAL":)") +
+                         std::to_string(i) + R"(},"geometry":{"type":"Point","coordinates":[)" +
+                         std::to_string(561000 + (i % 100) * 10) + "," + std::to_string(5282000 + (i / 100) * 10) +
+                         "]}}";
+             many += "]}";
+             const CString manyFile = DeviceFile(L"many.shp");
+             ASSERT_TRUE(MakeShapefile(manyFile, many));
+             ASSERT_GT(std::filesystem::file_size(HostPath(manyFile)), 350000u);
+             auto manyLayer = []() -> CVectorLayer*
+             {
+                 if (CBasemap* basemap = CBasemap::GetApp())
+                     for (CVectorLayer* layer : basemap->GetLayers())
+                         if (layer && layer->m_FileName.CompareNoCase(L"many.shp") == 0)
+                             return layer;
+                 return nullptr;
+             };
+             app->m_ShowLegend = false;
+             mapLayers([](CMapLayersDlg* d) { RoadChooseFile(d, IDC_ML_ADD, L"many.shp"); });
+             ASSERT_NE(manyLayer(), nullptr);
+             ASSERT_TRUE(manyLayer()->m_Loaded);
+             const std::filesystem::path elsewhereConfig = HostPath(DeviceFile(L"elsewhere.BMC"));
+             auto bytes = [](const std::filesystem::path& path)
+             {
+                 std::ifstream in(path, std::ios::binary);
+                 return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+             };
+             const std::string configBefore = bytes(elsewhereConfig);
+             yesTo = {L"Do you want to unload layer many.shp?"};
+             bool loaded = false, heldDuringLoad = false;
+             mapLayers(
+                 [&](CMapLayersDlg* d)
+                 {
+                     const int row = RoadVectorRow(d, L"many.shp");
+                     ASSERT_GE(row, 0);
+                     EXPECT_TRUE(RoadTapRow(d, row));
+                     CTestDriver::PressButton(d, IDC_ML_LOAD);
+                     ASSERT_FALSE(manyLayer()->m_Loaded);
+                     // The script's timer is due when the load starts: the first look at the queue
+                     // is the one the Cancel button makes before it shows. (The tap is sent as the
+                     // button's click: the test driver's tap would dispatch the tick first.)
+                     plan(L"timer", L"open", 0);
+                     std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                     d->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_ML_LOAD, BN_CLICKED), 0);
+                     heldDuringLoad = GetProjectApp().m_strProjectPath.CompareNoCase(DeviceFile(L"held.udf")) == 0;
+                     const CVectorLayer* layer = manyLayer();
+                     loaded = layer && layer->m_Loaded && layer->m_PointCount == kPoints;
+                     EXPECT_TRUE(PumpUntil(planDone, std::chrono::seconds(30)));
+                 });
+             EXPECT_TRUE(heldDuringLoad) << "the timer's handler ran inside the load";
+             EXPECT_TRUE(loaded) << "the load did not end with every point";
+             EXPECT_EQ(GetProjectApp().m_strProjectPath.CompareNoCase(DeviceFile(L"elsewhere.udf")), 0);
+             EXPECT_EQ(app->m_BasemapConfigName.CompareNoCase(L"elsewhere.BMC"), 0);
+             EXPECT_EQ(bytes(elsewhereConfig), configBefore) << "the other project's configuration changed";
+             EXPECT_EQ(manyLayer(), nullptr);
              ASSERT_NO_FATAL_FAILURE(reopenHeld());
          }},
     };
