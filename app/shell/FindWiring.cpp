@@ -16,6 +16,7 @@
 #include "mapcontrol/CMapControl.h"
 #include "project/CUdfFeatureRecord.h"
 
+#include <map>
 #include <mutex>
 
 namespace
@@ -25,17 +26,31 @@ CMapControl* ActiveMap()
     return dynamic_cast<CMapControl*>(GetActiveMapControl());
 }
 
+CString LayerFile(const CVectorLayer& layer)
+{
+    return layer.m_Folder + layer.m_FileName;
+}
+
+// The file of each layer Find listed, by the handle its entries and results carry.
+std::map<const void*, CString>& ListedLayerFiles()
+{
+    static std::map<const void*, CString> files;
+    return files;
+}
+
 // The layer a Find entry, result or Record Info page names, when it is still one of the basemap's
 // layers: Find's and Record Info's loops let a script open another project, whose configuration
-// frees the layers the dialog listed. Null for a layer that went.
+// frees the layers the dialog listed. Null for a layer that went, also when another project's
+// layer was made where it was (the same address) and reads another file.
 CVectorLayer* LiveLayer(void* layerObject)
 {
     CBasemap* basemap = CBasemap::GetApp();
     if (!basemap || !layerObject)
         return nullptr;
+    const auto listed = ListedLayerFiles().find(layerObject);
     for (CVectorLayer* layer : basemap->GetLayers())
         if (layer == layerObject)
-            return layer;
+            return listed == ListedLayerFiles().end() || LayerFile(*layer) == listed->second ? layer : nullptr;
     return nullptr;
 }
 
@@ -69,6 +84,7 @@ std::vector<CFindLayer> SearchableLayers()
                                                                          : BM_FIELD_TEXT);
         }
         entry.layer = layer;
+        ListedLayerFiles()[layer] = LayerFile(*layer);
         entry.find =
             [object = static_cast<void*>(layer)](const CFeatureFilter& filter, std::vector<int>& records)
         {
