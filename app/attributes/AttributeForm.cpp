@@ -12,6 +12,7 @@
 #include "project/ProjectApp.h"
 #include "res/AttributesRes.h"
 #include "res/FeatureCodesRes.h"
+#include "res/FoundationRes.h"
 #include "res/LoggingRes.h"
 #include "ui/Gdi.h"
 #include "ui/GdiApi.h"
@@ -1617,8 +1618,14 @@ bool CAttributeForm::SaveValues(CUdfFeatureRecord* feature, bool check)
                     return false;
                 }
                 // A value in range is taken as typed, whatever its decimals: the attribute's
-                // decimals are how it is shown, and the record keeps the number itself.
-                if (!ok || value < def->m_dMin || value > def->m_dMax)
+                // decimals are how it is shown, and the record keeps the number itself. A text
+                // that is no number is told so, not sent to a range it may well lie in.
+                if (!ok)
+                {
+                    ShowMessage(Str(IDS_ENTER_NUMBER), MB_OK);
+                    return refuseAt(e.control);
+                }
+                if (value < def->m_dMin || value > def->m_dMax)
                 {
                     CString message;
                     message.Format(Str(IDS_ATTR_RANGE), def->m_dMin, def->m_dMax);

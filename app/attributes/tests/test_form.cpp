@@ -142,15 +142,15 @@ TEST_F(FormFixture, SaveValuesRefusals)
     };
     const Case cases[] = {
         {"required text empty", L"", L"5", 0, 0, L"The required field \"Tag\" has not been set properly."},
-        {"number not a number", L"T1", L"abc", 0, 0, L"Please enter a value between 0.000000 and 50.000000."},
-        {"number empty, not required", L"T1", L"", 0, 0, L"Please enter a value between"},
+        {"number not a number", L"T1", L"abc", 0, 0, L"Please enter a number."},
+        {"number empty, not required", L"T1", L"", 0, 0, L"Please enter a number."},
         {"number above the maximum", L"T1", L"50.5", 0, 0, L"Please enter a value between"},
         {"number below the minimum", L"T1", L"-0.1", 0, 0, L"Please enter a value between"},
         // A number followed by anything is no number, not the number it starts with.
-        {"decimal comma", L"T1", L"7,5", 0, 0, L"Please enter a value between"},
-        {"letters after the digits", L"T1", L"12abc", 0, 0, L"Please enter a value between"},
-        {"hexadecimal", L"T1", L"0x10", 0, 0, L"Please enter a value between"},
-        {"a unit after the number", L"T1", L"5 m", 0, 0, L"Please enter a value between"},
+        {"decimal comma", L"T1", L"7,5", 0, 0, L"Please enter a number."},
+        {"letters after the digits", L"T1", L"12abc", 0, 0, L"Please enter a number."},
+        {"hexadecimal", L"T1", L"0x10", 0, 0, L"Please enter a number."},
+        {"a unit after the number", L"T1", L"5 m", 0, 0, L"Please enter a number."},
         {"blanks around the number", L"T1", L" 12 ", 0, 0, nullptr},
         // Height shows one decimal; a value in range is taken whatever its decimals.
         {"more decimals than shown", L"T1", L"1.25", 0, 0, nullptr},
