@@ -197,8 +197,9 @@ CImage* CImage::TransformFromLLToProj(const CString& path, CImage& source, Input
             return false;
 
         // Each sample of the copy takes the source pixel under its centre: the centre is taken back
-        // to latitude and longitude (exactly at every eighth sample of a row and at its last, in a
-        // straight line between them) and into the source's pixels.
+        // to latitude and longitude and into the source's pixels, exactly at every eighth sample
+        // of every eighth row (and at the last ones) and in straight lines between them (over
+        // eight samples the projection bends by far less than a sample).
         auto toSource = [&](double x, double y, double& column, double& row) -> bool {
             Input_Trans_Params& p = source.m_InverseParams;
             p.InCoord1 = y;
@@ -213,11 +214,42 @@ CImage* CImage::TransformFromLLToProj(const CString& path, CImage& source, Input
         };
         const std::uint32_t rows = field->m_nRows, columns = field->m_nColumns;
         constexpr std::uint32_t kExactEvery = 8;
+        const auto lattice = [](std::uint32_t count)
+        {
+            std::vector<std::uint32_t> at;
+            for (std::uint32_t i = 0; i < count; i += kExactEvery)
+                at.push_back(i);
+            if (at.back() != count - 1)
+                at.push_back(count - 1);
+            return at;
+        };
+        const std::vector<std::uint32_t> nodes = lattice(columns), nodeRows = lattice(rows);
+        // The exact places of one row of nodes: source column, source row, and whether it has one.
+        struct NodeRow
+        {
+            std::vector<double> column, row;
+            std::vector<bool> ok;
+        };
+        const auto placeNodes = [&](std::uint32_t r, NodeRow& out)
+        {
+            out.column.assign(nodes.size(), 0);
+            out.row.assign(nodes.size(), 0);
+            out.ok.assign(nodes.size(), false);
+            const double y = top - (r + 0.5) * sy;
+            for (std::size_t n = 0; n < nodes.size(); ++n)
+                out.ok[n] = toSource(left + (nodes[n] + 0.5) * sx, y, out.column[n], out.row[n]);
+        };
         const unsigned bpp = static_cast<unsigned>((bits + 7) / 8);
         const bool blueFirst = source.HasViewRenderer();
         std::map<std::uint32_t, std::vector<std::uint8_t>> lines, kept;
-        std::vector<double> nodeColumn, nodeRow;
-        std::vector<std::uint32_t> nodes;
+        NodeRow upper, lower;
+        std::size_t band = 0;
+        placeNodes(nodeRows[0], upper);
+        lower = upper;
+        if (nodeRows.size() > 1)
+            placeNodes(nodeRows[1], lower);
+        std::vector<double> nodeColumn(nodes.size()), nodeRow(nodes.size());
+        std::vector<bool> nodeOk(nodes.size());
         CString text;
         text.Format(L"Loading %s", static_cast<LPCWSTR>(source.GetFileName()));
         for (std::uint32_t r = 0; r < rows; ++r)
@@ -225,17 +257,20 @@ CImage* CImage::TransformFromLLToProj(const CString& path, CImage& source, Input
             const int percent = static_cast<int>(static_cast<float>(r) / static_cast<float>(rows) * 100.0f);
             if (!field->Progress(text, percent))
                 return false;
-            const double y = top - (r + 0.5) * sy;
-            nodes.clear();
-            for (std::uint32_t c = 0; c < columns; c += kExactEvery)
-                nodes.push_back(c);
-            if (nodes.back() != columns - 1)
-                nodes.push_back(columns - 1);
-            nodeColumn.assign(nodes.size(), 0);
-            nodeRow.assign(nodes.size(), 0);
-            std::vector<bool> nodeOk(nodes.size());
+            while (band + 2 < nodeRows.size() && nodeRows[band + 1] < r)
+            {
+                ++band;
+                upper = std::move(lower);
+                placeNodes(nodeRows[band + 1], lower);
+            }
+            const std::uint32_t r0 = nodeRows[band], r1 = nodeRows[std::min(band + 1, nodeRows.size() - 1)];
+            const double down = r1 == r0 ? 0.0 : static_cast<double>(r - r0) / (r1 - r0);
             for (std::size_t n = 0; n < nodes.size(); ++n)
-                nodeOk[n] = toSource(left + (nodes[n] + 0.5) * sx, y, nodeColumn[n], nodeRow[n]);
+            {
+                nodeOk[n] = upper.ok[n] && lower.ok[n];
+                nodeColumn[n] = upper.column[n] + down * (lower.column[n] - upper.column[n]);
+                nodeRow[n] = upper.row[n] + down * (lower.row[n] - upper.row[n]);
+            }
             // The source rows this row of the copy reads, kept from the row before when it read them.
             kept.clear();
             std::size_t n = 0;

@@ -156,6 +156,61 @@ TEST(Reproject, CornersAgreeWithCs2csAndGapsAreGrey)
     EXPECT_EQ(std::filesystem::file_size(cache), image->GetNumColumns() * image->GetNumRows() * 3);
 }
 
+// A checkerboard of 10 x 10 pixel blocks in degrees: each sample of the copy shows the block under
+// its centre, as cs2cs takes the centre back to latitude and longitude (samples whose centre lies
+// within a quarter of a pixel of a block's edge are left out).
+TEST(Reproject, EachSampleShowsTheSourcePixelUnderItsCentre)
+{
+    REQUIRE_TOOLS();
+    std::string ppm = "P6\n120 90\n255\n";
+    for (int r = 0; r < 90; ++r)
+        for (int c = 0; c < 120; ++c)
+            ppm.append(3, ((r / 10 + c / 10) % 2) != 0 ? '\xff' : '\0');
+    WriteHostFile(HostPath("ll_board.ppm"), ppm);
+    imgtest::Run("gdal_translate -q -of GTiff " + Quote(HostPath("ll_board.ppm")) + " " + Quote(HostPath("ll_board.tif")));
+    WriteHostFile(HostPath("ll_board.tfw"), std::string("0.0005\n0\n0\n-0.0004\n14.00025\n46.0998\n"));
+    TIFFImage tiff(Input_Trans_Params{}, Input_Trans_Params{});
+    auto image = Reproject("ll_board.tif", "ll_board.oif", tiff);
+    ASSERT_TRUE(image);
+    CAffine affine;
+    ASSERT_TRUE(image->GetImageToMapAffine(affine));
+    const std::vector<std::uint8_t> rows = Rows(*image);
+    const std::size_t columns = image->GetNumColumns();
+    std::ostringstream centres;
+    centres.precision(12);
+    std::vector<std::pair<std::size_t, std::size_t>> samples;
+    for (std::size_t r = 0; r < image->GetNumRows(); r += 3)
+        for (std::size_t c = 0; c < columns; c += 3)
+        {
+            double x = 0, y = 0;
+            affine.ForwardTransform(c + 0.5, r + 0.5, x, y);
+            centres << x << " " << y << "\n";
+            samples.emplace_back(r, c);
+        }
+    WriteHostFile(HostPath("ll_board.xy"), centres.str());
+    std::istringstream out(
+        imgtest::Run("cs2cs -f %.10f EPSG:32633 EPSG:4326 < " + Quote(HostPath("ll_board.xy"))));
+    int checked = 0, wrong = 0;
+    for (const auto& [r, c] : samples)
+    {
+        double lat = 0, lon = 0, h = 0;
+        ASSERT_TRUE(static_cast<bool>(out >> lat >> lon >> h));
+        const double u = (lon - 14.00025) / 0.0005, v = (46.0998 - lat) / 0.0004;
+        const double blockU = u / 10 - std::floor(u / 10), blockV = v / 10 - std::floor(v / 10);
+        // Away from every block edge by a quarter of a pixel, inside the source.
+        if (u < 0.25 || v < 0.25 || u > 119.75 || v > 89.75 || blockU < 0.025 || blockU > 0.975 ||
+            blockV < 0.025 || blockV > 0.975)
+            continue;
+        const bool white = (static_cast<int>(v) / 10 + static_cast<int>(u) / 10) % 2 != 0;
+        const int level = rows[(r * columns + c) * 3 + 1];
+        ++checked;
+        if (white ? level < 128 : level >= 128)
+            ++wrong;
+    }
+    EXPECT_GT(checked, 200);
+    EXPECT_EQ(wrong, 0) << "of " << checked;
+}
+
 TEST(Reproject, DirectWritesEqualPagedWrites)
 {
     REQUIRE_TOOLS();
