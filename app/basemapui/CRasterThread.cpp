@@ -345,16 +345,19 @@ void CRasterThread::DrawImage(CImage& image)
     {
         const double stepX = columns / (right - left);
         const double stepY = rows / (bottom - top);
-        const int x = static_cast<int>(visible.GetMinX());
-        const int y = static_cast<int>(visible.GetMinY());
-        const int W = static_cast<int>(visibleWidth);
-        const int H = static_cast<int>(visibleHeight);
-        double sourceWidth = stepX * visibleWidth;
-        double sourceHeight = stepY * visibleHeight;
-        const double firstColumn =
-            left < visible.GetMinX() ? (std::trunc(std::fabs(left - visible.GetMinX())) + 1) * stepX : 0.0;
-        const double firstRow =
-            top < visible.GetMinY() ? (std::trunc(std::fabs(top - visible.GetMinY())) + 1) * stepY : 0.0;
+        // The device pixels drawn are those whose centres lie on the image: a pixel cut by an edge
+        // is the image's when more than half of it is (truncating the visible extent and its size
+        // would leave the last row and column of pixels out, and draw the first one early).
+        const int x = static_cast<int>(std::ceil(visible.GetMinX() - 0.5));
+        const int y = static_cast<int>(std::ceil(visible.GetMinY() - 0.5));
+        const int W = static_cast<int>(std::ceil(visible.GetMaxX() - 0.5)) - x;
+        const int H = static_cast<int>(std::ceil(visible.GetMaxY() - 0.5)) - y;
+        // The source position of the first pixel's left and top edges (up to half a step before
+        // the image's first column or row when that pixel's centre is just inside it).
+        const double firstColumn = (x - left) * stepX;
+        const double firstRow = (y - top) * stepY;
+        double sourceWidth = stepX * W;
+        double sourceHeight = stepY * H;
         if (firstColumn + sourceWidth > columns)
             sourceWidth = columns - firstColumn;
         if (firstRow + sourceHeight > rows)

@@ -278,8 +278,10 @@ public:
                                  const CMapProjection& projection, IMAGE_PROGRESS_CALLBACK callback);
     static CImage* CreateFromImages(const CString& path, CPtrArray& images, CPtrArray& infos, const CRect& extent,
                                     IMAGE_PROGRESS_CALLBACK callback);
-    // Resamples an image placed in latitude/longitude by its world file onto the map projection
-    // of the parameter blocks (forward: lat/lon to grid, inverse: grid to lat/lon) as a new .oif.
+    // Resamples an image placed in latitude/longitude (by its world file or its own keys) onto the
+    // map projection of the parameter blocks (forward: lat/lon to grid, inverse: grid to lat/lon)
+    // as a new .oif: a grid of the source's pixel size through the source's first corner, covering
+    // its footprint, each sample the source pixel under its centre.
     static CImage* TransformFromLLToProj(const CString& path, CImage& source, Input_Trans_Params forward,
                                          Input_Trans_Params inverse, IMAGE_PROGRESS_CALLBACK callback);
     // True when the path lies in a tile folder of the sibling map program.

@@ -464,9 +464,12 @@ bool COrvaImage::BuildCopy(const CString& path, CImage& source, CSampleField* fi
     if (IsOpen())
         return false;
     CWaitCursor wait;
+    // A sampled build reads its sample field, whose grid has a size of its own.
+    const unsigned long columns = field ? field->m_nColumns : source.GetNumColumns();
+    const unsigned long rows = field ? field->m_nRows : source.GetNumRows();
     if (rect.left < 0 || rect.top < 0 || rect.right <= rect.left || rect.bottom <= rect.top ||
-        static_cast<unsigned long>(rect.right) > source.GetNumColumns() ||
-        static_cast<unsigned long>(rect.bottom) > source.GetNumRows() || (!field && !source.IsOpen()))
+        static_cast<unsigned long>(rect.right) > columns || static_cast<unsigned long>(rect.bottom) > rows ||
+        (!field && !source.IsOpen()))
         return false;
     if (!BeginBuild(path))
         return FinishBuild(false);

@@ -43,7 +43,9 @@
 #include "core/FileFaults.h"
 #include "core/PassOwner.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -894,6 +896,169 @@ TEST_F(BasemapUiRoad, AttributeThemeFromTheFeatureCodeEditor)
     EXPECT_TRUE(colourNear(structures[0], gate)) << "the gate is not drawn in its class colour";
     EXPECT_TRUE(colourNear(structures[1], well)) << "the well is not drawn in its class colour";
     Snapshot(app->GetMainFrame(), "themed_structures.png");
+}
+
+// The feature-code editor's Edit Themes on a number attribute whose logged values have more
+// decimals than the theme dialogs show (two): the theme computed over a range typed with all its
+// decimals and saved with the feature codes;
+// then, through the same dialogs, the colour of its first class alone changed in Theme Classes
+// (Theme Settings' View/Edit) and the feature codes saved again. The theme file written after is
+// the one written before, line for line, but for that class's colour, and the feature codes file
+// (which holds the theme's settings, its range among them) is the same byte for byte: no bound or
+// range is rounded to the text the dialogs show ("0.12" for the minimum).
+TEST_F(BasemapUiRoad, AClassColourChangedAloneInEditThemesKeepsTheStoredNumbers)
+{
+    ASSERT_NO_FATAL_FAILURE(StartFrame());
+    ASSERT_TRUE(NewProject(L"themebytes.udf"));
+    {
+        CMainSettingsDlg dlg(app->GetMainFrame());
+        ChooseProjection(dlg, 1, L"UTM", L"WGS84", L"Zone 33");
+    }
+    LibraryTypes library;
+    CFeatureType* pole = library.Add(L"Pole", UDF_KIND_POINT);
+    auto* height = new CAttributeDef;
+    height->m_strName = L"Height";
+    height->m_nKind = ATTR_KIND_NUMBER;
+    pole->AddAttribute(height);
+    COrvaFieldDoc* doc = app->GetActiveDoc();
+    double lon = 16.3;
+    for (double value : {0.1234567, 7.3333333, 20.98765})
+    {
+        CLogFeature feature(MakeUdfRecord<CUdfFeatureRecord>());
+        feature->m_strName = L"Pole";
+        feature->m_nKind = UDF_KIND_POINT;
+        auto* attribute = new CUdfAttributeRecord;
+        attribute->m_strName = L"Height";
+        attribute->m_nValueKind = UDF_VALUE_NUMBER;
+        attribute->m_nDecimals = 7;
+        attribute->m_dValue = value;
+        feature->m_Attributes.AddTail(attribute);
+        ASSERT_TRUE(LogPointInto(*doc, feature, 48.2, lon += 0.001, 1000));
+        if (!feature->m_pEndRecord)
+            EXPECT_TRUE(doc->EndFeature(feature.Get()));
+        doc->m_LogTarget.Reset();
+    }
+
+    // Feature Codes > Pole > Edit > Themes > Height: Theme Settings as given, then the feature
+    // codes saved (named the first time) and the editor closed.
+    const auto editTheme = [&](const std::function<void(CWnd*)>& inSettings)
+    {
+        bool shown = false;
+        CTestDriver::OnDialog(
+            IDD_EDIT_FEATURE_CODES,
+            [&](CWnd* w)
+            {
+                SelectFeatureCode(w, L"Pole");
+                CTestDriver::OnDialog(
+                    IDD_EDIT_FEATURE,
+                    [&](CWnd* e)
+                    {
+                        CTestDriver::OnDialog(IDD_EDIT_THEMES,
+                                              [&](CWnd* t)
+                                              {
+                                                  static_cast<CEditThemesDlg*>(t)->m_List.SetCurSel(0);
+                                                  CTestDriver::OnDialog(IDD_THEME_SETTINGS,
+                                                                        [&](CWnd* ts)
+                                                                        {
+                                                                            shown = true;
+                                                                            inSettings(ts);
+                                                                            PressOk(ts);
+                                                                        });
+                                                  CTestDriver::PressButton(t, IDC_ET_EDIT);
+                                                  CTestDriver::DispatchPending();
+                                                  PressOk(t);
+                                              });
+                        CTestDriver::PressButton(e, IDC_EF_THEMES);
+                        PressOk(e);
+                    });
+                CTestDriver::PressButton(w, IDC_FC_EDIT);
+                if (GetProjectApp().m_strFeatureFile.IsEmpty())
+                    CTestDriver::OnDialog(IDD_FILE_DIALOG,
+                                          [](CWnd* f)
+                                          {
+                                              CTestDriver::SetText(f, IDC_FILE_NAME, L"ThemeBytes");
+                                              CTestDriver::PressButton(f, IDC_FILE_OK);
+                                          });
+                CTestDriver::PressButton(w, IDC_FC_SAVE);
+                w->SendMessage(WM_COMMAND, IDCANCEL, 0);
+            });
+        app->GetMainFrame()->SendMessage(WM_COMMAND, ID_FEATURE_CODES, 0);
+        EXPECT_TRUE(shown) << "Theme Settings did not open";
+    };
+    editTheme(
+        [](CWnd* ts)
+        {
+            // A range of its own, typed with all its decimals.
+            static_cast<CThemeSettingsDlg*>(ts)->CheckDlgButton(IDC_TS_RANGE, 1);
+            CTestDriver::SetText(ts, IDC_TS_MIN, L"0.1234567");
+            CTestDriver::SetText(ts, IDC_TS_MAX, L"20.98765");
+            CTestDriver::PressButton(ts, IDC_TS_COMPUTE);
+            CTestDriver::DispatchPending();
+            EXPECT_GE(static_cast<CThemeSettingsDlg*>(ts)->m_Theme.GetClassCount(), 2);
+        });
+    const CString thm = app->m_DataFolder + L"Pole_Height.thm";
+    const CString fea = app->m_DataFolder + L"ThemeBytes.fea";
+    const auto bytes = [](const CString& path)
+    {
+        std::ifstream in(HostPath(path), std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    // The theme file is UTF-16 text of ASCII characters: compared as its characters.
+    const auto characters = [&](const CString& path)
+    {
+        std::string text = bytes(path);
+        text.erase(std::remove(text.begin(), text.end(), '\0'), text.end());
+        return text;
+    };
+    const std::string thmBefore = characters(thm), feaBefore = bytes(fea);
+    ASSERT_NE(thmBefore.find("THM_LOW_000=0.1234567"), std::string::npos) << thmBefore;
+    ASSERT_FALSE(feaBefore.empty());
+    // The theme's range, kept with the feature codes, is the one typed.
+    CFeatureType* saved = nullptr;
+    ASSERT_TRUE(GetProjectApp().m_Features.Lookup(L"Pole", saved) && saved);
+    const CAttributeDef* themed = saved->FindAttribute(L"Height");
+    ASSERT_TRUE(themed && themed->m_pTheme);
+    EXPECT_EQ(themed->m_pTheme->m_dLow, 0.1234567);
+    EXPECT_EQ(themed->m_pTheme->m_dHigh, 20.98765);
+    EXPECT_EQ(themed->m_pTheme->m_bFixedRange, 1);
+
+    const COLORREF mine = RGB(0x12, 0x34, 0x56);
+    editTheme(
+        [&](CWnd* ts)
+        {
+            CTestDriver::OnDialog(IDD_THEME_CLASSES,
+                                  [&](CWnd* c)
+                                  {
+                                      auto* d = static_cast<CThemeClassesDlg*>(c);
+                                      d->m_List.SetItemState(0, LVIS_SELECTED | LVIS_FOCUSED,
+                                                             LVIS_SELECTED | LVIS_FOCUSED);
+                                      CTestDriver::DispatchPending();
+                                      ASSERT_EQ(d->m_pSelected, d->m_Theme.GetClass(0));
+                                      d->m_btnColor.SetColor(mine);
+                                      CTestDriver::PressButton(c, IDC_TC_UPDATE);
+                                      PressOk(c);
+                                  });
+            CTestDriver::PressButton(ts, IDC_TS_VIEW_EDIT);
+            CTestDriver::DispatchPending();
+        });
+
+    const std::string thmAfter = characters(thm);
+    std::istringstream a(thmBefore), b(thmAfter);
+    std::string la, lb;
+    int colourLines = 0;
+    while (std::getline(a, la))
+    {
+        ASSERT_TRUE(static_cast<bool>(std::getline(b, lb))) << la;
+        if (la == lb)
+            continue;
+        ++colourLines;
+        EXPECT_EQ(la.rfind("THM_COLOR_000=", 0), 0u) << la << " / " << lb;
+        EXPECT_EQ(lb.substr(0, lb.find_last_not_of('\r') + 1), "THM_COLOR_000=" + std::to_string(mine)) << lb;
+    }
+    EXPECT_FALSE(static_cast<bool>(std::getline(b, lb))) << lb;
+    EXPECT_EQ(colourLines, 1);
+    EXPECT_TRUE(bytes(fea) == feaBefore) << "the feature codes file changed";
+    EXPECT_TRUE(CTestDriver::Unanswered().empty());
 }
 
 // Basemap Feature mode zoomed in on a road whose two vertices lie off the screen: a tap on the

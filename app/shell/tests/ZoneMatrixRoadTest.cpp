@@ -18,10 +18,13 @@
 #include "foundation/Formatting.h"
 #include "foundation/FoundationServices.h"
 #include "geodetic/Geodetic.h"
+#include "geometry/CPoint2D.h"
+#include "geometry/draw/CTransformer.h"
 #include "imaging/CImageSequence.h"
 #include "res/BasemapRes.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -29,6 +32,7 @@
 #include <fstream>
 #include <ostream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace
@@ -234,7 +238,7 @@ protected:
                  "REVERSIBLE=YES -co QUALITY=100 -co GeoJP2=YES -co GMLJP2=NO " + MatrixQuote(Host("j.tif")) +
                  " " + MatrixQuote(Host("jp2")),
              "JPEG 2000"},
-            {"gdal_create -of GTiff -outsize 50 50 -bands 3 -ot Byte -burn 40 -burn 200 -burn 40 -a_srs " +
+            {"gdal_create -of GTiff -outsize 50 50 -bands 3 -ot Byte -burn 20 -burn 120 -burn 20 -a_srs " +
                  srs + " -a_ullr " + ullr[3] + " " + MatrixQuote(Host("g.tif")) +
                  " && gdal_translate -q -of JP2OpenJPEG -co " +
                  "REVERSIBLE=YES -co QUALITY=100 -co GeoJP2=NO -co GMLJP2=YES " + MatrixQuote(Host("g.tif")) +
@@ -327,6 +331,70 @@ protected:
             }
         }
         return best < 1e300;
+    }
+
+    // The screen pixels around an image's corner, drawn as the program draws them: with the sides
+    // through the corner (towards the two other corners given), each pixel whose centre lies more
+    // than half a pixel inside both sides has the image's colour, and none whose centre lies more
+    // than half a pixel outside either side has it. A pixel is the image's when its brightness is
+    // the image's to within 20 levels: a copy the program makes is held in JPEG tiles, which keep
+    // the brightness of every pixel but blur the colour over two (the images' colours differ from
+    // the copy's grey background and the map's by 40 levels of brightness or more).
+    void ExpectCornerDrawn(const CPoint2D& corner, const CPoint2D& alongTop, const CPoint2D& alongLeft,
+                           COLORREF colour, double margin = 0.5)
+    {
+        const CTransformer& t = m_Map->GetTransformer();
+        double cx = 0, cy = 0, tx = 0, ty = 0, lx = 0, ly = 0;
+        t.WorldToDeviceExact(corner.x, corner.y, cx, cy);
+        t.WorldToDeviceExact(alongTop.x, alongTop.y, tx, ty);
+        t.WorldToDeviceExact(alongLeft.x, alongLeft.y, lx, ly);
+        // Unit normals of the two sides, each pointing into the image.
+        auto inward = [](double ax, double ay, double ox, double oy, double& nx, double& ny)
+        {
+            const double length = std::hypot(ax, ay);
+            nx = -ay / length;
+            ny = ax / length;
+            if (nx * ox + ny * oy < 0)
+                nx = -nx, ny = -ny;
+        };
+        double topX = 0, topY = 0, leftX = 0, leftY = 0;
+        inward(tx - cx, ty - cy, lx - cx, ly - cy, topX, topY);
+        inward(lx - cx, ly - cy, tx - cx, ty - cy, leftX, leftY);
+        auto luma = [](COLORREF c)
+        { return 0.299 * GetRValue(c) + 0.587 * GetGValue(c) + 0.114 * GetBValue(c); };
+        auto near = [&](COLORREF c) { return std::abs(luma(c) - luma(colour)) <= 20; };
+        m_Map->UpdateWindow();
+        // A pixel well inside the corner, to wait for the image pass.
+        const double reach = margin + 2.5;
+        const CPoint inside(static_cast<int>(std::floor(cx + reach * (topX + leftX))),
+                            static_cast<int>(std::floor(cy + reach * (topY + leftY))));
+        EXPECT_TRUE(PumpUntil(
+            [&]
+            {
+                m_Map->UpdateWindow();
+                return near(CTestDriver::GetPixel(m_Map, inside));
+            },
+            std::chrono::seconds(30)))
+            << "the image is not drawn at its corner: " << std::hex << CTestDriver::GetPixel(m_Map, inside) << std::dec;
+        std::string picture, wrong;
+        for (int j = -6; j <= 6; ++j)
+        {
+            for (int i = -6; i <= 6; ++i)
+            {
+                const int x = static_cast<int>(std::floor(cx)) + i, y = static_cast<int>(std::floor(cy)) + j;
+                const double px = x + 0.5 - cx, py = y + 0.5 - cy;
+                const double top = px * topX + py * topY, left = px * leftX + py * leftY;
+                const bool drawn = near(CTestDriver::GetPixel(m_Map, CPoint(x, y)));
+                picture += drawn ? 'X' : '.';
+                if ((top > margin && left > margin && !drawn) || ((top < -margin || left < -margin) && drawn))
+                    wrong += " (" + std::to_string(i) + "," + std::to_string(j) + ")";
+            }
+            picture += '\n';
+        }
+        EXPECT_TRUE(wrong.empty()) << "pixels more than " << margin << " pixel from the corner's sides drawn wrong:"
+                                   << wrong
+                                   << "\ncorner at " << cx << ", " << cy << "\n"
+                                   << picture;
     }
 
     // A length of the map as the program shows it, in metres and in US survey feet (the display
@@ -438,14 +506,17 @@ TEST_P(ZoneMatrix, EachFormatLandsWhereGdalPutsItAndMeasuresItsSide)
     // system into it as a dictionary of its own, so the custom zone has no such image.
     std::vector<Picture> pictures = {Picture{"tif", 2, RGB(200, 40, 40)}, Picture{"jp2", 4, RGB(40, 40, 200)}};
     if (z.kind != 2)
-        pictures.push_back(Picture{"gml.jp2", 6, RGB(40, 200, 40)});
+        pictures.push_back(Picture{"gml.jp2", 6, RGB(20, 120, 20)});
     for (const Picture& picture : pictures)
     {
         SCOPED_TRACE(std::string(z.name) + " " + picture.ext);
-        double ux = 0, uy = 0, rx = 0, ry = 0;
+        // The image's upper-left, upper-right and lower-left corners on the grid, by GDAL.
+        double ux = 0, uy = 0, rx = 0, ry = 0, lx = 0, ly = 0;
         ASSERT_TRUE(MatrixTransform(z.dataSrs, z.zoneSrs, x0 + picture.offset * z.side, y0 + z.side, ux, uy));
         ASSERT_TRUE(
             MatrixTransform(z.dataSrs, z.zoneSrs, x0 + (picture.offset + 1) * z.side, y0 + z.side, rx, ry));
+        ASSERT_TRUE(MatrixTransform(z.dataSrs, z.zoneSrs, x0 + picture.offset * z.side, y0, lx, ly));
+        const double topSide = std::hypot(rx - ux, ry - uy);
         CImage* image = nullptr;
         for (int i = 0; i < app->m_Images.GetNumImages(); ++i)
             if (CImage* listed = app->m_Images.GetImage(static_cast<unsigned long>(i));
@@ -454,41 +525,67 @@ TEST_P(ZoneMatrix, EachFormatLandsWhereGdalPutsItAndMeasuresItsSide)
                     .CompareNoCase(File(picture.ext).Left(File(picture.ext).GetLength() - 3)) == 0)
                 image = listed;
         ASSERT_NE(image, nullptr);
+        CAffine affine;
+        ASSERT_TRUE(image->GetImageToMapAffine(affine));
+        double cx = 0, cy = 0, wx = 0, wy = 0;
+        affine.ForwardTransform(0, 0, cx, cy);
+        double metres = 0, feet = 0;
         if (z.kind != 3)
         {
             // The image's unit is its system's (GeoKeys, GMLJP2's code): the project's zone unit
-            // here, metres being the unit of an image whose unit is not set.
+            // here, metres being the unit of an image whose unit is not set. Placed in the grid by
+            // the image's own keys: its corner, and its top side from corner to corner.
             const LINEAR_UNITS unit =
                 z.kind == 1 ? UNITS_US_SURVEY_FEET : z.kind == 2 ? UNITS_INTERNATIONAL_FEET : UNITS_NOT_SET;
             EXPECT_EQ(image->GetLinearUnits(), unit);
-            // Placed in the grid by the image's own keys (the latitude/longitude images are made
-            // over into the zone, and their copy's corner is not the file's).
-            CAffine affine;
-            ASSERT_TRUE(image->GetImageToMapAffine(affine));
-            double cx = 0, cy = 0, wx = 0, wy = 0;
-            affine.ForwardTransform(0, 0, cx, cy);
             affine.ForwardTransform(static_cast<double>(image->GetNumColumns()), 0, wx, wy);
             EXPECT_NEAR(cx, ux, halfPixel);
             EXPECT_NEAR(cy, uy, halfPixel);
-            double metres = 0, feet = 0;
             ShownLength(std::hypot(wx - cx, wy - cy), metres, feet);
-            EXPECT_NEAR(metres, std::hypot(rx - ux, ry - uy) * z.zoneUnitMetres, 0.001);
-            EXPECT_NEAR(feet * kMatrixUsFoot, std::hypot(rx - ux, ry - uy) * z.zoneUnitMetres, 0.001);
         }
+        else
+        {
+            // A latitude/longitude image is drawn through the copy the program makes of it in the
+            // zone (the file's name with "OIF"), in the map's own unit. Its sides turn by the
+            // meridians' convergence on the grid, so no side of the copy is one of the file's; the
+            // copy's grid has the file's pixel size along its sides and passes through its first
+            // corner: a node of the grid lies on the corner, and the file's 50 pixels along its
+            // top side measure that side.
+            EXPECT_EQ(image->GetFilePath().Right(4).CompareNoCase(L".OIF"), 0)
+                << MatrixNarrow(image->GetFilePath().GetString());
+            EXPECT_EQ(image->GetLinearUnits(), UNITS_NOT_SET);
+            const double sx = affine.GetScaleX(), sy = -affine.GetScaleY();
+            ASSERT_GT(sx, 0.0);
+            ASSERT_GT(sy, 0.0);
+            const double nodeX = cx + std::round((ux - cx) / sx) * sx, nodeY = cy - std::round((cy - uy) / sy) * sy;
+            EXPECT_NEAR(nodeX, ux, halfPixel);
+            EXPECT_NEAR(nodeY, uy, halfPixel);
+            ShownLength(50 * sx, metres, feet);
+        }
+        EXPECT_NEAR(metres, topSide * z.zoneUnitMetres, 0.001);
+        EXPECT_NEAR(feet * kMatrixUsFoot, topSide * z.zoneUnitMetres, 0.001);
+        // Drawn on the map: the corner within half a screen pixel of where GDAL puts it. The view
+        // is set off the corner by a fraction of a pixel, so that no pixel centre lies on a side.
         ASSERT_NO_FATAL_FAILURE(
             ShowBox(CBoundingBox(ux - sideGrid, ux + sideGrid, uy - sideGrid, uy + sideGrid)));
-        const double step = 3.0 * sideGrid / pixels;
-        const CPoint inside = m_Map->GetTransformer().WorldToDevice(ux + step, uy - step);
-        const CPoint outside = m_Map->GetTransformer().WorldToDevice(ux - step, uy + step);
-        EXPECT_TRUE(PumpUntil(
-            [&]
-            {
-                m_Map->UpdateWindow();
-                return CTestDriver::GetPixel(m_Map, inside) == picture.colour;
-            },
-            std::chrono::seconds(30)))
-            << "the image is not drawn at its corner";
-        EXPECT_NE(CTestDriver::GetPixel(m_Map, outside), picture.colour);
+        const double size = m_Map->GetTransformer().GetPixelSize();
+        ASSERT_NO_FATAL_FAILURE(ShowBox(CBoundingBox(ux - sideGrid + 0.3 * size, ux + sideGrid + 0.3 * size,
+                                                     uy - sideGrid + 0.2 * size, uy + sideGrid + 0.2 * size)));
+        ExpectCornerDrawn(CPoint2D(ux, uy), CPoint2D(rx, ry), CPoint2D(lx, ly), picture.colour);
+        // The other two corners: a projected image's within half a screen pixel as well; a copy's
+        // sides cross its grid's rows and columns, so each sample is the file's pixel under its
+        // centre and a side is drawn to within half a sample of the copy more.
+        const double copyHalf = z.kind == 3 ? 0.5 * std::max(affine.GetScaleX(), -affine.GetScaleY()) / size : 0.0;
+        double ex4 = 0, ey4 = 0;
+        ASSERT_TRUE(MatrixTransform(z.dataSrs, z.zoneSrs, x0 + (picture.offset + 1) * z.side, y0, ex4, ey4));
+        const CPoint2D lowerRight(ex4, ey4);
+        for (const auto& [corner, a, b] : {std::tuple(CPoint2D(rx, ry), CPoint2D(ux, uy), lowerRight),
+                                           std::tuple(CPoint2D(lx, ly), lowerRight, CPoint2D(ux, uy))})
+        {
+            ASSERT_NO_FATAL_FAILURE(ShowBox(CBoundingBox(corner.x - sideGrid + 0.3 * size, corner.x + sideGrid + 0.3 * size,
+                                                         corner.y - sideGrid + 0.2 * size, corner.y + sideGrid + 0.2 * size)));
+            ExpectCornerDrawn(corner, a, b, picture.colour, 0.5 + copyHalf);
+        }
     }
 
     // The datum-grid warnings of the zone name the grids of the project's own area (Seattle's

@@ -14,10 +14,13 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <memory>
 #include <sstream>
+#include <cstdlib>
+#include <vector>
 
 using namespace imgtest;
 
@@ -88,44 +91,124 @@ TEST(Reproject, CornersAgreeWithCs2csAndGapsAreGrey)
     TIFFImage tiff(Input_Trans_Params{}, Input_Trans_Params{});
     auto image = Reproject(LatLonTiff("ll_rgb", SRC_RGB), "ll_rgb.oif", tiff);
     ASSERT_TRUE(image);
-    ASSERT_EQ(image->GetNumColumns(), 120u);
-    ASSERT_EQ(image->GetNumRows(), 90u);
     EXPECT_EQ(image->GetBitsPerPixel(), 24u);
-    // The output extent is the bounding box of the four corners in UTM 33.
+    // The copy's pixels have the source's size on the grid (its top side over its columns, its
+    // left side over its rows), its grid passes through the source's upper-left corner, and it
+    // covers the footprint: the bounding box of the four corners in UTM 33 (the sides bend by
+    // millimetres over this extent).
     const double lon0 = 14.00025, lat0 = 46.0998, lon1 = lon0 + 120 * 0.0005, lat1 = lat0 - 90 * 0.0004;
     const auto ll = Cs2cs(lon0, lat1), lr = Cs2cs(lon1, lat1), ur = Cs2cs(lon1, lat0), ul = Cs2cs(lon0, lat0);
     const double minX = std::min({ll.first, lr.first, ur.first, ul.first});
     const double maxX = std::max({ll.first, lr.first, ur.first, ul.first});
     const double minY = std::min({ll.second, lr.second, ur.second, ul.second});
     const double maxY = std::max({ll.second, lr.second, ur.second, ul.second});
+    const double px = std::hypot(ur.first - ul.first, ur.second - ul.second) / 120;
+    const double py = std::hypot(ll.first - ul.first, ll.second - ul.second) / 90;
     CAffine affine;
     ASSERT_TRUE(image->GetImageToMapAffine(affine));
-    const double px = (maxX - minX) / 120, py = (maxY - minY) / 90;
-    EXPECT_NEAR(affine.GetOffsetX(), minX, px);
-    EXPECT_NEAR(affine.GetOffsetY(), maxY, py);
-    EXPECT_NEAR(affine.GetScaleX(), px, px * 0.01);
-    EXPECT_NEAR(affine.GetScaleY(), -py, py * 0.01);
-    // The rotated footprint leaves grey corners outside it; the middle holds the picture.
+    EXPECT_NEAR(affine.GetScaleX(), px, 1e-4);
+    EXPECT_NEAR(affine.GetScaleY(), -py, 1e-4);
+    const double steps[2] = {(ul.first - affine.GetOffsetX()) / px, (affine.GetOffsetY() - ul.second) / py};
+    for (double step : steps)
+        EXPECT_NEAR(step, std::round(step), 1e-3) << "the grid passes through the corner";
+    EXPECT_LE(affine.GetOffsetX(), minX + 1e-3);
+    EXPECT_GT(affine.GetOffsetX(), minX - px);
+    EXPECT_GE(affine.GetOffsetY(), maxY - 1e-3);
+    EXPECT_LT(affine.GetOffsetY(), maxY + py);
+    const double right = affine.GetOffsetX() + image->GetNumColumns() * px;
+    const double bottom = affine.GetOffsetY() - image->GetNumRows() * py;
+    EXPECT_GE(right, maxX - 1e-3);
+    EXPECT_LT(right, maxX + px);
+    EXPECT_LE(bottom, minY + 1e-3);
+    EXPECT_GT(bottom, minY - py);
+    // The rotated footprint leaves grey corners outside it; the sample just inside the source's
+    // upper-left corner holds the picture, the ones just outside it are grey.
+    const std::size_t columns = image->GetNumColumns();
     const std::vector<std::uint8_t> rows = Rows(*image);
+    auto sample = [&](std::size_t row, std::size_t column) { return &rows[(row * columns + column) * 3]; };
     // West of the zone's central meridian the footprint turns clockwise: the lower-left corner of
     // the extent is reached by no source pixel and keeps the background (JPEG tiles blur it by a
-    // few levels), while the upper-left corner holds the picture.
-    const std::uint8_t* lowerLeft = &rows[(89 * 120) * 3];
+    // few levels).
     for (int k = 0; k < 3; ++k)
-        EXPECT_NEAR(lowerLeft[k], 128, 12) << k;
-    EXPECT_GT(std::abs(rows[3] - 128), 40); // pixel (1, 0)
+        EXPECT_NEAR(sample(image->GetNumRows() - 1, 0)[k], 128, 12) << k;
+    const auto c0 = static_cast<std::size_t>(std::lround(steps[0]));
+    const auto r0 = static_cast<std::size_t>(std::lround(steps[1]));
+    ASSERT_GE(c0, 1u);
+    int differs = 0;
+    for (int k = 0; k < 3; ++k)
+        differs += std::abs(sample(r0 + 1, c0 + 1)[k] - 128) > 40;
+    EXPECT_GT(differs, 0) << "the picture inside the corner";
+    for (int k = 0; k < 3; ++k)
+        EXPECT_NEAR(sample(r0 + 1, c0 - 1)[k], 128, 24) << "grey outside the corner, " << k;
     Input_Trans_Params forward, inverse;
     LatLonToUtmParams(forward, inverse);
     CMapProjection projection;
     EXPECT_TRUE(image->GetProjectionInfo(projection));
-    EXPECT_EQ(projection.GetCoordSys(), inverse.InCoordSys);
-    EXPECT_EQ(projection.GetHDatum(), inverse.InHDatum);
+    // The copy's system is the zone's as the images' own systems write it: UTM zone 33 north.
+    EXPECT_EQ(projection.GetCoordSys(), forward.OutCoordSys);
+    EXPECT_EQ(projection.GetHDatum(), forward.OutHDatum);
+    EXPECT_EQ(projection.GetAux(), 33);
     // The source keeps its own parameter blocks.
     EXPECT_EQ(tiff.GetForwardParams().OutCoordSys, 0);
     // The cache file lies in the program's folder and stays there.
     std::filesystem::path cache;
     ASSERT_TRUE(::DevicePath::ToHost(CSampleField::CachePath().GetString(), cache));
-    EXPECT_EQ(std::filesystem::file_size(cache), 120u * 90 * 3);
+    EXPECT_EQ(std::filesystem::file_size(cache), image->GetNumColumns() * image->GetNumRows() * 3);
+}
+
+// A checkerboard of 10 x 10 pixel blocks in degrees: each sample of the copy shows the block under
+// its centre, as cs2cs takes the centre back to latitude and longitude (samples whose centre lies
+// within a quarter of a pixel of a block's edge are left out).
+TEST(Reproject, EachSampleShowsTheSourcePixelUnderItsCentre)
+{
+    REQUIRE_TOOLS();
+    std::string ppm = "P6\n120 90\n255\n";
+    for (int r = 0; r < 90; ++r)
+        for (int c = 0; c < 120; ++c)
+            ppm.append(3, ((r / 10 + c / 10) % 2) != 0 ? '\xff' : '\0');
+    WriteHostFile(HostPath("ll_board.ppm"), ppm);
+    imgtest::Run("gdal_translate -q -of GTiff " + Quote(HostPath("ll_board.ppm")) + " " + Quote(HostPath("ll_board.tif")));
+    WriteHostFile(HostPath("ll_board.tfw"), std::string("0.0005\n0\n0\n-0.0004\n14.00025\n46.0998\n"));
+    TIFFImage tiff(Input_Trans_Params{}, Input_Trans_Params{});
+    auto image = Reproject("ll_board.tif", "ll_board.oif", tiff);
+    ASSERT_TRUE(image);
+    CAffine affine;
+    ASSERT_TRUE(image->GetImageToMapAffine(affine));
+    const std::vector<std::uint8_t> rows = Rows(*image);
+    const std::size_t columns = image->GetNumColumns();
+    std::ostringstream centres;
+    centres.precision(12);
+    std::vector<std::pair<std::size_t, std::size_t>> samples;
+    for (std::size_t r = 0; r < image->GetNumRows(); r += 3)
+        for (std::size_t c = 0; c < columns; c += 3)
+        {
+            double x = 0, y = 0;
+            affine.ForwardTransform(c + 0.5, r + 0.5, x, y);
+            centres << x << " " << y << "\n";
+            samples.emplace_back(r, c);
+        }
+    WriteHostFile(HostPath("ll_board.xy"), centres.str());
+    std::istringstream out(
+        imgtest::Run("cs2cs -f %.10f EPSG:32633 EPSG:4326 < " + Quote(HostPath("ll_board.xy"))));
+    int checked = 0, wrong = 0;
+    for (const auto& [r, c] : samples)
+    {
+        double lat = 0, lon = 0, h = 0;
+        ASSERT_TRUE(static_cast<bool>(out >> lat >> lon >> h));
+        const double u = (lon - 14.00025) / 0.0005, v = (46.0998 - lat) / 0.0004;
+        const double blockU = u / 10 - std::floor(u / 10), blockV = v / 10 - std::floor(v / 10);
+        // Away from every block edge by a quarter of a pixel, inside the source.
+        if (u < 0.25 || v < 0.25 || u > 119.75 || v > 89.75 || blockU < 0.025 || blockU > 0.975 ||
+            blockV < 0.025 || blockV > 0.975)
+            continue;
+        const bool white = (static_cast<int>(v) / 10 + static_cast<int>(u) / 10) % 2 != 0;
+        const int level = rows[(r * columns + c) * 3 + 1];
+        ++checked;
+        if (white ? level < 128 : level >= 128)
+            ++wrong;
+    }
+    EXPECT_GT(checked, 200);
+    EXPECT_EQ(wrong, 0) << "of " << checked;
 }
 
 TEST(Reproject, DirectWritesEqualPagedWrites)
@@ -165,7 +248,7 @@ TEST(Reproject, PaletteSourceIsSampledThroughItsColourMap)
             for (int k = 0; k < 3; ++k)
                 want[k] += tiff.GetColorEntry(k * n + line[c]);
     }
-    std::vector<std::uint8_t> out(120 * 3);
+    std::vector<std::uint8_t> out(image->GetNumColumns() * 3);
     for (std::uint32_t r = 30; r < 60; ++r)
     {
         ASSERT_TRUE(image->ReadLine(r, out.data()));
