@@ -317,6 +317,15 @@ double GeoDeltaPerGridUnit(double lat, double lon)
     return std::fabs(lon2 - lon);
 }
 
+bool GridSystemEsriWkt(CString& wkt)
+{
+    std::string text;
+    if (Geodetic_GridSystemEsriWkt(&ForwardTransParams, &text) != 1)
+        return false;
+    wkt = CString(text.c_str());
+    return true;
+}
+
 double GridUnitMetres()
 {
     double unit = 0.0;

@@ -32,4 +32,6 @@ double GeoDeltaPerGridUnit(double lat, double lon);
 // 0 when the system cannot be described. The program's one source of the grid unit: distances,
 // areas and widths in metres meet grid coordinates only through it.
 double GridUnitMetres();
+// The grid system of the conversions as ESRI well-known text; false when it cannot be described.
+bool GridSystemEsriWkt(CString& wkt);
 CString FormatGeodeticParams();

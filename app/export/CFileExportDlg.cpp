@@ -2,6 +2,7 @@
 
 #include "coordsys/CCoordSysCatalog.h"
 #include "coordsys/ConvertUnits.h"
+#include "coordsys/GeodeticTransform.h"
 #include "coordsys/CWktBase.h"
 #include "coordsys/PrjText.h"
 #include "coordsys/WktNodes.h"
@@ -191,6 +192,7 @@ std::unique_ptr<CWktProjCs> BuildExportProjection(const CExportSettings& s, bool
     CCoordSysInfo info;
     bool southern = false;
     char unit = 0;
+    const int system = s.nZoneMethod == 0 ? s.nZoneSysNAD : s.nZoneSys3D;
     if (geographic)
     {
         // Latitudes and longitudes are WGS 84 degrees whatever the zone settings: the file gets
@@ -204,7 +206,6 @@ std::unique_ptr<CWktProjCs> BuildExportProjection(const CExportSettings& s, bool
     else
     {
         info.m_nMethod = s.nZoneMethod;
-        const int system = s.nZoneMethod == 0 ? s.nZoneSysNAD : s.nZoneSys3D;
         info.m_nCoordSys = system - 1;
         info.m_nHDatum = s.nZoneMethod == 0 ? s.nZoneHDatumNAD : s.nZoneHDatum3D;
         info.m_nZone = s.nZoneMethod == 0 ? s.nZoneNAD : s.nZone3D;
@@ -237,6 +238,18 @@ std::unique_ptr<CWktProjCs> BuildExportProjection(const CExportSettings& s, bool
             if (built)
                 break;
         }
+    }
+    if (!built && !geographic && system == GetCustomIndex(s.nZoneMethod, true))
+    {
+        // A custom system (a zone file's definition) is in no catalogue: its projection file is
+        // the system as PROJ writes it for ESRI, in the export's unit. The conversions are set up
+        // for the export's settings while the export runs, so the system is theirs.
+        delete tree;
+        tree = nullptr;
+        CString wkt;
+        if (GridSystemEsriWkt(wkt))
+            tree = static_cast<CWktProjCs*>(WktParseText(wkt, WKT_PROJCS));
+        built = tree && InLinearUnit(*tree, s.nUnits);
     }
     if (!built)
     {

@@ -1041,13 +1041,25 @@ int Local_Height(LocalHeightBlock zone, double latitude, double longitude, doubl
     return 1;
 }
 
+// The output system of params when it has a grid (neither geographic nor geocentric).
+static const System* GridOutputSystem(const Input_Trans_Params* params)
+{
+    const System* out = params ? OutputSystem(params->InMethod, params->OutCoordSys) : nullptr;
+    return out && out->kind != Kind::Geographic && out->kind != Kind::Geocentric ? out : nullptr;
+}
+
+// The description of the output grid system of params; call with the PROJ lock held.
+static bool DescribeGridOutput(const Input_Trans_Params* params, const System* out, End& e)
+{
+    int zoneUsed = 0;
+    return Describe(params->InMethod, out, params->OutHDatum, params->OutZone, params->OutFile, false, 0.0, e,
+                    zoneUsed);
+}
+
 int Geodetic_GridUnit(const Input_Trans_Params* params, double* metresPerUnit)
 {
-    if (!params || !metresPerUnit)
-        return 0;
-    const int method = params->InMethod;
-    const System* out = OutputSystem(method, params->OutCoordSys);
-    if (!out || out->kind == Kind::Geographic || out->kind == Kind::Geocentric)
+    const System* out = GridOutputSystem(params);
+    if (!out || !metresPerUnit)
         return 0;
     // UTM and the Albers zones are in metres in every datum; the automatic UTM zone has no zone
     // number until a position has been converted.
@@ -1059,8 +1071,7 @@ int Geodetic_GridUnit(const Input_Trans_Params* params, double* metresPerUnit)
     Proj& p = P();
     std::lock_guard<std::mutex> guard(p.lock);
     End e;
-    int zoneUsed = 0;
-    if (!Describe(method, out, params->OutHDatum, params->OutZone, params->OutFile, false, 0.0, e, zoneUsed))
+    if (!DescribeGridOutput(params, out, e))
         return 0;
     const std::string key = e.Key();
     auto it = p.units.find(key);
@@ -1092,6 +1103,28 @@ int Geodetic_GridUnit(const Input_Trans_Params* params, double* metresPerUnit)
         return 0;
     *metresPerUnit = it->second;
     return 1;
+}
+
+int Geodetic_GridSystemEsriWkt(const Input_Trans_Params* params, std::string* wkt)
+{
+    const System* out = GridOutputSystem(params);
+    if (!out || !wkt)
+        return 0;
+    Proj& p = P();
+    std::lock_guard<std::mutex> guard(p.lock);
+    End e;
+    if (!DescribeGridOutput(params, out, e))
+        return 0;
+    PJ* crs = MakeCrs(p.ctx, e);
+    if (!crs)
+        return 0;
+    const char* const options[] = {"MULTILINE=NO", nullptr};
+    const char* text = proj_get_type(crs) == PJ_TYPE_PROJECTED_CRS ? proj_as_wkt(p.ctx, crs, PJ_WKT1_ESRI, options)
+                                                                   : nullptr;
+    if (text)
+        *wkt = text;
+    proj_destroy(crs);
+    return text ? 1 : 0;
 }
 
 double Geodetic_SourceUnitToGrid(const Input_Trans_Params* params, double metresPerUnit)

@@ -25,6 +25,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 class CComboBox;
 
@@ -111,6 +112,11 @@ int Geodetic_Transformation(const Input_Trans_Params* params, GeodeticStatus* st
 // survey foot for State Plane 1927 and custom systems in feet); 1 when written, 0 for a record
 // whose output system cannot be described or has no grid.
 int Geodetic_GridUnit(const Input_Trans_Params* params, double* metresPerUnit);
+
+// The output system of params as ESRI well-known text (as a projection file holds it), for a
+// system the projection-file catalogue cannot name (a custom one). 1 when written, 0 for a system
+// that cannot be described or has no grid.
+int Geodetic_GridSystemEsriWkt(const Input_Trans_Params* params, std::string* wkt);
 
 // Grid units of the output system per unit of a source (a basemap layer, an image) whose
 // coordinates are in a unit metresPerUnit metres long: the one conversion of every source's unit

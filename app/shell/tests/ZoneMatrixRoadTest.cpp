@@ -11,6 +11,7 @@
 // (the drawings). The datum-grid warnings of the zones name the grids of the project's own
 // country, and no box opens without a text.
 #include "BasemapRoad.h"
+#include "ExportRoad.h"
 
 #include "basemap/CBasemapElement.h"
 #include "basemapui/CLayerPropertySheet.h"
@@ -613,6 +614,34 @@ TEST_P(ZoneMatrix, EachFormatLandsWhereGdalPutsItAndMeasuresItsSide)
             << MatrixNarrow(note);
         EXPECT_NE(note.find(File("dxf").GetString()), std::wstring::npos) << MatrixNarrow(note);
         EXPECT_NE(note.find(File("dgn").GetString()), std::wstring::npos) << MatrixNarrow(note);
+    }
+    if (z.kind == 3 || !HostHasTool("gdalsrsinfo"))
+        return;
+
+    // File Export of a point logged in the zone, as a shapefile in each distance unit the export
+    // offers: its projection file names the unit, and GDAL takes the point back through it to
+    // where it was logged.
+    ASSERT_NO_FATAL_FAILURE(exportroad::LogPost(*app));
+    const std::pair<int, const char*> units[] = {{0, "+units=m "},  {1, "+units=us-ft "}, {2, "+units=ft "},
+                                                 {3, "+units=ch "}, {4, "+units=km "},    {5, "+units=mi "},
+                                                 {6, "+units=us-mi "}, {7, "+units=kmi "}};
+    for (const auto& [unit, term] : units)
+    {
+        SCOPED_TRACE(term);
+        m_Messages.clear();
+        app->WriteProfileInt(L"Persist", L"CoordSys_FileExport", 1); // northing and easting
+        app->WriteProfileInt(L"Persist", L"Units_FileExport", unit);
+        const CString folder = exportroad::ExportWith(*app, 3);
+        for (const std::wstring& m : m_Messages)
+            EXPECT_EQ(m.find(L"Could not generate PRJ file"), std::wstring::npos) << MatrixNarrow(m);
+        const std::string shp = HostPath(folder + CString(z.name) + L"_Post000.SHP");
+        const std::string prj = HostPath(folder + CString(z.name) + L"_Post000.PRJ");
+        const std::string proj4 = HostCommandOutput("gdalsrsinfo -o proj4 " + MatrixQuote(prj)) + " ";
+        EXPECT_NE(proj4.find(term), std::string::npos) << proj4;
+        double lon = 0, lat = 0;
+        ASSERT_TRUE(exportroad::BackToLatLon(shp, lon, lat)) << proj4;
+        EXPECT_NEAR(lat, exportroad::kLat, 1e-7);
+        EXPECT_NEAR(lon, exportroad::kLon, 1e-7);
     }
 }
 
