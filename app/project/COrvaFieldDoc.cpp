@@ -485,6 +485,17 @@ BOOL COrvaFieldDoc::ReadProject()
         explicit Wait(COrvaFieldDoc* doc) : d(doc) { d->WaitCursor(true); }
         ~Wait() { d->WaitCursor(false); }
     } wait(this);
+    // Points' quality values are taken in the order of the file: however the read ends, they are
+    // then put in the order of their points.
+    struct SettleTags
+    {
+        COrvaFieldDoc* d;
+        ~SettleTags()
+        {
+            d->m_PointQuality.Settle();
+            d->m_Kind12Records.Settle();
+        }
+    } settleTags{this};
     // The file is read without the right to write: a read that fails leaves it as it was. It is
     // opened for writing once the read succeeded (FinishRead).
     if (!m_UdfFile.Open(app.m_strProjectPath, false) || !m_UdfFile.SeekFirstRecord())
@@ -678,20 +689,6 @@ BOOL COrvaFieldDoc::ReadProject()
     return TRUE;
 }
 
-namespace
-{
-// Files the blob read last under its point id, replacing an earlier one of the same id. Tags are
-// stored in the order of their points, so one for a new highest id goes to the end of the map
-// without a search; the blob's data block moves into the map (the read record is dropped after).
-void KeepLatest(std::map<CPointId, CUdfBlobRecord>& map, CPointId id, CUdfBlobRecord& blob)
-{
-    if (map.empty() || std::prev(map.end())->first < id)
-        map.emplace_hint(map.end(), id, std::move(blob));
-    else
-        map[id] = std::move(blob);
-}
-} // namespace
-
 void COrvaFieldDoc::ReadBlobRecord(CUdfBlobRecord* blob)
 {
     switch (blob->GetKind())
@@ -705,28 +702,14 @@ void COrvaFieldDoc::ReadBlobRecord(CUdfBlobRecord* blob)
         break;
     }
     case UDF_BLOB_QUALITY:
-    {
-        CPointId id;
-        float v1, v2, v3, v4;
-        if (blob->GetKind9(id, v1, v2, v3, v4))
-            KeepLatest(m_PointQuality, id, *blob);
-        break;
-    }
     case UDF_BLOB_QUALITY_EX:
-    {
-        CPointId id;
-        float v1, v2, v3, v4;
-        int v = 0;
-        if (blob->GetKind11(id, v1, v2, v3, v4, v))
-            KeepLatest(m_PointQuality, id, *blob);
-        break;
-    }
     case UDF_BLOB_ACCURACY:
     {
-        CPointId id;
-        float v1, v2, v3;
-        if (blob->GetKind12(id, v1, v2, v3))
-            KeepLatest(m_Kind12Records, id, *blob);
+        // Only the stored values are kept, filed under the point id they repeat; the read puts
+        // them in order of their ids when it ends (Settle).
+        CPointTag tag;
+        if (CPointTag::FromBlob(*blob, tag))
+            (blob->GetKind() == UDF_BLOB_ACCURACY ? m_Kind12Records : m_PointQuality).Add(tag);
         break;
     }
     case UDF_BLOB_FEATURE_LINK:

@@ -151,17 +151,24 @@ bool CUdfBlobRecord::GetData(CString& name, std::vector<unsigned char>& data) co
     return true;
 }
 
-bool CUdfBlobRecord::DataOfKind(std::uint32_t kind, std::uint32_t minBytes, CString* name,
-                                std::vector<unsigned char>& data) const
+const unsigned char* CUdfBlobRecord::DataOfKind(std::uint32_t kind, std::uint32_t minBytes, CString* name) const
 {
+    // The checks of GetData, without copying the data: the quality values of every point of a
+    // project are read through here when it opens.
     if (m_nKind != kind)
-        return false;
-    CString n;
-    if (!GetData(n, data) || data.size() < minBytes)
-        return false;
+        return nullptr;
+    const size_t size = std::min<size_t>(m_Data.size(), m_nDataSize);
+    if (size < 8)
+        return nullptr;
+    const std::uint32_t nameArea = GetU32(m_Data.data());
+    if (nameArea > size - 8)
+        return nullptr;
+    const std::uint32_t length = GetU32(m_Data.data() + 4 + nameArea);
+    if (length == 0 || length > size - 8 - nameArea || length < minBytes)
+        return nullptr;
     if (name)
-        *name = n;
-    return true;
+        *name = CodePage::ReadUtf16Field(m_Data.data() + 4, nameArea);
+    return m_Data.data() + 8 + nameArea;
 }
 
 void CUdfBlobRecord::SetKind7(const CString& name, DWORD a, DWORD b, DWORD c, DWORD d)
@@ -221,40 +228,40 @@ void CUdfBlobRecord::SetKind12(CPointId pointId, float v1, float v2, float v3)
 
 bool CUdfBlobRecord::GetKind7(CString& name, DWORD& a, DWORD& b, DWORD& c, DWORD& d) const
 {
-    std::vector<unsigned char> data;
-    if (!DataOfKind(UDF_BLOB_RAW_MARK, 16, &name, data))
+    const unsigned char* data = DataOfKind(UDF_BLOB_RAW_MARK, 16, &name);
+    if (!data)
         return false;
-    a = GetU32(data.data());
-    b = GetU32(data.data() + 4);
-    c = GetU32(data.data() + 8);
-    d = GetU32(data.data() + 12);
+    a = GetU32(data);
+    b = GetU32(data + 4);
+    c = GetU32(data + 8);
+    d = GetU32(data + 12);
     return true;
 }
 
 bool CUdfBlobRecord::GetKind9(CPointId& pointId, float& v1, float& v2, float& v3, float& v4) const
 {
-    std::vector<unsigned char> data;
-    if (!DataOfKind(UDF_BLOB_QUALITY, 20, nullptr, data))
+    const unsigned char* data = DataOfKind(UDF_BLOB_QUALITY, 20, nullptr);
+    if (!data)
         return false;
-    pointId = CPointId(FloatToUnsigned(GetF32(data.data())));
-    v1 = GetF32(data.data() + 4);
-    v2 = GetF32(data.data() + 8);
-    v3 = GetF32(data.data() + 12);
-    v4 = GetF32(data.data() + 16);
+    pointId = CPointId(FloatToUnsigned(GetF32(data)));
+    v1 = GetF32(data + 4);
+    v2 = GetF32(data + 8);
+    v3 = GetF32(data + 12);
+    v4 = GetF32(data + 16);
     return true;
 }
 
 bool CUdfBlobRecord::GetKind10(CFeatureChange& change) const
 {
-    std::vector<unsigned char> data;
-    if (!DataOfKind(UDF_BLOB_FEATURE_LINK, 24, nullptr, data))
+    const unsigned char* data = DataOfKind(UDF_BLOB_FEATURE_LINK, 24, nullptr);
+    if (!data)
         return false;
-    change.m_nFirstId = CFeatureId(GetU32(data.data()));
-    change.m_nFirstValue = CPointId(GetU32(data.data() + 4));
-    change.m_nSecondId = CFeatureId(GetU32(data.data() + 8));
-    change.m_nSecondValue = CPointId(GetU32(data.data() + 12));
-    change.m_nFlags = GetU32(data.data() + 16);
-    change.m_nValue = GetU32(data.data() + 20);
+    change.m_nFirstId = CFeatureId(GetU32(data));
+    change.m_nFirstValue = CPointId(GetU32(data + 4));
+    change.m_nSecondId = CFeatureId(GetU32(data + 8));
+    change.m_nSecondValue = CPointId(GetU32(data + 12));
+    change.m_nFlags = GetU32(data + 16);
+    change.m_nValue = GetU32(data + 20);
     change.m_nPosition = m_nPosition;
     return true;
 }
@@ -262,37 +269,37 @@ bool CUdfBlobRecord::GetKind10(CFeatureChange& change) const
 bool CUdfBlobRecord::GetKind11(CPointId& pointId, float& v1, float& v2, float& v3, float& v4,
                                int& value) const
 {
-    std::vector<unsigned char> data;
-    if (!DataOfKind(UDF_BLOB_QUALITY_EX, 24, nullptr, data))
+    const unsigned char* data = DataOfKind(UDF_BLOB_QUALITY_EX, 24, nullptr);
+    if (!data)
         return false;
-    pointId = CPointId(FloatToUnsigned(GetF32(data.data())));
-    v1 = GetF32(data.data() + 4);
-    v2 = GetF32(data.data() + 8);
-    v3 = GetF32(data.data() + 12);
-    v4 = GetF32(data.data() + 16);
-    value = FloatToInt(GetF32(data.data() + 20));
+    pointId = CPointId(FloatToUnsigned(GetF32(data)));
+    v1 = GetF32(data + 4);
+    v2 = GetF32(data + 8);
+    v3 = GetF32(data + 12);
+    v4 = GetF32(data + 16);
+    value = FloatToInt(GetF32(data + 20));
     return true;
 }
 
 bool CUdfBlobRecord::GetKind12(CPointId& pointId, float& v1, float& v2, float& v3) const
 {
     v1 = v2 = v3 = 0.0f;
-    std::vector<unsigned char> data;
-    if (!DataOfKind(UDF_BLOB_ACCURACY, 16, nullptr, data))
+    const unsigned char* data = DataOfKind(UDF_BLOB_ACCURACY, 16, nullptr);
+    if (!data)
         return false;
-    pointId = CPointId(FloatToUnsigned(GetF32(data.data())));
-    v1 = GetF32(data.data() + 4);
-    v2 = GetF32(data.data() + 8);
-    v3 = GetF32(data.data() + 12);
+    pointId = CPointId(FloatToUnsigned(GetF32(data)));
+    v1 = GetF32(data + 4);
+    v2 = GetF32(data + 8);
+    v3 = GetF32(data + 12);
     return true;
 }
 
 bool CUdfBlobRecord::GetKind13(DWORD& a, DWORD& b, CString& name) const
 {
-    std::vector<unsigned char> data;
-    if (!DataOfKind(UDF_BLOB_FEATURE_FLAGS, 8, &name, data))
+    const unsigned char* data = DataOfKind(UDF_BLOB_FEATURE_FLAGS, 8, &name);
+    if (!data)
         return false;
-    a = GetU32(data.data());
-    b = GetU32(data.data() + 4);
+    a = GetU32(data);
+    b = GetU32(data + 4);
     return true;
 }

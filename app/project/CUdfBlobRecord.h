@@ -68,7 +68,7 @@ public:
     std::vector<unsigned char> m_Data; // the data block; empty when there is none
 
 private:
-    // The data of a block of the kind asked for, at least minBytes long.
-    bool DataOfKind(std::uint32_t kind, std::uint32_t minBytes, CString* name,
-                    std::vector<unsigned char>& data) const;
+    // Where the data of a block of the kind asked for begins (at least minBytes of it), with its
+    // name when asked; null when the block is of another kind or malformed.
+    const unsigned char* DataOfKind(std::uint32_t kind, std::uint32_t minBytes, CString* name) const;
 };

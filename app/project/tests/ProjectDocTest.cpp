@@ -726,10 +726,11 @@ TEST_F(ProjectDocTest, ReadKeepsBlobsAndDropsOrphansAndEmptyFeatures)
     Reopen(doc);
     EXPECT_TRUE(app.Shown(L"Removed 1 feature(s)"));
     EXPECT_EQ(doc->m_Features.size(), 3u);
-    ASSERT_EQ(doc->m_PointQuality.count(CPointId(2)), 1u);
+    ASSERT_EQ(doc->m_PointQuality.size(), 1u);
+    ASSERT_TRUE(doc->m_PointQuality.Contains(CPointId(2)));
     CPointId id;
     float v1, v2, v3, v4;
-    ASSERT_TRUE(doc->m_PointQuality[CPointId(2)].GetKind9(id, v1, v2, v3, v4));
+    ASSERT_TRUE(doc->m_PointQuality.Find(CPointId(2))->GetKind9(id, v1, v2, v3, v4));
     EXPECT_EQ(v1, 5.f);
     ASSERT_EQ(doc->m_RawDataMarks.count((CIdPair{77, 88})), 1u);
     EXPECT_EQ(doc->m_RawDataMarks[(CIdPair{77, 88})], std::make_pair(CFeatureId(3), CPointId(10)));
