@@ -562,7 +562,21 @@ BOOL COrvaFieldDoc::ReadProject()
     // A large project shows how far its read has come; Cancel gives the open up, the file as it
     // was (it is open for reading only until the read is whole).
     CLongOperationProgress progress(L"Opening project...", FileNameOf(app.m_strProjectPath));
-    for (CUdfOwner<CUdfRecord> record = std::move(next); record; record = m_UdfFile.ReadNextRecord(true))
+    // Points' quality values, as many records as the points themselves, are taken straight from
+    // the read buffer between the other records, without a record made for each.
+    auto readNext = [&]
+    {
+        CPointTag tag;
+        WORD version = 0;
+        while (m_UdfFile.TakePointTagAhead(tag, version))
+        {
+            (tag.m_nKind == UDF_BLOB_ACCURACY ? m_Kind12Records : m_PointQuality).Add(tag);
+            if (version > m_nFormatLevel)
+                m_nFormatLevel = version; // a blob's version is its format level
+        }
+        return m_UdfFile.ReadNextRecord(true);
+    };
+    for (CUdfOwner<CUdfRecord> record = std::move(next); record; record = readNext())
     {
         if (progress.Due() &&
             progress.Look(static_cast<ULONGLONG>(std::max<LONGLONG>(m_UdfFile.GetPosition(), 0)),

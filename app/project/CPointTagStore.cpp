@@ -1,31 +1,18 @@
 #include "project/CPointTagStore.h"
 
 #include <algorithm>
-#include <iterator>
+#include <vector>
 
 bool CPointTag::FromBlob(const CUdfBlobRecord& blob, CPointTag& tag)
 {
     CPointTag t;
     t.m_nKind = blob.GetKind();
-    bool ok = false;
-    switch (t.m_nKind)
-    {
-    case UDF_BLOB_QUALITY:
-        ok = blob.GetKind9(t.m_nPointId, t.m_fValues[0], t.m_fValues[1], t.m_fValues[2], t.m_fValues[3]);
-        break;
-    case UDF_BLOB_QUALITY_EX:
-        ok = blob.GetKind11(t.m_nPointId, t.m_fValues[0], t.m_fValues[1], t.m_fValues[2], t.m_fValues[3],
-                            t.m_nValue);
-        break;
-    case UDF_BLOB_ACCURACY:
-        ok = blob.GetKind12(t.m_nPointId, t.m_fValues[0], t.m_fValues[1], t.m_fValues[2]);
-        break;
-    default:
-        break;
-    }
-    if (ok)
-        tag = t;
-    return ok;
+    if (!CUdfBlobRecord::ReadPointValues(t.m_nKind, blob.m_Data.data(),
+                                         std::min<std::size_t>(blob.m_Data.size(), blob.m_nDataSize), t.m_nPointId,
+                                         t.m_fValues, t.m_nValue))
+        return false;
+    tag = t;
+    return true;
 }
 
 bool CPointTag::GetKind9(CPointId& pointId, float& v1, float& v2, float& v3, float& v4) const
@@ -66,28 +53,42 @@ bool CPointTag::GetKind12(CPointId& pointId, float& v1, float& v2, float& v3) co
     return true;
 }
 
-namespace
+void CPointTagStore::PushBack(const CPointTag& tag)
 {
-bool ById(const CPointTag& a, const CPointTag& b)
-{
-    return a.m_nPointId < b.m_nPointId;
+    if ((m_nCount >> kChunkBits) == m_Chunks.size())
+        m_Chunks.push_back(std::make_unique_for_overwrite<CPointTag[]>(kChunk));
+    At(m_nCount++) = tag;
 }
-} // namespace
+
+std::size_t CPointTagStore::LowerBound(CPointId id) const
+{
+    std::size_t first = 0, count = m_nCount;
+    while (count > 0)
+    {
+        const std::size_t half = count / 2;
+        if (At(first + half).m_nPointId < id)
+        {
+            first += half + 1;
+            count -= half + 1;
+        }
+        else
+            count = half;
+    }
+    return first;
+}
 
 const CPointTag* CPointTagStore::Find(CPointId id) const
 {
     if (m_bUnsorted)
     {
         // The last one read of the point, as Settle will keep it.
-        for (auto it = m_Tags.rbegin(); it != m_Tags.rend(); ++it)
-            if (it->m_nPointId == id)
-                return &*it;
+        for (std::size_t i = m_nCount; i-- > 0;)
+            if (At(i).m_nPointId == id)
+                return &At(i);
         return nullptr;
     }
-    CPointTag key;
-    key.m_nPointId = id;
-    const auto it = std::lower_bound(m_Tags.begin(), m_Tags.end(), key, ById);
-    return it != m_Tags.end() && it->m_nPointId == id ? &*it : nullptr;
+    const std::size_t i = LowerBound(id);
+    return i < m_nCount && At(i).m_nPointId == id ? &At(i) : nullptr;
 }
 
 void CPointTagStore::Keep(const CPointTag& tag)
@@ -95,16 +96,16 @@ void CPointTagStore::Keep(const CPointTag& tag)
     if (m_bUnsorted)
         Settle();
     // A point logged now has the highest id: its tag goes at the end.
-    if (m_Tags.empty() || m_Tags.back().m_nPointId < tag.m_nPointId)
+    if (m_nCount == 0 || At(m_nCount - 1).m_nPointId < tag.m_nPointId)
     {
-        m_Tags.push_back(tag);
+        PushBack(tag);
         return;
     }
-    const auto it = std::lower_bound(m_Tags.begin(), m_Tags.end(), tag, ById);
-    if (it != m_Tags.end() && it->m_nPointId == tag.m_nPointId)
-        *it = tag;
+    const std::size_t i = LowerBound(tag.m_nPointId);
+    if (i < m_nCount && At(i).m_nPointId == tag.m_nPointId)
+        At(i) = tag;
     else
-        m_Tags.insert(it, tag);
+        Rebuild(&tag); // a point's first tag after a later point's: seldom, and the store is copied
 }
 
 bool CPointTagStore::Keep(CPointId id, const CUdfBlobRecord& blob)
@@ -119,41 +120,46 @@ bool CPointTagStore::Keep(CPointId id, const CUdfBlobRecord& blob)
 
 void CPointTagStore::Add(const CPointTag& tag)
 {
-    if (!m_Tags.empty() && !(m_Tags.back().m_nPointId < tag.m_nPointId))
+    if (m_nCount != 0 && !(At(m_nCount - 1).m_nPointId < tag.m_nPointId))
     {
         // The same point again right after its last tag (no other in between): replaced in place.
-        if (!m_bUnsorted && m_Tags.back().m_nPointId == tag.m_nPointId)
+        if (!m_bUnsorted && At(m_nCount - 1).m_nPointId == tag.m_nPointId)
         {
-            m_Tags.back() = tag;
+            At(m_nCount - 1) = tag;
             return;
         }
         m_bUnsorted = true;
     }
-    m_Tags.push_back(tag);
+    PushBack(tag);
 }
 
 void CPointTagStore::Settle()
 {
-    if (!m_bUnsorted)
-        return;
-    m_bUnsorted = false;
-    // Stable: the tags of one point stay in the order read, and the last of each run is kept.
-    std::stable_sort(m_Tags.begin(), m_Tags.end(), ById);
-    auto out = m_Tags.begin();
-    for (auto it = m_Tags.begin(); it != m_Tags.end(); ++it)
-    {
-        const auto next = std::next(it);
-        if (next != m_Tags.end() && next->m_nPointId == it->m_nPointId)
-            continue;
-        *out++ = *it;
-    }
-    m_Tags.erase(out, m_Tags.end());
-    m_Tags.shrink_to_fit();
+    if (m_bUnsorted)
+        Rebuild(nullptr);
+}
+
+void CPointTagStore::Rebuild(const CPointTag* inserted)
+{
+    std::vector<CPointTag> all;
+    all.reserve(m_nCount + 1);
+    for (std::size_t i = 0; i < m_nCount; ++i)
+        all.push_back(At(i));
+    if (inserted)
+        all.push_back(*inserted);
+    // Stable: the tags of one point stay in the order they came, and the last of each is kept.
+    std::stable_sort(all.begin(), all.end(),
+                     [](const CPointTag& a, const CPointTag& b) { return a.m_nPointId < b.m_nPointId; });
+    clear();
+    for (std::size_t i = 0; i < all.size(); ++i)
+        if (i + 1 == all.size() || all[i + 1].m_nPointId != all[i].m_nPointId)
+            PushBack(all[i]);
 }
 
 void CPointTagStore::clear()
 {
-    // A project's tags go with it: clear alone would keep the deque's blocks.
-    std::deque<CPointTag>().swap(m_Tags);
+    m_Chunks.clear();
+    m_Chunks.shrink_to_fit();
+    m_nCount = 0;
     m_bUnsorted = false;
 }

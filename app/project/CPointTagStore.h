@@ -9,7 +9,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
+#include <memory>
+#include <vector>
 
 // The stored fields of one point's tag.
 struct CPointTag
@@ -49,13 +50,25 @@ public:
     void Add(const CPointTag& tag);
     void Settle();
 
-    bool empty() const { return m_Tags.empty(); }
-    std::size_t size() const { return m_Tags.size(); }
+    bool empty() const { return m_nCount == 0; }
+    std::size_t size() const { return m_nCount; }
     void clear();
 
 private:
-    // In the order of their ids unless m_bUnsorted. A deque: it grows without moving what it
-    // holds (no copy of a million tags while a project is read) and with little memory beside.
-    std::deque<CPointTag> m_Tags;
+    // Tags are kept in chunks of kChunk: the store grows without moving what it holds (no copy of
+    // a million tags while a project is read), at one allocation per kChunk tags.
+    static constexpr std::size_t kChunkBits = 12;
+    static constexpr std::size_t kChunk = std::size_t(1) << kChunkBits;
+    CPointTag& At(std::size_t i) { return m_Chunks[i >> kChunkBits][i & (kChunk - 1)]; }
+    const CPointTag& At(std::size_t i) const { return m_Chunks[i >> kChunkBits][i & (kChunk - 1)]; }
+    void PushBack(const CPointTag& tag);
+    // The index of the first tag whose id is not below id (sorted store).
+    std::size_t LowerBound(CPointId id) const;
+    // Puts the tags in the order of their ids, the last one of each id kept, with one inserted.
+    void Rebuild(const CPointTag* inserted);
+
+    std::vector<std::unique_ptr<CPointTag[]>> m_Chunks;
+    std::size_t m_nCount = 0;
+    // In the order of their ids unless set (Add met a tag out of order).
     bool m_bUnsorted = false;
 };

@@ -151,24 +151,57 @@ bool CUdfBlobRecord::GetData(CString& name, std::vector<unsigned char>& data) co
     return true;
 }
 
-const unsigned char* CUdfBlobRecord::DataOfKind(std::uint32_t kind, std::uint32_t minBytes, CString* name) const
+const unsigned char* CUdfBlobRecord::DataOf(const unsigned char* block, std::size_t size, std::uint32_t minBytes,
+                                            CString* name)
 {
     // The checks of GetData, without copying the data: the quality values of every point of a
     // project are read through here when it opens.
-    if (m_nKind != kind)
-        return nullptr;
-    const size_t size = std::min<size_t>(m_Data.size(), m_nDataSize);
     if (size < 8)
         return nullptr;
-    const std::uint32_t nameArea = GetU32(m_Data.data());
+    const std::uint32_t nameArea = GetU32(block);
     if (nameArea > size - 8)
         return nullptr;
-    const std::uint32_t length = GetU32(m_Data.data() + 4 + nameArea);
+    const std::uint32_t length = GetU32(block + 4 + nameArea);
     if (length == 0 || length > size - 8 - nameArea || length < minBytes)
         return nullptr;
     if (name)
-        *name = CodePage::ReadUtf16Field(m_Data.data() + 4, nameArea);
-    return m_Data.data() + 8 + nameArea;
+        *name = CodePage::ReadUtf16Field(block + 4, nameArea);
+    return block + 8 + nameArea;
+}
+
+const unsigned char* CUdfBlobRecord::DataOfKind(std::uint32_t kind, std::uint32_t minBytes, CString* name) const
+{
+    if (m_nKind != kind)
+        return nullptr;
+    return DataOf(m_Data.data(), std::min<size_t>(m_Data.size(), m_nDataSize), minBytes, name);
+}
+
+bool CUdfBlobRecord::ReadPointValues(std::uint32_t kind, const unsigned char* block, std::size_t size,
+                                     CPointId& pointId, float (&values)[4], int& value)
+{
+    std::uint32_t count = 0;
+    switch (kind)
+    {
+    case UDF_BLOB_QUALITY:
+        count = 4;
+        break;
+    case UDF_BLOB_QUALITY_EX:
+        count = 5;
+        break;
+    case UDF_BLOB_ACCURACY:
+        count = 3;
+        break;
+    default:
+        return false;
+    }
+    const unsigned char* data = DataOf(block, size, 4 + 4 * count, nullptr);
+    if (!data)
+        return false;
+    pointId = CPointId(FloatToUnsigned(GetF32(data)));
+    for (std::uint32_t i = 0; i < 4; ++i)
+        values[i] = i < count && i < 4 ? GetF32(data + 4 + 4 * i) : 0.0f;
+    value = count == 5 ? FloatToInt(GetF32(data + 20)) : 0;
+    return true;
 }
 
 void CUdfBlobRecord::SetKind7(const CString& name, DWORD a, DWORD b, DWORD c, DWORD d)
@@ -240,14 +273,15 @@ bool CUdfBlobRecord::GetKind7(CString& name, DWORD& a, DWORD& b, DWORD& c, DWORD
 
 bool CUdfBlobRecord::GetKind9(CPointId& pointId, float& v1, float& v2, float& v3, float& v4) const
 {
-    const unsigned char* data = DataOfKind(UDF_BLOB_QUALITY, 20, nullptr);
-    if (!data)
+    float v[4];
+    int unused = 0; // kind 9 has no whole number
+    if (m_nKind != UDF_BLOB_QUALITY ||
+        !ReadPointValues(m_nKind, m_Data.data(), std::min<size_t>(m_Data.size(), m_nDataSize), pointId, v, unused))
         return false;
-    pointId = CPointId(FloatToUnsigned(GetF32(data)));
-    v1 = GetF32(data + 4);
-    v2 = GetF32(data + 8);
-    v3 = GetF32(data + 12);
-    v4 = GetF32(data + 16);
+    v1 = v[0];
+    v2 = v[1];
+    v3 = v[2];
+    v4 = v[3];
     return true;
 }
 
@@ -269,28 +303,28 @@ bool CUdfBlobRecord::GetKind10(CFeatureChange& change) const
 bool CUdfBlobRecord::GetKind11(CPointId& pointId, float& v1, float& v2, float& v3, float& v4,
                                int& value) const
 {
-    const unsigned char* data = DataOfKind(UDF_BLOB_QUALITY_EX, 24, nullptr);
-    if (!data)
+    float v[4];
+    if (m_nKind != UDF_BLOB_QUALITY_EX ||
+        !ReadPointValues(m_nKind, m_Data.data(), std::min<size_t>(m_Data.size(), m_nDataSize), pointId, v, value))
         return false;
-    pointId = CPointId(FloatToUnsigned(GetF32(data)));
-    v1 = GetF32(data + 4);
-    v2 = GetF32(data + 8);
-    v3 = GetF32(data + 12);
-    v4 = GetF32(data + 16);
-    value = FloatToInt(GetF32(data + 20));
+    v1 = v[0];
+    v2 = v[1];
+    v3 = v[2];
+    v4 = v[3];
     return true;
 }
 
 bool CUdfBlobRecord::GetKind12(CPointId& pointId, float& v1, float& v2, float& v3) const
 {
     v1 = v2 = v3 = 0.0f;
-    const unsigned char* data = DataOfKind(UDF_BLOB_ACCURACY, 16, nullptr);
-    if (!data)
+    float v[4];
+    int unused = 0; // kind 12 has no whole number
+    if (m_nKind != UDF_BLOB_ACCURACY ||
+        !ReadPointValues(m_nKind, m_Data.data(), std::min<size_t>(m_Data.size(), m_nDataSize), pointId, v, unused))
         return false;
-    pointId = CPointId(FloatToUnsigned(GetF32(data)));
-    v1 = GetF32(data + 4);
-    v2 = GetF32(data + 8);
-    v3 = GetF32(data + 12);
+    v1 = v[0];
+    v2 = v[1];
+    v3 = v[2];
     return true;
 }
 
