@@ -505,7 +505,7 @@ void BM_Open(benchmark::State& state)
     state.counters["file_bytes_per_point"] = memory.fileBytesPerPoint;
     state.counters["file_MB"] = static_cast<double>(size) / 1e6;
 }
-BENCHMARK(BM_Open)->Arg(1000)->Arg(100000)->Arg(1000000)->Iterations(15)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Open)->Arg(1000)->Arg(100000)->Arg(1000000)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 CBasicVariable NoteNothing(COrvaBasic*, CBasicVarArray&, int)
 {
