@@ -485,17 +485,18 @@ BOOL COrvaFieldDoc::ReadProject()
         explicit Wait(COrvaFieldDoc* doc) : d(doc) { d->WaitCursor(true); }
         ~Wait() { d->WaitCursor(false); }
     } wait(this);
-    // Points' quality values are taken in the order of the file: however the read ends, they are
-    // then put in the order of their points.
-    struct SettleTags
+    // However the read ends: points' quality values, taken in the order of the file, are put in
+    // the order of their points, and the points added to the lists (uncounted) count as a change.
+    struct ReadEnd
     {
         COrvaFieldDoc* d;
-        ~SettleTags()
+        ~ReadEnd()
         {
             d->m_PointQuality.Settle();
             d->m_Kind12Records.Settle();
+            CUdfPointList::CountChange();
         }
-    } settleTags{this};
+    } readEnd{this};
     // The file is read without the right to write: a read that fails leaves it as it was. It is
     // opened for writing once the read succeeded (FinishRead).
     if (!m_UdfFile.Open(app.m_strProjectPath, false) || !m_UdfFile.SeekFirstRecord())
@@ -626,7 +627,7 @@ BOOL COrvaFieldDoc::ReadProject()
                 break;
             auto* point = static_cast<CUdfPointRecord*>(record.release());
             withoutPoints -= feature->m_Points.IsEmpty() ? 1 : 0;
-            feature->m_Points.AddTail(point);
+            feature->m_Points.AddTailUncounted(point); // counted once, when the read ends
             ++points;
             if (point->m_nOffsetFlag == 1)
             {
