@@ -47,6 +47,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
 
@@ -423,6 +424,13 @@ int OpenInFreshProcess(int n)
     return ok ? 0 : 1;
 }
 
+// The process's minor page faults so far.
+long long MinorFaults()
+{
+    rusage usage{};
+    return ::getrusage(RUSAGE_SELF, &usage) == 0 ? usage.ru_minflt : 0;
+}
+
 struct FreshOpen
 {
     bool ok = false;
@@ -477,11 +485,15 @@ void BM_Open(benchmark::State& state)
     }
     FreshProject(n);
     Timing timing, plain;
+    // Page faults of the opens after the first: memory the process had and gave back, taken again.
+    long long faults = 0;
+    int opens = 0;
     for (auto _ : state)
     {
         const auto readStart = std::chrono::steady_clock::now();
         ReadWithPlainReads(host);
         plain.Add(Ms(std::chrono::steady_clock::now() - readStart));
+        const long long faultsBefore = MinorFaults();
         const auto start = std::chrono::steady_clock::now();
         COrvaFieldDoc doc;
         if (!doc.OnOpenDocument(CString(L"\\Built-in Storage\\ORVA\\") + ProjectName(n).c_str()) ||
@@ -491,6 +503,8 @@ void BM_Open(benchmark::State& state)
             break;
         }
         timing.Add(Ms(std::chrono::steady_clock::now() - start));
+        if (opens++ > 0)
+            faults += MinorFaults() - faultsBefore;
         state.PauseTiming();
         doc.DeleteContents();
         state.ResumeTiming();
@@ -504,6 +518,7 @@ void BM_Open(benchmark::State& state)
     state.counters["resident_bytes_per_point"] = memory.residentPerPoint;
     state.counters["file_bytes_per_point"] = memory.fileBytesPerPoint;
     state.counters["file_MB"] = static_cast<double>(size) / 1e6;
+    state.counters["page_faults_per_later_open"] = opens > 1 ? static_cast<double>(faults) / (opens - 1) : 0.0;
 }
 BENCHMARK(BM_Open)->Arg(1000)->Arg(100000)->Arg(1000000)->Iterations(5)->Unit(benchmark::kMillisecond);
 
