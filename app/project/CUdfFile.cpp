@@ -618,12 +618,11 @@ bool CUdfFile::TakePointTagAhead(CPointTag& tag, WORD& version)
     if (whole > 0xFFFFu || m_File.Position() + whole > m_File.Length())
         return false;
     h = m_File.Peek(static_cast<UINT>(whole));
-    CPointTag taken;
-    taken.m_nKind = kind;
-    if (!h || !CUdfBlobRecord::ReadPointValues(kind, h + kRecordHeaderSize + 8, dataSize, taken.m_nPointId,
-                                               taken.m_fValues, taken.m_nValue))
+    // Read into the caller's tag in place (a copy of a tag just written field by field stalls).
+    if (!h || !CUdfBlobRecord::ReadPointValues(kind, h + kRecordHeaderSize + 8, dataSize, tag.m_nPointId,
+                                               tag.m_fValues, tag.m_nValue))
         return false;
-    tag = taken;
+    tag.m_nKind = kind;
     version = v;
     m_File.Skip(whole);
     m_nError = UDF_ERROR_NONE;

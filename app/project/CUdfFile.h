@@ -96,7 +96,8 @@ public:
     // When the next record is a point's quality values (a blob record of kind 9, 11 or 12, not
     // deleted, whole and well formed, lying in the read buffer): takes its values and its version
     // and moves past it, without making a record. False, nothing moved, for anything else, which
-    // ReadNextRecord then reads (a project's read takes most of its blob records so).
+    // ReadNextRecord then reads (a project's read takes most of its blob records so); the tag's
+    // fields are then undefined.
     bool TakePointTagAhead(CPointTag& tag, WORD& version);
 
     // The writes: false when the record was not written (a failed write of the file itself is said
