@@ -520,7 +520,7 @@ void BM_Open(benchmark::State& state)
     state.counters["file_MB"] = static_cast<double>(size) / 1e6;
     state.counters["page_faults_per_later_open"] = opens > 1 ? static_cast<double>(faults) / (opens - 1) : 0.0;
 }
-BENCHMARK(BM_Open)->Arg(1000)->Arg(100000)->Arg(1000000)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Open)->Arg(1000)->Arg(100000)->Arg(1000000)->Iterations(11)->Unit(benchmark::kMillisecond);
 
 CBasicVariable NoteNothing(COrvaBasic*, CBasicVarArray&, int)
 {
