@@ -38,6 +38,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 #include <chrono>
 #include <cstdio>
@@ -252,6 +253,8 @@ public:
     void Add(double ms) { m_times.push_back(ms); }
     // The first action after the open, which may read what the open left to its first use.
     double First() const { return m_times.empty() ? 0.0 : m_times.front(); }
+    // The i-th run's time (from 0), before Report sorts them; 0 when there was none.
+    double Run(std::size_t i) const { return i < m_times.size() ? m_times[i] : 0.0; }
     void Report(benchmark::State& state, const char* action, int points)
     {
         if (m_times.empty())
@@ -509,6 +512,9 @@ void BM_Open(benchmark::State& state)
         doc.DeleteContents();
         state.ResumeTiming();
     }
+    // The later opens of a process settle after the first few (about six at 1,000,000 points):
+    // the second is shown beside the median of all.
+    Medians()["open, second in the process"][n] = timing.Run(1);
     timing.Report(state, "open", n);
     plain.Report(state, "plain read of the file", n);
     Medians()["open, first in a fresh process"][n] = fresh.ms;
@@ -520,7 +526,7 @@ void BM_Open(benchmark::State& state)
     state.counters["file_MB"] = static_cast<double>(size) / 1e6;
     state.counters["page_faults_per_later_open"] = opens > 1 ? static_cast<double>(faults) / (opens - 1) : 0.0;
 }
-BENCHMARK(BM_Open)->Arg(1000)->Arg(100000)->Arg(1000000)->Iterations(11)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Open)->Arg(1000)->Arg(100000)->Arg(1000000)->Iterations(15)->Unit(benchmark::kMillisecond);
 
 CBasicVariable NoteNothing(COrvaBasic*, CBasicVarArray&, int)
 {
@@ -701,7 +707,8 @@ void PrintTable()
     if (open != medians.end() && plain != medians.end())
     {
         std::printf("\n%-40s %12s %12s %12s\n", "open / plain read (goal <= 3)", "1,000", "100,000", "1,000,000");
-        for (const auto* row : {&open, &fresh})
+        auto second = medians.find("open, second in the process");
+        for (const auto* row : {&open, &second, &fresh})
         {
             if (*row == medians.end())
                 continue;
