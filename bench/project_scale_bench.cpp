@@ -5,8 +5,9 @@
 // - one fix logged into the open 50,000-point line (as interval logging at 10 Hz does), the map
 //   brought up to date;
 // - the rewrite of an automatic length value of the open line in the project file;
-// - the open of the project into a document, beside a plain read of the same file, with the
-//   heap memory the open project holds per byte of file;
+// - the open of the project into a document, beside a plain read of the same file; also the
+//   first open in a fresh process (a child started for it), with the resident memory it took per
+//   point beside the file's bytes per point;
 // - a script loop that reads every point of the open line (up to 50,000 points) by its index,
 //   with the last point number asked at each step: its time per point read;
 // - the Un-Pack of a 1 GB pack (its directory listed, every entry extracted), with the growth of
@@ -37,14 +38,18 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdlib>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <malloc.h>
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <sys/resource.h>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -52,8 +57,17 @@ namespace
 constexpr int kLongestLine = 50000;
 const int kSizes[] = {1000, 100000, 1000000};
 
+// Set in a child that measures an open in a fresh process: the device root of the program that
+// started it (its ORVA_ROOT), which the child neither makes nor removes.
+const char* g_inheritedRoot = nullptr;
+
 const std::string& Root()
 {
+    if (g_inheritedRoot)
+    {
+        static const std::string inherited(g_inheritedRoot);
+        return inherited;
+    }
     return BenchDeviceRoot("project_scale");
 }
 
@@ -239,6 +253,8 @@ public:
     void Add(double ms) { m_times.push_back(ms); }
     // The first action after the open, which may read what the open left to its first use.
     double First() const { return m_times.empty() ? 0.0 : m_times.front(); }
+    // The i-th run's time (from 0), before Report sorts them; 0 when there was none.
+    double Run(std::size_t i) const { return i < m_times.size() ? m_times[i] : 0.0; }
     void Report(benchmark::State& state, const char* action, int points)
     {
         if (m_times.empty())
@@ -377,11 +393,83 @@ BENCHMARK(BM_AutomaticLengthRewrite)
     ->Iterations(20)
     ->Unit(benchmark::kMillisecond);
 
-// The bytes the heap has handed out and not taken back (the resident memory of the records,
-// without what earlier benchmarks left to the allocator to reuse).
-double HeapInUse()
+// The process's anonymous resident memory in bytes (RssAnon: heap, the records' pool, stacks;
+// not the program's code and files), -1 when it cannot be read.
+long long ResidentAnonymous()
 {
-    return static_cast<double>(mallinfo2().uordblks);
+    std::ifstream status("/proc/self/status");
+    std::string text;
+    while (std::getline(status, text))
+        if (text.rfind("RssAnon:", 0) == 0)
+            return std::stoll(text.substr(8)) * 1024;
+    return -1;
+}
+
+// The open of a project in a process that has opened none before, as a user's first open after
+// starting the program: the memory the model takes is all new to the process then (later opens
+// reuse what the closed project gave back). Run in a child started for it (the benchmark program
+// again, told so by its first argument): prints whether the open succeeded, its time in ms and the
+// growth of the anonymous resident memory across it.
+int OpenInFreshProcess(int n)
+{
+    Prepare();
+    GetProjectApp().m_strDataFolder = L"\\Built-in Storage\\ORVA\\";
+    const long long before = ResidentAnonymous();
+    const auto start = std::chrono::steady_clock::now();
+    COrvaFieldDoc doc;
+    const bool ok = doc.OnOpenDocument(CString(L"\\Built-in Storage\\ORVA\\") + ProjectName(n).c_str()) &&
+                    doc.GetPointCount() == static_cast<std::uint32_t>(n);
+    const double ms = Ms(std::chrono::steady_clock::now() - start);
+    const long long after = ResidentAnonymous();
+    std::printf("%d %.3f %lld\n", ok ? 1 : 0, ms, before < 0 || after < 0 ? -1 : after - before);
+    std::fflush(stdout);
+    doc.DeleteContents();
+    return ok ? 0 : 1;
+}
+
+// The process's minor page faults so far.
+long long MinorFaults()
+{
+    rusage usage{};
+    return ::getrusage(RUSAGE_SELF, &usage) == 0 ? usage.ru_minflt : 0;
+}
+
+struct FreshOpen
+{
+    bool ok = false;
+    double ms = 0;
+    long long residentGrowth = -1;
+};
+
+// Runs OpenInFreshProcess in a child on the project of n points (made by the caller).
+FreshOpen OpenInChild(int n)
+{
+    FreshOpen result;
+    char exe[4096] = {};
+    const ssize_t length = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (length <= 0)
+        return result;
+    const std::string command = "'" + std::string(exe, static_cast<size_t>(length)) +
+                                "' --open-in-fresh-process=" + std::to_string(n);
+    FILE* child = ::popen(command.c_str(), "r");
+    if (!child)
+        return result;
+    int ok = 0;
+    if (std::fscanf(child, "%d %lf %lld", &ok, &result.ms, &result.residentGrowth) != 3)
+        ok = 0;
+    result.ok = ::pclose(child) == 0 && ok == 1;
+    return result;
+}
+
+struct MemoryFigures
+{
+    double residentPerPoint = 0;
+    double fileBytesPerPoint = 0;
+};
+std::map<int, MemoryFigures>& Memory()
+{
+    static std::map<int, MemoryFigures> memory;
+    return memory;
 }
 
 void BM_Open(benchmark::State& state)
@@ -391,14 +479,24 @@ void BM_Open(benchmark::State& state)
     const size_t size = FreshProject(n);
     GetProjectApp().m_strDataFolder = L"\\Built-in Storage\\ORVA\\";
     const std::string host = (DataFolder() / std::filesystem::path(ProjectName(n))).string();
+    // The first open in a process, and the memory the open project holds, in a child.
+    const FreshOpen fresh = OpenInChild(n);
+    if (!fresh.ok || fresh.residentGrowth < 0)
+    {
+        state.SkipWithError("the open in a fresh process failed");
+        return;
+    }
+    FreshProject(n);
     Timing timing, plain;
-    double residentPerByte = 0.0;
+    // Page faults of the opens after the first: memory the process had and gave back, taken again.
+    long long faults = 0;
+    int opens = 0;
     for (auto _ : state)
     {
         const auto readStart = std::chrono::steady_clock::now();
         ReadWithPlainReads(host);
         plain.Add(Ms(std::chrono::steady_clock::now() - readStart));
-        const double before = HeapInUse();
+        const long long faultsBefore = MinorFaults();
         const auto start = std::chrono::steady_clock::now();
         COrvaFieldDoc doc;
         if (!doc.OnOpenDocument(CString(L"\\Built-in Storage\\ORVA\\") + ProjectName(n).c_str()) ||
@@ -408,17 +506,27 @@ void BM_Open(benchmark::State& state)
             break;
         }
         timing.Add(Ms(std::chrono::steady_clock::now() - start));
-        residentPerByte = (HeapInUse() - before) / static_cast<double>(size);
+        if (opens++ > 0)
+            faults += MinorFaults() - faultsBefore;
         state.PauseTiming();
         doc.DeleteContents();
         state.ResumeTiming();
     }
+    // The later opens of a process settle after the first few (about six at 1,000,000 points):
+    // the second is shown beside the median of all.
+    Medians()["open, second in the process"][n] = timing.Run(1);
     timing.Report(state, "open", n);
     plain.Report(state, "plain read of the file", n);
-    state.counters["memory_per_file_byte"] = residentPerByte;
+    Medians()["open, first in a fresh process"][n] = fresh.ms;
+    MemoryFigures& memory = Memory()[n];
+    memory.residentPerPoint = static_cast<double>(fresh.residentGrowth) / n;
+    memory.fileBytesPerPoint = static_cast<double>(size) / n;
+    state.counters["resident_bytes_per_point"] = memory.residentPerPoint;
+    state.counters["file_bytes_per_point"] = memory.fileBytesPerPoint;
     state.counters["file_MB"] = static_cast<double>(size) / 1e6;
+    state.counters["page_faults_per_later_open"] = opens > 1 ? static_cast<double>(faults) / (opens - 1) : 0.0;
 }
-BENCHMARK(BM_Open)->Arg(1000)->Arg(100000)->Arg(1000000)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Open)->Arg(1000)->Arg(100000)->Arg(1000000)->Iterations(15)->Unit(benchmark::kMillisecond);
 
 CBasicVariable NoteNothing(COrvaBasic*, CBasicVarArray&, int)
 {
@@ -592,6 +700,55 @@ void PrintTable()
             std::printf(" %10.2f", large->second / small->second);
         std::printf("\n");
     }
+    // The open against a plain read of the same file, and the memory the open project holds.
+    const auto& medians = Medians();
+    auto open = medians.find("open"), fresh = medians.find("open, first in a fresh process"),
+         plain = medians.find("plain read of the file");
+    if (open != medians.end() && plain != medians.end())
+    {
+        std::printf("\n%-40s %12s %12s %12s\n", "open / plain read (goal <= 3)", "1,000", "100,000", "1,000,000");
+        auto second = medians.find("open, second in the process");
+        for (const auto* row : {&open, &second, &fresh})
+        {
+            if (*row == medians.end())
+                continue;
+            std::printf("%-40s", (*row)->first.c_str());
+            for (int n : kSizes)
+            {
+                auto o = (*row)->second.find(n), p = plain->second.find(n);
+                if (o == (*row)->second.end() || p == plain->second.end() || p->second <= 0)
+                    std::printf(" %12s", "-");
+                else
+                    std::printf(" %12.2f", o->second / p->second);
+            }
+            std::printf("\n");
+        }
+    }
+    if (!Memory().empty())
+    {
+        std::printf("\n%-40s %12s %12s %12s\n", "memory per point, open project (bytes)", "1,000", "100,000",
+                    "1,000,000");
+        const char* rows[] = {"resident (fresh process)", "in the file", "resident / file (goal <= 2)"};
+        for (int r = 0; r < 3; ++r)
+        {
+            std::printf("%-40s", rows[r]);
+            for (int n : kSizes)
+            {
+                auto it = Memory().find(n);
+                if (it == Memory().end())
+                {
+                    std::printf(" %12s", "-");
+                    continue;
+                }
+                const MemoryFigures& m = it->second;
+                const double value = r == 0 ? m.residentPerPoint
+                                     : r == 1 ? m.fileBytesPerPoint
+                                              : m.residentPerPoint / m.fileBytesPerPoint;
+                std::printf(r == 2 ? " %12.2f" : " %12.1f", value);
+            }
+            std::printf("\n");
+        }
+    }
     if (g_unpack.packMB > 0)
         std::printf("\nUn-Pack of a %.0f MB pack: median %.1f ms; peak resident memory grew by %.1f MB "
                     "(goal: block size %.3f MB + 64 MB)\n",
@@ -601,6 +758,14 @@ void PrintTable()
 
 int main(int argc, char** argv)
 {
+    constexpr std::string_view kFresh = "--open-in-fresh-process=";
+    if (argc == 2 && std::string_view(argv[1]).substr(0, kFresh.size()) == kFresh)
+    {
+        g_inheritedRoot = std::getenv("ORVA_ROOT");
+        if (!g_inheritedRoot)
+            return 2;
+        return OpenInFreshProcess(std::atoi(argv[1] + kFresh.size()));
+    }
     const int status = RunBenchmarks(argc, argv);
     PrintTable();
     return status;

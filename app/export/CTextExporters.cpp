@@ -7,6 +7,7 @@
 #include "foundation/TextHelpers.h"
 #include "foundation/TimeHelpers.h"
 #include "project/COrvaFieldDoc.h"
+#include "project/CPointTagStore.h"
 #include "res/ExportRes.h"
 #include "res/FoundationRes.h"
 
@@ -300,21 +301,19 @@ int CPdrExporter::WriteFeature(CUdfFeatureRecord* feature, CExportFile* file)
         block += L"ELE-FT: " + Num("%.1f", pt->m_dHeight * 3.280833333333333) + end;
         if (doc)
         {
-            auto q = doc->m_PointQuality.find(pt->m_nPointId);
-            if (q != doc->m_PointQuality.end())
+            if (const CPointTag* q = doc->m_PointQuality.Find(pt->m_nPointId))
             {
                 CPointId n;
                 float v1 = 0, v2 = 0, v3 = 0, v4 = 0;
                 int extra = 0;
-                if (q->second.GetKind9(n, v1, v2, v3, v4) || q->second.GetKind11(n, v1, v2, v3, v4, extra))
+                if (q->GetKind9(n, v1, v2, v3, v4) || q->GetKind11(n, v1, v2, v3, v4, extra))
                     block += L"PDOP: " + Num("%4.2f", v1) + end;
             }
-            auto e = doc->m_Kind12Records.find(pt->m_nPointId);
-            if (e != doc->m_Kind12Records.end())
+            if (const CPointTag* e = doc->m_Kind12Records.Find(pt->m_nPointId))
             {
                 CPointId n;
                 float v1 = 0, v2 = 0, v3 = 0;
-                if (e->second.GetKind12(n, v1, v2, v3))
+                if (e->GetKind12(n, v1, v2, v3))
                     block += L"EHE-FT: " + Num("%.1f", v2) + end;
             }
         }

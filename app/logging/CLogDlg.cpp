@@ -8,6 +8,7 @@
 #include "foundation/MessageDialogs.h"
 #include "foundation/UnitsDDX.h"
 #include "project/COrvaFieldDoc.h"
+#include "project/CPointTagStore.h"
 #include "project/CFeatureType.h"
 #include "project/CUdfBlobRecord.h"
 #include "res/LoggingRes.h"
@@ -122,10 +123,10 @@ void AppendQualityRecords(COrvaFieldDoc* doc, const CUdfPointRecord* point, bool
     if (!doc || !point || point->IsDeleted())
         return;
     const CPointId id = point->m_nPointId;
-    auto append = [&](CUdfBlobRecord& blob, std::map<CPointId, CUdfBlobRecord>& map)
+    auto append = [&](CUdfBlobRecord& blob, CPointTagStore& tags)
     {
         if (doc->AppendRecord(&blob, 2))
-            map[id] = blob;
+            tags.Keep(id, blob);
     };
     const bool kind12 = fewSatellites ? withKind12InFewBranch : saveQualityTag;
     if (fewSatellites)

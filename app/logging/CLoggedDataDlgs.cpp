@@ -8,6 +8,7 @@
 #include "foundation/TimeHelpers.h"
 #include "foundation/UnitsDDX.h"
 #include "project/COrvaFieldDoc.h"
+#include "project/CPointTagStore.h"
 #include "project/CFeatureType.h"
 #include "project/CUdfAttributeRecord.h"
 #include "project/CUdfFile.h"
@@ -587,15 +588,14 @@ void CPointInfoPage::ShowCurrent()
     CString status = CUdfPointRecord::GetSignalQualityName(m_pCurrent->m_nQuality);
     if (COrvaFieldDoc* doc = Doc())
     {
-        const auto q = doc->m_PointQuality.find(m_pCurrent->m_nPointId);
         CPointId id;
         float a = 0, b = 0, c = 0, d = 0;
         int n = 0;
-        if (q != doc->m_PointQuality.end())
+        if (const CPointTag* q = doc->m_PointQuality.Find(m_pCurrent->m_nPointId))
         {
-            if (q->second.GetKind11(id, a, b, c, d, n))
+            if (q->GetKind11(id, a, b, c, d, n))
                 status += LoggingString(IDS_2D_POINT);
-            if (q->second.GetKind9(id, a, b, c, d) || q->second.GetKind11(id, a, b, c, d, n))
+            if (q->GetKind9(id, a, b, c, d) || q->GetKind11(id, a, b, c, d, n))
             {
                 text.Format(L"%4.2f/%2.0f db", static_cast<double>(a), static_cast<double>(d));
                 SetDlgItemText(IDC_PINFO_PDOP, text);

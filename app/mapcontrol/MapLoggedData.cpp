@@ -7,6 +7,7 @@
 #include "foundation/FoundationServices.h"
 #include "project/CFeatureType.h"
 #include "project/COrvaFieldDoc.h"
+#include "project/CPointTagStore.h"
 #include "project/CUdfFeatureRecord.h"
 #include "project/CUdfPointRecord.h"
 
@@ -101,13 +102,8 @@ bool HasQualityRecord(const CDrawPosition& position, const COrvaFieldDoc* doc)
 {
     if (!position.m_pPoint || !doc || doc->m_PointQuality.empty())
         return false;
-    auto it = doc->m_PointQuality.find(position.m_pPoint->m_nPointId);
-    if (it == doc->m_PointQuality.end())
-        return false;
-    CPointId id;
-    float v1, v2, v3, v4;
-    int value = 0;
-    return it->second.GetKind11(id, v1, v2, v3, v4, value);
+    const CPointTag* tag = doc->m_PointQuality.Find(position.m_pPoint->m_nPointId);
+    return tag && tag->m_nKind == UDF_BLOB_QUALITY_EX;
 }
 
 // While a pass draws the logged data, the box (logical units) beyond which no pixel of a label

@@ -485,6 +485,18 @@ BOOL COrvaFieldDoc::ReadProject()
         explicit Wait(COrvaFieldDoc* doc) : d(doc) { d->WaitCursor(true); }
         ~Wait() { d->WaitCursor(false); }
     } wait(this);
+    // However the read ends: points' quality values, taken in the order of the file, are put in
+    // the order of their points, and the points added to the lists (uncounted) count as a change.
+    struct ReadEnd
+    {
+        COrvaFieldDoc* d;
+        ~ReadEnd()
+        {
+            d->m_PointQuality.Settle();
+            d->m_Kind12Records.Settle();
+            CUdfPointList::CountChange();
+        }
+    } readEnd{this};
     // The file is read without the right to write: a read that fails leaves it as it was. It is
     // opened for writing once the read succeeded (FinishRead).
     if (!m_UdfFile.Open(app.m_strProjectPath, false) || !m_UdfFile.SeekFirstRecord())
@@ -551,7 +563,21 @@ BOOL COrvaFieldDoc::ReadProject()
     // A large project shows how far its read has come; Cancel gives the open up, the file as it
     // was (it is open for reading only until the read is whole).
     CLongOperationProgress progress(L"Opening project...", FileNameOf(app.m_strProjectPath));
-    for (CUdfOwner<CUdfRecord> record = std::move(next); record; record = m_UdfFile.ReadNextRecord(true))
+    // Points' quality values, as many records as the points themselves, are taken straight from
+    // the read buffer between the other records, without a record made for each.
+    auto readNext = [&]
+    {
+        CPointTag tag;
+        WORD version = 0;
+        while (m_UdfFile.TakePointTagAhead(tag, version))
+        {
+            (tag.m_nKind == UDF_BLOB_ACCURACY ? m_Kind12Records : m_PointQuality).Add(tag);
+            if (version > m_nFormatLevel)
+                m_nFormatLevel = version; // a blob's version is its format level
+        }
+        return m_UdfFile.ReadNextRecord(true);
+    };
+    for (CUdfOwner<CUdfRecord> record = std::move(next); record; record = readNext())
     {
         if (progress.Due() &&
             progress.Look(static_cast<ULONGLONG>(std::max<LONGLONG>(m_UdfFile.GetPosition(), 0)),
@@ -601,7 +627,7 @@ BOOL COrvaFieldDoc::ReadProject()
                 break;
             auto* point = static_cast<CUdfPointRecord*>(record.release());
             withoutPoints -= feature->m_Points.IsEmpty() ? 1 : 0;
-            feature->m_Points.AddTail(point);
+            feature->m_Points.AddTailUncounted(point); // counted once, when the read ends
             ++points;
             if (point->m_nOffsetFlag == 1)
             {
@@ -678,20 +704,6 @@ BOOL COrvaFieldDoc::ReadProject()
     return TRUE;
 }
 
-namespace
-{
-// Files the blob read last under its point id, replacing an earlier one of the same id. Tags are
-// stored in the order of their points, so one for a new highest id goes to the end of the map
-// without a search; the blob's data block moves into the map (the read record is dropped after).
-void KeepLatest(std::map<CPointId, CUdfBlobRecord>& map, CPointId id, CUdfBlobRecord& blob)
-{
-    if (map.empty() || std::prev(map.end())->first < id)
-        map.emplace_hint(map.end(), id, std::move(blob));
-    else
-        map[id] = std::move(blob);
-}
-} // namespace
-
 void COrvaFieldDoc::ReadBlobRecord(CUdfBlobRecord* blob)
 {
     switch (blob->GetKind())
@@ -705,28 +717,14 @@ void COrvaFieldDoc::ReadBlobRecord(CUdfBlobRecord* blob)
         break;
     }
     case UDF_BLOB_QUALITY:
-    {
-        CPointId id;
-        float v1, v2, v3, v4;
-        if (blob->GetKind9(id, v1, v2, v3, v4))
-            KeepLatest(m_PointQuality, id, *blob);
-        break;
-    }
     case UDF_BLOB_QUALITY_EX:
-    {
-        CPointId id;
-        float v1, v2, v3, v4;
-        int v = 0;
-        if (blob->GetKind11(id, v1, v2, v3, v4, v))
-            KeepLatest(m_PointQuality, id, *blob);
-        break;
-    }
     case UDF_BLOB_ACCURACY:
     {
-        CPointId id;
-        float v1, v2, v3;
-        if (blob->GetKind12(id, v1, v2, v3))
-            KeepLatest(m_Kind12Records, id, *blob);
+        // Only the stored values are kept, filed under the point id they repeat; the read puts
+        // them in order of their ids when it ends (Settle).
+        CPointTag tag;
+        if (CPointTag::FromBlob(*blob, tag))
+            (blob->GetKind() == UDF_BLOB_ACCURACY ? m_Kind12Records : m_PointQuality).Add(tag);
         break;
     }
     case UDF_BLOB_FEATURE_LINK:

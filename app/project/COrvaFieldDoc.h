@@ -12,6 +12,7 @@
 #include "project/CFeatureChange.h"
 #include "project/CFeatureFilter.h"
 #include "project/CLogFeature.h"
+#include "project/CPointTagStore.h"
 #include "project/CUdfBlobRecord.h"
 #include "project/CUdfFeatureRecord.h"
 #include "project/CUdfFile.h"
@@ -365,8 +366,9 @@ public:
         m_Features;
     // The feature and the point each raw-data mark was filed under.
     std::map<CIdPair, std::pair<CFeatureId, CPointId>> m_RawDataMarks;
-    std::map<CPointId, CUdfBlobRecord> m_PointQuality;
-    std::map<CPointId, CUdfBlobRecord> m_Kind12Records;
+    // The GPS quality values of points (blob kinds 9 and 11), and their kind-12 values, by point id.
+    CPointTagStore m_PointQuality;
+    CPointTagStore m_Kind12Records;
     std::map<CFeatureId, CUdfBlobRecord> m_StoredFeatureFlags;
     std::list<CFeatureChange*> m_FeatureChanges;
     std::map<CFeatureId, CFeatureChangeArray*> m_FeatureChangeTable;

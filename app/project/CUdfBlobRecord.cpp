@@ -151,16 +151,56 @@ bool CUdfBlobRecord::GetData(CString& name, std::vector<unsigned char>& data) co
     return true;
 }
 
-bool CUdfBlobRecord::DataOfKind(std::uint32_t kind, std::uint32_t minBytes, CString* name,
-                                std::vector<unsigned char>& data) const
+const unsigned char* CUdfBlobRecord::DataOf(const unsigned char* block, std::size_t size, std::uint32_t minBytes,
+                                            CString* name)
+{
+    // The checks of GetData, without copying the data: the quality values of every point of a
+    // project are read through here when it opens.
+    if (size < 8)
+        return nullptr;
+    const std::uint32_t nameArea = GetU32(block);
+    if (nameArea > size - 8)
+        return nullptr;
+    const std::uint32_t length = GetU32(block + 4 + nameArea);
+    if (length == 0 || length > size - 8 - nameArea || length < minBytes)
+        return nullptr;
+    if (name)
+        *name = CodePage::ReadUtf16Field(block + 4, nameArea);
+    return block + 8 + nameArea;
+}
+
+const unsigned char* CUdfBlobRecord::DataOfKind(std::uint32_t kind, std::uint32_t minBytes, CString* name) const
 {
     if (m_nKind != kind)
+        return nullptr;
+    return DataOf(m_Data.data(), std::min<size_t>(m_Data.size(), m_nDataSize), minBytes, name);
+}
+
+bool CUdfBlobRecord::ReadPointValues(std::uint32_t kind, const unsigned char* block, std::size_t size,
+                                     CPointId& pointId, float (&values)[4], int& value)
+{
+    std::uint32_t count = 0;
+    switch (kind)
+    {
+    case UDF_BLOB_QUALITY:
+        count = 4;
+        break;
+    case UDF_BLOB_QUALITY_EX:
+        count = 5;
+        break;
+    case UDF_BLOB_ACCURACY:
+        count = 3;
+        break;
+    default:
         return false;
-    CString n;
-    if (!GetData(n, data) || data.size() < minBytes)
+    }
+    const unsigned char* data = DataOf(block, size, 4 + 4 * count, nullptr);
+    if (!data)
         return false;
-    if (name)
-        *name = n;
+    pointId = CPointId(FloatToUnsigned(GetF32(data)));
+    for (std::uint32_t i = 0; i < 4; ++i)
+        values[i] = i < count && i < 4 ? GetF32(data + 4 + 4 * i) : 0.0f;
+    value = count == 5 ? FloatToInt(GetF32(data + 20)) : 0;
     return true;
 }
 
@@ -221,40 +261,41 @@ void CUdfBlobRecord::SetKind12(CPointId pointId, float v1, float v2, float v3)
 
 bool CUdfBlobRecord::GetKind7(CString& name, DWORD& a, DWORD& b, DWORD& c, DWORD& d) const
 {
-    std::vector<unsigned char> data;
-    if (!DataOfKind(UDF_BLOB_RAW_MARK, 16, &name, data))
+    const unsigned char* data = DataOfKind(UDF_BLOB_RAW_MARK, 16, &name);
+    if (!data)
         return false;
-    a = GetU32(data.data());
-    b = GetU32(data.data() + 4);
-    c = GetU32(data.data() + 8);
-    d = GetU32(data.data() + 12);
+    a = GetU32(data);
+    b = GetU32(data + 4);
+    c = GetU32(data + 8);
+    d = GetU32(data + 12);
     return true;
 }
 
 bool CUdfBlobRecord::GetKind9(CPointId& pointId, float& v1, float& v2, float& v3, float& v4) const
 {
-    std::vector<unsigned char> data;
-    if (!DataOfKind(UDF_BLOB_QUALITY, 20, nullptr, data))
+    float v[4];
+    int unused = 0; // kind 9 has no whole number
+    if (m_nKind != UDF_BLOB_QUALITY ||
+        !ReadPointValues(m_nKind, m_Data.data(), std::min<size_t>(m_Data.size(), m_nDataSize), pointId, v, unused))
         return false;
-    pointId = CPointId(FloatToUnsigned(GetF32(data.data())));
-    v1 = GetF32(data.data() + 4);
-    v2 = GetF32(data.data() + 8);
-    v3 = GetF32(data.data() + 12);
-    v4 = GetF32(data.data() + 16);
+    v1 = v[0];
+    v2 = v[1];
+    v3 = v[2];
+    v4 = v[3];
     return true;
 }
 
 bool CUdfBlobRecord::GetKind10(CFeatureChange& change) const
 {
-    std::vector<unsigned char> data;
-    if (!DataOfKind(UDF_BLOB_FEATURE_LINK, 24, nullptr, data))
+    const unsigned char* data = DataOfKind(UDF_BLOB_FEATURE_LINK, 24, nullptr);
+    if (!data)
         return false;
-    change.m_nFirstId = CFeatureId(GetU32(data.data()));
-    change.m_nFirstValue = CPointId(GetU32(data.data() + 4));
-    change.m_nSecondId = CFeatureId(GetU32(data.data() + 8));
-    change.m_nSecondValue = CPointId(GetU32(data.data() + 12));
-    change.m_nFlags = GetU32(data.data() + 16);
-    change.m_nValue = GetU32(data.data() + 20);
+    change.m_nFirstId = CFeatureId(GetU32(data));
+    change.m_nFirstValue = CPointId(GetU32(data + 4));
+    change.m_nSecondId = CFeatureId(GetU32(data + 8));
+    change.m_nSecondValue = CPointId(GetU32(data + 12));
+    change.m_nFlags = GetU32(data + 16);
+    change.m_nValue = GetU32(data + 20);
     change.m_nPosition = m_nPosition;
     return true;
 }
@@ -262,37 +303,37 @@ bool CUdfBlobRecord::GetKind10(CFeatureChange& change) const
 bool CUdfBlobRecord::GetKind11(CPointId& pointId, float& v1, float& v2, float& v3, float& v4,
                                int& value) const
 {
-    std::vector<unsigned char> data;
-    if (!DataOfKind(UDF_BLOB_QUALITY_EX, 24, nullptr, data))
+    float v[4];
+    if (m_nKind != UDF_BLOB_QUALITY_EX ||
+        !ReadPointValues(m_nKind, m_Data.data(), std::min<size_t>(m_Data.size(), m_nDataSize), pointId, v, value))
         return false;
-    pointId = CPointId(FloatToUnsigned(GetF32(data.data())));
-    v1 = GetF32(data.data() + 4);
-    v2 = GetF32(data.data() + 8);
-    v3 = GetF32(data.data() + 12);
-    v4 = GetF32(data.data() + 16);
-    value = FloatToInt(GetF32(data.data() + 20));
+    v1 = v[0];
+    v2 = v[1];
+    v3 = v[2];
+    v4 = v[3];
     return true;
 }
 
 bool CUdfBlobRecord::GetKind12(CPointId& pointId, float& v1, float& v2, float& v3) const
 {
     v1 = v2 = v3 = 0.0f;
-    std::vector<unsigned char> data;
-    if (!DataOfKind(UDF_BLOB_ACCURACY, 16, nullptr, data))
+    float v[4];
+    int unused = 0; // kind 12 has no whole number
+    if (m_nKind != UDF_BLOB_ACCURACY ||
+        !ReadPointValues(m_nKind, m_Data.data(), std::min<size_t>(m_Data.size(), m_nDataSize), pointId, v, unused))
         return false;
-    pointId = CPointId(FloatToUnsigned(GetF32(data.data())));
-    v1 = GetF32(data.data() + 4);
-    v2 = GetF32(data.data() + 8);
-    v3 = GetF32(data.data() + 12);
+    v1 = v[0];
+    v2 = v[1];
+    v3 = v[2];
     return true;
 }
 
 bool CUdfBlobRecord::GetKind13(DWORD& a, DWORD& b, CString& name) const
 {
-    std::vector<unsigned char> data;
-    if (!DataOfKind(UDF_BLOB_FEATURE_FLAGS, 8, &name, data))
+    const unsigned char* data = DataOfKind(UDF_BLOB_FEATURE_FLAGS, 8, &name);
+    if (!data)
         return false;
-    a = GetU32(data.data());
-    b = GetU32(data.data() + 4);
+    a = GetU32(data);
+    b = GetU32(data + 4);
     return true;
 }

@@ -6,6 +6,8 @@
 #include "project/CFeatureChange.h"
 #include "project/CUdfRecord.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <vector>
 
 enum UDF_BLOB_KIND : std::uint32_t
@@ -62,13 +64,24 @@ public:
     bool GetKind12(CPointId& pointId, float& v1, float& v2, float& v3) const;
     bool GetKind13(DWORD& a, DWORD& b, CString& name) const;
 
+    // The values of a block of kind 9, 11 or 12 from its data block as stored (size bytes): the
+    // point id, four values (kind 12 has three, the fourth is 0) and kind 11's whole number (else
+    // 0); false for another kind or a malformed block. GetKind9, GetKind11 and GetKind12 read
+    // through it, and the project's read takes points' quality values with it straight from its
+    // read buffer.
+    static bool ReadPointValues(std::uint32_t kind, const unsigned char* block, std::size_t size,
+                                CPointId& pointId, float (&values)[4], int& value);
+
     std::uint32_t m_nKind = 0;
     std::uint32_t m_nDataSize = 8;
     std::uint32_t m_nDataPos = 0;
     std::vector<unsigned char> m_Data; // the data block; empty when there is none
 
 private:
-    // The data of a block of the kind asked for, at least minBytes long.
-    bool DataOfKind(std::uint32_t kind, std::uint32_t minBytes, CString* name,
-                    std::vector<unsigned char>& data) const;
+    // Where the data of a block of the kind asked for begins (at least minBytes of it), with its
+    // name when asked; null when the block is of another kind or malformed.
+    const unsigned char* DataOfKind(std::uint32_t kind, std::uint32_t minBytes, CString* name) const;
+    // The same for a data block as stored, size bytes long.
+    static const unsigned char* DataOf(const unsigned char* block, std::size_t size, std::uint32_t minBytes,
+                                       CString* name);
 };

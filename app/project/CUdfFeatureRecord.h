@@ -38,6 +38,17 @@ public:
             m_Index.push_back(pos);
         return pos;
     }
+    // As AddTail, without counting the change: for the project's read, which adds a million
+    // points (each count is an atomic increment) and counts its changes once (CountChange) before
+    // anything derived from the lists is asked for.
+    POSITION AddTailUncounted(CUdfPointRecord* point)
+    {
+        const POSITION pos = Base::AddTail(point);
+        if (m_bIndexed)
+            m_Index.push_back(pos);
+        return pos;
+    }
+    static void CountChange() { ++s_nChanges; }
     POSITION AddHead(CUdfPointRecord* point)
     {
         DropIndex();

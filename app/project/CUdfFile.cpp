@@ -595,6 +595,41 @@ CUdfOwner<CUdfRecord> CUdfFile::ReadNextRecord(bool skipDeleted)
     return ReadRecord(position, skipDeleted);
 }
 
+bool CUdfFile::TakePointTagAhead(CPointTag& tag, WORD& version)
+{
+    if (!IsOpen())
+        return false;
+    // The header and the blob's kind and data size.
+    const unsigned char* h = m_File.Peek(kRecordHeaderSize + 8);
+    if (!h || GetU32(h) != UDF_RECORD_BLOB)
+        return false;
+    const WORD v = GetU16(h + 4);
+    const std::uint32_t length = GetU32(h + 10);
+    // A deleted one (skipped or not, as the reader asks), a version the blob class does not
+    // read, or a body whose block passes its length: the general read decides.
+    if ((v != 1 && v != 2) || (GetU32(h + 6) & UDF_STATUS_DELETED) || length < 8)
+        return false;
+    const std::uint32_t kind = GetU32(h + kRecordHeaderSize);
+    const std::uint32_t dataSize = GetU32(h + kRecordHeaderSize + 4);
+    if ((kind != UDF_BLOB_QUALITY && kind != UDF_BLOB_QUALITY_EX && kind != UDF_BLOB_ACCURACY) ||
+        dataSize > length - 8)
+        return false;
+    const ULONGLONG whole = kRecordHeaderSize + static_cast<ULONGLONG>(length);
+    if (whole > 0xFFFFu || m_File.Position() + whole > m_File.Length())
+        return false;
+    h = m_File.Peek(static_cast<UINT>(whole));
+    // Read into the caller's tag in place (a copy of a tag just written field by field stalls).
+    if (!h || !CUdfBlobRecord::ReadPointValues(kind, h + kRecordHeaderSize + 8, dataSize, tag.m_nPointId,
+                                               tag.m_fValues, tag.m_nValue))
+        return false;
+    tag.m_nKind = kind;
+    version = v;
+    m_File.Skip(whole);
+    m_nError = UDF_ERROR_NONE;
+    m_nBytesAfterDamage = 0;
+    return true;
+}
+
 CUdfRecord* CUdfFile::ReadNextRecordReusing(bool skipDeleted, CUdfPointRecord& point,
                                             CUdfOwner<CUdfRecord>& other)
 {

@@ -6,6 +6,7 @@
 
 #include "core/CString.h"
 #include "core/FileJournal.h"
+#include "project/CPointTagStore.h"
 #include "project/CUdfBufferedFile.h"
 #include "project/CUdfRecord.h"
 
@@ -92,6 +93,12 @@ public:
     // point record of the current layout is read into the given record; any other record is a new
     // object that `other` then owns. The record read, or null.
     CUdfRecord* ReadNextRecordReusing(bool skipDeleted, CUdfPointRecord& point, CUdfOwner<CUdfRecord>& other);
+    // When the next record is a point's quality values (a blob record of kind 9, 11 or 12, not
+    // deleted, whole and well formed, lying in the read buffer): takes its values and its version
+    // and moves past it, without making a record. False, nothing moved, for anything else, which
+    // ReadNextRecord then reads (a project's read takes most of its blob records so); the tag's
+    // fields are then undefined.
+    bool TakePointTagAhead(CPointTag& tag, WORD& version);
 
     // The writes: false when the record was not written (a failed write of the file itself is said
     // in the "Write Error" message).

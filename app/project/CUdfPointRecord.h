@@ -78,22 +78,24 @@ public:
     // Every field is stored in the body and set by the reader: the reader hands out deleted point
     // records again as new ones (see CUdfRecord), so a field it does not set would keep the value
     // of a record deleted before.
+    // In an order that leaves no gaps between the fields: a project holds a record per point, and
+    // 16 bytes less each brings it into a smaller block of the records' memory.
     CPointId m_nPointId;
-    CString m_strName;
     std::uint32_t m_tTime = 0; // seconds since 1970-01-01 00:00
+    CString m_strName;
     double m_dLatitude = 0.0;  // radians
     double m_dLongitude = 0.0; // radians
     double m_dHeight = 0.0;    // metres
     double m_dStdDev = 0.0;
+    double m_dOffsetBearing = 0.0;
+    double m_dOffsetDistance = 0.0;
     // Epochs averaged into the position. The file holds up to kMaxStoredEpochs: a longer averaging
     // is kept (and stored) as that many, which reads as "at least".
     static constexpr int kMaxStoredEpochs = 65535;
     int m_nEpochs = 0;
     int m_nQuality = 0;
-    WORD m_nOffsetFlag = 0;
-    double m_dOffsetBearing = 0.0;
-    double m_dOffsetDistance = 0.0;
     CFeatureId m_nFeatureId;
+    WORD m_nOffsetFlag = 0;
     // Not stored: true only while the document announces the point it has just logged at the
     // receiver's own position (a fix quality of the receiver, no offset). Raw-data logs file a
     // post-processing mark for such a point only: never for a laser, stylus or script point, nor

@@ -10,6 +10,7 @@
 #include "geometry/CPolyline.h"
 #include "project/CFeatureChange.h"
 #include "project/COrvaFieldDoc.h"
+#include "project/CPointTagStore.h"
 #include "project/CUdfAttributeRecord.h"
 #include "project/CUdfPointRecord.h"
 
@@ -210,14 +211,13 @@ CBasicVariable PointInfo(COrvaBasic*, CBasicVarArray& args, int)
     result.AddItem(point->m_strName);
     result.AddItem(point->m_nQuality);
     result.AddItem(point->m_dStdDev);
-    auto quality = doc->m_PointQuality.find(point->m_nPointId);
-    if (quality != doc->m_PointQuality.end())
+    if (const CPointTag* quality = doc->m_PointQuality.Find(point->m_nPointId))
     {
         CPointId stored; // the point id the record repeats
         float v[4] = {};
         int extra = 0;
-        if (quality->second.GetKind9(stored, v[0], v[1], v[2], v[3]) ||
-            quality->second.GetKind11(stored, v[0], v[1], v[2], v[3], extra))
+        if (quality->GetKind9(stored, v[0], v[1], v[2], v[3]) ||
+            quality->GetKind11(stored, v[0], v[1], v[2], v[3], extra))
             for (float f : v)
                 result.AddItem(static_cast<double>(f));
     }

@@ -547,8 +547,8 @@ TEST_F(ExportLoop, PdrBlockWithQualityAndErrorRecordsHasEightLines)
     CUdfBlobRecord quality, error;
     quality.SetKind9(id, 2.1f, 1.0f, 1.0f, 1.0f);
     error.SetKind12(id, 0.0f, 3.5f, 0.0f);
-    p.doc.m_PointQuality[id] = quality;
-    p.doc.m_Kind12Records[id] = error;
+    ASSERT_TRUE(p.doc.m_PointQuality.Keep(id, quality));
+    ASSERT_TRUE(p.doc.m_Kind12Records.Keep(id, error));
     Use(p);
     CPdrExporter pdr(shell);
     Configure(pdr);

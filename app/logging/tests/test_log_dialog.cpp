@@ -6,6 +6,7 @@
 #include "logging/CLogDlg.h"
 
 #include "project/CFeatureType.h"
+#include "project/CPointTagStore.h"
 #include "project/CUdfBlobRecord.h"
 #include "project/CUdfPointRecord.h"
 #include "res/LoggingRes.h"
@@ -169,14 +170,14 @@ TEST_F(LogDialogTest, CapturePlayedOnAPtyIsAveragedOffsetAndStoredWithItsQuality
     EXPECT_EQ(point->m_nEpochs, 3);
     ASSERT_TRUE(feature->FindAttribute(L"Species"));
     EXPECT_EQ(feature->FindAttribute(L"Species")->m_strValue, CString(L"Oak"));
-    const auto q9 = reopened->m_PointQuality.find(point->m_nPointId);
-    ASSERT_NE(q9, reopened->m_PointQuality.end());
+    const CPointTag* q9 = reopened->m_PointQuality.Find(point->m_nPointId);
+    ASSERT_TRUE(q9);
     CPointId id;
     float p = 0, h = 0, v = 0, snr = 0;
-    ASSERT_TRUE(q9->second.GetKind9(id, p, h, v, snr));
+    ASSERT_TRUE(q9->GetKind9(id, p, h, v, snr));
     EXPECT_EQ(id, point->m_nPointId);
     EXPECT_NEAR(h, hdop, 1e-5);
-    EXPECT_NE(reopened->m_Kind12Records.find(point->m_nPointId), reopened->m_Kind12Records.end());
+    EXPECT_TRUE(reopened->m_Kind12Records.Contains(point->m_nPointId));
 }
 
 namespace
@@ -294,17 +295,17 @@ TEST_F(LogDialogTest, YesLogsDespiteTheQuestionAndFewSatellitesWriteKindElevenWi
         const CPointId id = feature->m_Points.GetHead()->m_nPointId;
         auto reopened = app.Reopen();
         ASSERT_TRUE(reopened);
-        const auto q = reopened->m_PointQuality.find(id);
+        const CPointTag* q = reopened->m_PointQuality.Find(id);
         CPointId pid;
         float a, b, d, e;
         int three = 0;
-        EXPECT_EQ(q != reopened->m_PointQuality.end() && q->second.GetKind11(pid, a, b, d, e, three), c.kind11);
+        EXPECT_EQ(q && q->GetKind11(pid, a, b, d, e, three), c.kind11);
         if (c.kind11)
         {
             EXPECT_EQ(three, 3);
         }
-        EXPECT_EQ(q != reopened->m_PointQuality.end() && q->second.GetKind9(pid, a, b, d, e), c.kind9);
-        EXPECT_EQ(reopened->m_Kind12Records.count(id) == 1, c.kind12);
+        EXPECT_EQ(q && q->GetKind9(pid, a, b, d, e), c.kind9);
+        EXPECT_EQ(reopened->m_Kind12Records.Contains(id), c.kind12);
         CTestDriver::Reset();
     }
 }

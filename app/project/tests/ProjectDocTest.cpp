@@ -2,6 +2,7 @@
 // reopen that finds the same model, and edits with their undo surviving a reopen.
 #include "DocTestUtil.h"
 #include "ProjectTestUtil.h"
+#include "project/CPointTagStore.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <tuple>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -704,6 +706,140 @@ TEST_F(ProjectDocTest, LinksAddedAndRemovedInOneSessionLeaveNoTrace)
     EXPECT_EQ(doc->m_Features.size(), 3u);
 }
 
+// Points' quality values are filed by point id as the read meets them: one tag a point, the last
+// one stored of each (wherever it lies in the file and whatever lies between), kind 12 apart, the
+// values as stored; deleted and malformed tags leave the earlier one. The file's thousands of tags
+// cross its read buffer's refills, so tags are taken both from the buffer and as whole records.
+TEST_F(ProjectDocTest, PointQualityValuesReopenAsTheLastOneStoredOfEachPoint)
+{
+    app.NewProject(*doc, L"tags");
+    const Logged ids = LogSample(*doc);
+    auto append = [&](CUdfBlobRecord& blob) { EXPECT_TRUE(doc->AppendRecord(&blob, 2)); };
+    auto kind9 = [&](std::uint32_t id, float v)
+    {
+        CUdfBlobRecord b;
+        b.SetKind9(CPointId(id), v, v + 1, v + 2, v + 3);
+        append(b);
+    };
+    auto kind11 = [&](std::uint32_t id, float v, int n)
+    {
+        CUdfBlobRecord b;
+        b.SetKind11(CPointId(id), v, v + 1, v + 2, v + 3, n);
+        append(b);
+    };
+    // Tags of points the project does not hold are filed all the same, as those of deleted points.
+    for (std::uint32_t id = 1000; id < 4000; ++id)
+        kind11(id, static_cast<float>(id) * 0.25f, static_cast<int>(id % 7) - 3);
+    kind9(5, 1.5f);
+    kind11(3, 2.5f, -2);
+    kind9(4, 3.5f);
+    kind11(5, 4.5f, 6); // replaces point 5's kind 9, three records after it
+    CUdfBlobRecord accuracy;
+    accuracy.SetKind12(CPointId(3), 0.5f, 0.75f, 1.25f);
+    append(accuracy);
+    kind9(1000, 9.5f); // replaces the first of the thousands, far behind it
+    CUdfBlobRecord deleted;
+    deleted.SetKind9(CPointId(3), 7.5f, 0, 0, 0);
+    append(deleted);
+    {
+        // Marked deleted as the program marks a stored blob: the record read back from its place.
+        LONGLONG at = 0;
+        ASSERT_TRUE(doc->m_UdfFile.Seek(static_cast<LONGLONG>(deleted.m_nPosition)));
+        const CUdfOwner<CUdfRecord> stored = doc->m_UdfFile.ReadRecord(at, false);
+        ASSERT_TRUE(stored);
+        ASSERT_TRUE(doc->m_UdfFile.UpdateRecordStatus(stored.get(), UDF_STATUS_DELETED, false));
+    }
+    // Too short for kind 11 (20 bytes): not a tag; and a kind 9 with a name, which is one.
+    const unsigned char shortData[20] = {0, 0, 0x80, 0x40}; // point 4 as a float
+    CUdfBlobRecord malformed;
+    malformed.SetData(UDF_BLOB_QUALITY_EX, CString(), shortData, sizeof shortData);
+    append(malformed);
+    unsigned char namedData[20] = {};
+    const float namedValues[5] = {2.0f, 8.5f, 9.5f, 10.5f, 11.5f}; // point 2
+    std::memcpy(namedData, namedValues, sizeof namedData);
+    CUdfBlobRecord named;
+    named.SetData(UDF_BLOB_QUALITY, CString(L"GPS"), namedData, sizeof namedData);
+    append(named);
+    // Point 6's feature is deleted: its tag stays filed under its id.
+    kind9(6, 12.5f);
+    ASSERT_TRUE(doc->DeleteFeature(doc->FindFeature(CFeatureId(ids.lineFeature))));
+
+    Reopen(doc);
+    struct Case
+    {
+        std::uint32_t id;
+        std::uint32_t kind; // 0: no tag
+        float v1;
+        int value;
+    };
+    const Case cases[] = {{1, 0, 0, 0},       {2, 9, 8.5f, 0},     {3, 11, 2.5f, -2},      {4, 9, 3.5f, 0},
+                          {5, 11, 4.5f, 6},   {6, 9, 12.5f, 0},    {1000, 9, 9.5f, 0},     {1001, 11, 250.25f, 0},
+                          {2345, 11, 586.25f, 0}, {3999, 11, 999.75f, 2}, {4000, 0, 0, 0}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.id);
+        const CPointTag* tag = doc->m_PointQuality.Find(CPointId(c.id));
+        ASSERT_EQ(tag != nullptr, c.kind != 0);
+        if (!tag)
+            continue;
+        CPointId id;
+        float v1 = 0, v2 = 0, v3 = 0, v4 = 0;
+        int value = 99;
+        if (c.kind == 9)
+        {
+            ASSERT_TRUE(tag->GetKind9(id, v1, v2, v3, v4));
+            EXPECT_FALSE(tag->GetKind11(id, v1, v2, v3, v4, value));
+        }
+        else
+            ASSERT_TRUE(tag->GetKind11(id, v1, v2, v3, v4, value));
+        EXPECT_EQ(id, CPointId(c.id));
+        EXPECT_EQ(v1, c.v1);
+        EXPECT_EQ(v4, c.id == 2 ? 11.5f : c.v1 + 3);
+        if (c.kind == 11)
+        {
+            // The whole number as stored: the id's remainder by 7, less 3, for the thousands.
+            EXPECT_EQ(value, c.id >= 1000 ? static_cast<int>(c.id % 7) - 3 : c.value);
+        }
+    }
+    EXPECT_EQ(doc->m_PointQuality.size(), 3000u + 5u);
+    ASSERT_EQ(doc->m_Kind12Records.size(), 1u);
+    CPointId id;
+    float e1 = 0, e2 = 0, e3 = 0;
+    ASSERT_TRUE(doc->m_Kind12Records.Find(CPointId(3))->GetKind12(id, e1, e2, e3));
+    EXPECT_EQ(std::make_tuple(e1, e2, e3), std::make_tuple(0.5f, 0.75f, 1.25f));
+    EXPECT_FALSE(doc->m_PointQuality.Find(CPointId(3))->GetKind12(id, e1, e2, e3));
+}
+
+// Tags kept one by one (as the logging dialogs keep them) stay one a point, found by id, whatever
+// the order they come in.
+TEST(PointTagStore, KeepsOneTagAPointInAnyOrder)
+{
+    CPointTagStore store;
+    const std::uint32_t order[] = {5, 1, 9000, 3, 5, 2, 7000, 1};
+    float v = 0;
+    for (std::uint32_t id : order)
+    {
+        CPointTag tag;
+        tag.m_nPointId = CPointId(id);
+        tag.m_nKind = UDF_BLOB_QUALITY;
+        tag.m_fValues[0] = ++v;
+        store.Keep(tag);
+    }
+    EXPECT_EQ(store.size(), 6u);
+    const std::pair<std::uint32_t, float> expected[] = {{1, 8}, {2, 6}, {3, 4}, {5, 5}, {7000, 7}, {9000, 3}};
+    for (const auto& [id, first] : expected)
+    {
+        const CPointTag* tag = store.Find(CPointId(id));
+        ASSERT_TRUE(tag) << id;
+        EXPECT_EQ(tag->m_fValues[0], first) << id;
+    }
+    EXPECT_FALSE(store.Find(CPointId(4)));
+    EXPECT_FALSE(store.Find(CPointId(9001)));
+    store.clear();
+    EXPECT_TRUE(store.empty());
+    EXPECT_FALSE(store.Find(CPointId(1)));
+}
+
 TEST_F(ProjectDocTest, ReadKeepsBlobsAndDropsOrphansAndEmptyFeatures)
 {
     app.NewProject(*doc, L"blobs");
@@ -726,10 +862,11 @@ TEST_F(ProjectDocTest, ReadKeepsBlobsAndDropsOrphansAndEmptyFeatures)
     Reopen(doc);
     EXPECT_TRUE(app.Shown(L"Removed 1 feature(s)"));
     EXPECT_EQ(doc->m_Features.size(), 3u);
-    ASSERT_EQ(doc->m_PointQuality.count(CPointId(2)), 1u);
+    ASSERT_EQ(doc->m_PointQuality.size(), 1u);
+    ASSERT_TRUE(doc->m_PointQuality.Contains(CPointId(2)));
     CPointId id;
     float v1, v2, v3, v4;
-    ASSERT_TRUE(doc->m_PointQuality[CPointId(2)].GetKind9(id, v1, v2, v3, v4));
+    ASSERT_TRUE(doc->m_PointQuality.Find(CPointId(2))->GetKind9(id, v1, v2, v3, v4));
     EXPECT_EQ(v1, 5.f);
     ASSERT_EQ(doc->m_RawDataMarks.count((CIdPair{77, 88})), 1u);
     EXPECT_EQ(doc->m_RawDataMarks[(CIdPair{77, 88})], std::make_pair(CFeatureId(3), CPointId(10)));

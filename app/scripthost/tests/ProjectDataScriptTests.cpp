@@ -90,8 +90,8 @@ TEST_F(ProjectScripts, QueriesReadTheLoggedProject)
     // A GPS quality record of the point adds its four values, the PDOP first.
     CUdfBlobRecord quality;
     quality.SetKind9(CPointId(4), 1.5f, 0.75f, 2.25f, 3.0f);
-    project.doc->m_PointQuality[project.doc->FindFeature(CFeatureId(2))->m_Points.GetHead()->m_nPointId] =
-        quality;
+    ASSERT_TRUE(project.doc->m_PointQuality.Keep(
+        project.doc->FindFeature(CFeatureId(2))->m_Points.GetHead()->m_nPointId, quality));
     EXPECT_EQ(Eval("orva_udf_getpointinfo(2, 0)"), "s:s1,i:1,r:0,r:1.5,r:0.75,r:2.25,r:3");
 
     app.m_pDoc = nullptr;
