@@ -2,8 +2,10 @@
 
 #include "foundation/FileHelpers.h"
 #include "foundation/Formatting.h"
+#include "foundation/MessageDialogs.h"
 #include "project/CUdfFeatureRecord.h"
 #include "res/AttributesRes.h"
+#include "res/LoggingRes.h"
 #include "ui/MsgMap.h"
 
 #include <algorithm>
@@ -113,6 +115,13 @@ void CFoundRecordDlg::ShowCurrent()
     {
         auto* f = static_cast<CUdfFeatureRecord*>(entry->object);
         m_List.DeleteAllItems();
+        // A feature deleted while the records are paged (a script's handler, a timer) is retired,
+        // not shown: its page stays empty and the user is told.
+        if (f->IsDeleted())
+        {
+            ShowMessage(LoadResString(IDS_FEATURE_GONE), MB_OK);
+            return;
+        }
         CString name = LoadResString(IDS_RECORD_NAME);
         name.MakeUpper();
         AddRow(name, f->m_strName);

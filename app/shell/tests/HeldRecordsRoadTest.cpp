@@ -728,6 +728,30 @@ TEST_F(ScriptRoad, EveryRoadThatHoldsALoggedRecordGoesOnWithoutItOnceAResidentSc
             });
     };
 
+    // Find's search for a text: the row of the feature of this id in its results (-1: none).
+    auto findRow = [](CFindDlg* dlg, const wchar_t* text, std::uint32_t id)
+    {
+        CTestDriver::SetText(dlg, IDC_FIND_TEXT, text);
+        CTestDriver::PressButton(dlg, IDC_FIND_FIND);
+        CString idText;
+        idText.Format(L"%u", static_cast<unsigned>(id));
+        int found = -1;
+        for (int i = 0; i < dlg->m_List.GetItemCount(); ++i)
+            if (dlg->m_List.GetItemText(i, 1) == idText)
+                found = i;
+        return found;
+    };
+    // A tap on a row of Find's results.
+    auto tapRow = [](CFindDlg* dlg, int index)
+    {
+        CRect row;
+        if (index >= 0 && dlg->m_List.GetItemRect(index, &row, LVIR_BOUNDS))
+        {
+            CTestDriver::Tap(&dlg->m_List, CPoint(20, row.CenterPoint().y));
+            CTestDriver::DispatchPending();
+        }
+    };
+
     struct Road
     {
         const char* name;
@@ -979,21 +1003,10 @@ TEST_F(ScriptRoad, EveryRoadThatHoldsALoggedRecordGoesOnWithoutItOnceAResidentSc
                                    [&](CWnd* w)
                                    {
                                        auto* dlg = static_cast<CFindDlg*>(w);
-                                       CTestDriver::SetText(w, IDC_FIND_TEXT, L"findme");
-                                       CTestDriver::PressButton(w, IDC_FIND_FIND);
-                                       CString idText;
-                                       idText.Format(L"%u", static_cast<unsigned>(id));
-                                       for (int i = 0; i < dlg->m_List.GetItemCount(); ++i)
-                                           if (dlg->m_List.GetItemText(i, 1) == idText)
-                                               found = i;
+                                       found = findRow(dlg, L"findme", id);
                                        plan(L"timer", L"feature", id);
                                        EXPECT_TRUE(PumpUntil(planDone, std::chrono::seconds(30)));
-                                       CRect row;
-                                       if (found >= 0 && dlg->m_List.GetItemRect(found, &row, LVIR_BOUNDS))
-                                       {
-                                           CTestDriver::Tap(&dlg->m_List, CPoint(20, row.CenterPoint().y));
-                                           CTestDriver::DispatchPending();
-                                       }
+                                       tapRow(dlg, found);
                                        CTestDriver::PressButton(w, IDC_FIND_EDIT);
                                        dlg->SendMessage(WM_COMMAND, IDCANCEL, 0);
                                    });
@@ -1001,6 +1014,35 @@ TEST_F(ScriptRoad, EveryRoadThatHoldsALoggedRecordGoesOnWithoutItOnceAResidentSc
              EXPECT_GE(found, 0) << "the search lists the feature";
              EXPECT_EQ(doc->FindFeature(CFeatureId(id)), nullptr);
              EXPECT_EQ(countOf(kFeatureGone), 1) << "Edit... says that the feature is gone";
+         }},
+        {"Record Info from Find's View, the second feature found deleted by a timer, then Next",
+         [&]
+         {
+             CUdfFeatureRecord* first = logFence(2, L"pageme");
+             CUdfFeatureRecord* second = logFence(2, L"pageme");
+             const std::uint32_t firstId = first->GetId().Value(), secondId = second->GetId().Value();
+             bool paged = false;
+             CTestDriver::OnDialog(IDD_FOUND_RECORD,
+                                   [&](CWnd* w)
+                                   {
+                                       plan(L"timer", L"feature", secondId);
+                                       EXPECT_TRUE(PumpUntil(planDone, std::chrono::seconds(30)));
+                                       CTestDriver::PressButton(w, IDC_RECORD_NEXT);
+                                       paged = true;
+                                       static_cast<CDialog*>(w)->EndDialog(IDOK);
+                                   });
+             CTestDriver::OnDialog(IDD_FIND,
+                                   [&](CWnd* w)
+                                   {
+                                       auto* dlg = static_cast<CFindDlg*>(w);
+                                       tapRow(dlg, findRow(dlg, L"pageme", firstId));
+                                       CTestDriver::PressButton(w, IDC_FIND_VIEW);
+                                       dlg->SendMessage(WM_COMMAND, IDCANCEL, 0);
+                                   });
+             View()->SendMessage(WM_COMMAND, ID_FIND_FEATURE, 0);
+             EXPECT_TRUE(paged) << "Record Info opened";
+             EXPECT_EQ(doc->FindFeature(CFeatureId(secondId)), nullptr);
+             EXPECT_EQ(countOf(kFeatureGone), 1) << "Next says that the feature is gone";
          }},
         {"End Feature's In Progress list, the open line deleted by a timer",
          [&]
