@@ -909,6 +909,7 @@ TEST_F(BasemapUiRoad, AttributeThemeFromTheFeatureCodeEditor)
 TEST_F(BasemapUiRoad, AClassColourChangedAloneInEditThemesKeepsTheStoredNumbers)
 {
     ASSERT_NO_FATAL_FAILURE(StartFrame());
+    app->m_NoGps = true; // no receiver on this road
     ASSERT_TRUE(NewProject(L"themebytes.udf"));
     {
         CMainSettingsDlg dlg(app->GetMainFrame());

@@ -202,6 +202,9 @@ const std::vector<NotAHook>& MembersThatAreNoHooks()
         {"CCadObjectInfoDlg", "m_findElement",
          "mapcontrol: the mark the dialog edits, found again by its opener (layer, id and serial)"},
         {"CEmbeddedNmeaStore", "m_Clock", "attributes: the clock of the age rules, replaced by tests"},
+        {"CHyperlinkButton", "m_Definition",
+         "attributes: a required constructor argument; the attribute form gives each link button the "
+         "lookup of its row's definition as it makes the row"},
         {"CEditFeatureDlg", "m_chooseTable",
          "attributes: a seam for tests; left empty, the dialog asks with the program's own file dialog"},
         {"CEditFeatureCodesDlg", "m_chooseSavePath",
