@@ -2078,6 +2078,9 @@ TEST_F(ScriptRoad, EveryRoadThatHoldsALoggedRecordGoesOnWithoutItOnceAResidentSc
     // watchdog can fire between two fixes of the emulation; that box belongs to the outside
     // world, not to a road, and is closed whenever it comes.
     CTestDriver::OnDialog(IDD_NO_GPS_DATA, [](CWnd* w) { EndModal(w, IDCANCEL); }, 0);
+    // The once-a-minute memory check can fall in the moments a road holds the device's memory
+    // low; its warning is right then, comes or not by the clock, and is closed whenever it comes.
+    CTestDriver::OnDialog(IDD_LOW_MEMORY, [](CWnd* w) { EndModal(w, IDOK); }, 0);
     for (const Road& road : roads)
     {
         SCOPED_TRACE(road.name);
