@@ -723,25 +723,35 @@ std::string OpenErrorText(const std::string& path, int error)
 }
 
 // The user sees only that the receiver or the laser cannot be reached; this line on the standard
-// error stream says which host device was tried and why it did not open. Attempts that follow one
-// another with the same outcome (the laser tries its port several times in a row) give one line.
+// error stream says which host device was tried and why it did not open. While a port keeps
+// failing for the same reason (the laser tries its port several times in a row; the receiver's
+// port is tried every few seconds while the device is away) the line is written once, and again
+// only after ten minutes, so that a long log still shows the device missing without a line per
+// attempt. An open that succeeds, or another reason, makes the next failure said at once.
+std::mutex g_reportLock;
+std::map<int, std::pair<std::string, Clock::time_point>> g_lastReported;
+
 void ReportOpenFailure(int portNumber, const std::string& path, DeviceSource source,
                        const std::string& reason)
 {
-    static std::mutex lock;
-    static std::map<int, std::pair<std::string, Clock::time_point>> last;
     const std::string line = "serial port COM" + std::to_string(portNumber) + ": cannot open " + path + " (" +
                              SourceText(portNumber, source) + "): " + reason;
     const Clock::time_point now = Clock::now();
     {
-        std::lock_guard<std::mutex> guard(lock);
-        auto& [text, at] = last[portNumber];
-        if (text == line && now - at < std::chrono::seconds(2))
+        std::lock_guard<std::mutex> guard(g_reportLock);
+        auto& [text, at] = g_lastReported[portNumber];
+        if (text == line && now - at < std::chrono::minutes(10))
             return;
         text = line;
         at = now;
     }
     std::fprintf(stderr, "%s\n", line.c_str());
+}
+
+void ForgetOpenFailure(int portNumber)
+{
+    std::lock_guard<std::mutex> guard(g_reportLock);
+    g_lastReported.erase(portNumber);
 }
 } // namespace
 
@@ -843,6 +853,7 @@ HANDLE OpenCommPort(int portNumber, DWORD access)
         SetLastError(ERROR_NOT_SUPPORTED);
         return INVALID_HANDLE_VALUE;
     }
+    ForgetOpenFailure(portNumber);
     SetLastError(ERROR_SUCCESS);
     return ToHandle(port);
 }

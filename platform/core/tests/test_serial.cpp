@@ -460,19 +460,27 @@ TEST_F(SerialPort, LineControlAndEvents)
 
 TEST_F(SerialPort, APortIsOpenedByOneHandleAtATime)
 {
+    const std::string line =
+        "serial port COM7: cannot open " + m_slaveName + " (named by ORVA_COM7): in use (this program or another "
+        "one has it open)\n";
     SetLastError(0);
     {
         StderrCapture err;
         EXPECT_EQ(OpenCommPort(kPort, GENERIC_READ | GENERIC_WRITE), INVALID_HANDLE_VALUE);
-        EXPECT_NE(
-            err.Text().find("serial port COM7: cannot open " + m_slaveName + " (named by ORVA_COM7): in use"),
-            std::string::npos)
-            << err.Text();
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+        // Tried again a few seconds later, as the receiver's port is while its device is away:
+        // the line is not written again.
+        std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+        EXPECT_EQ(OpenCommPort(kPort, GENERIC_READ | GENERIC_WRITE), INVALID_HANDLE_VALUE);
+        EXPECT_EQ(err.Text(), line);
     }
-    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
     CloseHandle(m_port);
     m_port = OpenCommPort(kPort, GENERIC_READ | GENERIC_WRITE);
     EXPECT_NE(m_port, INVALID_HANDLE_VALUE);
+    // Once the port has opened, its next failure is said again.
+    StderrCapture err;
+    EXPECT_EQ(OpenCommPort(kPort, GENERIC_READ | GENERIC_WRITE), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(err.Text(), line);
 }
 
 TEST_F(SerialPort, AccessIsCheckedPerDirection)
