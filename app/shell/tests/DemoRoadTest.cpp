@@ -4268,13 +4268,14 @@ TEST_P(CloseRoad, TheProgramEndsAndKeepsItsSettingsAndProject)
     app->m_Operator = L"Closed from a box";
     m_bRunning = true;
     ASSERT_NO_FATAL_FAILURE((this->*road.open)());
-    // Should the box never come, the desktop closes the program after a minute all the same, so
-    // that the test ends (and fails below).
+    // Should the box never come, the desktop closes the program after three minutes all the same,
+    // so that the test ends (and fails below); on a machine whose every processor is busy with
+    // other test programs, the start and the first paint can take a minute.
     std::atomic<bool> ended{false};
     std::thread patience(
         [&]
         {
-            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(180);
             while (!ended && !m_bCloseSent && std::chrono::steady_clock::now() < end)
                 std::this_thread::sleep_for(std::chrono::milliseconds(50));
             if (!ended && !m_bCloseSent)
@@ -4425,13 +4426,14 @@ TEST_P(ScriptCloseRoad, TheCloseEndsTheScriptAndTheProgramWithItsSettings)
         ASSERT_EQ(app->m_ScriptFiles.size(), 1u);
         app->GetMainFrame()->PostMessage(WM_COMMAND, ID_SCRIPT_FIRST, 0);
     }
-    // Should the box never come, the desktop closes the program after a minute all the same, so
-    // that the test ends (and fails below).
+    // Should the box never come, the desktop closes the program after three minutes all the same,
+    // so that the test ends (and fails below); on a machine whose every processor is busy with
+    // other test programs, the start and the first paint can take a minute.
     std::atomic<bool> ended{false};
     std::thread patience(
         [&]
         {
-            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(180);
             while (!ended && !closeSent && std::chrono::steady_clock::now() < end)
                 std::this_thread::sleep_for(std::chrono::milliseconds(50));
             if (!ended && !closeSent)
