@@ -311,6 +311,35 @@ TEST_F(ScriptRoad, EveryRoadThatHoldsALoggedRecordGoesOnWithoutItOnceAResidentSc
             },
             std::chrono::seconds(30)));
     };
+    // Log a Point from the receiver with two epochs averaged, the feature type chosen in Select
+    // Feature To Log and its attribute box answered; `inLog` gets the Log dialog once two fixes
+    // sent north from lat are averaged in it.
+    auto logPointFromReceiver = [&](const wchar_t* type, double lat, const std::function<void(CWnd*)>& inLog)
+    {
+        app->SetLogWith(1);
+        app->m_EpochCount = 2;
+        app->m_AskForAttributes = true;
+        AnswerFeatureTypeToLog(type);
+        CTestDriver::OnDialog(IDD_ATTRIBUTES, [](CWnd* w) { w->SendMessage(WM_COMMAND, IDOK, 0); }, 0);
+        CTestDriver::OnDialog(
+            IDD_LOG,
+            [&](CWnd* w)
+            {
+                auto* dlg = static_cast<CLogDlg*>(w);
+                EXPECT_TRUE(PumpUntil(
+                    [&]
+                    {
+                        sendFix(lat, -122.33);
+                        lat += 0.00001;
+                        return dlg->m_Averager.m_nEpochsAveraged >= 2;
+                    },
+                    std::chrono::seconds(30)));
+                inLog(w);
+            });
+        app->GetMainFrame()->SendMessage(WM_COMMAND, ID_LOG_POINT, 0);
+        app->SetLogWith(0);
+        app->m_AskForAttributes = false;
+    };
     // Log by Interval from the view's command, a point a second from fixes sent north from lat:
     // once the dialog has a fix, Start; once two points are logged, `meanwhile` runs, and fixes go
     // on for up to `wait` until the dialog ends itself (Cancel ends it otherwise). True when it
@@ -1767,38 +1796,19 @@ TEST_F(ScriptRoad, EveryRoadThatHoldsALoggedRecordGoesOnWithoutItOnceAResidentSc
          {
              ASSERT_NO_FATAL_FAILURE(connectReceiver());
              typeWithPickAndLink(L"Shrub");
-             app->SetLogWith(1);
-             app->m_EpochCount = 2;
              const std::uint32_t next = doc->GetNextFeatureId().Value();
-             app->m_AskForAttributes = true;
-             AnswerFeatureTypeToLog(L"Shrub");
-             CTestDriver::OnDialog(IDD_ATTRIBUTES, [](CWnd* w) { w->SendMessage(WM_COMMAND, IDOK, 0); }, 0);
              bool deleted = false, formShown = false;
-             CTestDriver::OnDialog(
-                 IDD_LOG,
-                 [&](CWnd* w)
-                 {
-                     auto* dlg = static_cast<CLogDlg*>(w);
-                     double lat = 47.79;
-                     EXPECT_TRUE(PumpUntil(
-                         [&]
-                         {
-                             sendFix(lat, -122.33);
-                             lat += 0.00001;
-                             return dlg->m_Averager.m_nEpochsAveraged >= 2;
-                         },
-                         std::chrono::seconds(30)));
-                     deleteAttributeInEditor(L"Shrub", L"Species", deleted);
-                     plan(L"timer", L"codes", 0);
-                     EXPECT_TRUE(PumpUntil([&] { return deleted; }, std::chrono::seconds(30)));
-                     formShown = CTestDriver::FindChildByText(w, L"Species") != nullptr;
-                     CTestDriver::PressButton(w, IDC_LOG_NOW);
-                     if (w->GetSafeHwnd() && static_cast<CStackDialog*>(w)->ContinueModal())
-                         CTestDriver::PressButton(w, IDC_LOG_CANCEL);
-                 });
-             app->GetMainFrame()->SendMessage(WM_COMMAND, ID_LOG_POINT, 0);
-             app->SetLogWith(0);
-             app->m_AskForAttributes = false;
+             logPointFromReceiver(L"Shrub", 47.79,
+                                  [&](CWnd* w)
+                                  {
+                                      deleteAttributeInEditor(L"Shrub", L"Species", deleted);
+                                      plan(L"timer", L"codes", 0);
+                                      EXPECT_TRUE(PumpUntil([&] { return deleted; }, std::chrono::seconds(30)));
+                                      formShown = CTestDriver::FindChildByText(w, L"Species") != nullptr;
+                                      CTestDriver::PressButton(w, IDC_LOG_NOW);
+                                      if (w->GetSafeHwnd() && static_cast<CStackDialog*>(w)->ContinueModal())
+                                          CTestDriver::PressButton(w, IDC_LOG_CANCEL);
+                                  });
              EXPECT_TRUE(deleted);
              EXPECT_TRUE(formShown) << "the Log dialog did not show the shrub's form";
              EXPECT_EQ(
@@ -1885,28 +1895,13 @@ TEST_F(ScriptRoad, EveryRoadThatHoldsALoggedRecordGoesOnWithoutItOnceAResidentSc
          [&]
          {
              ASSERT_NO_FATAL_FAILURE(connectReceiver());
-             app->SetLogWith(1);
-             app->m_EpochCount = 2;
              const std::uint32_t next = doc->GetNextFeatureId().Value();
-             app->m_AskForAttributes = true;
-             AnswerFeatureTypeToLog(L"Generic Point");
-             CTestDriver::OnDialog(IDD_ATTRIBUTES, [](CWnd* w) { w->SendMessage(WM_COMMAND, IDOK, 0); }, 0);
              bool switched = false, asked = false;
              std::size_t otherFeatures = 0;
-             CTestDriver::OnDialog(
-                 IDD_LOG,
+             logPointFromReceiver(
+                 L"Generic Point", 47.78,
                  [&](CWnd* w)
                  {
-                     auto* dlg = static_cast<CLogDlg*>(w);
-                     double lat = 47.78;
-                     EXPECT_TRUE(PumpUntil(
-                         [&]
-                         {
-                             sendFix(lat, -122.33);
-                             lat += 0.00001;
-                             return dlg->m_Averager.m_nEpochsAveraged >= 2;
-                         },
-                         std::chrono::seconds(30)));
                      CTestDriver::OnDialog(IDD_POINT_OFFSET,
                                            [&](CWnd* offset)
                                            {
@@ -1927,9 +1922,6 @@ TEST_F(ScriptRoad, EveryRoadThatHoldsALoggedRecordGoesOnWithoutItOnceAResidentSc
                      if (w->GetSafeHwnd() && static_cast<CStackDialog*>(w)->ContinueModal())
                          CTestDriver::PressButton(w, IDC_LOG_CANCEL);
                  });
-             app->GetMainFrame()->SendMessage(WM_COMMAND, ID_LOG_POINT, 0);
-             app->SetLogWith(0);
-             app->m_AskForAttributes = false;
              EXPECT_TRUE(asked);
              EXPECT_TRUE(switched);
              EXPECT_EQ(GetProjectApp().m_strProjectPath.CompareNoCase(DeviceFile(L"elsewhere.udf")), 0);
