@@ -54,6 +54,15 @@ inline void UsePrivateRoot()
     const std::string runtime = dir + "/.run";
     if (::mkdir(runtime.c_str(), 0700) == 0)
         setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    // The program's default ports lead to the machine's own serial devices (/dev/ttyS0 for COM1),
+    // which every other program and test process on the machine shares: a test whose settings
+    // reach one would meet whatever holds it. Here they lead to no device; a test that wants a
+    // device on a port names its own stand-in.
+    for (int port = 1; port <= 16; ++port)
+    {
+        const std::string variable = "ORVA_COM" + std::to_string(port);
+        setenv(variable.c_str(), (dir + "/no-device-COM" + std::to_string(port)).c_str(), 0);
+    }
     std::atexit([] {
         std::error_code ec;
         std::filesystem::remove_all(dir, ec);
