@@ -153,7 +153,7 @@ protected:
         // screen, nor a window not drawn yet), as this process's frame draws it, the whole bar
         // stays the same for half a second, the status box above it is drawn and the splash,
         // which stands above every window for its first 2.5 seconds, has gone. On a busy machine
-        // that can take a while.
+        // that can take a few minutes for the sanitizer builds.
         RECT at{};
         const std::vector<std::uint32_t> file = FileButtonPixels(at);
         ASSERT_FALSE(file.empty());
@@ -170,7 +170,7 @@ protected:
         };
         Shot a, b;
         bool up = false;
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(240);
         while (!up && std::chrono::steady_clock::now() < end)
         {
             std::this_thread::sleep_for(std::chrono::milliseconds(500));
@@ -179,7 +179,9 @@ protected:
                  !a.ShowsSplash();
             b = a;
         }
-        ASSERT_TRUE(up) << "the program's menu bar did not come up";
+        if (!up)
+            SaveShot(a, "xvfb_start_without_menu_bar.png");
+        ASSERT_TRUE(up) << "the program's menu bar did not come up; its standard error:\n" << ReadText(m_err);
         // The status box's top edge above the menu bar looks like a menu's top edge too: popup
         // menus are looked for above it.
         m_menuLimit = a.MenuTop(10, at.top);
