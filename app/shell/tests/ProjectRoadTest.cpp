@@ -238,10 +238,13 @@ TEST_F(ProjectRoadTest, OpenCancelledLeavesNoProjectAndTheFileAsItWas)
     StartFrame();
     const CString big = app->m_DataFolder + L"big.UDF";
     ::DeleteFile(big);
-    constexpr int kPoints = 3000;
+    // Enough points that the read takes far longer than the display's first look for Cancel
+    // (a timer's shortest period, 10 ms): three thousand were read whole in about 11 ms.
+    constexpr int kPoints = 50000;
     {
         CUdfFile file;
         ASSERT_TRUE(file.Create(big));
+        CUdfWriteBatch batch(file);
         CUdfProjectRecord project;
         ASSERT_TRUE(file.AppendRecord(&project, 0));
         CUdfFeatureRecord line;
@@ -262,6 +265,7 @@ TEST_F(ProjectRoadTest, OpenCancelledLeavesNoProjectAndTheFileAsItWas)
         CUdfFeatureEndRecord end;
         end.SetFeatureId(CFeatureId(1));
         ASSERT_TRUE(file.AppendRecord(&end, 0));
+        EXPECT_TRUE(batch.End());
         EXPECT_TRUE(file.Close());
     }
     ASSERT_TRUE(NewProject(L"before.udf"));
